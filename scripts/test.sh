@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Everything from a fresh clone: installs what is missing, then configures,
+# builds and tests the default and the sanitizer builds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+jobs=$(nproc)
+for preset in default sanitize; do
+  echo "== $preset build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+done
