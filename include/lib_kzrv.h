@@ -99,7 +99,10 @@ int32_t get_pf_prior_kzrv__(const double *pset, double *prior);
 /* Validation code: 1 admissible; -1 a negative variance; -2 v_A without
  * variance but with a covariance; -3, -4, -5, -6 a correlation beyond +-1
  * (v_A,a_A / v_A,w_A / a_A,w_A / v_B,w_B); -7 party A's covariance matrix
- * not positive semidefinite; -8 index registry outside 1 to 14. */
+ * not positive semidefinite; -8 an index variable of the registry outside
+ * 1 to 14 (tested first: the set is then not read).  The eigenvalue signs
+ * are taken as u'Mu for the unit vectors u of eigen_MP_kaiser_, without a
+ * tolerance, so a singular M may come out either way. */
 int32_t isok_pset__(const double *pset);
 
 /* cdf = P(X <= h, Y <= k), standard normal with correlation r. */
@@ -141,8 +144,13 @@ double zeroin_(kzrv_scalar_fn f, const double *ax, const double *bx, const doubl
                const double *reltol);
 
 /* Eigenvalues (as absolute values) and unit eigenvectors of the leading
- * n x n block of a symmetric matrix, by one-sided Jacobi rotations.
- * fault: 0 converged, 1 n < 1 or n > nrow (nothing written), 2 ten sweeps. */
+ * n x n block of a symmetric matrix, by one-sided Jacobi rotations, in
+ * place: column j of the block becomes the vector of evals(j).  trace is
+ * that of the input, evsum the sum of evals.  Nothing outside the block
+ * and evals(1..n) is touched.
+ * fault: 0 converged, 1 n < 1 or n > nrow (nothing written), 2 ten sweeps.
+ * An all-zero block gives fault 2, zero eigenvalues, trace and evsum, and
+ * leaves the block zero. */
 int32_t eigen_MP_kaiser_(kzrv_matrix_view *amat, const int32_t *nrow, const int32_t *n,
                          kzrv_vector_view *evals, double *trace, double *evsum,
                          int32_t *fault);
