@@ -1,0 +1,54 @@
+// Party A's joint action probabilities, each one bivariate upper
+// probability L(h, k, r) of two standardised differences.
+//
+// With D = a_A - w_A (sd s_aw, Var a_A = 1) and V = (1 - q) v_A + q a_A
+// (sd s_c), case c and acting is {D > 0, V > s_A}:
+//   s_aw^2 = swwa + 1 - 2 sawa
+//   s_c^2  = (1 - q)^2 svva + q^2 + 2 q (1 - q) svaa
+//   r_c    = Cov(D, V) / (s_aw s_c) = (q (1 - sawa) + (1 - q)(svaa - svwa)) / (s_aw s_c)
+//   pc     = L((mwa - maa) / s_aw, -((1 - q) mva + q maa - msa) / s_c, r_c).
+// Case f is the mirror image, a_A and w_A exchanged (the variance 1 of a_A
+// with swwa):
+//   s_f^2  = (1 - q)^2 svva + q^2 swwa + 2 q (1 - q) svwa
+//   r_f    = (q (swwa - sawa) + (1 - q)(svwa - svaa)) / (s_aw s_f)
+//   pfn    = L((maa - mwa) / s_aw, -((1 - q) mva + q mwa - msa) / s_f, r_f).
+// Square roots are the power 0.5, as everywhere in the model.  Nothing is
+// checked: a negative radicand or a zero deviation reaches the bivariate
+// routine as NaN or infinity and gives what that routine gives for it.
+// The accuracy is that of the five-point bivariate method (about 1e-7).
+#include "model/joint_action.hpp"
+
+#include <cmath>
+
+#include "normal/bvn.hpp"
+
+namespace kzrv {
+namespace {
+
+double sd_a_minus_w(const Params& p) noexcept {
+  return std::pow(p.swwa + 1.0 - 2.0 * p.sawa, 0.5);
+}
+
+}  // namespace
+
+double pc(double q, const Params& p) noexcept {
+  const double s_aw = sd_a_minus_w(p);
+  const double s_c =
+      std::pow((1.0 - q) * (1.0 - q) * p.svva + q * q + 2.0 * q * (1.0 - q) * p.svaa, 0.5);
+  const double r_c = (q * (1.0 - p.sawa) + (1.0 - q) * (p.svaa - p.svwa)) / (s_aw * s_c);
+  const double h_c = (p.mwa - p.maa) / s_aw;
+  const double k_c = -((1.0 - q) * p.mva + q * p.maa - p.msa) / s_c;
+  return bvn(h_c, k_c, r_c);
+}
+
+double pfn(double q, const Params& p) noexcept {
+  const double s_aw = sd_a_minus_w(p);
+  const double s_f = std::pow(
+      (1.0 - q) * (1.0 - q) * p.svva + q * q * p.swwa + 2.0 * q * (1.0 - q) * p.svwa, 0.5);
+  const double r_f = (q * (p.swwa - p.sawa) + (1.0 - q) * (p.svwa - p.svaa)) / (s_aw * s_f);
+  const double h_f = (p.maa - p.mwa) / s_aw;
+  const double k_f = -((1.0 - q) * p.mva + q * p.mwa - p.msa) / s_f;
+  return bvn(h_f, k_f, r_f);
+}
+
+}  // namespace kzrv
