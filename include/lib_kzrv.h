@@ -118,7 +118,9 @@ double bivariate_trivariate_normal_MP_phid_(const double *z);
 double bivariate_trivariate_normal_MP_phi_(const double *z);
 
 /* P(X > h, Y > k) for standard normal X, Y with correlation r: the
- * five-point method (errors ~1e-8) and the refined method (~1e-15). */
+ * five-point method (errors ~1e-8, up to ~1.3e-7 just below |r| = 0.8;
+ * an infinite h or k gives the exact limit value) and the refined method
+ * (~1e-15). */
 double bivariate_trivariate_normal_MP_bvn_(const double *h, const double *k, const double *r);
 double bivariate_trivariate_normal_MP_bvnd_(const double *h, const double *k, const double *r);
 
