@@ -41,6 +41,7 @@ TEST(Bvn, AgreesWithHighPrecisionTablePerRegime) {
   };
   Regime regimes[] = {
       {"|r| < 0.8", [](const BvnRow& x) { return std::fabs(x.r) < 0.8; }, 2e-7},
+      {"|r| <= 0.75", [](const BvnRow& x) { return std::fabs(x.r) <= 0.75; }, 2e-7},
       {"0.79 <= |r| < 0.8", [](const BvnRow& x) { return std::fabs(x.r) >= 0.79 && std::fabs(x.r) < 0.8; }, 2e-7},
       {"0.8 <= r < 1", [](const BvnRow& x) { return x.r >= 0.8 && x.r < 1; }, 2e-7},
       {"-1 < r <= -0.8", [](const BvnRow& x) { return x.r <= -0.8 && x.r > -1; }, 2e-7},
