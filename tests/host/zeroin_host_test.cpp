@@ -54,7 +54,9 @@ TEST(HostZeroin, ReturnsForHostileTolerances) {
     EXPECT_LT(seen_points.size(), 2000u) << tol;
     EXPECT_GE(x, 0.0) << tol;
     EXPECT_LE(x, 1.0) << tol;
-    if (tol == inf) EXPECT_EQ(seen_points.size(), 2u);
+    if (tol == inf) {
+      EXPECT_EQ(seen_points.size(), 2u);
+    }
   }
 }
 
