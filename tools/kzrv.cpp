@@ -222,6 +222,9 @@ class Progress {
   int shown_ = -1;
 };
 
+// Shortest round-trip decimal form; every NaN prints as "nan".
+std::string num(double v) { return std::isnan(v) ? std::string("nan") : fmt::format("{}", v); }
+
 struct ResidualAt {
   double residual, pr, pa;
 };
@@ -265,8 +268,8 @@ int run_solve(const std::string& file, double tol) {
       note = "no sign change on [0, 1]: x is the end with the smaller residual";
     else if (std::isnan(at_x.residual))
       note = "residual is NaN at x";
-    fmt::print("{},{},{},{},{},{},{},{}\n", i + 1, x, result[1], result[2], result[3],
-               at_x.residual, sign_change ? "yes" : "no", csv_field(note));
+    fmt::print("{},{},{},{},{},{},{},{}\n", i + 1, num(x), num(result[1]), num(result[2]),
+               num(result[3]), num(at_x.residual), sign_change ? "yes" : "no", csv_field(note));
   }
   return 0;
 }
@@ -297,7 +300,7 @@ int run_residual(const std::string& file, std::size_t row, int points) {
   for (int i = 0; i < points; ++i) {
     const double x = i == points - 1 ? 1.0 : static_cast<double>(i) / (points - 1);
     const ResidualAt r = residual_at(x, set);
-    fmt::print("{},{},{},{}\n", x, r.residual, r.pr, r.pa);
+    fmt::print("{},{},{},{}\n", num(x), num(r.residual), num(r.pr), num(r.pa));
   }
   return 0;
 }

@@ -1,0 +1,179 @@
+#include "model/equilibrium.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "model/joint_action.hpp"
+#include "model/parameters.hpp"
+#include "model/prior.hpp"
+#include "model/response.hpp"
+
+namespace {
+
+using kzrv::Params;
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+struct RefRow {
+  double set[14];
+  double x, pr, pa, prior;
+};
+
+const RefRow reference[] = {
+#include "reference/equilibrium_table.inc"
+};
+
+Params base() {
+  // msa mva maa mwa svva svaa svwa sawa swwa mcb mvb mwb svvb svwb
+  return Params{0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0};
+}
+
+TEST(EquilibriumResidual, ZeroResponseDecidesOnTheMeans) {
+  Params p = base();
+  p.mvb = -1.0;  // pr(0) = 0
+  const double prior = kzrv::pf_prior(p);
+  for (double x : {0.0, -0.0}) {
+    p.mva = 0.5;  // > msa: A acts for sure
+    kzrv::Residual r = kzrv::equilibrium_residual(x, p);
+    EXPECT_EQ(r.residual, x - prior);
+    EXPECT_EQ(r.pr, 0.0);
+    EXPECT_EQ(r.pa, 1.0);
+
+    p.mva = p.msa;  // a tie: A acts half the time
+    r = kzrv::equilibrium_residual(x, p);
+    EXPECT_EQ(r.residual, x - (0.5 * prior) / 0.5);
+    EXPECT_EQ(r.pr, 0.0);
+    EXPECT_EQ(r.pa, 0.5);
+
+    p.mva = -0.5;  // < msa: A never acts, no posterior
+    r = kzrv::equilibrium_residual(x, p);
+    EXPECT_TRUE(std::isnan(r.residual));
+    EXPECT_EQ(r.pr, 0.0);
+    EXPECT_EQ(r.pa, 0.0);
+
+    p.mva = nan;  // a NaN mean counts as a tie
+    r = kzrv::equilibrium_residual(x, p);
+    EXPECT_EQ(r.pa, 0.5);
+    EXPECT_EQ(r.residual, x - (0.5 * prior) / 0.5);
+  }
+  // A NaN prior only matters when A acts: pa = 0 never evaluates it.
+  p.mva = -0.5;
+  p.sawa = 5.0;  // Var(w_A - a_A) < 0: the prior is NaN
+  EXPECT_EQ(kzrv::equilibrium_residual(0.0, p).pa, 0.0);
+}
+
+TEST(EquilibriumResidual, FullResponseAtZeroWeighsByOne) {
+  Params p = base();  // mvb 1 > mcb 0: pr(0) = 1
+  const kzrv::Residual r = kzrv::equilibrium_residual(0.0, p);
+  const double pc = kzrv::pc(1.0, p), pfn = kzrv::pfn(1.0, p);
+  EXPECT_EQ(r.pr, 1.0);
+  EXPECT_EQ(r.pa, pc + pfn);
+  EXPECT_EQ(r.residual, 0.0 - pfn / (pc + pfn));
+  // At q = 1 A compares max(a, w) with msa, so pa = P(max(a_A, w_A) > msa).
+  EXPECT_GT(r.pa, 0.0);
+  EXPECT_LT(r.pa, 1.0);
+}
+
+TEST(EquilibriumResidual, GeneralBeliefWeighsByTheResponse) {
+  const Params p = base();
+  for (double x : {1e-300, 0.25, 0.6, 1.0}) {
+    const double q = kzrv::response_probability(x, p);
+    const double pc = kzrv::pc(q, p), pfn = kzrv::pfn(q, p);
+    const kzrv::Residual r = kzrv::equilibrium_residual(x, p);
+    EXPECT_EQ(r.pr, q);
+    EXPECT_EQ(r.pa, pc + pfn);
+    EXPECT_EQ(r.residual, x - pfn / (pc + pfn)) << x;
+    EXPECT_NE(r.residual, x - kzrv::pfn(x, p) / (kzrv::pc(x, p) + kzrv::pfn(x, p)));
+  }
+  const kzrv::Residual r = kzrv::equilibrium_residual(nan, p);  // NaN pr: the general branch
+  EXPECT_TRUE(std::isnan(r.pr));
+  EXPECT_TRUE(std::isnan(r.residual));
+}
+
+TEST(EquilibriumResidual, PhiCutBelowMinus37GivesTheZeroBranch) {
+  Params p = base();
+  p.mvb = p.mwb = -40.0;  // m / v^0.5 well below -37 for every x in (0, 1]
+  p.mva = 0.5;
+  for (double x : {0.3, 1.0}) {
+    const kzrv::Residual r = kzrv::equilibrium_residual(x, p);
+    EXPECT_EQ(r.pr, 0.0);
+    EXPECT_EQ(r.pa, 1.0);
+    EXPECT_EQ(r.residual, x - kzrv::pf_prior(p));
+  }
+  // Just above the cut (m / v^0.5 = -36 at x = 1) the joint probabilities
+  // are used, at a tiny weight.
+  p.mvb = p.mwb = -36.0;
+  const kzrv::Residual r = kzrv::equilibrium_residual(1.0, p);
+  EXPECT_GT(r.pr, 0.0);
+  EXPECT_EQ(r.pa, kzrv::pc(r.pr, p) + kzrv::pfn(r.pr, p));
+}
+
+TEST(Equilibrium, AgreesWithTheHighPrecisionEquilibrium) {
+  double worst_x = 0, worst_pr = 0, worst_pa = 0, worst_prior = 0;
+  for (const RefRow& row : reference) {
+    const Params p = kzrv::resolve(row.set, kzrv::Layout::standard());
+    const kzrv::Equilibrium e = kzrv::solve_equilibrium(p, 1e-10);
+    worst_x = std::max(worst_x, std::fabs(e.x - row.x));
+    worst_pr = std::max(worst_pr, std::fabs(e.pr - row.pr));
+    worst_pa = std::max(worst_pa, std::fabs(e.pa - row.pa));
+    worst_prior = std::max(worst_prior, std::fabs(e.prior - row.prior));
+    EXPECT_NEAR(e.x, row.x, 5e-7) << "set with msa " << row.set[0];
+    EXPECT_NEAR(e.pr, row.pr, 5e-7);
+    EXPECT_NEAR(e.pa, row.pa, 5e-7);
+    EXPECT_NEAR(e.prior, row.prior, 1e-15);
+    // The reported point is a root to the root finder's tolerance.
+    EXPECT_LT(std::fabs(kzrv::equilibrium_residual(e.x, p).residual), 1e-9);
+  }
+  std::printf("equilibrium vs mpmath (%zu sets): max |dx*| %.3g, |dpr| %.3g, |dpa| %.3g, |dprior| %.3g\n",
+              std::size(reference), worst_x, worst_pr, worst_pa, worst_prior);
+}
+
+TEST(Equilibrium, NaNAtBeliefZeroIsReportedNextToZero) {
+  // pr(0) = 0 and mva < msa: A never acts at belief 0, r(0) is NaN, and the
+  // root finder bisects towards 0 whatever the sign of r inside.
+  Params p = base();
+  p.mcb = 1.5;  // mvb 1 < mcb
+  p.msa = 0.5;  // mva 0.2 < msa
+  ASSERT_TRUE(std::isnan(kzrv::equilibrium_residual(0.0, p).residual));
+  for (double tol : {1e-10, 1e-6, 0.0}) {
+    const kzrv::Equilibrium e = kzrv::solve_equilibrium(p, tol);
+    const double tol1 = std::max(0.5 * tol, 4.440892098500626e-16) * e.x + 0.5 * tol;
+    EXPECT_GT(e.x, 0.0) << tol;
+    EXPECT_LE(e.x, 2.0 * tol1 + 1e-300) << tol;
+    const kzrv::Residual at = kzrv::equilibrium_residual(e.x, p);
+    EXPECT_EQ(e.pr, at.pr);
+    EXPECT_EQ(e.pa, at.pa);
+    EXPECT_LT(at.residual, -0.1) << "not a root";
+  }
+}
+
+TEST(Equilibrium, ExactZeroAtBeliefZeroGivesZero) {
+  // pr(0) = 0, A acts on v_A, and the prior underflows to 0: r(0) = 0 - 0 / 1.
+  Params p = base();
+  p.mvb = -1.0;
+  p.mva = 0.5;
+  p.mwa = -60.0;
+  ASSERT_EQ(kzrv::equilibrium_residual(0.0, p).residual, 0.0);
+  ASSERT_NE(kzrv::equilibrium_residual(1.0, p).residual, 0.0);
+  const kzrv::Equilibrium e = kzrv::solve_equilibrium(p, 1e-10);
+  EXPECT_EQ(e.x, 0.0);
+  EXPECT_EQ(e.pr, 0.0);
+  EXPECT_EQ(e.pa, 1.0);
+  EXPECT_EQ(e.prior, 0.0);
+}
+
+TEST(Equilibrium, HostileTolerancesReturn) {
+  const Params p = kzrv::resolve(reference[0].set, kzrv::Layout::standard());
+  const kzrv::Equilibrium zero = kzrv::solve_equilibrium(p, 0.0);
+  EXPECT_NEAR(zero.x, reference[0].x, 5e-7);
+  for (double tol : {nan, -1.0, -std::numeric_limits<double>::infinity()}) {
+    const kzrv::Equilibrium e = kzrv::solve_equilibrium(p, tol);
+    EXPECT_EQ(e.x, zero.x) << tol;
+  }
+  const kzrv::Equilibrium wide = kzrv::solve_equilibrium(p, std::numeric_limits<double>::infinity());
+  EXPECT_TRUE(wide.x == 0.0 || wide.x == 1.0);
+}
+
+}  // namespace
