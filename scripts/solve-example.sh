@@ -7,7 +7,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
-(( jobs > 8 )) && jobs=8
+if (( jobs > 8 )); then jobs=8; fi
 cmake --preset release >/dev/null
-cmake --build --preset release --target kzrv -j "$jobs" >/dev/null
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! cmake --build --preset release --target kzrv -j "$jobs" >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
+rm -f "$log"
+trap - EXIT
 exec build/release/tools/kzrv solve "$@"

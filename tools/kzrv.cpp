@@ -121,7 +121,10 @@ Batch read_batch(std::istream& in, const std::string& source) {
         while (q < n_quantities && fields[c] != quantity_names[q]) ++q;
         if (q == n_quantities) {
           std::string list;
-          for (const char* name : quantity_names) list += (list.empty() ? "" : " ") + std::string(name);
+          for (const char* name : quantity_names) {
+            if (!list.empty()) list += ' ';
+            list += name;
+          }
           throw InputError{fmt::format("{}, line {}, column {}: unknown column '{}' (the columns are: {})",
                                        source, number, c + 1, fields[c], list)};
         }
@@ -132,7 +135,7 @@ Batch read_batch(std::istream& in, const std::string& source) {
       }
       std::string missing;
       for (int q = 0; q < n_quantities; ++q)
-        if (column[q] == 0) missing += (missing.empty() ? "'" : ", '") + std::string(quantity_names[q]) + "'";
+        if (column[q] == 0) missing += fmt::format("{}'{}'", missing.empty() ? "" : ", ", quantity_names[q]);
       if (!missing.empty())
         throw InputError{fmt::format("{}, line {}: missing column {}", source, number, missing)};
       for (int q = 0; q < n_quantities; ++q) batch.position[q] = static_cast<std::int32_t>(column[q]);
