@@ -14,8 +14,9 @@
 // the general branch.
 //
 // The equilibrium belief is the root finder's answer on [0, 1] with the
-// one tolerance as both its absolute and relative part.  r(0) <= 0 <= r(1)
-// whenever both are numbers, so the ends bracket a zero unless r is NaN.
+// one tolerance as both its absolute and relative part.  With probabilities
+// in [0, 1], r(0) = -posterior <= 0 <= 1 - posterior = r(1): the ends
+// bracket a zero unless r is NaN at one of them.
 #include "model/equilibrium.hpp"
 
 #include "model/joint_action.hpp"

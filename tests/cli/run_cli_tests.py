@@ -44,9 +44,8 @@ def rows(text):
 reference = []
 with open(os.path.join(source, "tests", "reference", "equilibrium_table.inc")) as f:
     for line in f:
-        m = re.match(r"\s*\{(.*)\},", line)
-        if m:
-            reference.append([float(v) for v in m.group(1).split(",")])
+        if line.lstrip().startswith("{"):
+            reference.append([float(v) for v in line.replace("{", "").replace("}", "").split(",") if v.strip()])
 
 # -- solve: the fixture batch ------------------------------------------------
 # standard.csv: rows 1, 2, 4, 5, 7, 8 are reference sets 1 to 6; row 3 is
