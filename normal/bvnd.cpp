@@ -1,0 +1,153 @@
+// L(h, k, r) = P(X > h, Y > k), X and Y standard normal with correlation r.
+//
+// |r| < 0.925, the arcsine form (Drezner and Wesolowsky):
+//   L = Phi(-h) Phi(-k)
+//     + 1/(2 pi) int_0^asin(r) exp(-(h^2 + k^2 - 2 h k sin t) / (2 cos^2 t)) dt,
+// by Gauss-Legendre with 6, 12 or 20 points as |r| grows (the integrand
+// steepens towards the end of the range as cos t -> 0).  With
+// t = asin(r) (1 + u) / 2 the factor of the substitution times 1/(2 pi) is
+// asin(r) / (4 pi).
+//
+// 0.925 <= |r| < 1: for r < 0 the problem is reflected to k' = -k and |r|
+// (L(h, k, r) = Phi(-h) - L(h, k', -r)).  With a^2 = 1 - r^2 the distance
+// from perfect correlation is written as an integral in x over [0, a] of
+//   exp(-((h - k')^2 / x^2 + h k') / 2) exp(-h k' (1 - r_x) / (2 (1 + r_x))) / r_x,
+// r_x = sqrt(1 - x^2).  Expanding the second factor to second order in x^2,
+// with c = (4 - hk)/8 and d = (12 - hk)/16, gives terms that integrate in
+// closed form (the exp(q0) term and the Phi(-b/a) term); the 20-point rule
+// integrates only the remainder, which is small and smooth.  Each of the
+// three parts is skipped when its exponent is -100 or less (a contribution
+// below exp(-100) ~ 4e-44).  The value at perfect correlation is
+// Phi(-max(h, k)) for r > 0 and max(0, Phi(-h) - Phi(k)) for r < 0.
+//
+// |r| >= 1: the value at perfect correlation of the same sign.
+//
+// Absolute error about 1e-15 in every regime; the two sides of each switch
+// of rule or form agree to a few 1e-16.
+//
+// A correlation that is not a number gives 0.  An infinite limit gives the
+// exact limit (a limit of -inf drops its variable, +inf gives 0): on the
+// general path inf - inf would give NaN.  NaN limits are not checked.
+#include "normal/bvnd.hpp"
+
+#include <cmath>
+
+#include "normal/phid.hpp"
+
+namespace kzrv {
+namespace {
+
+constexpr double four_pi = 12.566370614359172;
+constexpr double two_pi = 6.283185307179586;
+// The double nearest sqrt(2 pi); sqrt(two_pi) would be one ulp smaller.
+constexpr double sqrt_2pi = 2.5066282746310007;
+constexpr double cut = -100.0;
+// Each stored node is used first mirrored (s = -1), then as it stands.
+constexpr double signs[2] = {-1.0, 1.0};
+
+// Gauss-Legendre nodes on [-1, 1], negative half only, ascending, with
+// their weights; column n holds the rule of 6, 12 and 20 points, the unused
+// tail of the shorter columns is zero.  Entries are 16-digit decimals and
+// are used as they stand.
+constexpr double x[3][10] = {
+    {-0.9324695142031522, -0.6612093864662647, -0.238619186083197, 0, 0, 0, 0, 0, 0, 0},
+    {-0.9815606342467191, -0.904117256370475, -0.769902674194305, -0.5873179542866171,
+     -0.3678314989981802, -0.1252334085114692, 0, 0, 0, 0},
+    {-0.9931285991850949, -0.9639719272779138, -0.912234428251326, -0.8391169718222188,
+     -0.7463319064601508, -0.636053680726515, -0.5108670019508271, -0.3737060887154196,
+     -0.2277858511416451, -0.07652652113349732}};
+constexpr double w[3][10] = {
+    {0.1713244923791705, 0.3607615730481384, 0.4679139345726904, 0, 0, 0, 0, 0, 0, 0},
+    {0.04717533638651177, 0.1069393259953183, 0.1600783285433464, 0.2031674267230659,
+     0.2334925365383547, 0.2491470458134029, 0, 0, 0, 0},
+    {0.01761400713915212, 0.04060142980038694, 0.06267204833410905, 0.08327674157670475,
+     0.1019301198172404, 0.1181945319615184, 0.1316886384491766, 0.1420961093183821,
+     0.1491729864726037, 0.1527533871307259}};
+
+// max that keeps a NaN of either argument.
+inline double max_keep_nan(double u, double v) noexcept {
+  if (std::isnan(u)) return u;
+  return u > v ? u : v;
+}
+
+// The limit when h or k is infinite (and nothing is NaN), for any r.
+double infinite_limit(double h, double k) noexcept {
+  if (h == INFINITY || k == INFINITY) return 0.0;
+  if (h == -INFINITY) return phid(-k);
+  return phid(-h);
+}
+
+}  // namespace
+
+double bvnd(double h, double k, double r) noexcept {
+  if (std::isinf(h) || std::isinf(k)) [[unlikely]] {
+    if (!std::isnan(h) && !std::isnan(k) && !std::isnan(r)) return infinite_limit(h, k);
+  }
+
+  const double ar = std::fabs(r);
+  int n, lg;
+  if (ar < 0.3) {
+    n = 0, lg = 3;
+  } else if (ar < 0.75) {
+    n = 1, lg = 6;
+  } else {
+    n = 2, lg = 10;
+  }
+  double hk = h * k;
+
+  if (ar < 0.925) {
+    const double hs = (h * h + k * k) * 0.5;
+    const double asr = std::asin(r);
+    double sum = 0.0;
+    for (int i = 0; i < lg; ++i) {
+      for (const double s : signs) {
+        const double sn = std::sin(asr * (s * x[n][i] + 1.0) * 0.5);
+        sum = sum + w[n][i] * std::exp((sn * hk - hs) / (1.0 - sn * sn));
+      }
+    }
+    return asr * sum / four_pi + phid(-h) * phid(-k);
+  }
+
+  if (r < 0.0) {
+    k = -k;
+    hk = -hk;
+  }
+  double bcorr = 0.0;
+  if (ar < 1.0) {
+    const double as = (1.0 - r) * (1.0 + r);
+    const double a = std::sqrt(as);
+    const double bs = (h - k) * (h - k);
+    const double c = (4.0 - hk) * 0.125;
+    const double d = (12.0 - hk) * 0.0625;
+
+    double t = 0.0;
+    const double q0 = -(bs / as + hk) * 0.5;
+    if (q0 > cut) t = a * std::exp(q0) * (1.0 - c * (bs - as) * (1.0 - d * bs / 5.0) / 3.0 + c * d * as * as / 5.0);
+    if (hk > cut) {
+      const double b = std::sqrt(bs);
+      t = t - sqrt_2pi * std::exp(-hk * 0.5) * phid(-b / a) * b * (1.0 - c * bs * (1.0 - d * bs / 5.0) / 3.0);
+    }
+    const double a2 = a * 0.5;
+    for (int i = 0; i < 10; ++i) {
+      for (const double s : signs) {
+        const double xm = a2 * (1.0 + s * x[2][i]);
+        const double xs = xm * xm;
+        const double rs = std::sqrt(1.0 - xs);
+        const double q = -(bs / xs + hk) * 0.5;
+        if (q > cut)
+          t = t + a2 * w[2][i] * std::exp(q) *
+                      (std::exp(-hk * (1.0 - rs) / (2.0 * (1.0 + rs))) / rs - (1.0 + c * xs * (1.0 + d * xs)));
+      }
+    }
+    bcorr = -t / two_pi;
+  }
+
+  if (r > 0.0) return bcorr + phid(-max_keep_nan(h, k));
+  if (r < 0.0) {
+    const double diff = phid(-h) - phid(-k);
+    return diff >= 0.0 ? diff - bcorr : 0.0 - bcorr;
+  }
+  return bcorr;
+}
+
+}  // namespace kzrv
