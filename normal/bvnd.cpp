@@ -10,7 +10,7 @@
 //
 // 0.925 <= |r| < 1: for r < 0 the problem is reflected to k' = -k and |r|
 // (L(h, k, r) = Phi(-h) - L(h, k', -r)).  With a^2 = 1 - r^2 the distance
-// from perfect correlation is written as an integral in x over [0, a] of
+// from perfect correlation is -1/(2 pi) times the integral over x in [0, a] of
 //   exp(-((h - k')^2 / x^2 + h k') / 2) exp(-h k' (1 - r_x) / (2 (1 + r_x))) / r_x,
 // r_x = sqrt(1 - x^2).  Expanding the second factor to second order in x^2,
 // with c = (4 - hk)/8 and d = (12 - hk)/16, gives terms that integrate in
@@ -22,12 +22,17 @@
 //
 // |r| >= 1: the value at perfect correlation of the same sign.
 //
-// Absolute error about 1e-15 in every regime; the two sides of each switch
-// of rule or form agree to a few 1e-16.
+// Absolute error below 3e-16 in every regime, as measured against
+// high-precision values of the exact probability; the two sides of each switch
+// of rule or form agree to a few 1e-16.  The error is absolute: where the
+// value is far smaller than the terms it is assembled from (deep tails at
+// negative r) few or no digits of it are significant.
 //
 // A correlation that is not a number gives 0.  An infinite limit gives the
 // exact limit (a limit of -inf drops its variable, +inf gives 0): on the
-// general path inf - inf would give NaN.  NaN limits are not checked.
+// general path inf - inf would give NaN.  NaN limits are not checked; nor
+// are finite limits so large (beyond about 1e154) that h^2, hk or (h - k)^2
+// overflow, which can give NaN.
 #include "normal/bvnd.hpp"
 
 #include <cmath>
