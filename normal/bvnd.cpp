@@ -29,8 +29,9 @@
 // negative r) few or no digits of it are significant.
 //
 // A correlation that is not a number gives 0.  An infinite limit gives the
-// exact limit (a limit of -inf drops its variable, +inf gives 0): on the
-// general path inf - inf would give NaN.  NaN limits are not checked; nor
+// exact limit (a limit of -inf drops its variable, +inf gives 0) whatever r
+// is, since none of these depend on the correlation: on the general path
+// inf - inf would give NaN.  NaN limits are not checked; nor
 // are finite limits so large (beyond about 1e154) that h^2, hk or (h - k)^2
 // overflow, which can give NaN.
 #include "normal/bvnd.hpp"
@@ -75,7 +76,8 @@ inline double max_keep_nan(double u, double v) noexcept {
   return u > v ? u : v;
 }
 
-// The limit when h or k is infinite (and nothing is NaN), for any r.
+// The limit when h or k is infinite, for any r (a NaN other limit stays NaN
+// under -inf and is irrelevant under +inf).
 double infinite_limit(double h, double k) noexcept {
   if (h == INFINITY || k == INFINITY) return 0.0;
   if (h == -INFINITY) return phid(-k);
@@ -85,9 +87,8 @@ double infinite_limit(double h, double k) noexcept {
 }  // namespace
 
 double bvnd(double h, double k, double r) noexcept {
-  if (std::isinf(h) || std::isinf(k)) [[unlikely]] {
-    if (!std::isnan(h) && !std::isnan(k) && !std::isnan(r)) return infinite_limit(h, k);
-  }
+  if (std::isinf(h) || std::isinf(k)) [[unlikely]]
+    return infinite_limit(h, k);
 
   const double ar = std::fabs(r);
   int n, lg;

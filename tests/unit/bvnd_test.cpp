@@ -120,18 +120,21 @@ TEST(Bvnd, InfiniteLimitsGiveTheLimit) {
 }
 
 TEST(Bvnd, NotANumber) {
-  // A NaN correlation gives 0, whatever the limits.
-  for (double h : {-1.0, 0.0, 2.0, inf, -inf})
-    for (double k : {-0.3, 1.0, -inf}) {
-      const double v = kzrv::bvnd(h, k, nan);
-      EXPECT_EQ(v, 0.0) << h << ' ' << k;
-    }
+  // A NaN correlation gives 0 for finite limits; with an infinite limit
+  // the probability does not depend on r and the limit value stands.
+  for (double h : {-1.0, 0.0, 2.0})
+    for (double k : {-0.3, 1.0}) EXPECT_EQ(kzrv::bvnd(h, k, nan), 0.0) << h << ' ' << k;
+  EXPECT_EQ(kzrv::bvnd(-inf, 1.0, nan), kzrv::phid(-1.0));
+  EXPECT_EQ(kzrv::bvnd(2.0, inf, nan), 0.0);
+  EXPECT_EQ(kzrv::bvnd(-inf, -inf, nan), 1.0);
   // NaN limits are not checked: the arcsine form and the perfect
-  // correlation of positive sign carry them into the result.
+  // correlation of positive sign carry them into the result, as does a
+  // limit of -inf, which leaves the NaN one alone; +inf leaves no mass.
   for (double r : {0.0, 0.5, 0.8, 1.0}) {
     EXPECT_TRUE(std::isnan(kzrv::bvnd(nan, 0.5, r))) << r;
     EXPECT_TRUE(std::isnan(kzrv::bvnd(0.5, nan, r))) << r;
-    EXPECT_TRUE(std::isnan(kzrv::bvnd(nan, inf, r))) << r;
+    EXPECT_TRUE(std::isnan(kzrv::bvnd(nan, -inf, r))) << r;
+    EXPECT_EQ(kzrv::bvnd(nan, inf, r), 0.0) << r;
   }
 }
 
