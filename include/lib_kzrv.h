@@ -135,7 +135,11 @@ double bivariate_trivariate_normal_MP_adoned_(kzrv_scalar_fn f, const double *a,
 
 /* P(X1 < h1, X2 < h2, X3 < h3) with limit = (h1, h2, h3) and
  * correl = (rho21, rho31, rho32).  Not reentrant: it hands its working
- * values to trvfnd_ through the module variables b2p, b3p, rho, rho21, rho31. */
+ * values to trvfnd_ through the module variables b2p, b3p, rho, rho21, rho31.
+ * A limit of -inf gives 0 and +inf drops its variable.  Two variables with
+ * correlation +-1, one of them the variable of largest |limit|, give the
+ * exact probability of variables that coincide or are opposite; other
+ * correlation matrices that are not positive definite are not checked. */
 double bivariate_trivariate_normal_MP_tvnd_(const double *limit, const double *correl);
 double bivariate_trivariate_normal_MP_trvfnd_(const double *t);
 
