@@ -3,10 +3,8 @@
 #include "normal/tvnd.hpp"
 
 #include <cmath>
-#include <limits>
 
 #include "normal/bvnd.hpp"
-#include "normal/phid.hpp"
 
 namespace kzrv {
 
@@ -26,21 +24,13 @@ double tvnd(const double limit[3], const double correl[3]) noexcept {
 
 namespace trivariate {
 
-double lower_bivariate(double b2, double b3, double r) noexcept {
-  constexpr double inf = std::numeric_limits<double>::infinity();
-  if (b2 == -inf || b3 == -inf) return 0.0;
-  if (b2 == inf) return phid(b3);
-  if (b3 == inf) return phid(b2);
-  return bvnd(-b2, -b3, r);
-}
-
 // Write j for the variable tied to X1 (X2 if |r21| = 1, else X3) with sign
 // s = r1j, and k for the other one, with correlation r1k to X1.
 //   s = +1: X1 < c and Xj < bj  <=>  X1 < min(c, bj);
 //   s = -1: X1 < c and -X1 < bj <=>  -bj < X1 < c,
-// so P = P(X1 < min(c, bj), Xk < bk), or the difference of two such lower
-// probabilities of X1 at c and at -bj (0 for an empty interval, and never
-// below 0 through rounding).  If also |r1k| = 1, the bivariate probability
+// so P = P(X1 < min(c, bj), Xk < bk) = L(-min(c, bj), -bk, r1k), or the
+// difference of two such lower probabilities of X1 at c and at -bj (0 for
+// an empty interval, and never below 0 through rounding).  If also |r1k| = 1, the bivariate probability
 // at perfect correlation finishes the reduction exactly.
 double coincident(double c, double b2, double b3, double r21, double r31) noexcept {
   const bool x2_tied = std::fabs(r21) == 1.0;
@@ -48,9 +38,9 @@ double coincident(double c, double b2, double b3, double r21, double r31) noexce
   const double bj = x2_tied ? b2 : b3;
   const double bk = x2_tied ? b3 : b2;
   const double r1k = x2_tied ? r31 : r21;
-  if (s > 0.0) return lower_bivariate(std::fmin(c, bj), bk, r1k);
+  if (s > 0.0) return bvnd(-std::fmin(c, bj), -bk, r1k);
   if (!(c > -bj)) return 0.0;
-  const double p = lower_bivariate(c, bk, r1k) - lower_bivariate(-bj, bk, r1k);
+  const double p = bvnd(-c, -bk, r1k) - bvnd(bj, -bk, r1k);
   return p > 0.0 ? p : 0.0;
 }
 

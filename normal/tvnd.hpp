@@ -25,7 +25,10 @@
 // clamped: deep in the tails it can be a few 1e-24 below 0.
 //
 // Limits at infinity take the exact limit: -inf gives 0 and +inf drops its
-// variable (no inf - inf reaches the arithmetic).  A correlation of
+// variable.  An infinite limit is always the first one, so no integral is
+// taken (where inf - inf would give NaN), and what is left is either 0 or
+// the bivariate probability of the other two, exact in bvnd at infinite
+// limits too.  A correlation of
 // magnitude 1 between the first variable and another, where s = 0, is the
 // degenerate case of two variables that coincide or are opposite: X2 = X1
 // bounds X1 by min(c, b2), X2 = -X1 bounds it below by -b2, and what is
@@ -71,9 +74,6 @@ namespace trivariate {
 inline constexpr double lower_end = -8.5;
 inline constexpr double tolerance = 5e-16;
 inline constexpr double sqrt_2pi = 2.506628274631;  // 13 digits, as used
-
-// P(X2 < b2, X3 < b3) with correlation r, exact at infinite limits.
-double lower_bivariate(double b2, double b3, double r) noexcept;
 
 // P(X1 < c, X2 < b2, X3 < b3) when |r21| = 1 or |r31| = 1.
 double coincident(double c, double b2, double b3, double r21, double r31) noexcept;
@@ -129,7 +129,7 @@ double tvnd_with(const double limit[3], const double correl[3], Handover& ho, In
     ho.rho31 = r31 / s31;
     v = adoned(f, trivariate::lower_end, b1, trivariate::tolerance) / trivariate::sqrt_2pi;
   }
-  return reflected ? trivariate::lower_bivariate(b2, b3, r32) - v : v;
+  return reflected ? bvnd(-b2, -b3, r32) - v : v;
 }
 
 }  // namespace kzrv
