@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Everything from a fresh clone: installs what is missing, then configures,
-# builds and tests the default and the sanitizer builds.
+# builds and tests the default and the sanitizer builds, then the Windows
+# DLLs under Wine (scripts/test-windows.sh; skipped, with a note, where the
+# toolchain and Wine cannot be installed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -11,3 +13,4 @@ for preset in default sanitize; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+scripts/test-windows.sh
