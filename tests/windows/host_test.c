@@ -454,6 +454,17 @@ static void case_kaiser(void) {
         value(cases[c].a[i + cases[c].nrow * j], FEW, "kaiser %d vec (%d, %d)", c, i, j);
   }
   check(a5[4] == 99.0 && a5[24] == 99.0, "kaiser wrote outside the 4 x 4 block");
+  /* An order outside 1..nrow: fault 1. */
+  const int32_t three = 3, four = 4, zero = 0;
+  double evals[4], trace, evsum;
+  int32_t fault = -9;
+  kzrv_matrix_view m = {a3, {{1, 3}, {3, 3}}};
+  kzrv_vector_view e = {evals, {{1, 4}}};
+  CALL(kaiser(&m, &three, &four, &e, &trace, &evsum, &fault));
+  value(fault, EXACT, "kaiser n > nrow fault");
+  fault = -9;
+  CALL(kaiser(&m, &three, &zero, &e, &trace, &evsum, &fault));
+  value(fault, EXACT, "kaiser n = 0 fault");
 }
 
 static void case_isok(void) {
@@ -476,12 +487,12 @@ static void case_zeroin(void) {
   BIND(zeroin, zeroin_);
   BIND(phid, bivariate_trivariate_normal_MP_phid_);
   phid_fn = phid;
-  const double a = 2.0, b = 3.0, tiny = 1e-14, loose = 1e-6, lo = -3.0, hi = 3.0;
+  const double a = 2.0, b = 3.0, four = 4.0, tiny = 1e-14, loose = 1e-6, lo = -3.0, hi = 3.0;
   value(CALL(zeroin(cubic, &a, &b, &tiny, &tiny)), EXACT, "zeroin cubic 1e-14");
   value(CALL(zeroin(cubic, &a, &b, &loose, &loose)), EXACT, "zeroin cubic 1e-6");
   value(CALL(zeroin(phid_minus_03, &lo, &hi, &tiny, &tiny)), FEW, "zeroin phid - 0.3");
   /* No sign change: one of the ends comes back. */
-  value(CALL(zeroin(cubic, &b, &hi, &tiny, &tiny)), EXACT, "zeroin no bracket");
+  value(CALL(zeroin(cubic, &b, &four, &tiny, &tiny)), EXACT, "zeroin no bracket");
 }
 
 static void case_integrator(void) {
@@ -509,11 +520,13 @@ static void case_integrator(void) {
 static void case_trivariate(void) {
   BIND(tvnd, bivariate_trivariate_normal_MP_tvnd_);
   BIND(trvfnd, bivariate_trivariate_normal_MP_trvfnd_);
-  static const double limits[][3] = {
-      {0.0, 0.0, 0.0}, {1.0, -0.5, 2.0}, {-1.5, 0.3, 0.8}, {2.5, 2.0, -3.0}, {0.5, 0.5, 0.5}};
+  /* The last two: no integral (largest limit beyond 8.5 in magnitude). */
+  static const double limits[][3] = {{0.0, 0.0, 0.0},  {1.0, -0.5, 2.0}, {-1.5, 0.3, 0.8},
+                                     {2.5, 2.0, -3.0}, {0.5, 0.5, 0.5},  {0.3, 9.0, -0.2},
+                                     {0.1, 0.2, -9.0}};
   static const double correls[][3] = {
       {0.0, 0.0, 0.0}, {0.5, -0.3, 0.2}, {0.9, 0.8, 0.75}, {-0.4, 0.2, -0.6}, {0.99, -0.5, -0.45}};
-  for (int l = 0; l < 5; l++)
+  for (int l = 0; l < 7; l++)
     for (int c = 0; c < 5; c++) {
       double v = CALL(tvnd(limits[l], correls[c]));
       value(v, FEW, "tvnd limit %d correl %d", l, c);
