@@ -205,7 +205,11 @@ static void value(double v, unsigned allowance, const char *fmt, ...) {
     return;
   }
   uint64_t d = ulps_between(v, want);
-  if (d > 0) values_differing++;
+  if (d > 0) {
+    values_differing++;
+    if (d <= allowance) printf("differs: %s = %.17g, Linux %.17g: %llu ulp\n", label, v, want,
+                               (unsigned long long)d);
+  }
   if (d > max_ulps) {
     max_ulps = d;
     snprintf(max_label, sizeof max_label, "%s", label);
