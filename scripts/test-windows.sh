@@ -49,6 +49,7 @@ wineserver -p60 </dev/null >/dev/null 2>&1
 (unset DISPLAY WAYLAND_DISPLAY; timeout 300 wineboot -i </dev/null >/dev/null 2>&1) ||
   { echo "wineboot failed in $WINEPREFIX" >&2; exit 1; }
 
+failed=()
 for arch in i686 x86_64; do
   echo "== mingw-$arch build"
   cmake --preset "mingw-$arch" >/dev/null
@@ -60,12 +61,13 @@ for arch in i686 x86_64; do
   log=build/mingw-$arch/windows-tests.log
   status=0
   ctest --preset "mingw-$arch" --no-tests=error -V >"$log" 2>&1 || status=1
-  grep -E '^[0-9]+: (FAIL|skipped|.* passed, .* failed|.* values against|.* exports exactly)' "$log" |
+  grep -E '^[0-9]+: (FAIL|skipped|.* passed, .* failed|.* values against|largest absolute|.* exports exactly)' "$log" |
     sed 's/^[0-9]*: /  /'
   grep -E '^(100% tests passed|[0-9]+% tests passed, [0-9]+ tests failed)' "$log" || true
   if [[ $status -ne 0 ]]; then
     echo "mingw-$arch tests failed; the full output is in $log" >&2
-    exit 1
+    failed+=("$arch")
   fi
 done
+[[ ${#failed[@]} -eq 0 ]] || exit 1
 echo "== Windows build and tests done in $((SECONDS - start)) s"
