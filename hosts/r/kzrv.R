@@ -1,0 +1,1 @@
+kzrv_installed_library <- ""
