@@ -1,0 +1,38 @@
+/* Built with `pkg-config --cflags --libs lib_kzrv` against an installed
+ * lib_kZRV: routines and module data bound by the linker. */
+#include <lib_kzrv.h>
+#include <math.h>
+#include <stdio.h>
+
+static int failures = 0;
+
+static void expect(int ok, const char *what) {
+  if (!ok) {
+    printf("FAIL: %s\n", what);
+    ++failures;
+  }
+}
+
+int main(void) {
+  double z = 1.0, p = 0.0, prior = 0.0;
+  /* maa 0, mwa 1, swwa 2, sawa 1: the variance of w_A - a_A is 1. */
+  double set[14] = {0.1, 0.2, 0.0, 1.0, 1.0, 0.5, 0.3, 1.0, 2.0, 0.0, 1.0, 1.0, 1.0, 0.0};
+
+  expect(global_variables_MP_maa == 0, "registry zero at load");
+  init_kzrv_dll__();
+  expect(global_variables_MP_maa == 3 && global_variables_MP_svvb == 13, "default layout");
+
+  /* Phi(1) from tests/reference/phid_table.inc. */
+  phid_test__(&z, &p);
+  expect(fabs(p - 0.8413447460685429) < 3e-16, "Phi(1)");
+  get_pf_prior_kzrv__(set, &prior);
+  expect(prior == p, "prior = Phi((mwa - maa) / 1)");
+
+  /* The working set is exported under a dotted name, reached here through
+   * the header's assembler name. */
+  kzrv_g_pset_data[0] = 0.5;
+  expect(kzrv_g_pset_data[0] == 0.5, "g_pset writable");
+
+  printf("%s\n", failures ? "consumer failed" : "consumer ok");
+  return failures ? 1 : 0;
+}
