@@ -139,7 +139,7 @@ class NormalKernels(unittest.TestCase):
     @requires("bivariate_trivariate_normal_MP_bvn_", "get_cdfbvn__")
     def test_bvn_and_cdfbvn(self):
         for h, k, r, want in host_values("bvn"):
-            self.assertLess(abs(LIB.bvn(h, k, r) - want), 1e-7, (h, k, r))
+            self.assertLess(abs(LIB.bvn(h, k, r) - want), 2e-8, (h, k, r))
             self.assertEqual(bits(LIB.cdfbvn(-h, -k, r)), bits(LIB.bvn(h, k, r)))
         self.assertEqual(LIB.cdfbvn(0.0, 0.0, 0.0), 0.25)
         self.assertEqual(LIB.bvn([0.0, 0.5], 0.0, 0.5),

@@ -93,7 +93,7 @@ case("phi", c("phid_test__"), {
 
 case("bvn", c("get_cdfbvn__"), {
   tab <- host_values("bvn")
-  expect(near(kzrv_bvn(tab[, 1], tab[, 2], tab[, 3]), tab[, 4], 1e-7), "bvn against mpmath")
+  expect(near(kzrv_bvn(tab[, 1], tab[, 2], tab[, 3]), tab[, 4], 2e-8), "bvn against mpmath")
   expect(identical(kzrv_cdfbvn(0, 0, 0), 0.25), "cdfbvn(0, 0, 0) is 1/4")
   expect(identical(kzrv_cdfbvn(c(0, 0.5), 0, 0.5),
                    c(kzrv_cdfbvn(0, 0, 0.5), kzrv_cdfbvn(0.5, 0, 0.5))), "recycling")
