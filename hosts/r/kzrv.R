@@ -121,9 +121,11 @@ kzrv_solve <- function(psets, tol = 1e-10) {
   res <- matrix(NA_real_, 4, ncol(m))
   ok <- code == 1L
   if (any(ok)) res[, ok] <- kzrv_solve_batch(m[, ok, drop = FALSE], tol)
+  names <- colnames(m)
+  if (anyDuplicated(names)) names <- NULL
   data.frame(x = res[1, ], pr = res[2, ], pa = res[3, ], prior = res[4, ],
              code = code, meaning = kzrv_meaning(code),
-             row.names = colnames(m), stringsAsFactors = FALSE)
+             row.names = names, stringsAsFactors = FALSE)
 }
 
 # Validation codes, one a set.  Admissibility comes from the library; the

@@ -3,6 +3,7 @@
 #include <lib_kzrv.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -41,6 +42,15 @@ int main() {
   double x = 1.0, pr = 0.0, one = 1.0;
   get_pr_kzrv__(&x, set, &pr);
   expect(pr == bivariate_trivariate_normal_MP_phi_(&one), "pr(1) = Phi(mwb - mcb)");
+
+  // The equilibrium of that set (tests/reference/host_values.inc).
+  double tol = 1e-12, res[4];
+  std::int32_t n = 1;
+  solve_eq_kzrv__(&n, set, &tol, res);
+  expect(std::fabs(res[0] - 0.6028886579474585) < 2e-8 &&
+             std::fabs(res[3] - 0.5937378653423158) < 1e-15,
+         "equilibrium");
+  expect(isok_pset__(set) == 1, "admissible");
 
   std::printf("%s\n", failures ? "consumer failed" : "consumer ok");
   return failures ? 1 : 0;

@@ -250,15 +250,17 @@ class Model(unittest.TestCase):
         sols = LIB.solve([r[:14] for r in rows], tol=1e-12)
         for sol, row in zip(sols, rows):
             x, pr, pa, prior = row[14:]
-            self.assertLess(abs(sol.x - x), 1e-7, row)
-            self.assertLess(abs(sol.pr - pr), 1e-7, row)
-            self.assertLess(abs(sol.pa - pa), 1e-7, row)
+            # Two five-point bivariate probabilities (each within ~1e-8) per
+            # residual evaluation.
+            self.assertLess(abs(sol.x - x), 2e-8, row)
+            self.assertLess(abs(sol.pr - pr), 2e-8, row)
+            self.assertLess(abs(sol.pa - pa), 5e-8, row)
             self.assertLess(abs(sol.prior - prior), 1e-15, row)
         # a_A and w_A exchangeable: the posterior is 1/2 at every belief.
         self.assertLess(abs(sols[3].x - 0.5), 1e-12)
         self.assertEqual(sols[3].prior, 0.5)
-        self.assertEqual(LIB.solve(rows[0][:14], 1e-12), sols[0])
         self.assertEqual(list(LIB.g_pset), rows[-1][:14], "g_pset holds the last set")
+        self.assertEqual(LIB.solve(rows[0][:14], 1e-12), sols[0])
 
     @requires("solve_eq_kzrv__", "isok_pset__")
     def test_an_invalid_set_fills_the_batch_with_minus_one(self):

@@ -131,9 +131,10 @@ case("batch with known equilibria", c("solve_eq_kzrv__", "isok_pset__"), {
   sets <- t(tab[, 1:14])
   res <- kzrv_solve(sets, tol = 1e-12)
   expect(is.data.frame(res) && nrow(res) == nrow(tab), "a data frame, one row a set")
-  expect(near(res$x, tab[, 15], 1e-7), "x* against mpmath")
-  expect(near(res$pr, tab[, 16], 1e-7), "pr(x*) against mpmath")
-  expect(near(res$pa, tab[, 17], 1e-7), "pa(x*) against mpmath")
+  # Each residual takes two five-point bivariate probabilities (~1e-8 each).
+  expect(near(res$x, tab[, 15], 2e-8), "x* against mpmath")
+  expect(near(res$pr, tab[, 16], 2e-8), "pr(x*) against mpmath")
+  expect(near(res$pa, tab[, 17], 5e-8), "pa(x*) against mpmath")
   expect(near(res$prior, tab[, 18], 1e-15), "prior against mpmath")
   expect(abs(res$x[4] - 0.5) < 1e-12 && res$prior[4] == 0.5, "exchangeable a_A, w_A: x* = 1/2")
   expect(all(res$code == 1L) && all(res$meaning == "admissible"), "all admissible")
