@@ -20,6 +20,10 @@ KZRV_NO_NUMPY=1 keeps it out.
 
 Loading the same file twice gives the same library instance, with one index
 registry and one working set g_pset, shared by every Library of that file.
+ctypes releases the GIL while a routine runs, so threads may call the
+library at once, within its limits: one batch (solve) and one tvn at a
+time, and no change of the layout while any model routine runs; the other
+routines are pure functions of their arguments.
 """
 import array
 import collections
