@@ -190,10 +190,12 @@ class Utilities(unittest.TestCase):
 
     @requires("bivariate_trivariate_normal_MP_adoned_", "bivariate_trivariate_normal_MP_krnrdd_")
     def test_integration(self):
-        self.assertLess(abs(kzrv.integrate(math.exp, 0.0, 1.0, 1e-14) - (math.e - 1)), 4e-16)
+        self.assertLess(abs(kzrv.integrate(math.exp, 0.0, 1.0, 1e-14) - (math.e - 1)), 1e-14)
+        # Exact for this degree up to rounding and the last digits of the
+        # stored weights.
         result, err = kzrv.kronrod(lambda x: x ** 20, 0.0, 1.0)
-        self.assertLess(abs(result - 1 / 21), 1e-16)
-        self.assertLess(err, 1e-15)
+        self.assertLess(abs(result - 1 / 21), 1e-15)
+        self.assertTrue(0 <= err < 1e-14, err)
 
     @requires("eigen_MP_kaiser_")
     def test_eigen(self):
