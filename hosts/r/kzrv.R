@@ -1,0 +1,216 @@
+# kzrv.R - lib_kZRV from R, through dyn.load and .C.
+#
+#   source("kzrv.R")
+#   kzrv_load()                      # or kzrv_load("/path/to/lib_kZRV.so")
+#   kzrv_solve(psets, tol = 1e-10)   # a data frame: x, pr, pa, prior, code, meaning
+#
+# The library is found from the path argument, else the environment variable
+# KZRV_LIBRARY, else the library this file was installed with, else the
+# dynamic loader's search path.
+#
+# Parameter sets.  A set is 14 numbers in the order of kzrv_parameters, or
+# named by those names in any order.  A batch is a matrix with 14 rows (one
+# set a column) or 14 columns (one set a row), or a data frame with one set
+# a row; names, where present, decide which value is which, so a batch laid
+# out in another order is reordered here to the library's default layout.
+# kzrv_load() writes that default layout into the library's index registry
+# (init_kzrv_dll__); the registry itself is data, which .C cannot reach.
+#
+# What .C can and cannot do.  .C passes every argument by address (doubles,
+# integers as 32-bit) and returns the arguments, never the routine's own
+# result.  So the routines that hand back their value as the result --
+# isok_pset__, the kernels bvnd and tvnd, phid_ -- are out of reach, and so
+# are zeroin_, adoned_ and krnrdd_ (they take a function) and
+# eigen_MP_kaiser_ (it takes array views).  What this file offers instead:
+#   - Phi through phid_test__, the five-point bivariate method through
+#     get_cdfbvn__ (P(X > h, Y > k) = cdfbvn(-h, -k, r));
+#   - admissibility of a set decided by the library (a batch of that set
+#     alone comes back as -1 exactly when isok_pset__ is negative), and the
+#     validation code of an inadmissible set read off the conditions of
+#     kzrv_codes by kzrv_code_of() in R.
+# Run one batch at a time: the library's working set is process-wide.
+
+kzrv_installed_library <- ""
+
+kzrv_parameters <- c("msa", "mva", "maa", "mwa", "svva", "svaa", "svwa", "sawa",
+                     "swwa", "mcb", "mvb", "mwb", "svvb", "svwb")
+
+kzrv_codes <- data.frame(
+  code = c(1L, -1L, -2L, -3L, -4L, -5L, -6L, -7L, -8L),
+  meaning = c("admissible",
+              "a variance is negative",
+              "v_A has no variance but a covariance",
+              "correlation of v_A and a_A beyond +-1",
+              "correlation of v_A and w_A beyond +-1",
+              "correlation of a_A and w_A beyond +-1",
+              "correlation of v_B and w_B beyond +-1",
+              "party A's covariance matrix is not positive semidefinite",
+              "index registry outside 1 to 14"),
+  stringsAsFactors = FALSE)
+
+.kzrv <- new.env()
+
+kzrv_load <- function(path = NULL) {
+  file <- paste0("lib_kZRV", .Platform$dynlib.ext)
+  if (is.null(path) || !nzchar(path)) path <- Sys.getenv("KZRV_LIBRARY", "")
+  if (!nzchar(path) && file.exists(kzrv_installed_library)) path <- kzrv_installed_library
+  if (!nzchar(path)) path <- file
+  if (dir.exists(path)) path <- file.path(path, file)
+  dll <- dyn.load(path)
+  .kzrv$dll <- dll
+  .kzrv$path <- path
+  .kzrv$symbols <- list()
+  .kzrv_c("init_kzrv_dll__")
+  invisible(path)
+}
+
+# A routine bound by its exported name, once per load.
+.kzrv_symbol <- function(name) {
+  if (is.null(.kzrv$dll)) stop("call kzrv_load() first")
+  sym <- .kzrv$symbols[[name]]
+  if (is.null(sym)) {
+    sym <- getNativeSymbolInfo(name, .kzrv$dll)
+    .kzrv$symbols[[name]] <- sym
+  }
+  sym
+}
+
+.kzrv_c <- function(name, ...) .C(.kzrv_symbol(name), ..., NAOK = TRUE)
+
+# A batch as a 14 x n matrix of doubles in the default layout.
+kzrv_psets <- function(psets) {
+  p <- kzrv_parameters
+  by_name <- function(names) !is.null(names) && all(p %in% names)
+  if (is.data.frame(psets)) {
+    if (!by_name(names(psets))) stop("a data frame of sets needs the columns ", toString(p))
+    m <- t(as.matrix(psets[, p]))
+  } else if (is.null(dim(psets))) {
+    if (length(psets) != 14) stop("a parameter set has 14 values")
+    m <- matrix(if (by_name(names(psets))) psets[p] else psets, 14, 1)
+  } else if (by_name(rownames(psets))) {
+    m <- psets[p, , drop = FALSE]
+  } else if (by_name(colnames(psets))) {
+    m <- t(psets[, p, drop = FALSE])
+  } else if (nrow(psets) == 14) {
+    m <- psets
+  } else if (ncol(psets) == 14) {
+    m <- t(psets)
+  } else {
+    stop("a batch has 14 rows or 14 columns")
+  }
+  m <- matrix(as.double(m), nrow = 14, dimnames = list(p, colnames(m)))
+  m
+}
+
+# The library's batch as it is: a 4 x n matrix (x, pr, pa, prior by rows),
+# every element -1 when any set is inadmissible.
+kzrv_solve_batch <- function(psets, tol = 1e-10) {
+  m <- kzrv_psets(psets)
+  n <- ncol(m)
+  if (n == 0) return(matrix(numeric(0), 4, 0))
+  out <- .kzrv_c("solve_eq_kzrv__", as.integer(n), m, as.double(tol),
+                 results = double(4 * n))$results
+  matrix(out, 4, n, dimnames = list(c("x", "pr", "pa", "prior"), colnames(m)))
+}
+
+# Equilibria as a data frame, one row a set: inadmissible sets get NA and
+# their validation code; the admissible ones are solved in one batch.
+kzrv_solve <- function(psets, tol = 1e-10) {
+  m <- kzrv_psets(psets)
+  code <- kzrv_check(m)
+  res <- matrix(NA_real_, 4, ncol(m))
+  ok <- code == 1L
+  if (any(ok)) res[, ok] <- kzrv_solve_batch(m[, ok, drop = FALSE], tol)
+  names <- colnames(m)
+  if (anyDuplicated(names)) names <- NULL
+  data.frame(x = res[1, ], pr = res[2, ], pa = res[3, ], prior = res[4, ],
+             code = code, meaning = kzrv_meaning(code),
+             row.names = names, stringsAsFactors = FALSE)
+}
+
+# Validation codes, one a set.  Admissibility comes from the library; the
+# code of an inadmissible set from kzrv_code_of, and -7 should the two
+# disagree (a covariance matrix on the edge of semidefiniteness).
+kzrv_check <- function(psets) {
+  m <- kzrv_psets(psets)
+  vapply(seq_len(ncol(m)), function(j) {
+    set <- m[, j]
+    # tol = 1 stops the root finder after its first two evaluations.
+    if (kzrv_solve_batch(set, tol = 1)[1] != -1) return(1L)
+    code <- kzrv_code_of(set)
+    if (code == 1L) -7L else code
+  }, integer(1))
+}
+
+kzrv_meaning <- function(code) {
+  kzrv_codes$meaning[match(code, kzrv_codes$code)]
+}
+
+# The validation code by its conditions, in their order: the sign tests
+# (-1 skips the correlation tests), then -2 or -3 and -4, -5, -6, each later
+# failure replacing an earlier code, and -7 (a negative eigenvalue of party
+# A's covariance matrix) replacing every other code.  Square roots are
+# powers 0.5; NaN fails none of the sign and bound tests.
+kzrv_code_of <- function(set) {
+  p <- as.list(kzrv_psets(set)[, 1])
+  gt1 <- function(v) isTRUE(abs(v) > 1)
+  if (isTRUE(p$svva < 0) || isTRUE(p$swwa < 0) || isTRUE(p$svvb < 0)) {
+    r <- -1L
+  } else {
+    if (isTRUE(p$svva == 0)) {
+      r <- if (!isTRUE(p$svaa == 0) || !isTRUE(p$svwa == 0)) -2L else 1L
+    } else {
+      r <- if (gt1(p$svaa / p$svva^0.5)) -3L else 1L
+      if (gt1(p$svwa / (p$swwa * p$svva)^0.5)) r <- -4L
+    }
+    if (gt1(p$sawa / p$swwa^0.5)) r <- -5L
+    if (gt1(p$svwb / p$svvb^0.5)) r <- -6L
+  }
+  m <- matrix(c(p$svva, p$svaa, p$svwa, p$svaa, 1, p$sawa, p$svwa, p$sawa, p$swwa), 3)
+  if (all(is.finite(m)) && any(eigen(m, symmetric = TRUE, only.values = TRUE)$values < 0))
+    return(-7L)
+  r
+}
+
+# ---- Model probabilities, vectorised over the first argument -------------
+
+.kzrv_each <- function(name, x, set) {
+  s <- kzrv_psets(set)[, 1]
+  vapply(as.double(x), function(v) .kzrv_c(name, v, s, out = double(1))$out, numeric(1))
+}
+
+kzrv_pr <- function(x, set) .kzrv_each("get_pr_kzrv__", x, set)
+kzrv_pc <- function(q, set) .kzrv_each("get_pc_kzrv__", q, set)
+kzrv_pf_numerator <- function(q, set) .kzrv_each("get_pf_numerator_kzrv__", q, set)
+
+# The prior P(w_A > a_A) of each set of a batch.
+kzrv_prior <- function(psets) {
+  m <- kzrv_psets(psets)
+  vapply(seq_len(ncol(m)), function(j)
+    .kzrv_c("get_pf_prior_kzrv__", m[, j], prior = double(1))$prior, numeric(1))
+}
+
+# The residual x - posterior with pr(x) and pa(x), one row per x.
+kzrv_eq_pfrc <- function(x, set) {
+  s <- kzrv_psets(set)[, 1]
+  out <- vapply(as.double(x), function(v)
+    .kzrv_c("eq_pfrc_kzrv__", v, s, eqout = double(3))$eqout, numeric(3))
+  data.frame(x = as.double(x), residual = out[1, ], pr = out[2, ], pa = out[3, ])
+}
+
+# ---- Kernels, vectorised with recycling ------------------------------------
+
+kzrv_phi <- function(z) {
+  vapply(as.double(z), function(v) .kzrv_c("phid_test__", v, p = double(1))$p, numeric(1))
+}
+
+# P(X <= h, Y <= k) for standard normal X, Y with correlation r.
+kzrv_cdfbvn <- function(h, k, r) {
+  n <- max(length(h), length(k), length(r))
+  h <- rep_len(as.double(h), n); k <- rep_len(as.double(k), n); r <- rep_len(as.double(r), n)
+  vapply(seq_len(n), function(i)
+    .kzrv_c("get_cdfbvn__", h[i], k[i], r[i], cdf = double(1))$cdf, numeric(1))
+}
+
+# P(X > h, Y > k): the five-point method (errors about 1e-8).
+kzrv_bvn <- function(h, k, r) kzrv_cdfbvn(-as.double(h), -as.double(k), r)

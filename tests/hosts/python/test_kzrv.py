@@ -1,0 +1,350 @@
+"""The Python package kzrv against the real built lib_kZRV.
+
+Run: KZRV_LIBRARY=build/default/lib_kZRV.so PYTHONPATH=hosts/python:tests/hosts/python \
+     python3 -m unittest test_kzrv
+"""
+import array
+import ctypes
+import math
+import os
+import struct
+import unittest
+from unittest import mock
+
+import kzrv
+from support import FreshCopy, host_values, read_inc, requires
+
+nan = float("nan")
+np = kzrv.np
+
+# msa mva maa mwa svva svaa svwa sawa swwa mcb mvb mwb svvb svwb
+VALID = [0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0]
+
+# Validation cases of the C++ host tests (a NaN stands where the case
+# must not depend on the value).
+CODE_CASES = [
+    ([0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.5], 1),
+    ([0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, -1.0, 0.5], -1),
+    ([0.1, 0.2, 0.0, 0.3, 1.0, 2.0, 0.3, nan, 1.0, 0.0, 1.0, 1.0, 1.0, 0.5], -3),
+    ([0.1, 0.2, 0.0, 0.3, 1.0, 2.0, 2.0, nan, 1.0, 0.0, 1.0, 1.0, 1.0, 0.5], -4),
+    ([0.1, 0.2, 0.0, 0.3, 1.0, nan, 2.0, 2.0, 1.0, 0.0, 1.0, 1.0, 1.0, 0.5], -5),
+    ([0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 2.0], -6),
+    ([0.1, 0.2, 0.0, 0.3, 1.0, 0.9, 0.9, -0.9, 1.0, 0.0, 1.0, 1.0, 1.0, 0.5], -7),
+    ([0.1, 0.2, 0.0, 0.3, 0.0, 0.0, 0.0, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.5], 1),
+    ([0.1, 0.2, 0.0, 0.3, 0.0, nan, 0.0, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.5], -2),
+]
+
+# Position i of the default layout moves to REVERSED[i] (0-based).
+REVERSED = list(range(13, -1, -1))
+
+
+def permute(pset, to):
+    out = [0.0] * 14
+    for i, v in enumerate(pset):
+        out[to[i]] = v
+    return out
+
+
+def bits(x):
+    return struct.pack("<d", x)
+
+
+def setUpModule():
+    global LIB
+    LIB = kzrv.load()
+
+
+class Finding(unittest.TestCase):
+    def test_order_argument_environment_installed(self):
+        env = os.environ.get(kzrv.LIBRARY_ENV)
+        if env:
+            self.assertEqual(kzrv.find_library(), env)
+        else:
+            from kzrv import _installed
+            self.assertTrue(os.path.exists(_installed.LIBRARY))
+            self.assertEqual(kzrv.find_library(), _installed.LIBRARY)
+        copy = FreshCopy(LIB.path)
+        try:
+            self.assertEqual(kzrv.find_library(copy.path), copy.path)
+            self.assertEqual(kzrv.find_library(copy.dir), copy.path)
+            with mock.patch.dict(os.environ, {kzrv.LIBRARY_ENV: copy.path}):
+                self.assertEqual(kzrv.find_library(), copy.path)
+                self.assertEqual(kzrv.Library().path, copy.path)
+        finally:
+            copy.close()
+
+    def test_a_missing_file_is_an_error(self):
+        with self.assertRaises(OSError):
+            kzrv.Library("/nonexistent/lib_kZRV.so")
+
+
+class RegistryAndData(unittest.TestCase):
+    def setUp(self):
+        self.copy = FreshCopy(LIB.path)
+        self.lib = kzrv.Library(self.copy.path, init=False)
+
+    def tearDown(self):
+        self.copy.close()
+
+    def test_zero_at_load_then_default_layout(self):
+        lib = self.lib
+        self.assertEqual(set(lib.layout.values()), {0})
+        self.assertEqual(list(lib.g_pset), [0.0] * 14)
+        self.assertEqual(lib.handover, dict.fromkeys(["b2p", "b3p", "rho", "rho21", "rho31"], 0.0))
+        self.assertEqual(lib.init(), 0)
+        self.assertEqual(list(lib.layout.values()), list(range(1, 15)))
+        self.assertEqual(list(lib.layout), list(kzrv.PARAMETERS))
+
+    def test_layout_and_g_pset_alias_the_library_storage(self):
+        lib = self.lib
+        lib.layout = {p: 15 - i for i, p in zip(range(1, 15), kzrv.PARAMETERS)}
+        mwb = ctypes.c_int32.in_dll(lib.raw.cdll, "global_variables_MP_mwb")
+        self.assertEqual(mwb.value, 3)
+        mwb.value = 7
+        self.assertEqual(lib.layout["mwb"], 7)
+        lib.init()
+        self.assertEqual(mwb.value, 12)
+        lib.g_pset[4] = 2.5
+        again = (ctypes.c_double * 14).in_dll(lib.raw.cdll, "global_variables_MP_g_pset.data")
+        self.assertEqual(again[4], 2.5)
+
+    @requires("isok_pset__")
+    def test_validation_before_the_registry_is_set(self):
+        self.assertEqual(self.lib.check(VALID), -8)
+        self.lib.init()
+        self.assertEqual(self.lib.check(VALID), 1)
+
+
+class NormalKernels(unittest.TestCase):
+    def test_phi_against_the_mpmath_table(self):
+        for z, p, q in read_inc("phid_table.inc"):
+            for x, want in ((z, p), (-z, q)):
+                got = LIB.phi(x)
+                self.assertLessEqual(abs(got - want), 3e-16 + 1.5e-8 * want, x)
+                self.assertEqual(bits(LIB.phid_test(x)), bits(got))
+                self.assertEqual(bits(LIB.raw.bivariate_trivariate_normal_MP_phi_(
+                    kzrv.ref(x))), bits(got))
+        self.assertEqual(LIB.phi(0.0), 0.5)
+        self.assertEqual(LIB.phi(float("inf")), 1.0)
+        self.assertTrue(math.isnan(LIB.phi(nan)))
+
+    def test_phi_vectorised(self):
+        zs = [-1.0, 0.0, 2.5]
+        self.assertEqual(LIB.phi(zs), [LIB.phi(z) for z in zs])
+        if np is not None:
+            got = LIB.phi(np.array(zs))
+            self.assertIsInstance(got, np.ndarray)
+            self.assertEqual(got.tolist(), [LIB.phi(z) for z in zs])
+
+    @requires("bivariate_trivariate_normal_MP_bvn_", "get_cdfbvn__")
+    def test_bvn_and_cdfbvn(self):
+        for h, k, r, want in host_values("bvn"):
+            self.assertLess(abs(LIB.bvn(h, k, r) - want), 2e-8, (h, k, r))
+            self.assertEqual(bits(LIB.cdfbvn(-h, -k, r)), bits(LIB.bvn(h, k, r)))
+        self.assertEqual(LIB.cdfbvn(0.0, 0.0, 0.0), 0.25)
+        self.assertEqual(LIB.bvn([0.0, 0.5], 0.0, 0.5),
+                         [LIB.bvn(0.0, 0.0, 0.5), LIB.bvn(0.5, 0.0, 0.5)])
+
+    @requires("bivariate_trivariate_normal_MP_bvnd_")
+    def test_bvnd(self):
+        for h, k, r, want in host_values("bvn"):
+            self.assertLess(abs(LIB.bvnd(h, k, r) - want), 5e-16, (h, k, r))
+
+    @requires("bivariate_trivariate_normal_MP_tvnd_", "bivariate_trivariate_normal_MP_trvfnd_")
+    def test_tvn_and_its_hand_over_variables(self):
+        for row in host_values("tvn"):
+            self.assertLess(abs(LIB.tvn(row[:3], row[3:6]) - row[6]), 1e-14, row)
+        # h3 has the largest magnitude: variables 1 and 3 change places, then
+        # the first is reflected.
+        LIB.tvn((0.5, -0.4, 1.1), (0.3, -0.2, 0.4))
+        s21, s31 = math.sqrt(1 - 0.4 * 0.4), math.sqrt(1 - 0.2 * 0.2)
+        want = {"rho": (0.3 - (-0.4) * 0.2) / (s21 * s31), "b2p": -0.4 / s21,
+                "rho21": -0.4 / s21, "b3p": 0.5 / s31, "rho31": 0.2 / s31}
+        got = LIB.handover
+        for name, value in want.items():
+            self.assertAlmostEqual(got[name], value, delta=1e-15, msg=name)
+        t = -0.7
+        self.assertEqual(LIB.trvfnd(t), LIB.bvnd(t * got["rho21"] - got["b2p"],
+                                                 t * got["rho31"] - got["b3p"], got["rho"])
+                         * math.exp(-(t * t * 0.5)))
+
+
+class Utilities(unittest.TestCase):
+    @requires("zeroin_")
+    def test_zeroin(self):
+        dottie, = host_values("dottie")[0]
+        x = kzrv.zeroin(lambda x: math.cos(x) - x, 0.0, 1.0, 1e-12)
+        self.assertLess(abs(x - dottie), 1e-12)
+        calls = []
+        self.assertEqual(kzrv.zeroin(lambda x: calls.append(x) or x + 2.0, 0.0, 1.0, 1e-9), 0.0)
+        self.assertEqual(calls, [0.0, 1.0], "no sign change: the two ends only")
+
+    @requires("zeroin_")
+    def test_an_exception_in_f_comes_back(self):
+        def f(x):
+            if x > 0.2:
+                raise ZeroDivisionError("inside f")
+            return x - 0.6
+        with self.assertRaises(ZeroDivisionError):
+            kzrv.zeroin(f, 0.0, 1.0, 1e-9)
+
+    @requires("bivariate_trivariate_normal_MP_adoned_", "bivariate_trivariate_normal_MP_krnrdd_")
+    def test_integration(self):
+        self.assertLess(abs(kzrv.integrate(math.exp, 0.0, 1.0, 1e-14) - (math.e - 1)), 1e-14)
+        # Exact for this degree up to rounding and the last digits of the
+        # stored weights.
+        result, err = kzrv.kronrod(lambda x: x ** 20, 0.0, 1.0)
+        self.assertLess(abs(result - 1 / 21), 1e-15)
+        self.assertTrue(0 <= err < 1e-14, err)
+
+    @requires("eigen_MP_kaiser_")
+    def test_eigen(self):
+        for row in host_values("eigen"):
+            m = [[row[i + 3 * j] for j in range(3)] for i in range(3)]
+            keep = [r[:] for r in m]
+            e = kzrv.eigen(m)
+            self.assertEqual(m, keep, "the input is not changed")
+            self.assertEqual(e.fault, 0)
+            for got, want in zip(e.values, row[9:]):
+                self.assertLess(abs(got - abs(want)), 1e-14)
+            self.assertLess(abs(e.trace - sum(m[i][i] for i in range(3))), 1e-15)
+            self.assertLess(abs(e.evsum - sum(e.values)), 1e-15)
+            for j, lam in enumerate(row[9:]):
+                u = [e.vectors[i][j] for i in range(3)]
+                self.assertLess(abs(sum(c * c for c in u) - 1), 1e-14)
+                mu = [sum(m[i][k] * u[k] for k in range(3)) for i in range(3)]
+                self.assertLess(max(abs(mu[i] - lam * u[i]) for i in range(3)), 1e-13)
+        self.assertEqual(kzrv.eigen([[0.0]] * 0).fault, 1)
+
+    @requires("eigen_MP_kaiser_")
+    @unittest.skipIf(np is None, "numpy not available")
+    def test_eigen_numpy(self):
+        m = np.array([[2.0, 1.0], [1.0, 2.0]])
+        e = kzrv.eigen(m)
+        self.assertEqual(e.values.shape, (2,))
+        np.testing.assert_allclose(e.values, [3.0, 1.0], atol=1e-15)
+        np.testing.assert_allclose(m @ e.vectors, e.vectors * e.values, atol=1e-15)
+
+
+class Model(unittest.TestCase):
+    def test_response_and_prior_worked_examples(self):
+        x = 0.5
+        self.assertLess(abs(LIB.pr(x, VALID) - LIB.phi(math.sqrt(2.0))), 1e-16)
+        self.assertEqual(LIB.pr(0.0, VALID), 1.0)
+        self.assertEqual(LIB.pr([0.0, x], VALID), [1.0, LIB.pr(x, VALID)])
+        s = list(VALID)
+        s[2], s[3], s[8], s[7] = 0.0, 1.0, 2.0, 1.0
+        phi1 = [p for z, p, _ in read_inc("phid_table.inc") if z == 1.0][0]
+        self.assertLess(abs(LIB.pf_prior(s) - phi1), 3e-16)
+        named = dict(zip(kzrv.PARAMETERS, s))
+        self.assertEqual(LIB.pf_prior(named), LIB.pf_prior(s))
+
+    @requires("isok_pset__")
+    def test_validation_codes(self):
+        for pset, code in CODE_CASES:
+            self.assertEqual(LIB.check(pset), code, pset)
+            self.assertNotIn("unknown", kzrv.describe(code))
+        self.assertEqual(LIB.check([c[0] for c in CODE_CASES]), [c[1] for c in CODE_CASES])
+
+    @requires("solve_eq_kzrv__")
+    def test_batch_with_known_equilibria(self):
+        rows = host_values("eq")
+        sols = LIB.solve([r[:14] for r in rows], tol=1e-12)
+        for sol, row in zip(sols, rows):
+            x, pr, pa, prior = row[14:]
+            # Two five-point bivariate probabilities (each within ~1e-8) per
+            # residual evaluation.
+            self.assertLess(abs(sol.x - x), 2e-8, row)
+            self.assertLess(abs(sol.pr - pr), 2e-8, row)
+            self.assertLess(abs(sol.pa - pa), 5e-8, row)
+            self.assertLess(abs(sol.prior - prior), 1e-15, row)
+        # a_A and w_A exchangeable: the posterior is 1/2 at every belief.
+        self.assertLess(abs(sols[3].x - 0.5), 1e-12)
+        self.assertEqual(sols[3].prior, 0.5)
+        self.assertEqual(list(LIB.g_pset), rows[-1][:14], "g_pset holds the last set")
+        self.assertEqual(LIB.solve(rows[0][:14], 1e-12), sols[0])
+
+    @requires("solve_eq_kzrv__", "isok_pset__")
+    def test_an_invalid_set_fills_the_batch_with_minus_one(self):
+        bad = CODE_CASES[5][0]
+        sols = LIB.solve([VALID, bad, VALID], 1e-10)
+        self.assertEqual(sols, [kzrv.Solution(-1.0, -1.0, -1.0, -1.0)] * 3)
+        self.assertEqual(LIB.check([VALID, bad, VALID]), [1, -6, 1])
+        self.assertEqual(list(LIB.g_pset), bad)
+
+    @requires("solve_eq_kzrv__", "isok_pset__", "get_pc_kzrv__", "get_pf_numerator_kzrv__",
+              "eq_pfrc_kzrv__")
+    def test_a_permuted_layout_gives_the_same_results(self):
+        sets = [r[:14] for r in host_values("eq")]
+        q = 0.3
+        plain = (LIB.solve(sets, 1e-12), [LIB.check(s) for s, _ in CODE_CASES],
+                 [(LIB.pr(q, s), LIB.pc(q, s), LIB.pf_numerator(q, s), LIB.pf_prior(s),
+                   LIB.eq_pfrc(q, s)) for s in sets])
+        try:
+            LIB.layout = [p + 1 for p in REVERSED]
+            self.assertEqual(LIB.layout["msa"], 14)
+            moved = [permute(s, REVERSED) for s in sets]
+            got = (LIB.solve(moved, 1e-12),
+                   [LIB.check(permute(s, REVERSED)) for s, _ in CODE_CASES],
+                   [(LIB.pr(q, s), LIB.pc(q, s), LIB.pf_numerator(q, s), LIB.pf_prior(s),
+                     LIB.eq_pfrc(q, s)) for s in moved])
+        finally:
+            LIB.init()
+        self.assertEqual(repr(got), repr(plain))
+
+    @requires("solve_eq_kzrv__", "zeroin_", "eq_pfrc_kzrv__", "eq_pfrc_kzrv_func__")
+    def test_the_batch_is_zeroin_on_the_residual_of_g_pset(self):
+        rows = host_values("eq")
+        sol = LIB.solve(rows[1][:14], 1e-9)
+        x = LIB.zeroin(LIB.raw.eq_pfrc_kzrv_func__, 0.0, 1.0, 1e-9)
+        self.assertEqual(bits(x), bits(sol.x))
+        res, pr, pa = LIB.eq_pfrc(x, rows[1][:14])
+        self.assertEqual((pr, pa), (sol.pr, sol.pa))
+        self.assertEqual(bits(LIB.eq_pfrc_func(x)), bits(res))
+        self.assertLess(abs(res), 1e-8)
+
+    @requires("solve_eq_kzrv__")
+    def test_flat_array_batch_without_copy(self):
+        rows = [r[:14] for r in host_values("eq")]
+        flat = array.array("d", [v for r in rows for v in r])
+        out = LIB.solve(flat, 1e-12)
+        want = LIB.solve(rows, 1e-12)
+        self.assertEqual(list(out), [v for s in want for v in s])
+        with self.assertRaises(ValueError):
+            LIB.solve(array.array("d", [0.0] * 13))
+
+    @requires("solve_eq_kzrv__")
+    @unittest.skipIf(np is None, "numpy not available")
+    def test_numpy_batch_without_copy(self):
+        rows = [r[:14] for r in host_values("eq")]
+        a = np.asfortranarray(np.array(rows).T)
+        self.assertTrue(a.flags.f_contiguous)
+        seen = []
+        real = LIB.raw.solve_eq_kzrv__
+
+        def spy(n, psets, tol, results):
+            seen.append((ctypes.cast(psets, ctypes.c_void_p).value,
+                         ctypes.cast(results, ctypes.c_void_p).value))
+            return real(n, psets, tol, results)
+
+        out = np.zeros((4, len(rows)), order="F")
+        with mock.patch.object(LIB.raw, "solve_eq_kzrv__", spy):
+            got = LIB.solve(a, 1e-12, out=out)
+            c_order = LIB.solve(np.ascontiguousarray(a), 1e-12)
+        self.assertIs(got, out)
+        self.assertEqual(seen[0], (a.ctypes.data, out.ctypes.data), "no copy on the way in or out")
+        self.assertNotEqual(seen[1][0], a.ctypes.data)
+        want = LIB.solve(rows, 1e-12)
+        self.assertEqual(got.T.tolist(), [list(s) for s in want])
+        self.assertEqual(c_order.tolist(), got.tolist())
+        self.assertEqual(LIB.solve(a[:, 0], 1e-12).tolist(), list(want[0]))
+
+
+class Reentrant(unittest.TestCase):
+    def test_threaded_batch_reports_its_absence(self):
+        with self.assertRaises(kzrv.Unavailable):
+            kzrv.solve_threaded([VALID], 1e-10, reentrant="/nonexistent/libkzrv.so")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Runs the examples of README.md for one host, as a reader would.
+
+    run_examples.py README.md <host> <prefix> <symbols.list>
+
+An example is a run of fenced code blocks, each announced by a comment:
+
+    <!-- example HOST file=NAME [requires=ROUTINE,...] -->   written to NAME
+    <!-- example HOST run -->                                run with bash
+    <!-- example HOST output -->                             the expected output
+
+The files are written into an empty directory, the run blocks are executed
+there with PREFIX set to the installed tree, and their standard output must
+equal the output block.  Exit status 77 (skipped) while a routine the example
+requires is still marked pending in the export list.
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+TAG = re.compile(r"<!--\s*example\s+(\S+)\s+(.*?)\s*-->")
+
+
+def blocks(text, host):
+    """(kind, options, body) for each tagged block of the host, in order."""
+    out = []
+    lines = text.splitlines()
+    i = 0
+    while i < len(lines):
+        m = TAG.match(lines[i].strip())
+        i += 1
+        if not m or m.group(1) != host:
+            continue
+        while i < len(lines) and not lines[i].startswith("```"):
+            i += 1
+        body = []
+        i += 1
+        while i < len(lines) and not lines[i].startswith("```"):
+            body.append(lines[i])
+            i += 1
+        i += 1
+        opts = dict(o.split("=", 1) if "=" in o else (o, "") for o in m.group(2).split())
+        out.append((opts, "\n".join(body) + "\n"))
+    return out
+
+
+def pending(symbols):
+    names = set()
+    with open(symbols) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) == 3 and fields[2] == "pending":
+                names.add(fields[1])
+    return names
+
+
+def main():
+    readme, host, prefix, symbols = sys.argv[1:5]
+    with open(readme) as f:
+        found = blocks(f.read(), host)
+    if not found:
+        print("no examples for host", host)
+        return 1
+    waiting = set()
+    for opts, _ in found:
+        waiting |= set(filter(None, opts.get("requires", "").split(","))) & pending(symbols)
+    if waiting:
+        print("skipped: pending", ", ".join(sorted(waiting)))
+        return 77
+    env = dict(os.environ, PREFIX=prefix)
+    env.pop("KZRV_LIBRARY", None)
+    output, expected = "", None
+    with tempfile.TemporaryDirectory(prefix="kzrv-readme-") as work:
+        for opts, body in found:
+            if "file" in opts:
+                with open(os.path.join(work, opts["file"]), "w") as f:
+                    f.write(body)
+            elif "run" in opts:
+                print("$", body.strip().replace("\n", "\n$ "))
+                run = subprocess.run(["bash", "-euo", "pipefail", "-c", body], cwd=work, env=env,
+                                     stdout=subprocess.PIPE, universal_newlines=True)
+                sys.stdout.write(run.stdout)
+                if run.returncode:
+                    print("example failed with status", run.returncode)
+                    return 1
+                output += run.stdout
+            elif "output" in opts:
+                expected = body
+    if expected is None:
+        print("the example has no output block")
+        return 1
+    # Build tools may talk; the example's own output is its last lines.
+    got = output.rstrip("\n").splitlines()[-len(expected.rstrip("\n").splitlines()):]
+    if [l.rstrip() for l in got] != [l.rstrip() for l in expected.rstrip("\n").splitlines()]:
+        print("output differs from README.md; expected:\n" + expected)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
