@@ -68,11 +68,15 @@ inline double five_point(double h, double k, double r, HH hh, PhiMinusH phid_mh)
   if (std::fabs(r) < switch_r) {
     const double hs = (hh() + k * k) * 0.5;
     const double asr = std::asin(r) * 0.5;
-    double s = 0.0;
+    // The sines, then the exponentials: independent calls side by side.
+    double e[5];
     for (int i = 0; i < 5; ++i) {
       const double sn = std::sin((1.0 + x[i]) * asr);
-      s = s + w[i] * std::exp((sn * hk - hs) / (1.0 - sn * sn));
+      e[i] = (sn * hk - hs) / (1.0 - sn * sn);
     }
+    for (int i = 0; i < 5; ++i) e[i] = std::exp(e[i]);
+    double s = 0.0;
+    for (int i = 0; i < 5; ++i) s = s + w[i] * e[i];
     return asr * s / twopi + phid_mh() * phid(-k);
   }
 
