@@ -54,7 +54,7 @@ for arch in i686 x86_64; do
   echo "== mingw-$arch build"
   cmake --preset "mingw-$arch" >/dev/null
   cmake --build --preset "mingw-$arch" -j "$jobs"
-  ctest --preset "mingw-$arch" -N | grep -q windows_host_test || {
+  ctest --preset "mingw-$arch" -N | grep windows_host_test >/dev/null || {
     echo "the Windows host test is not configured (no Linux values?)" >&2
     exit 1
   }
