@@ -29,26 +29,57 @@ double sd_a_minus_w(const Params& p) noexcept {
   return std::pow(p.swwa + 1.0 - 2.0 * p.sawa, 0.5);
 }
 
+// The weight-dependent limit k and correlation r of each case.
+struct Weighted {
+  double k, r;
+};
+
+inline Weighted weigh_c(double q, const Params& p, double s_aw) noexcept {
+  const double s_c =
+      std::pow((1.0 - q) * (1.0 - q) * p.svva + q * q + 2.0 * q * (1.0 - q) * p.svaa, 0.5);
+  const double r_c = (q * (1.0 - p.sawa) + (1.0 - q) * (p.svaa - p.svwa)) / (s_aw * s_c);
+  const double k_c = -((1.0 - q) * p.mva + q * p.maa - p.msa) / s_c;
+  return Weighted{k_c, r_c};
+}
+
+inline Weighted weigh_f(double q, const Params& p, double s_aw) noexcept {
+  const double s_f = std::pow(
+      (1.0 - q) * (1.0 - q) * p.svva + q * q * p.swwa + 2.0 * q * (1.0 - q) * p.svwa, 0.5);
+  const double r_f = (q * (p.swwa - p.sawa) + (1.0 - q) * (p.svwa - p.svaa)) / (s_aw * s_f);
+  const double k_f = -((1.0 - q) * p.mva + q * p.mwa - p.msa) / s_f;
+  return Weighted{k_f, r_f};
+}
+
 }  // namespace
 
 double pc(double q, const Params& p) noexcept {
   const double s_aw = sd_a_minus_w(p);
-  const double s_c =
-      std::pow((1.0 - q) * (1.0 - q) * p.svva + q * q + 2.0 * q * (1.0 - q) * p.svaa, 0.5);
-  const double r_c = (q * (1.0 - p.sawa) + (1.0 - q) * (p.svaa - p.svwa)) / (s_aw * s_c);
+  const Weighted c = weigh_c(q, p, s_aw);
   const double h_c = (p.mwa - p.maa) / s_aw;
-  const double k_c = -((1.0 - q) * p.mva + q * p.maa - p.msa) / s_c;
-  return bvn(h_c, k_c, r_c);
+  return bvn(h_c, c.k, c.r);
 }
 
 double pfn(double q, const Params& p) noexcept {
   const double s_aw = sd_a_minus_w(p);
-  const double s_f = std::pow(
-      (1.0 - q) * (1.0 - q) * p.svva + q * q * p.swwa + 2.0 * q * (1.0 - q) * p.svwa, 0.5);
-  const double r_f = (q * (p.swwa - p.sawa) + (1.0 - q) * (p.svwa - p.svaa)) / (s_aw * s_f);
+  const Weighted f = weigh_f(q, p, s_aw);
   const double h_f = (p.maa - p.mwa) / s_aw;
-  const double k_f = -((1.0 - q) * p.mva + q * p.mwa - p.msa) / s_f;
-  return bvn(h_f, k_f, r_f);
+  return bvn(h_f, f.k, f.r);
+}
+
+JointActionSet prepare_joint_action(const Params& p) noexcept {
+  const double s_aw = sd_a_minus_w(p);
+  return JointActionSet{p, s_aw, prepare_bvn_limit((p.mwa - p.maa) / s_aw),
+                        prepare_bvn_limit((p.maa - p.mwa) / s_aw)};
+}
+
+double pc(double q, const JointActionSet& s) noexcept {
+  const Weighted c = weigh_c(q, s.p, s.s_aw);
+  return bvn(s.h_c, c.k, c.r);
+}
+
+double pfn(double q, const JointActionSet& s) noexcept {
+  const Weighted f = weigh_f(q, s.p, s.s_aw);
+  return bvn(s.h_f, f.k, f.r);
 }
 
 }  // namespace kzrv

@@ -35,7 +35,6 @@
 // that branch and follow the quadrature exactly.
 #include "normal/bvn.hpp"
 
-#include <algorithm>
 #include <cmath>
 
 #include "normal/phid.hpp"
@@ -59,18 +58,26 @@ double infinite_limit(double h, double k) noexcept {
   return phid(-h);
 }
 
-double five_point(double h, double k, double r) noexcept {
+// The quadrature for finite limits.  Two pieces depend on h alone, h^2
+// and Phi(-h): hh and phid_mh supply them (a value or a call), so that a
+// caller holding h fixed over many k and r does the same operations once.
+template <class HH, class PhiMinusH>
+inline double five_point(double h, double k, double r, HH hh, PhiMinusH phid_mh) noexcept {
   double hk = h * k;
 
   if (std::fabs(r) < switch_r) {
-    const double hs = (h * h + k * k) * 0.5;
+    const double hs = (hh() + k * k) * 0.5;
     const double asr = std::asin(r) * 0.5;
-    double s = 0.0;
+    // The sines, then the exponentials: independent calls side by side.
+    double e[5];
     for (int i = 0; i < 5; ++i) {
       const double sn = std::sin((1.0 + x[i]) * asr);
-      s = s + w[i] * std::exp((sn * hk - hs) / (1.0 - sn * sn));
+      e[i] = (sn * hk - hs) / (1.0 - sn * sn);
     }
-    return asr * s / twopi + phid(-h) * phid(-k);
+    for (int i = 0; i < 5; ++i) e[i] = std::exp(e[i]);
+    double s = 0.0;
+    for (int i = 0; i < 5; ++i) s = s + w[i] * e[i];
+    return asr * s / twopi + phid_mh() * phid(-k);
   }
 
   if (r < 0.0) {
@@ -103,9 +110,10 @@ double five_point(double h, double k, double r) noexcept {
     bc = -t / twopi;
   }
 
-  if (r > 0.0) return bc + phid(-std::max(h, k));
+  // phid(-max(h, k)), max taking h unless h < k (a NaN k included).
+  if (r > 0.0) return bc + (h < k ? phid(-k) : phid_mh());
   if (r < 0.0) {
-    const double d = phid(-h) - phid(-k);
+    const double d = phid_mh() - phid(-k);
     return d >= 0.0 ? d - bc : 0.0 - bc;
   }
   return bc;
@@ -115,7 +123,14 @@ double five_point(double h, double k, double r) noexcept {
 
 double bvn(double h, double k, double r) noexcept {
   if (std::isinf(h) || std::isinf(k)) return infinite_limit(h, k);
-  return five_point(h, k, r);
+  return five_point(h, k, r, [h] { return h * h; }, [h] { return phid(-h); });
+}
+
+BvnLimit prepare_bvn_limit(double h) noexcept { return BvnLimit{h, h * h, phid(-h)}; }
+
+double bvn(const BvnLimit& h, double k, double r) noexcept {
+  if (std::isinf(h.h) || std::isinf(k)) return infinite_limit(h.h, k);
+  return five_point(h.h, k, r, [&h] { return h.hh; }, [&h] { return h.phid_mh; });
 }
 
 }  // namespace kzrv

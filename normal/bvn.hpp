@@ -7,4 +7,17 @@ namespace kzrv {
 // of the order of 1e-8, at most about 1.3e-7 just below |r| = 0.8).
 double bvn(double h, double k, double r) noexcept;
 
+// A first limit h with the pieces of the method that depend on it alone,
+// h^2 and Phi(-h), for many calls with the same h.
+struct BvnLimit {
+  double h;
+  double hh;       // h * h
+  double phid_mh;  // phid(-h)
+};
+
+BvnLimit prepare_bvn_limit(double h) noexcept;
+
+// bvn(h.h, k, r) bit for bit, without recomputing h^2 and Phi(-h).
+double bvn(const BvnLimit& h, double k, double r) noexcept;
+
 }  // namespace kzrv

@@ -104,12 +104,20 @@ double bvnd(double h, double k, double r) noexcept {
   if (ar < 0.925) {
     const double hs = (h * h + k * k) * 0.5;
     const double asr = std::asin(r);
+    // The sines, then the exponentials, then the sum in node order: the
+    // same operations, with independent calls side by side.
+    double e[20];
+    for (int i = 0; i < lg; ++i) {
+      for (int j = 0; j < 2; ++j) {
+        const double sn = std::sin(asr * (signs[j] * x[n][i] + 1.0) * 0.5);
+        e[2 * i + j] = (sn * hk - hs) / (1.0 - sn * sn);
+      }
+    }
+    for (int i = 0; i < 2 * lg; ++i) e[i] = std::exp(e[i]);
     double sum = 0.0;
     for (int i = 0; i < lg; ++i) {
-      for (const double s : signs) {
-        const double sn = std::sin(asr * (s * x[n][i] + 1.0) * 0.5);
-        sum = sum + w[n][i] * std::exp((sn * hk - hs) / (1.0 - sn * sn));
-      }
+      sum = sum + w[n][i] * e[2 * i];
+      sum = sum + w[n][i] * e[2 * i + 1];
     }
     return asr * sum / four_pi + phid(-h) * phid(-k);
   }

@@ -1,0 +1,97 @@
+// Phi, the two bivariate methods and the trivariate distribution function,
+// per regime, each beside its floor.
+#include "bench/common.hpp"
+#include "normal/bvn.hpp"
+#include "normal/phid.hpp"
+#if __has_include("normal/bvnd.hpp")
+#include "normal/bvnd.hpp"
+#define KZRV_HAVE_BVND 1
+#endif
+#if __has_include("normal/tvnd.hpp")
+#include "normal/tvnd.hpp"
+#define KZRV_HAVE_TVND 1
+#endif
+
+namespace kzrv_bench {
+namespace {
+
+constexpr std::size_t n_inputs = 4096;
+
+void phid_regime(const std::string& name, double lo, double hi, std::uint64_t seed) {
+  kzrv::sets::RandomSets g(seed);
+  auto z = std::make_shared<std::vector<double>>(n_inputs);
+  for (double& v : *z) v = (g.uniform() < 0.5 ? -1.0 : 1.0) * g.uniform(lo, hi);
+  kzrv_trace::Calls* c = new_trace();
+  kzrv_trace::record(c);
+  for (double v : *z) kzrv_trace::phid(v);
+  kzrv_trace::stop();
+  add("phid/" + name, z->size(), [z] {
+    double s = 0.0;
+    for (double v : *z) s += kzrv::phid(v);
+    return s;
+  }, c);
+}
+
+template <class Kernel, class Traced>
+void bivariate_regime(const std::string& name, double lo, double hi, int sign,
+                      std::uint64_t seed, Kernel kernel, Traced traced) {
+  auto t = std::make_shared<std::vector<Triple>>(triples(n_inputs, lo, hi, sign, seed));
+  kzrv_trace::Calls* c = new_trace();
+  kzrv_trace::record(c);
+  for (const Triple& x : *t) traced(x.h, x.k, x.r);
+  kzrv_trace::stop();
+  add(name, t->size(), [t, kernel] {
+    double s = 0.0;
+    for (const Triple& x : *t) s += kernel(x.h, x.k, x.r);
+    return s;
+  }, c);
+}
+
+}  // namespace
+
+void register_kernels() {
+  phid_regime("central", 0.0, 7.0, 1);
+  phid_regime("tail", 7.1, 37.0, 2);
+  phid_regime("beyond_37", 37.5, 60.0, 3);
+
+  auto bvn = [](double h, double k, double r) { return kzrv::bvn(h, k, r); };
+  bivariate_regime("bvn/arcsine", 0.0, 0.8, 0, 11, bvn, kzrv_trace::bvn);
+  bivariate_regime("bvn/high_r_pos", 0.8, 1.0, 1, 12, bvn, kzrv_trace::bvn);
+  bivariate_regime("bvn/high_r_neg", 0.8, 1.0, -1, 13, bvn, kzrv_trace::bvn);
+
+#if KZRV_HAVE_BVND
+  auto bvnd = [](double h, double k, double r) { return kzrv::bvnd(h, k, r); };
+  bivariate_regime("bvnd/arcsine_6", 0.0, 0.3, 0, 21, bvnd, kzrv_trace::bvnd);
+  bivariate_regime("bvnd/arcsine_12", 0.3, 0.75, 0, 22, bvnd, kzrv_trace::bvnd);
+  bivariate_regime("bvnd/arcsine_20", 0.75, 0.925, 0, 23, bvnd, kzrv_trace::bvnd);
+  bivariate_regime("bvnd/high_r_pos", 0.925, 1.0, 1, 24, bvnd, kzrv_trace::bvnd);
+  bivariate_regime("bvnd/high_r_neg", 0.925, 1.0, -1, 25, bvnd, kzrv_trace::bvnd);
+#endif
+
+#if KZRV_HAVE_TVND
+  // Limits uniform on [-3, 3]; correlations those of party A's (v, a, w)
+  // in random valid sets.
+  {
+    constexpr std::size_t n = 256;
+    kzrv::sets::RandomSets g(31);
+    auto in = std::make_shared<std::vector<std::array<double, 6>>>(n);
+    for (auto& v : *in) {
+      const auto s = g.next();
+      const double sv = std::sqrt(s[kzrv::q_svva]), sw = std::sqrt(s[kzrv::q_swwa]);
+      v = {g.uniform(-3.0, 3.0), g.uniform(-3.0, 3.0), g.uniform(-3.0, 3.0),
+           s[kzrv::q_svaa] / sv, s[kzrv::q_svwa] / (sv * sw), s[kzrv::q_sawa] / sw};
+    }
+    kzrv_trace::Calls* c = new_trace();
+    kzrv_trace::record(c);
+    for (const auto& v : *in) kzrv_trace::tvnd(v.data(), v.data() + 3);
+    kzrv_trace::stop();
+    add("tvnd/random", n, [in] {
+      double s = 0.0;
+      for (const auto& v : *in) s += kzrv::tvnd(v.data(), v.data() + 3);
+      return s;
+    }, c);
+  }
+#endif
+}
+
+}  // namespace kzrv_bench
