@@ -1,0 +1,192 @@
+/*
+ * kzrv.h - the reentrant C interface of libkzrv.
+ *
+ * libkzrv computes what lib_kZRV computes, from the same code, without any
+ * module state: the parameter layout is an argument, the trivariate
+ * hand-over values stay in the call (or in a caller's struct), and
+ * callbacks receive a context pointer.  Every function may run on any
+ * number of threads at once; the batch solver uses several threads itself.
+ * Results are bit for bit those of the matching lib_kZRV routine.
+ *
+ * Conventions.  Scalars are passed by value, inputs through const
+ * pointers; counts and leading dimensions are int64_t.  Arrays are
+ * 0-based in C, two-dimensional ones stored by columns.  A parameter set is
+ * 14 doubles; a layout is 14 int32_t giving, for each quantity in the
+ * order of enum kzrv_quantity, its one-based position in the set.  A NULL
+ * layout means the standard one, 1 to 14.  A position outside 1 to 14 is
+ * never used to read memory: the quantity reads as NaN, and validation
+ * gives KZRV_BAD_LAYOUT.
+ *
+ * Nothing prints, allocates memory that outlives a call, or stops the
+ * host: bad numbers flow through the arithmetic or come back as codes.
+ */
+#ifndef KZRV_H
+#define KZRV_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define KZRV_VERSION_MAJOR 0
+#define KZRV_VERSION_MINOR 1
+#define KZRV_VERSION_PATCH 0
+#define KZRV_VERSION (KZRV_VERSION_MAJOR * 10000 + KZRV_VERSION_MINOR * 100 + KZRV_VERSION_PATCH)
+
+/* The quantities of a parameter set; layout[KZRV_MWB] is the position of mwb. */
+enum kzrv_quantity {
+  KZRV_MSA,  /* threshold s_A of party A */
+  KZRV_MVA,  /* mean of v_A */
+  KZRV_MAA,  /* mean of a_A */
+  KZRV_MWA,  /* mean of w_A */
+  KZRV_SVVA, /* variance of v_A */
+  KZRV_SVAA, /* covariance of v_A and a_A */
+  KZRV_SVWA, /* covariance of v_A and w_A */
+  KZRV_SAWA, /* covariance of a_A and w_A */
+  KZRV_SWWA, /* variance of w_A */
+  KZRV_MCB,  /* threshold c_B of party B */
+  KZRV_MVB,  /* mean of v_B */
+  KZRV_MWB,  /* mean of w_B */
+  KZRV_SVVB, /* variance of v_B */
+  KZRV_SVWB, /* covariance of v_B and w_B */
+  KZRV_NQUANTITIES
+};
+
+/* Validation codes (kzrv_validate, the batch's per-row code). */
+enum kzrv_code {
+  KZRV_VALID = 1,
+  KZRV_BAD_VARIANCE = -1,   /* a variance below 0 */
+  KZRV_BAD_VA = -2,         /* var v_A = 0 but a covariance of v_A is not */
+  KZRV_BAD_CORR_VA_AA = -3, /* |corr(v_A, a_A)| > 1 */
+  KZRV_BAD_CORR_VA_WA = -4, /* |corr(v_A, w_A)| > 1 */
+  KZRV_BAD_CORR_AA_WA = -5, /* |corr(a_A, w_A)| > 1 */
+  KZRV_BAD_CORR_VB_WB = -6, /* |corr(v_B, w_B)| > 1 */
+  KZRV_BAD_NOT_PSD = -7,    /* party A's covariance matrix not positive semidefinite */
+  KZRV_BAD_LAYOUT = -8,     /* a position of the layout outside 1..14 */
+  KZRV_ERROR_ARGUMENT = -100 /* a function's arguments are unusable (see each) */
+};
+
+/* A real function with the caller's context, for the integrator and the root finder. */
+typedef double (*kzrv_function)(double x, void *context);
+
+/* The conditional bivariate problem that the trivariate integrand works on. */
+typedef struct kzrv_handover {
+  double b2p, b3p, rho, rho21, rho31;
+} kzrv_handover;
+
+/* ---- Version ------------------------------------------------------------ */
+
+/* The library's version as KZRV_VERSION encodes it (major * 10000 + minor * 100 + patch). */
+int32_t kzrv_version(void);
+
+/* The library's version as "major.minor.patch"; a static string. */
+const char *kzrv_version_string(void);
+
+/* ---- Batch solve and equilibria ----------------------------------------- */
+
+/* Solves the n parameter sets of psets (14 x n) on `threads` threads
+ * (0 = one per core), each exactly as solve_eq_kzrv__ does.  Row j of the
+ * outputs belongs to set j:
+ *   results (5 x n): x*, pr(x*), pa(x*), prior, residual r(x*);
+ *   flags   (3 x n): validation code, 1 if r(0) and r(1) have strictly
+ *                    opposite signs (else 0), 1 if r(0) is NaN (else 0).
+ * An invalid set gets its negative code, flags 0 and NaN results; the
+ * other sets are solved.  A row with bracket flag 0 and a non-zero
+ * residual is an end of [0, 1] or, when r(0) is NaN, a point next to 0, not
+ * a root.  Returns 0, or KZRV_ERROR_ARGUMENT (nothing written) when n < 0,
+ * threads < 0, or n > 0 with a NULL psets, results or flags.  Threads that
+ * cannot be started leave their share to the others; results do not depend
+ * on the number of threads. */
+int32_t kzrv_solve_batch(int64_t n, const double *psets, const int32_t *layout, double tol,
+                         int32_t threads, double *results, int32_t *flags);
+
+/* Every equilibrium of one set: scans r over the beliefs i / grid,
+ * i = 0..grid, takes each grid point where r is exactly 0 and refines each
+ * interval whose ends have strictly opposite signs with the root finder
+ * (abstol = reltol = tol); when r(0) is NaN the scan starts at 2^-1022
+ * instead of 0.  Writes the first min(count, capacity) roots in increasing
+ * order to roots (4 x capacity: x, pr(x), pa(x), r(x)) and returns the
+ * number found, also when it exceeds capacity (call again with more room;
+ * capacity 0 with roots NULL just counts).  Roots closer than a grid step
+ * may be missed.  Returns the set's negative validation code for an
+ * invalid set, KZRV_ERROR_ARGUMENT for a NULL pset, grid < 1,
+ * capacity < 0, or capacity > 0 with a NULL roots; nothing is written then. */
+int64_t kzrv_equilibria(const double *pset, const int32_t *layout, double tol, int64_t grid,
+                        int64_t capacity, double *roots);
+
+/* ---- Model probabilities (no validation) --------------------------------- */
+
+/* Party B's response probability at belief x (get_pr_kzrv__). */
+double kzrv_pr(double x, const double *pset, const int32_t *layout);
+
+/* The prior of case f, P(w_A > a_A) (get_pf_prior_kzrv__). */
+double kzrv_prior(const double *pset, const int32_t *layout);
+
+/* P(a_A > w_A and A acts) at weight q (get_pc_kzrv__). */
+double kzrv_pc(double q, const double *pset, const int32_t *layout);
+
+/* P(w_A > a_A and A acts) at weight q (get_pf_numerator_kzrv__). */
+double kzrv_pfn(double q, const double *pset, const int32_t *layout);
+
+/* The residual x - posterior at belief x (eq_pfrc_kzrv__); pr(x) and pa go
+ * to *pr and *pa unless these are NULL. */
+double kzrv_residual(double x, const double *pset, const int32_t *layout, double *pr, double *pa);
+
+/* The validation code of a set, enum kzrv_code (isok_pset__). */
+int32_t kzrv_validate(const double *pset, const int32_t *layout);
+
+/* ---- Normal probability kernels ----------------------------------------- */
+
+/* Phi(z), the standard normal distribution function. */
+double kzrv_phid(double z);
+
+/* P(X > h, Y > k), standard normal with correlation r: the five-point
+ * method (errors ~1e-8, up to ~1.3e-7 just below |r| = 0.8). */
+double kzrv_bvn(double h, double k, double r);
+
+/* P(X <= h, Y <= k) by the five-point method, kzrv_bvn(-h, -k, r) (get_cdfbvn__). */
+double kzrv_cdfbvn(double h, double k, double r);
+
+/* P(X > h, Y > k) by the refined method (~1e-15). */
+double kzrv_bvnd(double h, double k, double r);
+
+/* P(X1 < h1, X2 < h2, X3 < h3), limit = (h1, h2, h3), correl = (rho21, rho31, rho32). */
+double kzrv_tvnd(const double *limit, const double *correl);
+
+/* kzrv_tvnd with *ho in the part of lib_kZRV's five module variables: the
+ * call updates it as tvnd_ updates them (a call that takes no integral
+ * writes only rho21 and rho31), so kzrv_trvfnd(t, ho) is then the integrand
+ * of the call. */
+double kzrv_tvnd_handover(const double *limit, const double *correl, kzrv_handover *ho);
+
+/* The trivariate integrand at t for the hand-over values *ho (trvfnd_). */
+double kzrv_trvfnd(double t, const kzrv_handover *ho);
+
+/* ---- Integration, root finding, eigenvalues ------------------------------ */
+
+/* One 23-point Gauss-Kronrod rule for f(x, context) on [a, b]: returns the
+ * estimate and writes the error estimate to *abserr unless it is NULL. */
+double kzrv_krnrdd(double a, double b, kzrv_function f, void *context, double *abserr);
+
+/* The integral of f(x, context) from a to b, adaptive to the absolute tolerance tol. */
+double kzrv_adoned(kzrv_function f, void *context, double a, double b, double tol);
+
+/* A zero of f(x, context) between ax and bx by Brent's method; ends
+ * without a sign change give the end with the smaller |f|. */
+double kzrv_zeroin(kzrv_function f, void *context, double ax, double bx, double abstol,
+                   double reltol);
+
+/* Eigenvalues (absolute values) and unit eigenvectors of the symmetric
+ * n x n matrix a (by columns, leading dimension lda), in place: column j
+ * becomes the vector of evals[j].  *trace and *evsum (either may be NULL)
+ * get the trace and the sum of evals.  Returns the fault code: 0, 1 for
+ * n < 1 or n > lda (nothing written), 2 after ten sweeps without convergence. */
+int32_t kzrv_kaiser(double *a, int64_t lda, int32_t n, double *evals, double *trace,
+                    double *evsum);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KZRV_H */

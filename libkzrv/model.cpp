@@ -1,0 +1,38 @@
+// The model's probabilities, the residual and the validation, with the
+// layout as an argument.
+#include "libkzrv/api.hpp"
+#include "model/equilibrium.hpp"
+#include "model/joint_action.hpp"
+#include "model/prior.hpp"
+#include "model/response.hpp"
+#include "model/validate.hpp"
+
+using kzrv::capi::params_of;
+
+KZRV_API double kzrv_pr(double x, const double* pset, const std::int32_t* layout) {
+  return kzrv::response_probability(x, params_of(pset, layout));
+}
+
+KZRV_API double kzrv_prior(const double* pset, const std::int32_t* layout) {
+  return kzrv::pf_prior(params_of(pset, layout));
+}
+
+KZRV_API double kzrv_pc(double q, const double* pset, const std::int32_t* layout) {
+  return kzrv::pc(q, params_of(pset, layout));
+}
+
+KZRV_API double kzrv_pfn(double q, const double* pset, const std::int32_t* layout) {
+  return kzrv::pfn(q, params_of(pset, layout));
+}
+
+KZRV_API double kzrv_residual(double x, const double* pset, const std::int32_t* layout,
+                              double* pr, double* pa) {
+  const kzrv::Residual r = kzrv::equilibrium_residual(x, params_of(pset, layout));
+  if (pr != nullptr) *pr = r.pr;
+  if (pa != nullptr) *pa = r.pa;
+  return r.residual;
+}
+
+KZRV_API std::int32_t kzrv_validate(const double* pset, const std::int32_t* layout) {
+  return kzrv::validate(pset, kzrv::capi::layout_of(layout));
+}
