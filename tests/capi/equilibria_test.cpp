@@ -1,0 +1,135 @@
+// kzrv_equilibria against every equilibrium found independently with mpmath
+// (tests/reference/gen_equilibria.py): sets with one, two and three roots
+// and a set whose residual is NaN at 0.  The five-point bivariate method is
+// good to about 1e-7, so roots agree to a few 1e-7.  Also: a short output
+// array, a coarse grid, invalid sets and arguments.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "capi_support.hpp"
+
+namespace {
+
+struct EquilibriaRow {
+  double set[14];
+  int count;
+  double roots[3][3];  // x, pr(x), pa(x)
+};
+
+const EquilibriaRow table[] = {
+#include "reference/equilibria_table.inc"
+};
+
+constexpr double tol = 1e-12;
+constexpr std::int64_t grid = 200;
+
+TEST(Equilibria, AgreeWithMpmath) {
+  double worst = 0.0;
+  for (const EquilibriaRow& row : table) {
+    double roots[4 * 8];
+    const std::int64_t n = kzrv_equilibria(row.set, nullptr, tol, grid, 8, roots);
+    ASSERT_EQ(n, row.count) << "set with x* = " << row.roots[0][0];
+    for (int i = 0; i < row.count; ++i) {
+      const double* r = roots + 4 * i;
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(r[k], row.roots[i][k], 5e-7) << "root " << i << ", value " << k;
+        worst = std::fmax(worst, std::fabs(r[k] - row.roots[i][k]));
+      }
+      EXPECT_LT(std::fabs(r[3]), 1e-9) << "residual at root " << i;
+      // Every reported value is the residual routine's at the root.
+      double pr, pa;
+      EXPECT_TRUE(capi_test::same_bits(kzrv_residual(r[0], row.set, nullptr, &pr, &pa), r[3]));
+      EXPECT_TRUE(capi_test::same_bits(pr, r[1]));
+      EXPECT_TRUE(capi_test::same_bits(pa, r[2]));
+    }
+  }
+  std::printf("largest difference from mpmath (x, pr, pa): %.3g\n", worst);
+}
+
+// The root at 0 of the two-root set is an exact zero of the residual, and
+// the batch solver reports it (a zero at an end is not a strict bracket).
+TEST(Equilibria, ExactZeroAtBeliefZero) {
+  const EquilibriaRow& row = table[1];
+  ASSERT_EQ(row.count, 2);
+  EXPECT_EQ(kzrv_residual(0.0, row.set, nullptr, nullptr, nullptr), 0.0);
+  double results[5];
+  std::int32_t flags[3];
+  ASSERT_EQ(kzrv_solve_batch(1, row.set, nullptr, 1e-10, 1, results, flags), 0);
+  EXPECT_EQ(results[0], 0.0);
+  EXPECT_EQ(results[4], 0.0);
+  EXPECT_EQ(flags[1], 0);
+}
+
+// The batch solver puts a NaN-at-0 set next to 0, not on a root; the scan
+// starts just above 0 and finds the interior root.
+TEST(Equilibria, NanAtZero) {
+  const EquilibriaRow& row = table[3];
+  EXPECT_TRUE(std::isnan(kzrv_residual(0.0, row.set, nullptr, nullptr, nullptr)));
+  double results[5];
+  std::int32_t flags[3];
+  ASSERT_EQ(kzrv_solve_batch(1, row.set, nullptr, 1e-10, 1, results, flags), 0);
+  EXPECT_EQ(flags[2], 1);
+  EXPECT_EQ(flags[1], 0);
+  EXPECT_LT(results[0], 1e-9);
+  double roots[4];
+  ASSERT_EQ(kzrv_equilibria(row.set, nullptr, tol, 10, 1, roots), 1);
+  EXPECT_NEAR(roots[0], row.roots[0][0], 5e-7);
+}
+
+// With too little room the lowest roots are written, the rest is left
+// alone, and the count is the full count.
+TEST(Equilibria, ShortCapacity) {
+  const EquilibriaRow& row = table[2];
+  ASSERT_EQ(row.count, 3);
+  std::vector<double> roots(12, -5.0);
+  EXPECT_EQ(kzrv_equilibria(row.set, nullptr, tol, grid, 2, roots.data()), 3);
+  EXPECT_NEAR(roots[0], row.roots[0][0], 5e-7);
+  EXPECT_NEAR(roots[4], row.roots[1][0], 5e-7);
+  for (int i = 8; i < 12; ++i) EXPECT_EQ(roots[i], -5.0);
+  EXPECT_EQ(kzrv_equilibria(row.set, nullptr, tol, grid, 0, nullptr), 3);
+}
+
+// A grid coarser than the gap between two roots sees one sign change only.
+TEST(Equilibria, CoarseGridMissesClosePair) {
+  const EquilibriaRow& row = table[2];
+  double roots[12];
+  EXPECT_EQ(kzrv_equilibria(row.set, nullptr, tol, 1, 3, roots), 1);
+  EXPECT_EQ(kzrv_equilibria(row.set, nullptr, tol, 2, 3, roots), 1);
+  EXPECT_EQ(kzrv_equilibria(row.set, nullptr, tol, 20, 3, roots), 3);
+}
+
+TEST(Equilibria, LayoutArgument) {
+  const EquilibriaRow& row = table[2];
+  double permuted[14];
+  reversed.permute(row.set, permuted);
+  std::int32_t layout[14];
+  capi_test::layout_of(reversed, layout);
+  double a[12], b[12];
+  ASSERT_EQ(kzrv_equilibria(row.set, nullptr, tol, grid, 3, a), 3);
+  ASSERT_EQ(kzrv_equilibria(permuted, layout, tol, grid, 3, b), 3);
+  for (int i = 0; i < 12; ++i) EXPECT_TRUE(capi_test::same_bits(a[i], b[i]));
+}
+
+TEST(Equilibria, InvalidSetAndArguments) {
+  double set[14];
+  for (int i = 0; i < 14; ++i) set[i] = table[0].set[i];
+  double roots[4] = {-5.0, -5.0, -5.0, -5.0};
+  set[KZRV_SVWB] = 2.0;
+  EXPECT_EQ(kzrv_equilibria(set, nullptr, tol, grid, 1, roots), KZRV_BAD_CORR_VB_WB);
+  set[KZRV_SVWB] = 0.0;
+  std::int32_t layout[14];
+  for (int i = 0; i < 14; ++i) layout[i] = i + 1;
+  layout[KZRV_MSA] = 0;
+  EXPECT_EQ(kzrv_equilibria(set, layout, tol, grid, 1, roots), KZRV_BAD_LAYOUT);
+  EXPECT_EQ(kzrv_equilibria(nullptr, nullptr, tol, grid, 1, roots), KZRV_ERROR_ARGUMENT);
+  EXPECT_EQ(kzrv_equilibria(set, nullptr, tol, 0, 1, roots), KZRV_ERROR_ARGUMENT);
+  EXPECT_EQ(kzrv_equilibria(set, nullptr, tol, grid, -1, roots), KZRV_ERROR_ARGUMENT);
+  EXPECT_EQ(kzrv_equilibria(set, nullptr, tol, grid, 1, nullptr), KZRV_ERROR_ARGUMENT);
+  for (double r : roots) EXPECT_EQ(r, -5.0);
+}
+
+}  // namespace
