@@ -1,0 +1,47 @@
+// The refined bivariate method, the Gauss-Kronrod integrator and the
+// trivariate normal.  The trivariate hand-over values live in the call, or
+// in the caller's kzrv_handover, never in shared storage; the integrator
+// passes the host's context with every abscissa.
+#include "libkzrv/api.hpp"
+#include "normal/bvnd.hpp"
+#include "normal/gauss_kronrod.hpp"
+#include "normal/tvnd.hpp"
+
+namespace {
+
+struct WithContext {
+  kzrv_function f;
+  void* context;
+  double operator()(double x) const { return f(x, context); }
+};
+
+}  // namespace
+
+KZRV_API double kzrv_bvnd(double h, double k, double r) { return kzrv::bvnd(h, k, r); }
+
+KZRV_API double kzrv_tvnd(const double* limit, const double* correl) {
+  return kzrv::tvnd(limit, correl);
+}
+
+KZRV_API double kzrv_tvnd_handover(const double* limit, const double* correl, kzrv_handover* ho) {
+  kzrv::TrivariateHandover local{ho->b2p, ho->b3p, ho->rho, ho->rho21, ho->rho31};
+  const double p = kzrv::tvnd(limit, correl, local);
+  *ho = kzrv_handover{local.b2p, local.b3p, local.rho, local.rho21, local.rho31};
+  return p;
+}
+
+KZRV_API double kzrv_trvfnd(double t, const kzrv_handover* ho) {
+  return kzrv::trvfnd(t, kzrv::TrivariateHandover{ho->b2p, ho->b3p, ho->rho, ho->rho21, ho->rho31});
+}
+
+KZRV_API double kzrv_krnrdd(double a, double b, kzrv_function f, void* context, double* abserr) {
+  WithContext g{f, context};
+  const kzrv::KronrodEstimate est = kzrv::krnrdd(a, b, g);
+  if (abserr != nullptr) *abserr = est.abserr;
+  return est.result;
+}
+
+KZRV_API double kzrv_adoned(kzrv_function f, void* context, double a, double b, double tol) {
+  WithContext g{f, context};
+  return kzrv::adoned(g, a, b, tol);
+}
