@@ -1,7 +1,10 @@
 // kzrv: solves parameter sets of the two-party belief model from the
 // command line.
 //
-//   kzrv solve    [FILE|-] [--tol T]         equilibrium belief of each set
+//   kzrv solve    [FILE|-] [--tol T] [--threads N]
+//                                            equilibrium belief of each set
+//   kzrv equilibria [FILE|-] [--row K] [--grid N] [--tol T]
+//                                            every equilibrium of each set
 //   kzrv check    [FILE|-]                   validation code of each set
 //   kzrv residual [FILE|-] [--row K] [--points N]
 //                                            residual, pr and pa over beliefs
@@ -13,8 +16,12 @@
 // set from the header, so each set is passed to the library exactly as
 // the file lays it out.
 //
-// This program is a host of lib_kZRV like any other: it uses only the
-// routines and data of lib_kzrv.h.
+// This program is a host of lib_kZRV and libkzrv like any other: it uses
+// only the routines and data of lib_kzrv.h and kzrv.h.  `solve` goes set by
+// set through lib_kZRV's batch routine, or with --threads through libkzrv's
+// threaded batch, which reports each row's validation code and the
+// residual around the root itself; both give the same output.  libkzrv
+// takes the file's column order as its layout argument.
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
 #include <unistd.h>
@@ -33,6 +40,7 @@
 #include <vector>
 
 #include "example_batch.hpp"
+#include "kzrv.h"
 #include "lib_kzrv.h"
 
 namespace {
@@ -238,41 +246,121 @@ ResidualAt residual_at(double x, const double* set) {
   return {out[0], out[1], out[2]};
 }
 
-int run_solve(const std::string& file, double tol) {
-  const Batch batch = load(file);
-  set_registry(batch);
-  fmt::print("row,x,pr,pa,prior,residual,sign_change,note\n");
+// One output line of `solve`.
+struct SolvedRow {
+  std::int32_t code;
+  double x, pr, pa, prior, residual;  // residual at x
+  double r0, r1, pa0;                 // residual at 0 and 1, pa at 0
+};
+
+void print_solved(std::size_t row, const SolvedRow& s) {
+  if (s.code < 0) {
+    fmt::print("{},,,,,,,{}\n", row,
+               csv_field(fmt::format("invalid set: code {}, {}", s.code, validation_meaning(s.code))));
+    return;
+  }
+  const double r0 = s.r0, r1 = s.r1;
+  const bool sign_change = (r0 <= 0.0 && r1 >= 0.0) || (r0 >= 0.0 && r1 <= 0.0);
+  std::string note;
+  if (std::isnan(r0) && s.pa0 == 0.0)
+    note = "residual is NaN at belief 0 because party A never acts there: x is not a root";
+  else if (std::isnan(r0) || std::isnan(r1))
+    note = fmt::format("residual is NaN at belief {}", std::isnan(r0) ? 0 : 1);
+  else if (!sign_change)
+    note = "no sign change on [0, 1]: x is the end with the smaller residual";
+  else if (std::isnan(s.residual))
+    note = "residual is NaN at x";
+  fmt::print("{},{},{},{},{},{},{},{}\n", row, num(s.x), num(s.pr), num(s.pa), num(s.prior),
+             num(s.residual), sign_change ? "yes" : "no", csv_field(note));
+}
+
+// Set by set through lib_kZRV.
+void solve_legacy(const Batch& batch, double tol) {
   Progress progress(batch.size());
   const std::int32_t one = 1;
   for (std::size_t i = 0; i < batch.size(); ++i) {
     progress.update(i);
     const double* set = batch.set(i);
-    const std::int32_t code = isok_pset__(set);
-    if (code < 0) {
-      fmt::print("{},,,,,,,{}\n", i + 1,
-                 csv_field(fmt::format("invalid set: code {}, {}", code, validation_meaning(code))));
+    SolvedRow s{};
+    s.code = isok_pset__(set);
+    if (s.code >= 0) {
+      // One set at a time: the batch routine blanks every result of a batch
+      // in which any set is invalid.
+      double result[4];
+      solve_eq_kzrv__(&one, set, &tol, result);
+      const ResidualAt at_x = residual_at(result[0], set), at_0 = residual_at(0.0, set),
+                       at_1 = residual_at(1.0, set);
+      s = SolvedRow{s.code,       result[0],      result[1],      result[2], result[3],
+                    at_x.residual, at_0.residual, at_1.residual, at_0.pa};
+    }
+    print_solved(i + 1, s);
+  }
+}
+
+// All sets at once through libkzrv's threaded batch.  A row whose ends
+// bracket a sign change needs nothing more; the others are looked at again
+// at 0 and 1 to say why x is not a root.
+void solve_threaded(const Batch& batch, double tol, std::int32_t threads) {
+  const std::size_t n = batch.size();
+  std::vector<double> results(5 * n);
+  std::vector<std::int32_t> flags(3 * n);
+  if (kzrv_solve_batch(static_cast<std::int64_t>(n), batch.values.data(), batch.position.data(),
+                       tol, threads, results.data(), flags.data()) != 0)
+    throw InputError{"the threaded batch refused its arguments"};
+  for (std::size_t i = 0; i < n; ++i) {
+    const double* r = &results[5 * i];
+    const std::int32_t* f = &flags[3 * i];
+    SolvedRow s{f[0], r[0], r[1], r[2], r[3], r[4], -1.0, 1.0, 1.0};
+    if (s.code >= 0 && f[1] == 0) {
+      s.r0 = kzrv_residual(0.0, batch.set(i), batch.position.data(), nullptr, &s.pa0);
+      s.r1 = kzrv_residual(1.0, batch.set(i), batch.position.data(), nullptr, nullptr);
+    }
+    print_solved(i + 1, s);
+  }
+}
+
+int run_solve(const std::string& file, double tol, std::int32_t threads) {
+  const Batch batch = load(file);
+  set_registry(batch);
+  fmt::print("row,x,pr,pa,prior,residual,sign_change,note\n");
+  if (threads < 0)
+    solve_legacy(batch, tol);
+  else
+    solve_threaded(batch, tol, threads);
+  return 0;
+}
+
+// Every root of each set (or of one row), one line a root.
+int run_equilibria(const std::string& file, std::size_t row, std::int64_t grid, double tol) {
+  const Batch batch = load(file);
+  if (row > batch.size())
+    throw InputError{fmt::format("--row {}: the input has {} parameter set{}", row, batch.size(),
+                                 batch.size() == 1 ? "" : "s")};
+  fmt::print("row,root,x,pr,pa,residual,note\n");
+  const std::size_t first = row == 0 ? 0 : row - 1, last = row == 0 ? batch.size() : row;
+  std::vector<double> roots;
+  for (std::size_t i = first; i < last; ++i) {
+    const double* set = batch.set(i);
+    const std::int32_t* layout = batch.position.data();
+    std::int64_t count = kzrv_equilibria(set, layout, tol, grid, 0, nullptr);
+    if (count < 0) {
+      fmt::print("{},,,,,,{}\n", i + 1,
+                 csv_field(fmt::format("invalid set: code {}, {}", count,
+                                       validation_meaning(static_cast<std::int32_t>(count)))));
       continue;
     }
-    // One set at a time: the batch routine blanks every result of a batch
-    // in which any set is invalid.
-    double result[4];
-    solve_eq_kzrv__(&one, set, &tol, result);
-    const double x = result[0];
-    const ResidualAt at_x = residual_at(x, set), at_0 = residual_at(0.0, set),
-                     at_1 = residual_at(1.0, set);
-    const double r0 = at_0.residual, r1 = at_1.residual;
-    const bool sign_change = (r0 <= 0.0 && r1 >= 0.0) || (r0 >= 0.0 && r1 <= 0.0);
-    std::string note;
-    if (std::isnan(r0) && at_0.pa == 0.0)
-      note = "residual is NaN at belief 0 because party A never acts there: x is not a root";
-    else if (std::isnan(r0) || std::isnan(r1))
-      note = fmt::format("residual is NaN at belief {}", std::isnan(r0) ? 0 : 1);
-    else if (!sign_change)
-      note = "no sign change on [0, 1]: x is the end with the smaller residual";
-    else if (std::isnan(at_x.residual))
-      note = "residual is NaN at x";
-    fmt::print("{},{},{},{},{},{},{},{}\n", i + 1, num(x), num(result[1]), num(result[2]),
-               num(result[3]), num(at_x.residual), sign_change ? "yes" : "no", csv_field(note));
+    if (count == 0) {
+      fmt::print("{},,,,,,no sign change of the residual on the grid\n", i + 1);
+      continue;
+    }
+    roots.assign(static_cast<std::size_t>(4 * count), 0.0);
+    count = kzrv_equilibria(set, layout, tol, grid, count, roots.data());
+    const bool nan0 = std::isnan(kzrv_residual(0.0, set, layout, nullptr, nullptr));
+    for (std::int64_t k = 0; k < count; ++k) {
+      const double* r = &roots[static_cast<std::size_t>(4 * k)];
+      fmt::print("{},{},{},{},{},{},{}\n", i + 1, k + 1, num(r[0]), num(r[1]), num(r[2]), num(r[3]),
+                 nan0 && k == 0 ? "residual is NaN at belief 0: the scan starts just above 0" : "");
+    }
   }
   return 0;
 }
@@ -320,9 +408,26 @@ int main(int argc, char** argv) {
 
   std::string file;
   double tol = 1e-10;
+  std::int32_t threads = -1;
   auto* solve = app.add_subcommand("solve", "Solve each set for its equilibrium belief x");
   solve->add_option("file", file, "CSV input, '-' for standard input");
   solve->add_option("--tol", tol, "tolerance of the root finder (absolute and relative)")
+      ->capture_default_str();
+  solve->add_option("--threads", threads,
+                    "solve through libkzrv's batch on N threads (0 = one per core)")
+      ->check(CLI::Range(0, 4096));
+
+  std::size_t eq_row = 0;
+  std::int64_t grid = 1000;
+  auto* equilibria = app.add_subcommand(
+      "equilibria", "List every equilibrium belief of each set: the roots of the residual on [0, 1]");
+  equilibria->add_option("file", file, "CSV input, '-' for standard input");
+  equilibria->add_option("--row", eq_row, "only this parameter set (1 = the first)")
+      ->check(CLI::PositiveNumber);
+  equilibria->add_option("--grid", grid, "number of intervals of the scan over [0, 1]")
+      ->capture_default_str()
+      ->check(CLI::Range(std::int64_t{1}, std::int64_t{100000000}));
+  equilibria->add_option("--tol", tol, "tolerance of the root finder (absolute and relative)")
       ->capture_default_str();
 
   auto* check = app.add_subcommand("check", "Print each set's validation code and its meaning");
@@ -346,10 +451,12 @@ int main(int argc, char** argv) {
 
   try {
     int status = 0;
+    if ((*solve || *equilibria) && (!(tol >= 0.0) || !std::isfinite(tol)))
+      throw InputError{fmt::format("--tol {}: must be a finite number >= 0", tol)};
     if (*solve) {
-      if (!(tol >= 0.0) || !std::isfinite(tol))
-        throw InputError{fmt::format("--tol {}: must be a finite number >= 0", tol)};
-      status = run_solve(file, tol);
+      status = run_solve(file, tol, threads);
+    } else if (*equilibria) {
+      status = run_equilibria(file, eq_row, grid, tol);
     } else if (*check) {
       status = run_check(file);
     } else {

@@ -3,12 +3,14 @@
 
 usage: run_cli_tests.py KZRV SOURCE_DIR
 
-Checks output and exit status of `kzrv solve`, `check` and `residual`:
-the equilibrium of the fixture sets against the independent mpmath table
-(tests/reference/equilibrium_table.inc), a permuted header giving the same
-answers as the standard one, invalid and NaN-at-zero sets reported in
-their row's place, and every kind of bad input rejected with a message
-naming its line and column and a non-zero status, never a crash.
+Checks output and exit status of `kzrv solve`, `equilibria`, `check` and
+`residual`: the equilibrium of the fixture sets against the independent
+mpmath table (tests/reference/equilibrium_table.inc), `solve --threads`
+(libkzrv's batch) printing what the set-by-set solve prints, every
+equilibrium against tests/reference/equilibria_table.inc, a permuted header
+giving the same answers as the standard one, invalid and NaN-at-zero sets
+reported in their row's place, and every kind of bad input rejected with a
+message naming its line and column and a non-zero status, never a crash.
 """
 import csv
 import io
@@ -91,6 +93,57 @@ for bad_tol in ["nan", "-1", "inf", "abc"]:
     status, o, e = run("solve", fixture("standard.csv"), "--tol", bad_tol)
     check(status != 0 and status > 0 and o == "" and "tol" in e, f"solve --tol {bad_tol}: rejected")
 
+# --threads: libkzrv's threaded batch prints exactly what the set-by-set
+# solve through lib_kZRV prints, for any number of threads.
+for name in ["standard.csv", "permuted.csv"]:
+    _, serial, _ = run("solve", fixture(name))
+    for threads in ["1", "2", "0"]:
+        status, threaded, err = run("solve", fixture(name), "--threads", threads)
+        check(status == 0 and err == "" and threaded == serial,
+              f"solve {name} --threads {threads}: same output as without")
+status, threaded, _ = run("solve", fixture("standard.csv"), "--threads", "3", "--tol", "1e-4")
+check(status == 0 and threaded == loose, "solve --threads 3 --tol 1e-4: same as without --threads")
+for bad_threads in ["-1", "x", "1.5"]:
+    status, o, e = run("solve", fixture("standard.csv"), "--threads", bad_threads)
+    check(status != 0 and status > 0 and o == "" and "threads" in e, f"solve --threads {bad_threads}: rejected")
+
+# -- equilibria --------------------------------------------------------------
+eq_reference = []
+with open(os.path.join(source, "tests", "reference", "equilibria_table.inc")) as f:
+    for line in f:
+        if line.lstrip().startswith("{"):
+            v = [float(t) for t in re.findall(r"-?\d+\.\d+(?:e-?\d+)?|-?\d+", line)]
+            count = int(v[14])
+            eq_reference.append([v[15 + 3 * i:18 + 3 * i] for i in range(count)])
+status, out, err = run("equilibria", fixture("equilibria.csv"))
+check(status == 0 and err == "" and out.splitlines()[0] == "row,root,x,pr,pa,residual,note",
+      "equilibria: status 0, header line")
+found = {}
+for r in rows(out):
+    found.setdefault(int(r["row"]), []).append(r)
+for row_no, ref in zip([1, 2, 4, 5], eq_reference):
+    got = found.get(row_no, [])
+    check(len(got) == len(ref) and [g["root"] for g in got] == [str(i + 1) for i in range(len(ref))],
+          f"equilibria row {row_no}: {len(ref)} root(s), numbered")
+    for g, (x, pr, pa) in zip(got, ref):
+        check(abs(float(g["x"]) - x) < 5e-7 and abs(float(g["pr"]) - pr) < 5e-7
+              and abs(float(g["pa"]) - pa) < 5e-7 and abs(float(g["residual"])) < 1e-9,
+              f"equilibria row {row_no} root {g['root']}: agrees with mpmath")
+check(len(found.get(3, [])) == 1 and found[3][0]["x"] == ""
+      and found[3][0]["note"] == "invalid set: code -6, correlation of party B's v and w beyond +-1",
+      "equilibria row 3: invalid set reported with code and meaning")
+check("NaN at belief 0" in found[5][0]["note"], "equilibria row 5: NaN at belief 0 noted")
+status, out, _ = run("equilibria", fixture("equilibria.csv"), "--row", "4", "--grid", "2")
+check(status == 0 and len(rows(out)) == 1 and rows(out)[0]["row"] == "4",
+      "equilibria --row 4 --grid 2: a coarse grid sees one of the three roots")
+status, out, _ = run("equilibria", fixture("equilibria.csv"), "--row", "4")
+check(status == 0 and len(rows(out)) == 3, "equilibria --row 4: three roots")
+status, o, e = run("equilibria", fixture("equilibria.csv"), "--row", "6")
+check(status == 1 and o == "" and "--row 6" in e, "equilibria --row beyond the input: error")
+for bad in [["--grid", "0"], ["--row", "0"], ["--tol", "nan"], ["--grid", "x"]]:
+    status, o, e = run("equilibria", fixture("equilibria.csv"), *bad)
+    check(status != 0 and status > 0 and o == "", f"equilibria {' '.join(bad)}: rejected")
+
 # -- the built-in example batch ---------------------------------------------
 status, builtin, err = run("solve")
 status2, from_file, _ = run("solve", os.path.join(source, "examples", "batch.csv"))
@@ -138,7 +191,7 @@ bad_inputs = [
     ("comments_only.csv", r"no header line"),
 ]
 for name, pattern in bad_inputs:
-    for command in ["solve", "check", "residual"]:
+    for command in ["solve", "check", "residual", "equilibria"]:
         status, o, e = run(command, fixture(name))
         full = (re.escape(fixture(name)) + ", " + pattern if pattern.startswith("line")
                 else re.escape(fixture(name)) + ": " + pattern)
@@ -162,6 +215,8 @@ with open(fixture("standard.csv")) as f:
 long_input = "\n".join([lines[0]] + [lines[1]] * 3000) + "\n"
 status, o, e = run("solve", "-", stdin=long_input)
 check(status == 0 and e == "" and len(rows(o)) == 3000, "3000 sets: solved, no progress bar off a terminal")
+status, o4, e = run("solve", "-", "--threads", "4", stdin=long_input)
+check(status == 0 and e == "" and o4 == o, "3000 sets --threads 4: same output")
 
 print(f"{len(failures)} failure(s)")
 sys.exit(1 if failures else 0)
