@@ -8,13 +8,23 @@
 // the counter cold (about 16 chunks a thread) while sets of uneven cost,
 // such as those whose residual is NaN at 0 and whose root finder bisects
 // all the way, still spread over the threads.
+//
+// Threads are std::thread, except with a Windows C++ library built without
+// them (MinGW's win32 thread model before GCC 13), where the same workers
+// run on threads of the Windows API.
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <thread>
 #include <vector>
+
+#if defined(_WIN32) && !defined(_GLIBCXX_HAS_GTHREADS) && defined(__GLIBCXX__)
+#define KZRV_WINDOWS_THREADS 1
+#include <windows.h>
+#else
+#include <thread>
+#endif
 
 #include "libkzrv/api.hpp"
 #include "model/equilibria.hpp"
@@ -70,8 +80,55 @@ struct Batch {
 
 std::int64_t thread_count(std::int32_t requested, std::int64_t n) noexcept {
   std::int64_t t = requested;
-  if (t == 0) t = std::max<unsigned>(1, std::thread::hardware_concurrency());
+  if (t == 0) {
+#if KZRV_WINDOWS_THREADS
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    t = info.dwNumberOfProcessors;
+#else
+    t = std::thread::hardware_concurrency();
+#endif
+  }
   return std::max<std::int64_t>(1, std::min(t, n));
+}
+
+#if KZRV_WINDOWS_THREADS
+DWORD WINAPI batch_entry(LPVOID batch) {
+  static_cast<Batch*>(batch)->work();
+  return 0;
+}
+#endif
+
+// Runs batch.work() on `workers` threads, the calling one included.
+void run(Batch& batch, std::int64_t workers) noexcept {
+#if KZRV_WINDOWS_THREADS
+  std::vector<HANDLE> pool;
+  try {
+    pool.reserve(static_cast<std::size_t>(workers - 1));
+  } catch (...) {
+    workers = 1;
+  }
+  for (std::int64_t t = 1; t < workers; ++t) {
+    HANDLE h = CreateThread(nullptr, 0, batch_entry, &batch, 0, nullptr);
+    if (h == nullptr) break;
+    pool.push_back(h);
+  }
+  batch.work();
+  for (HANDLE h : pool) {
+    WaitForSingleObject(h, INFINITE);
+    CloseHandle(h);
+  }
+#else
+  std::vector<std::thread> pool;
+  try {
+    pool.reserve(static_cast<std::size_t>(workers - 1));
+    for (std::int64_t t = 1; t < workers; ++t) pool.emplace_back([&batch] { batch.work(); });
+  } catch (...) {
+    // Threads that could not be started leave their share to the others.
+  }
+  batch.work();
+  for (std::thread& t : pool) t.join();
+#endif
 }
 
 }  // namespace
@@ -89,15 +146,7 @@ KZRV_API std::int32_t kzrv_solve_batch(std::int64_t n, const double* psets,
   const std::int64_t workers = thread_count(threads, n);
   Batch batch{psets, kzrv::capi::layout_of(layout), tol, results, flags, n,
               std::clamp<std::int64_t>(n / (16 * workers), 1, 1024)};
-  std::vector<std::thread> pool;
-  try {
-    pool.reserve(static_cast<std::size_t>(workers - 1));
-    for (std::int64_t t = 1; t < workers; ++t) pool.emplace_back([&batch] { batch.work(); });
-  } catch (...) {
-    // Threads that could not be started leave their share to the others.
-  }
-  batch.work();
-  for (std::thread& t : pool) t.join();
+  run(batch, workers);
   return 0;
 }
 
