@@ -1,5 +1,6 @@
 // Phi, the two bivariate methods and the trivariate distribution function,
 // per regime, each beside its floor.
+#include "model/parameters.hpp"
 #include "bench/common.hpp"
 #include "normal/bvn.hpp"
 #include "normal/phid.hpp"

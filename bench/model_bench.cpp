@@ -3,6 +3,7 @@
 // 10^6 sets, each beside its floor.
 #include <memory>
 
+#include "model/validate.hpp"
 #include "bench/common.hpp"
 #include "lib_kzrv.h"
 #include "model/equilibrium.hpp"

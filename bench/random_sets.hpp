@@ -1,25 +1,29 @@
-// Seeded random parameter sets that pass validation (code 1), for the
-// benchmarks and the tests.
+// Seeded random parameter sets of the two-party model that pass validation,
+// for the tests and the benchmarks that need many sets.
 //
-// The generator is self-contained (splitmix64, doubles from the top 53
-// bits), so a seed gives the same sets with every compiler and standard
-// library.  Means and thresholds are uniform on [-2, 2].  Party A's
-// covariance of (v_A, a_A, w_A) is D C D with D = diag(sd_v, 1, sd_w),
-// sd uniform on [0.2, 2], and C the correlation matrix of three rows of a
-// random lower-triangular factor normalised to unit length (diagonal at
-// least 0.3, so C stays clear of singular).  Party B's correlation is
-// uniform on [-0.95, 0.95].  A draw that the validation still rejects is
-// drawn again.
+// The same seed gives the same sets on every platform and compiler: the
+// generator is splitmix64 and the doubles are formed from its top 53 bits,
+// so nothing depends on the standard library's distributions.
+//
+// Party A's covariance of (v, a, w) is S0 = B B' + 0.1 I for a random 3 x 3
+// B with entries in [-1, 1), scaled by 1 / S0(2, 2) so that var a = 1: its
+// smallest eigenvalue is at least 0.1 / S0(2, 2) >= 0.1 / 3.1 > 0.03, far
+// from the validation's sign test.  Party B's variance of v lies in
+// [0.2, 2] and its correlation with w in [-0.9, 0.9].  Means and thresholds
+// lie in [-1, 1], except mwb in [-1, 1.5].  About one set in six has
+// mvb < mcb and mva < msa, so that party A never acts at belief 0 (the
+// residual is NaN there); about one in twelve has mvb = mcb (pr(0) = 1/2).
+//
+// Sets are in the standard layout: msa mva maa mwa svva svaa svwa sawa swwa
+// mcb mvb mwb svvb svwb.
 #pragma once
 
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
-
-#include "model/parameters.hpp"
-#include "model/validate.hpp"
 
 namespace kzrv::sets {
 
@@ -27,78 +31,82 @@ class RandomSets {
  public:
   explicit RandomSets(std::uint64_t seed) noexcept : state_(seed) {}
 
-  // A uniform double on [0, 1).
-  double uniform() noexcept {
-    state_ += 0x9e3779b97f4a7c15ULL;
-    std::uint64_t z = state_;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    z = z ^ (z >> 31);
-    return static_cast<double>(z >> 11) * 0x1.0p-53;
-  }
-  double uniform(double lo, double hi) noexcept { return lo + (hi - lo) * uniform(); }
-
-  // The next valid set in the standard layout (position = quantity + 1).
-  std::array<double, pset_size> next() noexcept {
-    for (;;) {
-      const std::array<double, pset_size> s = draw();
-      const Params p = resolve(s.data(), Layout::standard());
-      if (validate(p) == valid_set) return s;
-    }
-  }
-
- private:
-  std::array<double, pset_size> draw() noexcept {
-    // Rows of a lower-triangular factor, in the order v, a, w.
-    double l[3][3] = {};
-    for (int i = 0; i < 3; ++i) {
-      double norm = 0.0;
-      for (int j = 0; j < i; ++j) {
-        l[i][j] = uniform(-1.0, 1.0);
-        norm += l[i][j] * l[i][j];
+  // The next set, 14 doubles in the standard layout.
+  void next(double* set) noexcept {
+    double b[3][3];
+    for (auto& row : b)
+      for (double& e : row) e = uniform(-1.0, 1.0);
+    double s[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        double sum = i == j ? 0.1 : 0.0;
+        for (int k = 0; k < 3; ++k) sum += b[i][k] * b[j][k];
+        s[i][j] = sum;
       }
-      l[i][i] = uniform(0.3, 1.0);
-      norm += l[i][i] * l[i][i];
-      norm = std::sqrt(norm);
-      for (int j = 0; j <= i; ++j) l[i][j] /= norm;
-    }
-    auto corr = [&l](int i, int j) {
-      return l[i][0] * l[j][0] + l[i][1] * l[j][1] + l[i][2] * l[j][2];
-    };
-    const double sd_v = uniform(0.2, 2.0);
-    const double sd_w = uniform(0.2, 2.0);
-    const double sd_vb = uniform(0.2, 2.0);
+    const double scale = s[1][1];
+    for (auto& row : s)
+      for (double& e : row) e /= scale;
+    s[1][1] = 1.0;
 
-    std::array<double, pset_size> s{};
-    s[q_msa] = uniform(-2.0, 2.0);
-    s[q_mva] = uniform(-2.0, 2.0);
-    s[q_maa] = uniform(-2.0, 2.0);
-    s[q_mwa] = uniform(-2.0, 2.0);
-    s[q_svva] = sd_v * sd_v;
-    s[q_svaa] = sd_v * corr(0, 1);
-    s[q_svwa] = sd_v * sd_w * corr(0, 2);
-    s[q_sawa] = sd_w * corr(1, 2);
-    s[q_swwa] = sd_w * sd_w;
-    s[q_mcb] = uniform(-2.0, 2.0);
-    s[q_mvb] = uniform(-2.0, 2.0);
-    s[q_mwb] = uniform(-2.0, 2.0);
-    s[q_svvb] = sd_vb * sd_vb;
-    s[q_svwb] = sd_vb * uniform(-0.95, 0.95);
+    double msa = uniform(-1.0, 1.0), mva = uniform(-1.0, 1.0);
+    const double maa = uniform(-1.0, 1.0), mwa = uniform(-1.0, 1.0);
+    const double mcb = uniform(-1.0, 1.0);
+    const double kind = uniform(0.0, 1.0);
+    double mvb;
+    if (kind < 1.0 / 12.0) {
+      mvb = mcb;  // pr(0) = 1/2
+    } else if (kind < 1.0 / 12.0 + 1.0 / 6.0) {
+      mvb = mcb - uniform(0.05, 1.0);  // pr(0) = 0 ...
+      if (mva > msa) std::swap(mva, msa);  // ... and A never acts there
+      if (mva == msa) mva = msa - 0.5;
+    } else {
+      mvb = uniform(-1.0, 1.0);
+    }
+    const double mwb = uniform(-1.0, 1.5);
+    const double svvb = uniform(0.2, 2.0);
+    const double svwb = uniform(-0.9, 0.9) * std::sqrt(svvb);
+
+    const double out[14] = {msa,     mva,     maa,     mwa,  s[0][0], s[0][1], s[0][2],
+                            s[1][2], s[2][2], mcb,     mvb,  mwb,     svvb,    svwb};
+    for (int i = 0; i < 14; ++i) set[i] = out[i];
+  }
+
+  // The next set as an array.
+  std::array<double, 14> next() noexcept {
+    std::array<double, 14> s;
+    next(s.data());
     return s;
   }
 
+  // n sets, column after column (14 x n, column-major).
+  std::vector<double> table(std::size_t n) {
+    std::vector<double> sets(14 * n);
+    for (std::size_t j = 0; j < n; ++j) next(sets.data() + 14 * j);
+    return sets;
+  }
+
+  // A double in [0, 1) from the top 53 bits, and one in [lo, hi).
+  double uniform() noexcept { return static_cast<double>(bits() >> 11) * 0x1.0p-53; }
+  double uniform(double lo, double hi) noexcept { return lo + (hi - lo) * uniform(); }
+
+  std::uint64_t bits() noexcept {
+    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+  }
+
+ private:
   std::uint64_t state_;
 };
 
-// n valid sets, 14 x n by columns, as the batch solver takes them.
+}  // namespace kzrv::sets
+
+namespace kzrv::sets {
+
+// n sets from seed, 14 x n column-major.
 inline std::vector<double> random_valid_sets(std::size_t n, std::uint64_t seed) {
-  RandomSets g(seed);
-  std::vector<double> out(pset_size * n);
-  for (std::size_t j = 0; j < n; ++j) {
-    const std::array<double, pset_size> s = g.next();
-    for (int i = 0; i < pset_size; ++i) out[j * pset_size + i] = s[i];
-  }
-  return out;
+  return RandomSets(seed).table(n);
 }
 
 }  // namespace kzrv::sets

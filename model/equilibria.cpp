@@ -7,14 +7,10 @@
 // the fixed response pr(0) is 0 (A's w_A without variance below s_A, with
 // pr(0) = 1), beside an interior root.
 //
-// The report reuses the root finder's own evaluations: zeroin evaluates
-// r at ax = 0 and then at bx = 1 before anything else, so the first two
-// values it asks for are r(0) and r(1); the root is always a point it has
-// evaluated, and the last evaluations are kept to find its residual again.
-// The parts of r that do not depend on the belief (the joint action set,
-// A's action decided on the means, the prior) are prepared once per set;
-// every value is bit for bit that of equilibrium_residual, so the root and
-// the values around it are those of solve_equilibrium.
+// The report reuses the root finder's own evaluations (search_root): r(0)
+// and r(1) are its first two, and the residual at the root is the one its
+// evaluation gave, so the root and the values around it are exactly those
+// of solve_equilibrium.
 //
 // The scan is a bracketing device only: roots closer together than the
 // grid step, or a pair of roots inside one interval, are not resolved.
@@ -22,92 +18,17 @@
 // first two repeat the grid values.
 #include "model/equilibria.hpp"
 
-#include <bit>
-#include <cstdint>
-
-#include "model/joint_action.hpp"
-#include "model/prior.hpp"
-#include "model/response.hpp"
+#include "model/prepared_residual.hpp"
+#include "numeric/zeroin.hpp"
 
 namespace kzrv {
-namespace {
-
-// The residual of one set with its belief-free parts done once.
-class PreparedResidual {
- public:
-  explicit PreparedResidual(const Params& p) noexcept
-      : joint_(prepare_joint_action(p)),
-        pa0_(p.mva > p.msa ? 1.0 : p.mva < p.msa ? 0.0 : 0.5),
-        prior_(pf_prior(p)) {}
-
-  Residual operator()(double x) const noexcept {
-    const double pr = response_probability(x, joint_.p);
-    if (!(pr == 0.0)) {
-      const double c = pc(pr, joint_);
-      const double f = pfn(pr, joint_);
-      const double pa = c + f;
-      return Residual{x - f / pa, pr, pa};
-    }
-    const double pa = pa0_;
-    const double numerator = pa == 0.0 ? 0.0 : prior_ * pa;
-    return Residual{x - numerator / pa, pr, pa};
-  }
-
-  double prior() const noexcept { return prior_; }
-
- private:
-  JointActionSet joint_;
-  double pa0_;
-  double prior_;
-};
-
-// The last evaluations of the root finder, looked up by the point's bits.
-class Recent {
- public:
-  void add(double x, const Residual& r) noexcept {
-    entries_[count_++ % size] = Entry{std::bit_cast<std::uint64_t>(x), r};
-  }
-  const Residual* find(double x) const noexcept {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
-    const unsigned kept = count_ < size ? count_ : size;
-    for (unsigned i = 1; i <= kept; ++i) {
-      const Entry& e = entries_[(count_ - i) % size];
-      if (e.bits == bits) return &e.r;
-    }
-    return nullptr;
-  }
-
- private:
-  static constexpr unsigned size = 32;
-  struct Entry {
-    std::uint64_t bits;
-    Residual r;
-  };
-  Entry entries_[size];
-  unsigned count_ = 0;
-};
-
-}  // namespace
 
 EquilibriumReport report_equilibrium(const Params& p, double tol) noexcept {
   const PreparedResidual residual(p);
-  Recent seen;
-  int calls = 0;
-  double ends[2] = {0.0, 0.0};
-  const double x = zeroin(
-      [&](double b) {
-        const Residual r = residual(b);
-        seen.add(b, r);
-        if (calls < 2) ends[calls] = r.residual;
-        ++calls;
-        return r.residual;
-      },
-      0.0, 1.0, tol, tol);
-  const Residual* found = seen.find(x);
-  const Residual at = found != nullptr ? *found : residual(x);
-  const double r0 = ends[0], r1 = ends[1];
-  return EquilibriumReport{Equilibrium{x, at.pr, at.pa, residual.prior()}, at.residual,
-                           (r0 < 0.0 && r1 > 0.0) || (r0 > 0.0 && r1 < 0.0), r0 != r0};
+  const RootSearch s = search_root(residual, tol);
+  return EquilibriumReport{Equilibrium{s.x, s.at.pr, s.at.pa, residual.prior()}, s.at.residual,
+                           (s.r0 < 0.0 && s.r1 > 0.0) || (s.r0 > 0.0 && s.r1 < 0.0),
+                           s.r0 != s.r0};
 }
 
 std::int64_t find_equilibria(const Params& p, double tol, std::int64_t intervals, double* out,

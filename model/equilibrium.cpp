@@ -18,57 +18,41 @@
 // in [0, 1], r(0) = -posterior <= 0 <= 1 - posterior = r(1): the ends
 // bracket a zero unless r is NaN at one of them.
 //
-// Within one solve the set is fixed, so what does not depend on the belief
-// is done once: the deviation of a_A - w_A, the two first limits of the
-// bivariate probabilities with Phi(-h), the step value of pa and the prior.
-// The same operations on the same operands give the same doubles, so the
-// solve returns what zeroin on equilibrium_residual followed by one more
-// equilibrium_residual at x* returns.  That last evaluation is not
-// repeated either: zeroin returns one of the points it evaluated, and the
-// residual kept for that point is the one a new evaluation would give.
+// Within one solve the set is fixed: the belief-free parts of r are done
+// once (prepared_residual.hpp), and the residual at x* is the one the root
+// finder's own evaluation of x* gave, not a second evaluation of it.
 #include "model/equilibrium.hpp"
 
 #include <bit>
 #include <cstdint>
 
 #include "model/joint_action.hpp"
+#include "model/prepared_residual.hpp"
 #include "model/prior.hpp"
 #include "model/response.hpp"
 
 namespace kzrv {
-namespace {
 
-// pa when pr = 0: A weighs v_A alone and acts on the means.
-double step_pa(const Params& p) noexcept {
-  return p.mva > p.msa ? 1.0 : p.mva < p.msa ? 0.0 : 0.5;
-}
-
-struct PreparedSet {
-  JointActionSet joint;
-  double pa0;    // step_pa
-  double prior;  // pf_prior
-};
-
-Residual residual(double x, const PreparedSet& s) noexcept {
-  const double pr = response_probability(x, s.joint.p);
+Residual equilibrium_residual(double x, const Params& p) noexcept {
+  const double pr = response_probability(x, p);
   if (!(pr == 0.0)) {
-    const double c = pc(pr, s.joint);
-    const double f = pfn(pr, s.joint);
+    const double c = pc(pr, p);
+    const double f = pfn(pr, p);
     const double pa = c + f;
     return Residual{x - f / pa, pr, pa};
   }
-  const double pa = s.pa0;
-  const double numerator = pa == 0.0 ? 0.0 : s.prior * pa;
+  const double pa = step_pa(p);
+  const double numerator = pa == 0.0 ? 0.0 : pf_prior(p) * pa;
   return Residual{x - numerator / pa, pr, pa};
 }
 
-// The last evaluations of one solve, by the bits of their point.
-class Evaluations {
+namespace {
+
+// The last evaluations of one search, by the bits of their point.
+class RecentEvaluations {
  public:
   void add(double x, const Residual& r) noexcept {
-    Entry& e = entries_[count_++ % size];
-    e.bits = std::bit_cast<std::uint64_t>(x);
-    e.r = r;
+    entries_[count_++ % size] = Entry{std::bit_cast<std::uint64_t>(x), r};
   }
   const Residual* find(double x) const noexcept {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
@@ -92,32 +76,26 @@ class Evaluations {
 
 }  // namespace
 
-Residual equilibrium_residual(double x, const Params& p) noexcept {
-  const double pr = response_probability(x, p);
-  if (!(pr == 0.0)) {
-    const double c = pc(pr, p);
-    const double f = pfn(pr, p);
-    const double pa = c + f;
-    return Residual{x - f / pa, pr, pa};
-  }
-  const double pa = step_pa(p);
-  const double numerator = pa == 0.0 ? 0.0 : pf_prior(p) * pa;
-  return Residual{x - numerator / pa, pr, pa};
-}
-
-Equilibrium solve_equilibrium(const Params& p, double tol) noexcept {
-  const PreparedSet s{prepare_joint_action(p), step_pa(p), pf_prior(p)};
-  Evaluations seen;
+RootSearch search_root(const PreparedResidual& residual, double tol) noexcept {
+  RecentEvaluations seen;
+  unsigned calls = 0;
+  double ends[2] = {0.0, 0.0};
   const double x = zeroin(
-      [&s, &seen](double b) {
-        const Residual r = residual(b, s);
+      [&](double b) {
+        const Residual r = residual(b);
         seen.add(b, r);
+        if (calls < 2) ends[calls++] = r.residual;
         return r.residual;
       },
       0.0, 1.0, tol, tol);
   const Residual* found = seen.find(x);
-  const Residual at = found != nullptr ? *found : residual(x, s);
-  return Equilibrium{x, at.pr, at.pa, s.prior};
+  return RootSearch{x, found != nullptr ? *found : residual(x), ends[0], ends[1]};
+}
+
+Equilibrium solve_equilibrium(const Params& p, double tol) noexcept {
+  const PreparedResidual residual(p);
+  const RootSearch s = search_root(residual, tol);
+  return Equilibrium{s.x, s.at.pr, s.at.pa, residual.prior()};
 }
 
 }  // namespace kzrv

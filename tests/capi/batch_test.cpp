@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "capi_support.hpp"
-#include "support/random_sets.hpp"
+#include "bench/random_sets.hpp"
 
 namespace {
 
@@ -87,7 +87,7 @@ class BatchAgainstLegacy : public ::testing::Test {
   static void SetUpTestSuite() {
     lib_ = new HostLibrary;
     lib_->init();
-    sets_ = new std::vector<double>(kzrv_test::RandomSets(20240611).table(60000));
+    sets_ = new std::vector<double>(kzrv::sets::RandomSets(20240611).table(60000));
     legacy_ = new Legacy(legacy_solve(*lib_, *sets_, 1e-10));
   }
   static void TearDownTestSuite() {
@@ -134,7 +134,7 @@ TEST_F(BatchAgainstLegacy, OddSplit) {
 TEST(Batch, ToleranceAsLegacy) {
   HostLibrary lib;
   lib.init();
-  const std::vector<double> sets = kzrv_test::RandomSets(5).table(1000);
+  const std::vector<double> sets = kzrv::sets::RandomSets(5).table(1000);
   for (double tol : {1e-4, 0.0, -1.0, nan}) {  // 0 and below: the 2^-51 floor
     const Legacy l = legacy_solve(lib, sets, tol);
     EXPECT_EQ(compare(l, run_batch(sets, nullptr, tol, 3), "tolerance"), 0u) << tol;
@@ -144,7 +144,7 @@ TEST(Batch, ToleranceAsLegacy) {
 // A permuted layout with sets laid out accordingly gives the results of
 // the standard layout, as a permuted registry does in lib_kZRV.
 TEST(Batch, LayoutArgument) {
-  const std::vector<double> sets = kzrv_test::RandomSets(11).table(2000);
+  const std::vector<double> sets = kzrv::sets::RandomSets(11).table(2000);
   std::vector<double> permuted(sets.size());
   for (std::size_t j = 0; j < 2000; ++j) reversed.permute(&sets[14 * j], &permuted[14 * j]);
   std::int32_t layout[14];
@@ -189,7 +189,7 @@ TEST(Batch, InvalidRowsMarkOnlyThemselves) {
   HostLibrary lib;
   lib.init();
   auto isok = lib.fn<decltype(isok_pset__)>("isok_pset__");
-  kzrv_test::RandomSets gen(3);
+  kzrv::sets::RandomSets gen(3);
   std::vector<double> sets, valid;
   std::vector<std::int32_t> expected;
   for (const InvalidCase& c : invalid_cases) {
@@ -227,7 +227,7 @@ TEST(Batch, InvalidRowsMarkOnlyThemselves) {
 }
 
 TEST(Batch, LayoutOutsideOneToFourteen) {
-  const std::vector<double> sets = kzrv_test::RandomSets(4).table(5);
+  const std::vector<double> sets = kzrv::sets::RandomSets(4).table(5);
   std::int32_t layout[14];
   for (int i = 0; i < 14; ++i) layout[i] = i + 1;
   layout[KZRV_MWB] = 15;
@@ -239,7 +239,7 @@ TEST(Batch, LayoutOutsideOneToFourteen) {
 }
 
 TEST(Batch, ArgumentErrorsWriteNothing) {
-  const std::vector<double> sets = kzrv_test::RandomSets(4).table(3);
+  const std::vector<double> sets = kzrv::sets::RandomSets(4).table(3);
   double results[15];
   std::int32_t flags[9];
   for (double& r : results) r = -7.0;

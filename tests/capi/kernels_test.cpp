@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "capi_support.hpp"
-#include "support/random_sets.hpp"
+#include "bench/random_sets.hpp"
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 // Arguments in [lo, hi) with the special values first.
 std::vector<double> arguments(std::uint64_t seed, double lo, double hi, std::size_t n) {
   std::vector<double> v = {0.0, -0.0, 1.0, -1.0, inf, -inf, nan, 37.0, -37.0, 7.071067811865475};
-  kzrv_test::RandomSets gen(seed);
+  kzrv::sets::RandomSets gen(seed);
   while (v.size() < n) v.push_back(gen.uniform(lo, hi));
   return v;
 }
@@ -65,7 +65,7 @@ TEST(Kernels, ModelProbabilitiesAsLegacy) {
   auto eq = lib.fn<decltype(eq_pfrc_kzrv__)>("eq_pfrc_kzrv__");
   auto isok = lib.fn<decltype(isok_pset__)>("isok_pset__");
 
-  kzrv_test::RandomSets gen(9);
+  kzrv::sets::RandomSets gen(9);
   std::vector<std::vector<double>> sets;
   for (int i = 0; i < 300; ++i) {
     std::vector<double> s(14);
@@ -138,7 +138,7 @@ double context_fn(double x, void* context) {
 TEST(Kernels, ZeroinAsLegacy) {
   HostLibrary lib;
   auto zeroin = lib.fn<decltype(zeroin_)>("zeroin_");
-  kzrv_test::RandomSets gen(12);
+  kzrv::sets::RandomSets gen(12);
   for (int i = 0; i < 2000; ++i) {
     Cubic p{gen.uniform(-2, 2), gen.uniform(-2, 2), gen.uniform(-2, 2)};
     legacy_cubic = p;
@@ -173,7 +173,7 @@ TEST(Kernels, ZeroinContextsOnManyThreads) {
 TEST(Kernels, KaiserAsLegacy) {
   HostLibrary lib;
   auto kaiser = lib.fn<decltype(eigen_MP_kaiser_)>("eigen_MP_kaiser_");
-  kzrv_test::RandomSets gen(13);
+  kzrv::sets::RandomSets gen(13);
   for (int trial = 0; trial < 400; ++trial) {
     const std::int32_t n = 1 + trial % 5;
     const std::int64_t lda = n + trial % 3;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "capi_support.hpp"
-#include "support/random_sets.hpp"
+#include "bench/random_sets.hpp"
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 TEST(Trivariate, BvndAsLegacy) {
   HostLibrary lib;
   auto bvnd = lib.fn<decltype(bivariate_trivariate_normal_MP_bvnd_)>("bivariate_trivariate_normal_MP_bvnd_");
-  kzrv_test::RandomSets gen(21);
+  kzrv::sets::RandomSets gen(21);
   for (int i = 0; i < 20000; ++i) {
     const double h = i < 4 ? (i % 2 ? inf : -inf) : gen.uniform(-8, 8);
     const double k = gen.uniform(-8, 8);
@@ -49,7 +49,7 @@ TEST(Trivariate, IntegratorAsLegacy) {
   HostLibrary lib;
   auto krnrdd = lib.fn<decltype(bivariate_trivariate_normal_MP_krnrdd_)>("bivariate_trivariate_normal_MP_krnrdd_");
   auto adoned = lib.fn<decltype(bivariate_trivariate_normal_MP_adoned_)>("bivariate_trivariate_normal_MP_adoned_");
-  kzrv_test::RandomSets gen(22);
+  kzrv::sets::RandomSets gen(22);
   for (int i = 0; i < 300; ++i) {
     Gaussian g{gen.uniform(-2, 2), gen.uniform(0.01, 2)};
     legacy_gaussian = g;
@@ -68,7 +68,7 @@ TEST(Trivariate, IntegratorAsLegacy) {
 // Limits and correlations of every branch: any variable first, reflected
 // or not, beyond -8.5 (no integral), and a correlation of magnitude 1.
 std::vector<std::vector<double>> trivariate_cases() {
-  kzrv_test::RandomSets gen(23);
+  kzrv::sets::RandomSets gen(23);
   std::vector<std::vector<double>> cases;
   for (int i = 0; i < 300; ++i) {
     double r21 = gen.uniform(-0.9, 0.9), r31 = gen.uniform(-0.9, 0.9);

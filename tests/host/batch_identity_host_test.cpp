@@ -3,6 +3,7 @@
 // eq_pfrc_kzrv_func__ over the set in g_pset, eq_pfrc_kzrv__ at its answer
 // and get_pf_prior_kzrv__, as a host would compose them.
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -11,7 +12,11 @@
 
 namespace {
 
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+// The bits of a value; every NaN maps to one pattern, since the sign and
+// payload of a NaN carry no meaning and differ between compilers.
+std::uint64_t bits(double v) {
+  return std::isnan(v) ? 0x7ff8000000000000u : std::bit_cast<std::uint64_t>(v);
+}
 
 TEST(BatchIdentity, SolverMatchesThePlainRoutinesBitForBit) {
   HostLibrary lib;

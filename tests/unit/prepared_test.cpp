@@ -22,7 +22,11 @@ namespace {
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+// The bits of a value; every NaN maps to one pattern, since the sign and
+// payload of a NaN carry no meaning and differ between compilers.
+std::uint64_t bits(double v) {
+  return std::isnan(v) ? 0x7ff8000000000000u : std::bit_cast<std::uint64_t>(v);
+}
 
 TEST(PreparedBvn, SameBitsAsPlain) {
   // Limits and correlations over every branch: both forms, both signs of

@@ -1,4 +1,4 @@
-// The seeded parameter sets of tests/support/random_sets.hpp: every set
+// The seeded parameter sets of bench/random_sets.hpp: every set
 // passes validation, the seed fixes the sequence, and the kinds of set that
 // the tests rely on (A never acting at belief 0, pr(0) = 1/2) occur.
 #include <gtest/gtest.h>
@@ -7,12 +7,12 @@
 
 #include "model/equilibrium.hpp"
 #include "model/validate.hpp"
-#include "support/random_sets.hpp"
+#include "bench/random_sets.hpp"
 
 namespace {
 
 TEST(RandomSets, EverySetIsValid) {
-  kzrv_test::RandomSets gen(7);
+  kzrv::sets::RandomSets gen(7);
   const kzrv::Layout layout = kzrv::Layout::standard();
   int nan_at_zero = 0, half_at_zero = 0;
   double set[14];
@@ -28,7 +28,7 @@ TEST(RandomSets, EverySetIsValid) {
 }
 
 TEST(RandomSets, SameSeedSameSets) {
-  kzrv_test::RandomSets a(42), b(42), c(43);
+  kzrv::sets::RandomSets a(42), b(42), c(43);
   const auto ta = a.table(50), tb = b.table(50), tc = c.table(50);
   EXPECT_EQ(ta, tb);
   EXPECT_NE(ta, tc);
