@@ -4,14 +4,8 @@
 #include "bench/common.hpp"
 #include "normal/bvn.hpp"
 #include "normal/phid.hpp"
-#if __has_include("normal/bvnd.hpp")
 #include "normal/bvnd.hpp"
-#define KZRV_HAVE_BVND 1
-#endif
-#if __has_include("normal/tvnd.hpp")
 #include "normal/tvnd.hpp"
-#define KZRV_HAVE_TVND 1
-#endif
 
 namespace kzrv_bench {
 namespace {
@@ -60,16 +54,13 @@ void register_kernels() {
   bivariate_regime("bvn/high_r_pos", 0.8, 1.0, 1, 12, bvn, kzrv_trace::bvn);
   bivariate_regime("bvn/high_r_neg", 0.8, 1.0, -1, 13, bvn, kzrv_trace::bvn);
 
-#if KZRV_HAVE_BVND
   auto bvnd = [](double h, double k, double r) { return kzrv::bvnd(h, k, r); };
   bivariate_regime("bvnd/arcsine_6", 0.0, 0.3, 0, 21, bvnd, kzrv_trace::bvnd);
   bivariate_regime("bvnd/arcsine_12", 0.3, 0.75, 0, 22, bvnd, kzrv_trace::bvnd);
   bivariate_regime("bvnd/arcsine_20", 0.75, 0.925, 0, 23, bvnd, kzrv_trace::bvnd);
   bivariate_regime("bvnd/high_r_pos", 0.925, 1.0, 1, 24, bvnd, kzrv_trace::bvnd);
   bivariate_regime("bvnd/high_r_neg", 0.925, 1.0, -1, 25, bvnd, kzrv_trace::bvnd);
-#endif
 
-#if KZRV_HAVE_TVND
   // Limits uniform on [-3, 3]; correlations those of party A's (v, a, w)
   // in random valid sets.
   {
@@ -92,7 +83,6 @@ void register_kernels() {
       return s;
     }, c);
   }
-#endif
 }
 
 }  // namespace kzrv_bench

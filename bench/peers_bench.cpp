@@ -12,10 +12,7 @@
 #include "normal/bvn.hpp"
 #include "numeric/kaiser.hpp"
 #include "numeric/zeroin.hpp"
-#if __has_include("normal/bvnd.hpp")
 #include "normal/bvnd.hpp"
-#define KZRV_HAVE_BVND 1
-#endif
 
 #if KZRV_BENCH_BOOST
 #include <boost/math/special_functions/erf.hpp>
@@ -29,7 +26,7 @@
 namespace kzrv_bench {
 namespace {
 
-#if KZRV_BENCH_BOOST && KZRV_HAVE_BVND
+#if KZRV_BENCH_BOOST
 // P(X > h, Y > k) = P(X < a, Y < b) at a = -h, b = -k, by Owen's T:
 //   P = Phi(a)/2 + Phi(b)/2 - T(a, (b - r a)/(a s)) - T(b, (a - r b)/(b s)) - beta,
 //   s = sqrt(1 - r^2), beta = 0 if ab > 0 or (ab = 0 and a + b >= 0), else 1/2.
@@ -58,7 +55,7 @@ constexpr double tol = 1e-10;
 }  // namespace
 
 void register_peers() {
-#if KZRV_BENCH_BOOST && KZRV_HAVE_BVND
+#if KZRV_BENCH_BOOST
   {
     // Accuracy on the table rows where the Owen's T form applies.
     double err_owen = 0.0, err_bvnd = 0.0, err_bvn = 0.0;

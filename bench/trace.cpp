@@ -9,14 +9,8 @@
 #include "normal/phid.hpp"
 #include "numeric/kaiser.hpp"
 #include "numeric/zeroin.hpp"
-#if __has_include("normal/bvnd.hpp")
 #include "normal/bvnd.hpp"
-#define KZRV_HAVE_BVND 1
-#endif
-#if __has_include("normal/tvnd.hpp")
 #include "normal/tvnd.hpp"
-#define KZRV_HAVE_TVND 1
-#endif
 
 namespace {
 kzrv_trace::Calls* active = nullptr;
@@ -62,23 +56,11 @@ void stop() noexcept { active = nullptr; }
 double phid(double z) noexcept { return kzrv::phid(z); }
 double bvn(double h, double k, double r) noexcept { return kzrv::bvn(h, k, r); }
 
-#if KZRV_HAVE_BVND
-bool has_bvnd() noexcept { return true; }
 double bvnd(double h, double k, double r) noexcept { return kzrv::bvnd(h, k, r); }
-#else
-bool has_bvnd() noexcept { return false; }
-double bvnd(double, double, double) noexcept { return 0.0; }
-#endif
 
-#if KZRV_HAVE_TVND
-bool has_tvnd() noexcept { return true; }
 double tvnd(const double limit[3], const double correl[3]) noexcept {
   return kzrv::tvnd(limit, correl);
 }
-#else
-bool has_tvnd() noexcept { return false; }
-double tvnd(const double*, const double*) noexcept { return 0.0; }
-#endif
 
 double residual(double x, const double* set) noexcept {
   return kzrv::equilibrium_residual(x, kzrv::resolve(set, kzrv::Layout::standard())).residual;

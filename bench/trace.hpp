@@ -41,7 +41,5 @@ KZRV_TRACE_API void solve(const double* set, double tol) noexcept;
 // The same solve as zeroin over the plain residual, then the residual at x*.
 KZRV_TRACE_API void solve_plain(const double* set, double tol) noexcept;
 
-KZRV_TRACE_API bool has_bvnd() noexcept;
-KZRV_TRACE_API bool has_tvnd() noexcept;
 
 }  // namespace kzrv_trace
