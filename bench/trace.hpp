@@ -41,5 +41,4 @@ KZRV_TRACE_API void solve(const double* set, double tol) noexcept;
 // The same solve as zeroin over the plain residual, then the residual at x*.
 KZRV_TRACE_API void solve_plain(const double* set, double tol) noexcept;
 
-
 }  // namespace kzrv_trace
