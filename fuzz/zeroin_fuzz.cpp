@@ -1,0 +1,111 @@
+// zeroin_ on random piecewise functions, ends and tolerances.
+//
+// The function is piecewise linear over up to eight breakpoints, each piece
+// with its own value and slope drawn from any doubles (NaN and infinities
+// included), or, one time in four, a function that ignores x and returns a
+// fuzzer-chosen sequence of values.  Properties:
+//  - f is called first at ax, then at bx, each time with the address of the
+//    routine's own variable (never ax or bx), which it does not change;
+//  - the result is one of the points at which f was evaluated;
+//  - when f(ax) and f(bx) do not have strictly opposite signs (and neither
+//    is NaN), there are exactly two evaluations and the result is the end
+//    with the smaller |f|, bx on a tie;
+//  - for finite ends and a finite, sign-changing f, the result lies between
+//    the ends;
+//  - the inputs are not written.
+// The time bound is the fuzzer's -timeout.
+#include <algorithm>
+#include <vector>
+
+#include "fuzz/fuzz_input.hpp"
+#include "lib_kzrv.h"
+
+namespace {
+
+struct Piece {
+  double from, value, slope;
+};
+std::vector<Piece> pieces;
+std::vector<double> sequence;
+bool use_sequence = false;
+std::vector<double> points;
+const double* forbidden[2] = {nullptr, nullptr};
+bool bad_address = false;
+
+double f(const double* x) {
+  if (x == forbidden[0] || x == forbidden[1]) bad_address = true;
+  points.push_back(*x);
+  if (use_sequence) return sequence[points.size() % sequence.size()];
+  const Piece* p = &pieces[0];
+  for (const Piece& q : pieces)
+    if (*x >= q.from) p = &q;
+  return p->value + p->slope * (*x - p->from);
+}
+
+int sign(double v) { return v > 0.0 ? 1 : v < 0.0 ? -1 : 0; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::Input in(data, size);
+  const std::uint8_t mode = in.byte();
+  const double ax = (mode & 1) ? in.real() : in.between(-10.0, 10.0);
+  const double bx = (mode & 2) ? in.real() : in.between(-10.0, 10.0);
+  const double abstol = (mode & 4) ? in.real() : std::pow(10.0, -in.between(0.0, 18.0));
+  const double reltol = (mode & 8) ? in.real() : ((mode & 16) ? abstol : 0.0);
+  use_sequence = (mode & 96) == 96;
+
+  pieces.clear();
+  sequence.clear();
+  const int npieces = 1 + in.byte() % 8;
+  double from = -fuzz::inf;
+  for (int i = 0; i < npieces; ++i) {
+    const bool wild = (in.byte() & 3) == 0;
+    const double value = wild ? in.real() : in.between(-5.0, 5.0);
+    const double slope = wild ? in.real() : in.between(-5.0, 5.0);
+    pieces.push_back({from, value, slope});
+    from = std::max(i == 0 ? -10.0 : from, in.between(-10.0, 10.0));
+  }
+  for (int i = 0; i < 16; ++i) sequence.push_back(in.real());
+
+  points.clear();
+  bad_address = false;
+  forbidden[0] = &ax;
+  forbidden[1] = &bx;
+  const double ax0 = ax, bx0 = bx, abstol0 = abstol, reltol0 = reltol;
+  const double x = zeroin_(f, &ax, &bx, &abstol, &reltol);
+
+  FUZZ_CHECK(!bad_address, ax, bx);
+  FUZZ_CHECK(fuzz::same_bits(ax, ax0) && fuzz::same_bits(bx, bx0) &&
+                 fuzz::same_bits(abstol, abstol0) && fuzz::same_bits(reltol, reltol0),
+             ax, bx, abstol, reltol);
+  FUZZ_CHECK(points.size() >= 2, static_cast<double>(points.size()));
+  FUZZ_CHECK(fuzz::same_bits(points[0], ax) && fuzz::same_bits(points[1], bx), points[0],
+             points[1]);
+  bool evaluated = false;
+  for (double p : points) evaluated = evaluated || fuzz::same_bits(p, x);
+  FUZZ_CHECK(evaluated, x, static_cast<double>(points.size()));
+
+  // The two end values, recomputed as f gave them.
+  const std::size_t calls = points.size();
+  points.clear();
+  double fa, fb;
+  {
+    const double a = ax, b = bx;
+    fa = use_sequence ? sequence[1 % sequence.size()] : f(&a);
+    points.clear();
+    if (use_sequence) {
+      fb = sequence[2 % sequence.size()];
+    } else {
+      fb = f(&b);
+    }
+  }
+  const bool no_nan = !std::isnan(fa) && !std::isnan(fb);
+  if (no_nan && sign(fa) * sign(fb) >= 0) {
+    FUZZ_CHECK(calls == 2, static_cast<double>(calls), fa, fb);
+    FUZZ_CHECK(fuzz::same_bits(x, std::fabs(fb) > std::fabs(fa) ? ax : bx), x, ax, bx);
+  } else if (std::isfinite(ax) && std::isfinite(bx)) {
+    FUZZ_CHECK(x >= std::min(ax, bx) && x <= std::max(ax, bx), x, ax, bx);
+  }
+  return 0;
+}
