@@ -5,8 +5,8 @@
 //  - NaN exactly where the routines' rules lead to NaN: a NaN limit gives
 //    NaN unless the correlation is NaN (which gives 0), or r is at or
 //    beyond -1 (the clamp max(0, NaN) - 0 gives 0; for bvnd already from
-//    -0.925, where the correction vanishes with its NaN exponents); bvn
-//    takes an infinite partner limit first (+inf: 0, -inf: Phi of the NaN).
+//    -0.925, where the correction vanishes with its NaN exponents); an
+//    infinite partner limit is taken first (+inf: 0, -inf: Phi of the NaN).
 //  - otherwise within the Frechet bounds
 //      max(0, Phi(-h) + Phi(-k) - 1) <= L <= min(Phi(-h), Phi(-k)),
 //    symmetric in h and k, up to each method's error;
@@ -36,7 +36,10 @@ bool bvn_gives_nan(double h, double k, double r) {
 
 bool bvnd_gives_nan(double h, double k, double r) {
   const bool nan_limit = std::isnan(h) || std::isnan(k);
-  return nan_limit && !std::isnan(r) && r > -0.925;
+  if (!nan_limit) return false;
+  if (h == fuzz::inf || k == fuzz::inf) return false;
+  if (h == -fuzz::inf || k == -fuzz::inf) return true;
+  return !std::isnan(r) && r > -0.925;
 }
 
 void check(const char* which, double l, double h, double k, double r, double err) {
@@ -72,10 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(fuzz::same_bits(cdf, a), h, k, r, cdf);
 
     if (std::isnan(r)) {
-      // A NaN correlation gives 0; bvn gives an infinite limit's value first.
-      if (!bvn_gives_nan(h, k, r) && !(std::isinf(h) || std::isinf(k)))
-        FUZZ_CHECK(a == 0.0, h, k, r, a);
-      FUZZ_CHECK(d == 0.0, h, k, r, d);
+      // A NaN correlation gives 0, unless an infinite limit gives its value.
+      if (!(std::isinf(h) || std::isinf(k))) FUZZ_CHECK(a == 0.0 && d == 0.0, h, k, r, a);
       continue;
     }
     if (bvn_gives_nan(h, k, r)) {

@@ -102,11 +102,15 @@ class Input {
 
 inline bool same_bits(double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; }
 
+// What a target prints about the failing call besides the property.
+inline void (*describe_failure)() = nullptr;
+
 // A failed property: print it and abort, which libFuzzer reports as a crash
 // and saves the input.
 [[noreturn]] inline void fail(const char* what, double a = 0, double b = 0, double c = 0,
                               double d = 0) {
   std::fprintf(stderr, "property violated: %s  [%.17g %.17g %.17g %.17g]\n", what, a, b, c, d);
+  if (describe_failure != nullptr) describe_failure();
   std::abort();
 }
 

@@ -10,8 +10,10 @@
 //  - when f(ax) and f(bx) do not have strictly opposite signs (and neither
 //    is NaN), there are exactly two evaluations and the result is the end
 //    with the smaller |f|, bx on a tie;
-//  - for finite ends and a finite, sign-changing f, the result lies between
-//    the ends;
+//  - for finite ends and a sign change between them, every point of
+//    evaluation lies between the ends, and when every value of f is finite it is a zero of
+//    f or has an evaluated point of the opposite sign within 2 tol1 of it
+//    (tol1 the routine's tolerance at the two points);
 //  - the inputs are not written.
 // The time bound is the fuzzer's -timeout.
 #include <algorithm>
@@ -28,18 +30,32 @@ struct Piece {
 std::vector<Piece> pieces;
 std::vector<double> sequence;
 bool use_sequence = false;
-std::vector<double> points;
+std::vector<double> points, values, last_points, last_values;
 const double* forbidden[2] = {nullptr, nullptr};
 bool bad_address = false;
 
 double f(const double* x) {
   if (x == forbidden[0] || x == forbidden[1]) bad_address = true;
   points.push_back(*x);
-  if (use_sequence) return sequence[points.size() % sequence.size()];
-  const Piece* p = &pieces[0];
-  for (const Piece& q : pieces)
-    if (*x >= q.from) p = &q;
-  return p->value + p->slope * (*x - p->from);
+  double v;
+  if (use_sequence) {
+    v = sequence[points.size() % sequence.size()];
+  } else {
+    const Piece* p = &pieces[0];
+    for (const Piece& q : pieces)
+      if (*x >= q.from) p = &q;
+    v = p->value + p->slope * (*x - std::max(p->from, -10.0));
+  }
+  values.push_back(v);
+  return v;
+}
+
+double last_abstol = 0, last_reltol = 0;
+
+void print_evaluations() {
+  std::fprintf(stderr, "  abstol %.17g reltol %.17g\n", last_abstol, last_reltol);
+  for (std::size_t i = 0; i < last_points.size(); ++i)
+    std::fprintf(stderr, "  f(%.17g) = %.17g\n", last_points[i], last_values[i]);
 }
 
 int sign(double v) { return v > 0.0 ? 1 : v < 0.0 ? -1 : 0; }
@@ -69,11 +85,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < 16; ++i) sequence.push_back(in.real());
 
   points.clear();
+  values.clear();
+  fuzz::describe_failure = print_evaluations;
   bad_address = false;
   forbidden[0] = &ax;
   forbidden[1] = &bx;
   const double ax0 = ax, bx0 = bx, abstol0 = abstol, reltol0 = reltol;
   const double x = zeroin_(f, &ax, &bx, &abstol, &reltol);
+  last_points = points;
+  last_values = values;
+  last_abstol = abstol;
+  last_reltol = reltol;
 
   FUZZ_CHECK(!bad_address, ax, bx);
   FUZZ_CHECK(fuzz::same_bits(ax, ax0) && fuzz::same_bits(bx, bx0) &&
@@ -86,26 +108,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (double p : points) evaluated = evaluated || fuzz::same_bits(p, x);
   FUZZ_CHECK(evaluated, x, static_cast<double>(points.size()));
 
-  // The two end values, recomputed as f gave them.
-  const std::size_t calls = points.size();
-  points.clear();
-  double fa, fb;
-  {
-    const double a = ax, b = bx;
-    fa = use_sequence ? sequence[1 % sequence.size()] : f(&a);
-    points.clear();
-    if (use_sequence) {
-      fb = sequence[2 % sequence.size()];
-    } else {
-      fb = f(&b);
-    }
-  }
+  const std::size_t calls = last_points.size();
+  const double fa = last_values[0], fb = last_values[1];
   const bool no_nan = !std::isnan(fa) && !std::isnan(fb);
   if (no_nan && sign(fa) * sign(fb) >= 0) {
     FUZZ_CHECK(calls == 2, static_cast<double>(calls), fa, fb);
     FUZZ_CHECK(fuzz::same_bits(x, std::fabs(fb) > std::fabs(fa) ? ax : bx), x, ax, bx);
   } else if (std::isfinite(ax) && std::isfinite(bx)) {
-    FUZZ_CHECK(x >= std::min(ax, bx) && x <= std::max(ax, bx), x, ax, bx);
+    for (double p : last_points)
+      FUZZ_CHECK(p >= std::min(ax, bx) && p <= std::max(ax, bx), p, ax, bx);
+    // With every value finite the result brackets a sign change with some
+    // evaluated point within 2 tol1 of it, or is a zero.
+    bool finite_values = true;
+    for (double v : last_values) finite_values = finite_values && std::isfinite(v);
+    const double ta = abstol >= 0.0 ? 0.5 * abstol : 0.0;
+    const double tr = std::max(std::isnan(reltol) ? 0.0 : 0.5 * reltol, 4.440892098500626e-16);
+    if (finite_values && std::isfinite(ta) && std::isfinite(tr)) {
+      double fx = 0.0;
+      for (std::size_t i = 0; i < calls; ++i)
+        if (fuzz::same_bits(last_points[i], x)) fx = last_values[i];
+      bool bracketed = fx == 0.0;
+      for (std::size_t i = 0; i < calls && !bracketed; ++i) {
+        const double c = last_points[i], fc = last_values[i];
+        const double tol1 = tr * std::max(std::fabs(x), std::fabs(c)) + ta;
+        // Among denormals the halving of the bracket and tol1 round by a
+        // unit of 4.9e-324 each: a few such units of slack.
+        bracketed = sign(fc) * sign(fx) < 0 &&
+                    std::fabs(c - x) <= 2.0 * tol1 * (1.0 + 1e-15) + 1e-322;
+      }
+      FUZZ_CHECK(bracketed, x, fx, static_cast<double>(calls));
+    }
   }
   return 0;
 }

@@ -33,6 +33,14 @@
 // both), whatever r is, since none of these depend on the correlation.  The
 // formulas would meet inf - inf or 0 * inf there.  Finite limits never take
 // that branch and follow the quadrature exactly.
+//
+// Finite limits beyond about 1e154 make h^2, hk or (h - k)^2 overflow, and
+// the formulas can then meet inf - inf or 0 * inf.  Where that gives NaN, a
+// limit beyond 37 in magnitude is taken as the infinity of its sign: moving
+// it there changes the probability by at most P(X > h) or P(X <= h), below
+// Phi(-37) ~ 5.7e-300, which is also where Phi itself becomes exactly 0 or
+// 1.  Only results that would be NaN take this path.  At perfect
+// correlation a NaN limit gives NaN whichever of the two it is.
 #include "normal/bvn.hpp"
 
 #include <cmath>
@@ -56,6 +64,19 @@ double infinite_limit(double h, double k) noexcept {
   if (h == inf || k == inf) return 0.0;
   if (h == -inf) return k == -inf ? 1.0 : phid(-k);
   return phid(-h);
+}
+
+// A limit whose tail mass is below Phi(-37), as the infinity of its sign.
+double far(double z) noexcept { return z > 37.0 ? inf : z < -37.0 ? -inf : z; }
+
+// v, unless it is a NaN from the overflow of limits far out (not NaN
+// themselves): then the value at the infinite limits.
+double unless_overflowed(double v, double h, double k) noexcept {
+  if (std::isnan(v) && !std::isnan(h) && !std::isnan(k)) [[unlikely]] {
+    const double hf = far(h), kf = far(k);
+    if (std::isinf(hf) || std::isinf(kf)) return infinite_limit(hf, kf);
+  }
+  return v;
 }
 
 // The quadrature for finite limits.  Two pieces depend on h alone, h^2
@@ -110,8 +131,9 @@ inline double five_point(double h, double k, double r, HH hh, PhiMinusH phid_mh)
     bc = -t / twopi;
   }
 
-  // phid(-max(h, k)), max taking h unless h < k (a NaN k included).
-  if (r > 0.0) return bc + (h < k ? phid(-k) : phid_mh());
+  // phid(-max(h, k)), max taking k when h < k or k is NaN (a NaN h gives
+  // NaN through phid(-h)), so that a NaN of either limit gives NaN.
+  if (r > 0.0) return bc + (h < k || std::isnan(k) ? phid(-k) : phid_mh());
   if (r < 0.0) {
     const double d = phid_mh() - phid(-k);
     return d >= 0.0 ? d - bc : 0.0 - bc;
@@ -123,14 +145,16 @@ inline double five_point(double h, double k, double r, HH hh, PhiMinusH phid_mh)
 
 double bvn(double h, double k, double r) noexcept {
   if (std::isinf(h) || std::isinf(k)) return infinite_limit(h, k);
-  return five_point(h, k, r, [h] { return h * h; }, [h] { return phid(-h); });
+  return unless_overflowed(five_point(h, k, r, [h] { return h * h; }, [h] { return phid(-h); }),
+                           h, k);
 }
 
 BvnLimit prepare_bvn_limit(double h) noexcept { return BvnLimit{h, h * h, phid(-h)}; }
 
 double bvn(const BvnLimit& h, double k, double r) noexcept {
   if (std::isinf(h.h) || std::isinf(k)) return infinite_limit(h.h, k);
-  return five_point(h.h, k, r, [&h] { return h.hh; }, [&h] { return h.phid_mh; });
+  return unless_overflowed(
+      five_point(h.h, k, r, [&h] { return h.hh; }, [&h] { return h.phid_mh; }), h.h, k);
 }
 
 }  // namespace kzrv

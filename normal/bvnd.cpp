@@ -31,9 +31,15 @@
 // A correlation that is not a number gives 0.  An infinite limit gives the
 // exact limit (a limit of -inf drops its variable, +inf gives 0) whatever r
 // is, since none of these depend on the correlation: on the general path
-// inf - inf would give NaN.  NaN limits are not checked; nor
-// are finite limits so large (beyond about 1e154) that h^2, hk or (h - k)^2
-// overflow, which can give NaN.
+// inf - inf would give NaN.  NaN limits are not checked.
+//
+// Finite limits beyond about 1e154 make h^2, hk or (h - k)^2 overflow, and
+// the formulas can then meet inf - inf or 0 * inf.  Where that gives NaN, a
+// limit beyond 37 in magnitude is taken as the infinity of its sign: moving
+// it there changes the probability by at most P(X > h) or P(X <= h), below
+// Phi(-37) ~ 5.7e-300, which is also where Phi itself becomes exactly 0 or
+// 1.  Only results that would be NaN take this path; every other result is
+// the formulas' own.
 #include "normal/bvnd.hpp"
 
 #include <cmath>
@@ -84,12 +90,13 @@ double infinite_limit(double h, double k) noexcept {
   return phid(-h);
 }
 
+// A limit whose tail mass is below Phi(-37), as the infinity of its sign.
+double far(double z) noexcept { return z > 37.0 ? INFINITY : z < -37.0 ? -INFINITY : z; }
+
 }  // namespace
 
-double bvnd(double h, double k, double r) noexcept {
-  if (std::isinf(h) || std::isinf(k)) [[unlikely]]
-    return infinite_limit(h, k);
-
+// The three regimes, for finite limits.
+static double refined(double h, double k, double r) noexcept {
   const double ar = std::fabs(r);
   int n, lg;
   if (ar < 0.3) {
@@ -162,6 +169,17 @@ double bvnd(double h, double k, double r) noexcept {
     return diff >= 0.0 ? diff - bcorr : 0.0 - bcorr;
   }
   return bcorr;
+}
+
+double bvnd(double h, double k, double r) noexcept {
+  if (std::isinf(h) || std::isinf(k)) [[unlikely]]
+    return infinite_limit(h, k);
+  const double v = refined(h, k, r);
+  if (std::isnan(v) && !std::isnan(h) && !std::isnan(k)) [[unlikely]] {
+    const double hf = far(h), kf = far(k);
+    if (std::isinf(hf) || std::isinf(kf)) return infinite_limit(hf, kf);
+  }
+  return v;
 }
 
 }  // namespace kzrv

@@ -34,6 +34,9 @@
 // equal infinite ends), or for reltol = +inf with both ends zero
 // (inf * 0), cases in which the iteration could never stop.  A +inf
 // abstol or reltol otherwise stops the iteration at its first test.
+// Half the bracket is formed as 0.5 (c - b) except where c - b overflows
+// (finite ends near +-DBL_MAX of opposite signs): there the halves are
+// taken first, which keeps every step inside the ends.
 #pragma once
 
 #include <algorithm>
@@ -73,7 +76,11 @@ double zeroin(F&& f, double ax, double bx, double abstol, double reltol) noexcep
         fc = fa;
       }
       const double tol1 = tr * std::max(std::fabs(b), std::fabs(c)) + ta;
-      const double xm = 0.5 * (c - b);
+      double xm = 0.5 * (c - b);
+      // Finite ends of opposite signs near the top of the range overflow
+      // c - b; halving each first gives the same half bracket without it
+      // (halving is exact there), so b stays between the ends.
+      if (std::isinf(xm) && std::isfinite(b) && std::isfinite(c)) xm = 0.5 * c - 0.5 * b;
       if (std::fabs(xm) <= tol1 || fb == 0.0) return b;
       if (xm != xm || tol1 != tol1) return b;
 
