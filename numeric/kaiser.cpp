@@ -62,10 +62,11 @@ std::int32_t kaiser(StridedMatrix a, std::int32_t nrow, std::int32_t n, StridedV
   }
   trace = tr;
   const double eps = ss * rel_tolerance / static_cast<double>(n);
-  const std::int32_t npairs = n * (n - 1) / 2;
+  // In 64 bits: n (n - 1) leaves the 32-bit range from n = 46342.
+  const std::int64_t npairs = static_cast<std::int64_t>(n) * (n - 1) / 2;
 
   for (int sweep = 0;;) {
-    std::int32_t skips_left = npairs;
+    std::int64_t skips_left = npairs;
     bool converged = false;
     for (std::int32_t j = 1; j < n && !converged; ++j) {
       for (std::int32_t k = j + 1; k <= n; ++k) {

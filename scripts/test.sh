@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Everything from a fresh clone: installs what is missing, then configures,
-# builds and tests the default and the sanitizer builds, then the Windows
-# DLLs under Wine (scripts/test-windows.sh; skipped, with a note, where the
-# toolchain and Wine cannot be installed).
+# builds and tests the default and the sanitizer builds (the default build's
+# tests include valgrind memcheck over the host and hostile-host tests),
+# runs every fuzz target for FUZZ_SECONDS (default 30) seconds, then tests
+# the Windows DLLs under Wine (scripts/test-windows.sh; skipped, with a
+# note, where the toolchain and Wine cannot be installed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -13,4 +15,6 @@ for preset in default sanitize; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+echo "== fuzz targets (${FUZZ_SECONDS:-30} s each)"
+fuzz/run.sh "${FUZZ_SECONDS:-30}"
 scripts/test-windows.sh
