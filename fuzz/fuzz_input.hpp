@@ -102,6 +102,12 @@ class Input {
 
 inline bool same_bits(double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; }
 
+// The same value: equal bits, or both NaN (arithmetic does not keep a NaN's
+// sign or payload from one compiled path to another).
+inline bool same_value(double x, double y) {
+  return same_bits(x, y) || (std::isnan(x) && std::isnan(y));
+}
+
 // What a target prints about the failing call besides the property.
 inline void (*describe_failure)() = nullptr;
 

@@ -112,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       frob += v * v;
     }
   }
-  FUZZ_CHECK(fuzz::same_bits(trace, tr), trace, tr);
-  FUZZ_CHECK(fuzz::same_bits(evsum, sum), evsum, sum);
+  FUZZ_CHECK(fuzz::same_value(trace, tr), trace, tr);
+  FUZZ_CHECK(fuzz::same_value(evsum, sum), evsum, sum);
   if (symmetric && moderate && finite && fault == 0 && frob > 1e-20) {
     FUZZ_CHECK(std::fabs(evsq - frob) <= 1e-9 * frob, evsq, frob);
     for (int j = 1; j <= n; ++j) {

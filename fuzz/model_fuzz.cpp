@@ -117,8 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     double eqout[3], prior;
     eq_pfrc_kzrv__(&col[0], set, eqout);
     get_pf_prior_kzrv__(set, &prior);
-    FUZZ_CHECK(fuzz::same_bits(eqout[1], col[1]) && fuzz::same_bits(eqout[2], col[2]) &&
-                   fuzz::same_bits(prior, col[3]),
+    FUZZ_CHECK(fuzz::same_value(eqout[1], col[1]) && fuzz::same_value(eqout[2], col[2]) &&
+                   fuzz::same_value(prior, col[3]),
                eqout[1], col[1], eqout[2], col[2]);
   }
   for (int i = 0; i < 14; ++i)

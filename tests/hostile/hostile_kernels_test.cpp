@@ -242,7 +242,8 @@ TEST(HostileKernels, KaiserOnStridedViewsWithSpecialValues) {
             EXPECT_TRUE(std::isnan(e) || e >= 0.0) << e;
             sum = sum + e;
           }
-          EXPECT_TRUE(same_bits(sum, run.evsum)) << sum << " " << run.evsum;
+          // The sign of a NaN is not kept by arithmetic.
+          EXPECT_TRUE(same_bits(sum, run.evsum) || (std::isnan(sum) && std::isnan(run.evsum))) << sum << " " << run.evsum;
         }
 }
 
