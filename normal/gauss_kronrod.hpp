@@ -76,6 +76,19 @@ inline constexpr std::array<double, 6> wg = {
 
 inline constexpr int max_intervals = 100;
 
+// 0.5 (u + v) and 0.5 (v - u).  Finite ends near the top of the range make
+// the sum or the difference overflow; halving each end first gives the
+// same value without it (halving is exact there), so every node stays
+// between the ends.  Elsewhere the value is the written form's, bit for bit.
+inline double half_sum(double u, double v) {
+  const double m = 0.5 * (u + v);
+  return std::isinf(m) && std::isfinite(u) && std::isfinite(v) ? 0.5 * u + 0.5 * v : m;
+}
+inline double half_difference(double u, double v) {
+  const double h = 0.5 * (v - u);
+  return std::isinf(h) && std::isfinite(u) && std::isfinite(v) ? 0.5 * v - 0.5 * u : h;
+}
+
 }  // namespace gauss_kronrod
 
 struct KronrodEstimate {
@@ -90,8 +103,8 @@ KronrodEstimate krnrdd(double a, double b, F& f) {
   using gauss_kronrod::wg;
   using gauss_kronrod::wgk;
   using gauss_kronrod::xgk;
-  const double half = 0.5 * (b - a);
-  const double centre = 0.5 * (a + b);
+  const double half = gauss_kronrod::half_difference(a, b);
+  const double centre = gauss_kronrod::half_sum(a, b);
   const double f0 = f(centre);
   double sumg = wg[0] * f0;
   double sumk = wgk[0] * f0;
@@ -126,7 +139,7 @@ double adoned(F& f, double a, double b, double tol) {
     Interval& hi = table[n];
     ++n;
     hi.right = lo.right;
-    const double mid = 0.5 * (lo.right + lo.left);
+    const double mid = gauss_kronrod::half_sum(lo.right, lo.left);
     hi.left = mid;
     lo.right = mid;
     const double old = lo.integral;

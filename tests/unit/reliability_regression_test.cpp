@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "normal/bvn.hpp"
 #include "normal/bvnd.hpp"
+#include "normal/gauss_kronrod.hpp"
 #include "normal/phid.hpp"
 #include "numeric/zeroin.hpp"
 
@@ -68,6 +70,30 @@ TEST(Regression, ZeroinBracketNearTheTopOfTheRange) {
                                 -5.5564066769965942e+295, nan, -1.0);
   EXPECT_TRUE(y <= DBL_MAX && y >= -5.5564066769965942e+295) << y;
   for (double p : points) EXPECT_TRUE(std::isfinite(p)) << p;
+}
+
+// The rule's centre 0.5 (a + b) and half width 0.5 (b - a), and adoned's
+// midpoints, overflowed for ends near the top of the range: the nodes went
+// to +-inf, outside the interval.
+TEST(Regression, KronrodNodesStayBetweenEndsNearTheTopOfTheRange) {
+  std::vector<double> points;
+  auto f = [&](double x) {
+    points.push_back(x);
+    return 1.0;
+  };
+  const double ends[][2] = {{-DBL_MAX, -DBL_MAX}, {DBL_MAX, DBL_MAX}, {-DBL_MAX, DBL_MAX},
+                            {DBL_MAX, -DBL_MAX}, {1e308, 1.5e308}};
+  for (const auto& e : ends) {
+    points.clear();
+    const kzrv::KronrodEstimate est = kzrv::krnrdd(e[0], e[1], f);
+    kzrv::adoned(f, e[0], e[1], 0.0);
+    for (double p : points)
+      EXPECT_TRUE(p >= std::min(e[0], e[1]) && p <= std::max(e[0], e[1])) << e[0] << " " << e[1] << ": " << p;
+    if (e[0] == e[1]) {
+      EXPECT_EQ(est.result, 0.0);
+      EXPECT_EQ(est.abserr, 0.0);
+    }
+  }
 }
 
 }  // namespace
