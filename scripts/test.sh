@@ -2,8 +2,9 @@
 # Everything from a fresh clone: installs what is missing, then configures,
 # builds and tests the default and the sanitizer builds (the default build's
 # tests include valgrind memcheck over the host and hostile-host tests),
-# runs every fuzz target for FUZZ_SECONDS (default 30) seconds, then tests
-# the Windows DLLs under Wine (scripts/test-windows.sh; skipped, with a
+# runs every fuzz target for FUZZ_SECONDS (default 30) seconds and the
+# threads test of libkzrv under ThreadSanitizer, then tests the Windows
+# DLLs under Wine (scripts/test-windows.sh; skipped, with a
 # note, where the toolchain and Wine cannot be installed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,4 +18,8 @@ for preset in default sanitize; do
 done
 echo "== fuzz targets (${FUZZ_SECONDS:-30} s each)"
 fuzz/run.sh "${FUZZ_SECONDS:-30}"
+echo "== ThreadSanitizer: libkzrv on eight threads"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs" --target kzrv_threads_tests
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/kzrv_threads_tests
 scripts/test-windows.sh
