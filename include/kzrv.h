@@ -136,6 +136,15 @@ double kzrv_residual(double x, const double *pset, const int32_t *layout, double
 /* The validation code of a set, enum kzrv_code (isok_pset__). */
 int32_t kzrv_validate(const double *pset, const int32_t *layout);
 
+/* The validation codes of the n sets of psets (14 x n), code j of set j,
+ * as kzrv_validate gives them; every argument by address, the form for
+ * hosts that can pass nothing else (R's .C, which also cannot pass NULL:
+ * it passes the layout 1..14).  Nothing is written for *n <= 0.  Returns
+ * 0, or KZRV_ERROR_ARGUMENT (nothing written) for a NULL n, or *n > 0 with
+ * a NULL psets or codes. */
+int32_t kzrv_validate_sets(const int32_t *n, const double *psets, const int32_t *layout,
+                           int32_t *codes);
+
 /* ---- Normal probability kernels ----------------------------------------- */
 
 /* Phi(z), the standard normal distribution function. */
