@@ -9,7 +9,9 @@
  * Results are bit for bit those of the matching lib_kZRV routine.
  *
  * Conventions.  Scalars are passed by value, inputs through const
- * pointers; counts and leading dimensions are int64_t.  Arrays are
+ * pointers; counts and leading dimensions are int64_t (kzrv_validate_sets
+ * alone takes everything by address, its count an int32_t, for hosts that
+ * pass nothing else).  Arrays are
  * 0-based in C, two-dimensional ones stored by columns.  A parameter set is
  * 14 doubles; a layout is 14 int32_t giving, for each quantity in the
  * order of enum kzrv_quantity, its one-based position in the set.  A NULL
