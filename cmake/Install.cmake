@@ -75,10 +75,11 @@ install(FILES ${PROJECT_BINARY_DIR}/kzrvConfig.cmake
               ${PROJECT_BINARY_DIR}/kzrvConfigVersion.cmake
         DESTINATION ${KZRV_INSTALL_CMAKEDIR})
 
-# The host files.  Their installed copies name the installed library, so a
-# host finds it without being told where it is: the file names are filled
+# The host files.  Their installed copies name the installed libraries, so a
+# host finds them without being told where they are: the file names are filled
 # in at install time, which honours `cmake --install --prefix`.
 set(_kzrv_lib_file $<TARGET_FILE_NAME:lib_kZRV>)
+set(_kzrv_reentrant_file $<TARGET_FILE_NAME:libkzrv>)
 if(WIN32)
   set(_kzrv_lib_dir ${CMAKE_INSTALL_BINDIR})
 else()
@@ -87,6 +88,7 @@ endif()
 set(_kzrv_stage ${PROJECT_BINARY_DIR}/install-stage)
 install(CODE "
   set(KZRV_LIBRARY_FILE \"\${CMAKE_INSTALL_PREFIX}/${_kzrv_lib_dir}/${_kzrv_lib_file}\")
+  set(KZRV_REENTRANT_FILE \"\${CMAKE_INSTALL_PREFIX}/${_kzrv_lib_dir}/${_kzrv_reentrant_file}\")
   set(KZRV_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
   set(KZRV_STAGE_DIR \"${_kzrv_stage}\")
   include(\"${PROJECT_SOURCE_DIR}/cmake/StageHosts.cmake\")")

@@ -9,7 +9,9 @@
  * Results are bit for bit those of the matching lib_kZRV routine.
  *
  * Conventions.  Scalars are passed by value, inputs through const
- * pointers; counts and leading dimensions are int64_t.  Arrays are
+ * pointers; counts and leading dimensions are int64_t (kzrv_validate_sets
+ * alone takes everything by address, its count an int32_t, for hosts that
+ * pass nothing else).  Arrays are
  * 0-based in C, two-dimensional ones stored by columns.  A parameter set is
  * 14 doubles; a layout is 14 int32_t giving, for each quantity in the
  * order of enum kzrv_quantity, its one-based position in the set.  A NULL
@@ -135,6 +137,15 @@ double kzrv_residual(double x, const double *pset, const int32_t *layout, double
 
 /* The validation code of a set, enum kzrv_code (isok_pset__). */
 int32_t kzrv_validate(const double *pset, const int32_t *layout);
+
+/* The validation codes of the n sets of psets (14 x n), code j of set j,
+ * as kzrv_validate gives them; every argument by address, the form for
+ * hosts that can pass nothing else (R's .C, which also cannot pass NULL:
+ * it passes the layout 1..14).  Nothing is written for *n <= 0.  Returns
+ * 0, or KZRV_ERROR_ARGUMENT (nothing written) for a NULL n, or *n > 0 with
+ * a NULL psets or codes. */
+int32_t kzrv_validate_sets(const int32_t *n, const double *psets, const int32_t *layout,
+                           int32_t *codes);
 
 /* ---- Normal probability kernels ----------------------------------------- */
 

@@ -1,5 +1,8 @@
 // The model's probabilities, the residual and the validation, with the
-// layout as an argument.
+// layout as an argument; the validation also over a batch, with every
+// argument by address for hosts that pass nothing else.
+#include <cstddef>
+
 #include "libkzrv/api.hpp"
 #include "model/equilibrium.hpp"
 #include "model/joint_action.hpp"
@@ -35,4 +38,15 @@ KZRV_API double kzrv_residual(double x, const double* pset, const std::int32_t* 
 
 KZRV_API std::int32_t kzrv_validate(const double* pset, const std::int32_t* layout) {
   return kzrv::validate(pset, kzrv::capi::layout_of(layout));
+}
+
+KZRV_API std::int32_t kzrv_validate_sets(const std::int32_t* n, const double* psets,
+                                         const std::int32_t* layout, std::int32_t* codes) {
+  if (n == nullptr) return KZRV_ERROR_ARGUMENT;
+  if (*n <= 0) return 0;
+  if (psets == nullptr || codes == nullptr) return KZRV_ERROR_ARGUMENT;
+  const kzrv::Layout l = kzrv::capi::layout_of(layout);
+  for (std::int32_t j = 0; j < *n; ++j)
+    codes[j] = kzrv::validate(psets + static_cast<std::ptrdiff_t>(j) * kzrv::pset_size, l);
+  return 0;
 }

@@ -4,17 +4,23 @@
 #   kzrv_load()                      # or kzrv_load("/path/to/lib_kZRV.so")
 #   kzrv_solve(psets, tol = 1e-10)   # a data frame: x, pr, pa, prior, code, meaning
 #
-# The library is found from the path argument, else the environment variable
-# KZRV_LIBRARY, else the library this file was installed with, else the
-# dynamic loader's search path.
+# Two libraries are loaded: lib_kZRV, which solves and computes, and
+# libkzrv, its reentrant companion, for the validation codes.  lib_kZRV is
+# found from the path argument, else the environment variable KZRV_LIBRARY,
+# else the library this file was installed with, else the dynamic loader's
+# search path.  libkzrv is found from the argument `reentrant`, else the
+# environment variable KZRV_REENTRANT_LIBRARY, else beside the lib_kZRV just
+# loaded, else where this file was installed with it, else on the loader's
+# search path.
 #
 # Parameter sets.  A set is 14 numbers in the order of kzrv_parameters, or
 # named by those names in any order.  A batch is a matrix with 14 rows (one
 # set a column) or 14 columns (one set a row), or a data frame with one set
 # a row; names, where present, decide which value is which, so a batch laid
 # out in another order is reordered here to the library's default layout.
-# kzrv_load() writes that default layout into the library's index registry
+# kzrv_load() writes that default layout into lib_kZRV's index registry
 # (init_kzrv_dll__); the registry itself is data, which .C cannot reach.
+# libkzrv takes the layout as an argument, and gets the default one.
 #
 # What .C can and cannot do.  .C passes every argument by address (doubles,
 # integers as 32-bit) and returns the arguments, never the routine's own
@@ -24,13 +30,12 @@
 # eigen_MP_kaiser_ (it takes array views).  What this file offers instead:
 #   - Phi through phid_test__, the five-point bivariate method through
 #     get_cdfbvn__ (P(X > h, Y > k) = cdfbvn(-h, -k, r));
-#   - admissibility of a set decided by the library (a batch of that set
-#     alone comes back as -1 exactly when isok_pset__ is negative), and the
-#     validation code of an inadmissible set read off the conditions of
-#     kzrv_codes by kzrv_code_of() in R.
-# Run one batch at a time: the library's working set is process-wide.
+#   - the validation codes of a batch through libkzrv's kzrv_validate_sets,
+#     which writes them into an argument (they are isok_pset__'s codes).
+# Run one batch at a time: lib_kZRV's working set is process-wide.
 
 kzrv_installed_library <- ""
+kzrv_installed_reentrant <- ""
 
 kzrv_parameters <- c("msa", "mva", "maa", "mwa", "svva", "svaa", "svwa", "sawa",
                      "swwa", "mcb", "mvb", "mwb", "svvb", "svwb")
@@ -50,26 +55,40 @@ kzrv_codes <- data.frame(
 
 .kzrv <- new.env()
 
-kzrv_load <- function(path = NULL) {
+kzrv_load <- function(path = NULL, reentrant = NULL) {
   file <- paste0("lib_kZRV", .Platform$dynlib.ext)
   if (is.null(path) || !nzchar(path)) path <- Sys.getenv("KZRV_LIBRARY", "")
   if (!nzchar(path) && file.exists(kzrv_installed_library)) path <- kzrv_installed_library
   if (!nzchar(path)) path <- file
   if (dir.exists(path)) path <- file.path(path, file)
+  rfile <- paste0("libkzrv", .Platform$dynlib.ext)
+  if (is.null(reentrant) || !nzchar(reentrant))
+    reentrant <- Sys.getenv("KZRV_REENTRANT_LIBRARY", "")
+  if (!nzchar(reentrant) && path != file && file.exists(file.path(dirname(path), rfile)))
+    reentrant <- file.path(dirname(path), rfile)
+  if (!nzchar(reentrant) && file.exists(kzrv_installed_reentrant))
+    reentrant <- kzrv_installed_reentrant
+  if (!nzchar(reentrant)) reentrant <- rfile
+  if (dir.exists(reentrant)) reentrant <- file.path(reentrant, rfile)
   dll <- dyn.load(path)
+  rdll <- dyn.load(reentrant)
   .kzrv$dll <- dll
   .kzrv$path <- path
+  .kzrv$reentrant_dll <- rdll
+  .kzrv$reentrant_path <- reentrant
   .kzrv$symbols <- list()
   .kzrv_c("init_kzrv_dll__")
   invisible(path)
 }
 
-# A routine bound by its exported name, once per load.
+# A routine bound by its exported name, once per load; the names of
+# libkzrv start with kzrv_.
 .kzrv_symbol <- function(name) {
   if (is.null(.kzrv$dll)) stop("call kzrv_load() first")
   sym <- .kzrv$symbols[[name]]
   if (is.null(sym)) {
-    sym <- getNativeSymbolInfo(name, .kzrv$dll)
+    dll <- if (startsWith(name, "kzrv_")) .kzrv$reentrant_dll else .kzrv$dll
+    sym <- getNativeSymbolInfo(name, dll)
     .kzrv$symbols[[name]] <- sym
   }
   sym
@@ -128,48 +147,16 @@ kzrv_solve <- function(psets, tol = 1e-10) {
              row.names = names, stringsAsFactors = FALSE)
 }
 
-# Validation codes, one a set.  Admissibility comes from the library; the
-# code of an inadmissible set from kzrv_code_of, and -7 should the two
-# disagree (a covariance matrix on the edge of semidefiniteness).
+# Validation codes, one a set (see kzrv_codes).
 kzrv_check <- function(psets) {
   m <- kzrv_psets(psets)
-  vapply(seq_len(ncol(m)), function(j) {
-    set <- m[, j]
-    # tol = 1 stops the root finder after its first two evaluations.
-    if (kzrv_solve_batch(set, tol = 1)[1] != -1) return(1L)
-    code <- kzrv_code_of(set)
-    if (code == 1L) -7L else code
-  }, integer(1))
+  n <- ncol(m)
+  if (n == 0) return(integer(0))
+  .kzrv_c("kzrv_validate_sets", as.integer(n), m, seq_len(14), codes = integer(n))$codes
 }
 
 kzrv_meaning <- function(code) {
   kzrv_codes$meaning[match(code, kzrv_codes$code)]
-}
-
-# The validation code by its conditions, in their order: the sign tests
-# (-1 skips the correlation tests), then -2 or -3 and -4, -5, -6, each later
-# failure replacing an earlier code, and -7 (a negative eigenvalue of party
-# A's covariance matrix) replacing every other code.  Square roots are
-# powers 0.5; NaN fails none of the sign and bound tests.
-kzrv_code_of <- function(set) {
-  p <- as.list(kzrv_psets(set)[, 1])
-  gt1 <- function(v) isTRUE(abs(v) > 1)
-  if (isTRUE(p$svva < 0) || isTRUE(p$swwa < 0) || isTRUE(p$svvb < 0)) {
-    r <- -1L
-  } else {
-    if (isTRUE(p$svva == 0)) {
-      r <- if (!isTRUE(p$svaa == 0) || !isTRUE(p$svwa == 0)) -2L else 1L
-    } else {
-      r <- if (gt1(p$svaa / p$svva^0.5)) -3L else 1L
-      if (gt1(p$svwa / (p$swwa * p$svva)^0.5)) r <- -4L
-    }
-    if (gt1(p$sawa / p$swwa^0.5)) r <- -5L
-    if (gt1(p$svwb / p$svvb^0.5)) r <- -6L
-  }
-  m <- matrix(c(p$svva, p$svaa, p$svwa, p$svaa, 1, p$sawa, p$svwa, p$sawa, p$swwa), 3)
-  if (all(is.finite(m)) && any(eigen(m, symmetric = TRUE, only.values = TRUE)$values < 0))
-    return(-7L)
-  r
 }
 
 # ---- Model probabilities, vectorised over the first argument -------------

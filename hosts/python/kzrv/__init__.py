@@ -15,6 +15,13 @@ whose columns are the sets: a numpy array that is float64 and
 Fortran-contiguous (or a flat array.array('d') of 14 * n values, column by
 column) is handed to the library as it is, without a copy.
 
+With libkzrv, the reentrant library built and installed beside lib_kZRV,
+there is more (see kzrv._reentrant): solve_threaded() solves a batch on
+every core and reports the residual, the bracket, NaN at 0 and the
+validation code per set; equilibria() lists every root of one set;
+validate_sets() gives the codes of a batch.  They take the layout as an
+argument and never touch the index registry.
+
 numpy is used when it can be imported and is never required; setting
 KZRV_NO_NUMPY=1 keeps it out.
 
@@ -37,6 +44,7 @@ from ._library import (LIBRARY_ENV, LIBRARY_FILE, PARAMETERS, SCALAR_FN, Binding
                        Dim, MatrixView, Unavailable, VectorView, as_double_fn,
                        find_library, raise_first, ref)
 from . import _reentrant
+from ._reentrant import Batch, InvalidSet, Reentrant, Root
 
 np = None
 if not os.environ.get("KZRV_NO_NUMPY"):
@@ -48,6 +56,7 @@ if not os.environ.get("KZRV_NO_NUMPY"):
 __all__ = ["Library", "Solution", "Eigen", "PARAMETERS", "CODES", "Unavailable",
            "find_library", "load", "solve", "check", "describe", "phi", "bvn", "bvnd",
            "cdfbvn", "tvn", "zeroin", "integrate", "kronrod", "eigen", "solve_threaded",
+           "equilibria", "validate_sets", "Reentrant", "Batch", "Root", "InvalidSet",
            "LIBRARY_ENV"]
 
 Solution = collections.namedtuple("Solution", "x pr pa prior")
@@ -369,10 +378,35 @@ class Library:
 
     # -- the reentrant library ------------------------------------------------
 
-    def solve_threaded(self, psets, tol=1e-10, threads=0, reentrant=None):
-        """The batch solved on several threads by the reentrant library
-        libkzrv, where it is installed (see kzrv._reentrant)."""
-        return _reentrant.solve_threaded(self, psets, tol, threads, reentrant)
+    def reentrant_library(self, path=None):
+        """libkzrv as a kzrv.Reentrant: from `path`, else found as
+        kzrv._reentrant.find_reentrant says, beside this library first.
+        Loaded once per path; Unavailable when it cannot be loaded."""
+        key = _reentrant.find_reentrant(path, self.path)
+        cache = self.__dict__.setdefault("_reentrant", {})
+        if key not in cache:
+            cache[key] = Reentrant(key)
+        return cache[key]
+
+    def solve_threaded(self, psets, tol=1e-10, threads=0, layout=None, reentrant=None):
+        """The batch solved on `threads` threads (0 = one per core) by
+        libkzrv, as a Batch: x*, pr, pa and prior as solve() gives them for
+        each valid set, with the residual at x*, the validation code and
+        the two flags per set; an invalid set marks only its own row.
+        `layout` (default 1..14) says where each quantity sits in the sets;
+        the index registry plays no part.  `reentrant` is libkzrv's path."""
+        return self.reentrant_library(reentrant).solve_threaded(psets, tol, threads, layout)
+
+    def equilibria(self, pset, tol=1e-10, grid=1000, layout=None, reentrant=None):
+        """Every equilibrium of one set by libkzrv, a list of Root(x, pr,
+        pa, residual): the residual scanned at beliefs i / grid and every
+        sign change refined (InvalidSet for an invalid set)."""
+        return self.reentrant_library(reentrant).equilibria(pset, tol, grid, layout)
+
+    def validate_sets(self, psets, layout=None, reentrant=None):
+        """The validation code of each set by libkzrv (the codes of
+        check(), under `layout` instead of the registry)."""
+        return self.reentrant_library(reentrant).validate_sets(psets, layout)
 
 
 _default = None
@@ -433,11 +467,20 @@ def eigen(matrix):
     return _lib().eigen(matrix)
 
 
-def solve_threaded(psets, tol=1e-10, threads=0, reentrant=None):
-    return _lib().solve_threaded(psets, tol, threads, reentrant)
+def solve_threaded(psets, tol=1e-10, threads=0, layout=None, reentrant=None):
+    return _lib().solve_threaded(psets, tol, threads, layout, reentrant)
+
+
+def equilibria(pset, tol=1e-10, grid=1000, layout=None, reentrant=None):
+    return _lib().equilibria(pset, tol, grid, layout, reentrant)
+
+
+def validate_sets(psets, layout=None, reentrant=None):
+    return _lib().validate_sets(psets, layout, reentrant)
 
 
 for _name in ("solve", "check", "phi", "bvn", "bvnd", "cdfbvn", "tvn", "zeroin",
-              "integrate", "kronrod", "eigen", "solve_threaded"):
+              "integrate", "kronrod", "eigen", "solve_threaded", "equilibria",
+              "validate_sets"):
     globals()[_name].__doc__ = getattr(Library, _name).__doc__
 del _name

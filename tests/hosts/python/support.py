@@ -6,6 +6,7 @@ package's own search applies (the installed-tree run).  A routine marked
 "pending" in export/symbols.list is not built yet: tests of it are skipped,
 and every other routine must be there.
 """
+import math
 import os
 import re
 import shutil
@@ -66,3 +67,59 @@ class FreshCopy:
 
     def close(self):
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class RandomSets:
+    """The seeded valid parameter sets of bench/random_sets.hpp, the same
+    doubles for the same seed (splitmix64, the top 53 bits of each draw)."""
+
+    MASK = (1 << 64) - 1
+
+    def __init__(self, seed):
+        self.state = seed & self.MASK
+
+    def bits(self):
+        self.state = (self.state + 0x9e3779b97f4a7c15) & self.MASK
+        z = self.state
+        z = ((z ^ (z >> 30)) * 0xbf58476d1ce4e5b9) & self.MASK
+        z = ((z ^ (z >> 27)) * 0x94d049bb133111eb) & self.MASK
+        return z ^ (z >> 31)
+
+    def uniform(self, lo=0.0, hi=1.0):
+        u = float(self.bits() >> 11) * 2.0 ** -53
+        return lo + (hi - lo) * u
+
+    def next(self):
+        b = [[self.uniform(-1.0, 1.0) for _ in range(3)] for _ in range(3)]
+        s = [[0.0] * 3 for _ in range(3)]
+        for i in range(3):
+            for j in range(3):
+                total = 0.1 if i == j else 0.0
+                for k in range(3):
+                    total += b[i][k] * b[j][k]
+                s[i][j] = total
+        scale = s[1][1]
+        s = [[e / scale for e in row] for row in s]
+        s[1][1] = 1.0
+        msa, mva = self.uniform(-1.0, 1.0), self.uniform(-1.0, 1.0)
+        maa, mwa = self.uniform(-1.0, 1.0), self.uniform(-1.0, 1.0)
+        mcb = self.uniform(-1.0, 1.0)
+        kind = self.uniform(0.0, 1.0)
+        if kind < 1.0 / 12.0:
+            mvb = mcb
+        elif kind < 1.0 / 12.0 + 1.0 / 6.0:
+            mvb = mcb - self.uniform(0.05, 1.0)
+            if mva > msa:
+                mva, msa = msa, mva
+            if mva == msa:
+                mva = msa - 0.5
+        else:
+            mvb = self.uniform(-1.0, 1.0)
+        mwb = self.uniform(-1.0, 1.5)
+        svvb = self.uniform(0.2, 2.0)
+        svwb = self.uniform(-0.9, 0.9) * math.sqrt(svvb)
+        return [msa, mva, maa, mwa, s[0][0], s[0][1], s[0][2], s[1][2], s[2][2], mcb, mvb,
+                mwb, svvb, svwb]
+
+    def table(self, n):
+        return [self.next() for _ in range(n)]

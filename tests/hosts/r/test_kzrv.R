@@ -71,12 +71,19 @@ case("loading", character(0), {
   } else {
     expect(file.exists(kzrv_installed_library) &&
              identical(.kzrv$path, kzrv_installed_library), "the installed library is found")
+    expect(file.exists(kzrv_installed_reentrant) &&
+             identical(normalizePath(.kzrv$reentrant_path), normalizePath(kzrv_installed_reentrant)),
+           "the installed libkzrv is found")
   }
   lib <- .kzrv$path
+  expect(identical(.kzrv$reentrant_path, file.path(dirname(lib), paste0("libkzrv", .Platform$dynlib.ext))),
+         "libkzrv is found beside lib_kZRV")
   kzrv_load(dirname(lib))
   expect(identical(normalizePath(.kzrv$path), normalizePath(lib)), "a directory argument")
   expect(inherits(try(kzrv_load(file.path(tempdir(), "none", "lib_kZRV.so")), silent = TRUE),
                   "try-error"), "a missing file is an error")
+  expect(inherits(try(kzrv_load(lib, file.path(tempdir(), "none", "libkzrv.so")), silent = TRUE),
+                  "try-error"), "a missing libkzrv is an error")
   kzrv_load(lib)
 })
 
@@ -123,6 +130,12 @@ case("validation codes", c("solve_eq_kzrv__", "isok_pset__"), {
   codes <- kzrv_check(code_cases)
   expect(identical(codes, case_codes), paste("codes", toString(codes)))
   expect(identical(kzrv_meaning(-6L), "correlation of v_B and w_B beyond +-1"), "meaning")
+  one_by_one <- vapply(seq_len(nrow(code_cases)), function(i) kzrv_check(code_cases[i, ]), 0L)
+  expect(identical(one_by_one, case_codes), "one set at a time")
+  expect(identical(kzrv_check(matrix(numeric(0), 14, 0)), integer(0)), "an empty batch")
+  na_set <- valid
+  na_set[13] <- NA
+  expect(identical(kzrv_check(na_set), 1L), "NA fails no sign or bound test")
   expect(!anyNA(kzrv_meaning(case_codes)), "every code has a meaning")
 })
 
