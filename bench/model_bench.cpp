@@ -102,6 +102,16 @@ void register_model() {
       }
       return s;
     }, c);
+    add("kaiser3/validation_3x3", n, [ms] {
+      double s = 0.0;
+      for (const auto& m : *ms) {
+        double u[9], ev[3], trace, evsum;
+        for (int i = 0; i < 9; ++i) u[i] = m[i];
+        kzrv::kaiser3(u, ev, trace, evsum);
+        s += ev[0];
+      }
+      return s;
+    }, c);
   }
 
   // The batch solver, per set.  The floor and the mean number of residual

@@ -8,7 +8,8 @@
 // not negative, correlations within [-1, 1], M positive semidefinite.  The
 // tests run in a fixed order and the last failing one names the code; a
 // negative variance skips the correlation tests, and the eigenvalue test
-// is always made and overrides every other code.
+// is always made and overrides every other code (it comes first, the others
+// only when it passes).
 //
 // Correlations are formed as quotients, roots taken as pow(x, 0.5): a zero
 // variance gives an infinite quotient for a non-zero covariance (the test
@@ -38,7 +39,7 @@ bool has_negative_eigenvalue(const double (&m)[9]) noexcept {
   double u[9];
   for (int i = 0; i < 9; ++i) u[i] = m[i];
   double ev[3], trace, evsum;
-  kaiser(StridedMatrix{u, 1, 3}, 3, 3, StridedVector{ev, 1}, trace, evsum);
+  kaiser3(u, ev, trace, evsum);
   for (int j = 0; j < 3; ++j) {
     const double* uj = u + 3 * j;
     double rq = 0.0;
@@ -55,6 +56,9 @@ bool has_negative_eigenvalue(const double (&m)[9]) noexcept {
 }  // namespace
 
 std::int32_t validate(const Params& p) noexcept {
+  const double m[9] = {p.svva, p.svaa, p.svwa, p.svaa, 1.0, p.sawa, p.svwa, p.sawa, p.swwa};
+  if (has_negative_eigenvalue(m)) return bad_not_psd;
+
   std::int32_t r;
   if (p.svva < 0.0 || p.swwa < 0.0 || p.svvb < 0.0) {
     r = bad_variance;
@@ -68,9 +72,6 @@ std::int32_t validate(const Params& p) noexcept {
     if (std::fabs(p.sawa / std::pow(p.swwa, 0.5)) > 1.0) r = bad_corr_aa_wa;
     if (std::fabs(p.svwb / std::pow(p.svvb, 0.5)) > 1.0) r = bad_corr_vb_wb;
   }
-
-  const double m[9] = {p.svva, p.svaa, p.svwa, p.svaa, 1.0, p.sawa, p.svwa, p.sawa, p.swwa};
-  if (has_negative_eigenvalue(m)) return bad_not_psd;
   return r;
 }
 

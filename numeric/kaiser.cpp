@@ -39,6 +39,8 @@
 #include "numeric/kaiser.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 
 namespace kzrv {
 
@@ -47,12 +49,24 @@ namespace {
 constexpr double rel_tolerance = 1e-12;
 constexpr int max_sweeps = 10;
 
-}  // namespace
+// Element (i, j), 1-based, of an N x N block stored by columns without gaps.
+template <std::int32_t N>
+struct Packed {
+  double* base;
 
-std::int32_t kaiser(StridedMatrix a, std::int32_t nrow, std::int32_t n, StridedVector evals,
-                    double& trace, double& evsum) noexcept {
-  if (n < 1 || n > nrow) return 1;
+  double& operator()(std::int32_t i, std::int32_t j) const noexcept {
+    return base[(i - 1) + N * (j - 1)];
+  }
+};
 
+// The method on the n x n block of a, n >= 1.  The order is a run-time
+// std::int32_t or, as a std::integral_constant, a compile-time one, for
+// which the loops over rows unroll and every index is a constant.  Either
+// way the arithmetic is this one text, performed in this order.
+template <class Matrix, class Order>
+std::int32_t jacobi(Matrix a, Order order, StridedVector evals, double& trace,
+                    double& evsum) noexcept {
+  const std::int32_t n = order;
   std::int32_t fault = 0;
   double tr = 0.0;
   double ss = 0.0;
@@ -137,6 +151,24 @@ std::int32_t kaiser(StridedMatrix a, std::int32_t nrow, std::int32_t n, StridedV
     const double f = e > 0.0 ? 1.0 / e : 0.0;
     for (std::int32_t i = 1; i <= n; ++i) a(i, j) = a(i, j) * f;
   }
+  return fault;
+}
+
+}  // namespace
+
+std::int32_t kaiser(StridedMatrix a, std::int32_t nrow, std::int32_t n, StridedVector evals,
+                    double& trace, double& evsum) noexcept {
+  if (n < 1 || n > nrow) return 1;
+  return jacobi(a, n, evals, trace, evsum);
+}
+
+// On a local copy, which the outputs cannot overlap: it can stay in registers.
+std::int32_t kaiser3(double* a, double* evals, double& trace, double& evsum) noexcept {
+  double w[9];
+  for (int i = 0; i < 9; ++i) w[i] = a[i];
+  const std::int32_t fault = jacobi(Packed<3>{w}, std::integral_constant<std::int32_t, 3>{},
+                                    StridedVector{evals, 1}, trace, evsum);
+  for (int i = 0; i < 9; ++i) a[i] = w[i];
   return fault;
 }
 

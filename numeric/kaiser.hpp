@@ -38,4 +38,10 @@ struct StridedVector {
 std::int32_t kaiser(StridedMatrix a, std::int32_t nrow, std::int32_t n, StridedVector evals,
                     double& trace, double& evsum) noexcept;
 
+// The same for n = 3 on a matrix held by columns in a[0..8], with evals in
+// evals[0..2], unrolled for the order: bit for bit the results of kaiser()
+// on that block whenever the four arguments do not overlap, which they
+// must not.
+std::int32_t kaiser3(double* a, double* evals, double& trace, double& evsum) noexcept;
+
 }  // namespace kzrv
