@@ -2,26 +2,8 @@
 """Writes equilibrium_table.inc: equilibrium beliefs of the two-party model
 computed at high precision with mpmath, independently of the library.
 
-Party A's (v, a, w) is normal with means (mva, maa, mwa) and covariance
-S = [[svva, svaa, svwa], [svaa, 1, sawa], [svwa, sawa, swwa]]; party B's
-(v, w) has means (mvb, mwb), variances svvb and 1 and covariance svwb.
-
-  pr(x)  = P(x w_B + (1 - x) v_B > mcb)            (a fixed step at x = 0:
-           1, 0 or 1/2 as mvb >, <, = mcb)
-  pc(q)  = P(a - w > 0 and (1 - q) v + q a - msa > 0)
-  pfn(q) = P(w - a > 0 and (1 - q) v + q w - msa > 0)
-  g(x)   = x - pfn(q) / (pc(q) + pfn(q)),  q = pr(x)
-
-Each joint probability is that of two linear forms of (v, a, w) being
-positive; their means, variances and correlation are computed here as
-vector products with S, and the bivariate probability is Plackett's
-identity integrated by mpmath quadrature,
-
-  P(X > h, Y > k) = Phi(-h) Phi(-k) + int_0^r phi2(h, k, t) dt,
-
-with the bivariate density phi2 of correlation t: exact to the working
-precision for |r| < 1.  The equilibrium x* is the zero of g on (0, 1],
-located on a grid (exactly one sign change is required) and refined with
+The model and its exact probabilities are those of mp_model.py.  The
+equilibrium x* is the zero of g on (0, 1], located on a grid (exactly one sign change is required) and refined with
 mpmath's findroot.  The parameter sets are drawn from a fixed seed so that
 A's covariance is positive definite and every correlation is well inside
 (-1, 1); the rows cover pr(0) = 1, 1/2 and 0 (the last with mva > msa, so
@@ -37,69 +19,14 @@ import sys
 import mpmath
 from mpmath import mpf
 
-mpmath.mp.dps = 30
-
-
-def Phi(z):
-    return mpmath.ncdf(z)
-
-
-def upper(h, k, r):
-    """P(X > h, Y > k), standard normal, correlation r, |r| < 1."""
-    def density(t):
-        one = 1 - t * t
-        return mpmath.exp(-(h * h - 2 * t * h * k + k * k) / (2 * one)) / (2 * mpmath.pi * mpmath.sqrt(one))
-    return Phi(-h) * Phi(-k) + mpmath.quad(density, [0, r])
-
-
-def quad_form(u, S, w):
-    return sum(u[i] * S[i][j] * w[j] for i in range(3) for j in range(3))
-
-
-def both_positive(mean1, l1, mean2, l2, S):
-    """P(l1.X + mean1 > 0 and l2.X + mean2 > 0), X ~ N(0, S)."""
-    s1 = mpmath.sqrt(quad_form(l1, S, l1))
-    s2 = mpmath.sqrt(quad_form(l2, S, l2))
-    r = quad_form(l1, S, l2) / (s1 * s2)
-    return upper(-mean1 / s1, -mean2 / s2, r)
-
-
-class Model:
-    def __init__(self, row):
-        (self.msa, self.mva, self.maa, self.mwa, svva, svaa, svwa, sawa, swwa,
-         self.mcb, self.mvb, self.mwb, self.svvb, self.svwb) = [mpf(v) for v in row]
-        self.S = [[svva, svaa, svwa], [svaa, mpf(1), sawa], [svwa, sawa, swwa]]
-
-    def pr(self, x):
-        if x == 0:
-            return mpf(1) if self.mvb > self.mcb else mpf(0) if self.mvb < self.mcb else mpf(0.5)
-        m = x * self.mwb + (1 - x) * self.mvb - self.mcb
-        v = x * x + (1 - x) * (1 - x) * self.svvb + 2 * x * (1 - x) * self.svwb
-        return Phi(m / mpmath.sqrt(v))
-
-    def joint(self, q):
-        mean_u_c = (1 - q) * self.mva + q * self.maa - self.msa
-        mean_u_f = (1 - q) * self.mva + q * self.mwa - self.msa
-        pc = both_positive(self.maa - self.mwa, [0, 1, -1], mean_u_c, [1 - q, q, 0], self.S)
-        pf = both_positive(self.mwa - self.maa, [0, -1, 1], mean_u_f, [1 - q, 0, q], self.S)
-        return pc, pf
-
-    def residual(self, x):
-        q = self.pr(x)
-        if q == 0:
-            pa = 1 if self.mva > self.msa else 0 if self.mva < self.msa else mpf(0.5)
-            assert pa != 0, "residual undefined at a never-acting A"
-            return x - self.prior(), q, pa
-        pc, pf = self.joint(q)
-        return x - pf / (pc + pf), q, pc + pf
-
-    def prior(self):
-        l = [0, -1, 1]
-        return Phi((self.mwa - self.maa) / mpmath.sqrt(quad_form(l, self.S, l)))
+from mp_model import Model
 
 
 def equilibrium(model):
-    g = lambda x: model.residual(x)[0]
+    def g(x):
+        r = model.residual(x)[0]
+        assert r is not None, "residual undefined at a never-acting A"
+        return r
     grid = [mpf(i) / 200 for i in range(1, 201)]
     values = [g(x) for x in grid]
     assert g(mpf(0)) < 0 and values[0] < 0, "expected g < 0 next to 0"
