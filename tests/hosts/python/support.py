@@ -10,12 +10,29 @@ import math
 import os
 import re
 import shutil
+import struct
 import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
 REFERENCE = os.path.join(SOURCE, "tests", "reference")
+
+
+# Position i of the default layout moves to REVERSED[i] (0-based).
+REVERSED = list(range(13, -1, -1))
+
+
+def permute(pset, to):
+    """The set laid out so that default position i holds at to[i]."""
+    out = [0.0] * 14
+    for i, v in enumerate(pset):
+        out[to[i]] = v
+    return out
+
+
+def bits(x):
+    return struct.pack("<d", x)
 
 
 def pending_routines():

@@ -7,12 +7,11 @@ import array
 import ctypes
 import math
 import os
-import struct
 import unittest
 from unittest import mock
 
 import kzrv
-from support import FreshCopy, host_values, read_inc, requires
+from support import REVERSED, FreshCopy, bits, host_values, permute, read_inc, requires
 
 nan = float("nan")
 np = kzrv.np
@@ -33,20 +32,6 @@ CODE_CASES = [
     ([0.1, 0.2, 0.0, 0.3, 0.0, 0.0, 0.0, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.5], 1),
     ([0.1, 0.2, 0.0, 0.3, 0.0, nan, 0.0, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.5], -2),
 ]
-
-# Position i of the default layout moves to REVERSED[i] (0-based).
-REVERSED = list(range(13, -1, -1))
-
-
-def permute(pset, to):
-    out = [0.0] * 14
-    for i, v in enumerate(pset):
-        out[to[i]] = v
-    return out
-
-
-def bits(x):
-    return struct.pack("<d", x)
 
 
 def setUpModule():

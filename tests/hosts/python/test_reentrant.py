@@ -11,13 +11,12 @@ import ctypes
 import math
 import os
 import re
-import struct
 import unittest
 from unittest import mock
 
 import kzrv
 from kzrv import _reentrant
-from support import SOURCE, RandomSets, read_inc
+from support import REVERSED, SOURCE, RandomSets, bits, permute, read_inc
 
 np = kzrv.np
 nan = float("nan")
@@ -34,18 +33,6 @@ INVALID = [
     ([0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 2.0], -6),
     ([0.1, 0.2, 0.0, 0.3, 1.0, 0.9, 0.9, -0.9, 1.0, 0.0, 1.0, 1.0, 1.0, 0.5], -7),
 ]
-REVERSED = list(range(13, -1, -1))  # position i moves to REVERSED[i]
-
-
-def permute(pset, to):
-    out = [0.0] * 14
-    for i, v in enumerate(pset):
-        out[to[i]] = v
-    return out
-
-
-def bits(x):
-    return struct.pack("<d", x)
 
 
 def setUpModule():
