@@ -13,12 +13,17 @@ from ctypes import (CFUNCTYPE, POINTER, Structure, byref, c_double, c_int32,
 
 LIBRARY_ENV = "KZRV_LIBRARY"
 
-if sys.platform == "win32":
-    LIBRARY_FILE = "lib_kZRV.dll"
-elif sys.platform == "darwin":
-    LIBRARY_FILE = "lib_kZRV.dylib"
-else:
-    LIBRARY_FILE = "lib_kZRV.so"
+
+def shared_library_file(stem):
+    """The file name of the shared library stem on this platform."""
+    if sys.platform == "win32":
+        return stem + ".dll"
+    if sys.platform == "darwin":
+        return stem + ".dylib"
+    return stem + ".so"
+
+
+LIBRARY_FILE = shared_library_file("lib_kZRV")
 
 # The quantities of a parameter set, in the default layout (position i + 1).
 PARAMETERS = ("msa", "mva", "maa", "mwa", "svva", "svaa", "svwa", "sawa",

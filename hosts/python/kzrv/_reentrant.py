@@ -27,20 +27,14 @@ import array
 import collections
 import ctypes
 import os
-import sys
 from ctypes import (CFUNCTYPE, POINTER, Structure, c_char_p, c_double, c_int32, c_int64,
                     c_void_p)
 
-from ._library import PARAMETERS, Unavailable
+from ._library import PARAMETERS, Unavailable, shared_library_file
 
 REENTRANT_ENV = "KZRV_REENTRANT_LIBRARY"
 
-if sys.platform == "win32":
-    REENTRANT_FILE = "libkzrv.dll"
-elif sys.platform == "darwin":
-    REENTRANT_FILE = "libkzrv.dylib"
-else:
-    REENTRANT_FILE = "libkzrv.so"
+REENTRANT_FILE = shared_library_file("libkzrv")
 
 # Codes of include/kzrv.h beyond the validation codes.
 ERROR_ARGUMENT = -100
