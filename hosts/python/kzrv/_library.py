@@ -93,20 +93,33 @@ def find_library(path=None):
     environment variable KZRV_LIBRARY, else the library installed with this
     package, else the bare file name, which the dynamic loader looks up on
     its own search path."""
+    return locate(path, LIBRARY_ENV, "LIBRARY", LIBRARY_FILE)
+
+
+def locate(path, env, installed, file, beside=None):
+    """The library file to load: `path` (a file, or a directory holding
+    `file`), else the environment variable `env`, else `file` next to the
+    library file `beside` where there is one, else the path that the
+    installation recorded as `installed` in _installed.py, else the bare
+    file name for the dynamic loader's search."""
     if path is None:
-        path = os.environ.get(LIBRARY_ENV) or None
+        path = os.environ.get(env) or None
+    if path is None and beside is not None and os.path.dirname(os.fspath(beside)):
+        candidate = os.path.join(os.path.dirname(os.path.abspath(beside)), file)
+        if os.path.exists(candidate):
+            path = candidate
     if path is None:
         try:
             from . import _installed
-            if os.path.exists(_installed.LIBRARY):
-                path = _installed.LIBRARY
+            if os.path.exists(getattr(_installed, installed, "")):
+                path = getattr(_installed, installed)
         except ImportError:
             pass
     if path is None:
-        return LIBRARY_FILE
+        return file
     path = os.fspath(path)
     if os.path.isdir(path):
-        path = os.path.join(path, LIBRARY_FILE)
+        path = os.path.join(path, file)
     return path
 
 

@@ -26,11 +26,10 @@ as a name mapping is already in the standard order and takes no layout.
 import array
 import collections
 import ctypes
-import os
 from ctypes import (CFUNCTYPE, POINTER, Structure, c_char_p, c_double, c_int32, c_int64,
                     c_void_p)
 
-from ._library import PARAMETERS, Unavailable, shared_library_file
+from ._library import PARAMETERS, Unavailable, locate, shared_library_file
 
 REENTRANT_ENV = "KZRV_REENTRANT_LIBRARY"
 
@@ -110,25 +109,7 @@ def find_reentrant(path=None, beside=None):
     else $KZRV_REENTRANT_LIBRARY, else the file next to the library file
     `beside` where there is one, else the installed one, else the bare file
     name for the dynamic loader's search."""
-    if path is None:
-        path = os.environ.get(REENTRANT_ENV) or None
-    if path is None and beside is not None and os.path.dirname(os.fspath(beside)):
-        candidate = os.path.join(os.path.dirname(os.path.abspath(beside)), REENTRANT_FILE)
-        if os.path.exists(candidate):
-            path = candidate
-    if path is None:
-        try:
-            from . import _installed
-            if os.path.exists(getattr(_installed, "REENTRANT", "")):
-                path = _installed.REENTRANT
-        except ImportError:
-            pass
-    if path is None:
-        return REENTRANT_FILE
-    path = os.fspath(path)
-    if os.path.isdir(path):
-        path = os.path.join(path, REENTRANT_FILE)
-    return path
+    return locate(path, REENTRANT_ENV, "REENTRANT", REENTRANT_FILE, beside)
 
 
 def bind(path):
