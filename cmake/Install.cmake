@@ -1,12 +1,12 @@
 # Installation: the libraries with their headers, a CMake package and
-# pkg-config files, and the R and Python host files.
+# pkg-config files, and the R host file.  The Python package is installed
+# with pip (hosts/python), from the libraries of a build or of this tree.
 #
 #   <prefix>/include/lib_kzrv.h
 #   <prefix>/<libdir>/lib_kZRV.so               (bin/lib_kZRV.dll on Windows)
 #   <prefix>/<libdir>/cmake/kzrv/kzrvConfig.cmake  find_package(kzrv): kzrv::<target>
 #   <prefix>/<libdir>/pkgconfig/lib_kzrv.pc        one .pc file per library
 #   <prefix>/share/kzrv/R/kzrv.R
-#   <prefix>/share/kzrv/python/kzrv/
 #
 # Each library is installed by one call of kzrv_install_library, placed
 # after the target is defined:
@@ -22,8 +22,6 @@ set(KZRV_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig CACHE STRING
     "Where the pkg-config files go, relative to the prefix")
 set(KZRV_INSTALL_RDIR ${CMAKE_INSTALL_DATADIR}/kzrv/R CACHE STRING
     "Where kzrv.R goes, relative to the prefix")
-set(KZRV_INSTALL_PYTHONDIR ${CMAKE_INSTALL_DATADIR}/kzrv/python CACHE STRING
-    "The directory that receives the Python package kzrv (put it on PYTHONPATH)")
 
 # The pkg-config files find the prefix from their own location, so an
 # installed tree may be moved as a whole.
@@ -75,7 +73,7 @@ install(FILES ${PROJECT_BINARY_DIR}/kzrvConfig.cmake
               ${PROJECT_BINARY_DIR}/kzrvConfigVersion.cmake
         DESTINATION ${KZRV_INSTALL_CMAKEDIR})
 
-# The host files.  Their installed copies name the installed libraries, so a
+# The R host file.  Its installed copy names the installed libraries, so a
 # host finds them without being told where they are: the file names are filled
 # in at install time, which honours `cmake --install --prefix`.
 set(_kzrv_lib_file $<TARGET_FILE_NAME:lib_kZRV>)
@@ -93,6 +91,3 @@ install(CODE "
   set(KZRV_STAGE_DIR \"${_kzrv_stage}\")
   include(\"${PROJECT_SOURCE_DIR}/cmake/StageHosts.cmake\")")
 install(FILES ${_kzrv_stage}/R/kzrv.R DESTINATION ${KZRV_INSTALL_RDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/hosts/python/kzrv DESTINATION ${KZRV_INSTALL_PYTHONDIR}
-        PATTERN __pycache__ EXCLUDE)
-install(FILES ${_kzrv_stage}/python/_installed.py DESTINATION ${KZRV_INSTALL_PYTHONDIR}/kzrv)

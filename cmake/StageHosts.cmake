@@ -1,5 +1,5 @@
 # Run at install time (from Install.cmake): writes the installed copies of
-# the host files that name the installed libraries.
+# the R host file, which names the installed libraries.
 #   KZRV_LIBRARY_FILE    lib_kZRV's path under the install prefix
 #   KZRV_REENTRANT_FILE  libkzrv's path under the install prefix
 #   KZRV_SOURCE_DIR      the source tree
@@ -17,5 +17,3 @@ foreach(pair "kzrv_installed_library;${KZRV_LIBRARY_FILE}"
   string(REPLACE "${default_line}" "${variable} <- \"${value}\"" text "${text}")
 endforeach()
 file(WRITE "${KZRV_STAGE_DIR}/R/kzrv.R" "${text}")
-file(WRITE "${KZRV_STAGE_DIR}/python/_installed.py"
-     "# Written by the installation: the libraries installed with this package.\nLIBRARY = r\"${KZRV_LIBRARY_FILE}\"\nREENTRANT = r\"${KZRV_REENTRANT_FILE}\"\n")

@@ -140,3 +140,12 @@ class RandomSets:
 
     def table(self, n):
         return [self.next() for _ in range(n)]
+
+
+# msa mva maa mwa svva svaa svwa sawa swwa mcb mvb mwb svvb svwb
+VALID = [0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0]
+
+
+def equilibrium_table():
+    """(set, (x*, pr, pa, prior)) of the mpmath equilibrium table."""
+    return [(r[:14], r[14:18]) for r in read_inc("equilibrium_table.inc")]

@@ -3,8 +3,8 @@ bindings against include/kzrv.h, the threaded batch bit for bit against
 lib_kZRV's routines on seeded sets, every equilibrium against the mpmath
 table, and the validation of batches.
 
-Run: KZRV_LIBRARY=build/default/lib_kZRV.so PYTHONPATH=hosts/python:tests/hosts/python \
-     python3 -m unittest test_reentrant
+Run with the package installed (tests/hosts/python/make_venv.py):
+    PYTHONPATH=tests/hosts/python venv/bin/python -m unittest test_reentrant
 """
 import array
 import ctypes
@@ -15,10 +15,10 @@ import unittest
 from unittest import mock
 
 import kzrv
-from kzrv import _reentrant
+from kzrv import _loading, _reentrant, _signatures, legacy
+from kzrv._inputs import np
 from support import REVERSED, SOURCE, RandomSets, bits, permute, read_inc
 
-np = kzrv.np
 nan = float("nan")
 
 # msa mva maa mwa svva svaa svwa sawa swwa mcb mvb mwb svvb svwb
@@ -37,7 +37,7 @@ INVALID = [
 
 def setUpModule():
     global LIB, RE
-    LIB = kzrv.load()
+    LIB = legacy.load()
     RE = LIB.reentrant_library()
 
 
@@ -71,8 +71,8 @@ class Binding(unittest.TestCase):
         "void": None, "double": ctypes.c_double, "int32_t": ctypes.c_int32,
         "int64_t": ctypes.c_int64, "double *": ctypes.POINTER(ctypes.c_double),
         "int32_t *": ctypes.POINTER(ctypes.c_int32), "char *": ctypes.c_char_p,
-        "void *": ctypes.c_void_p, "kzrv_function": _reentrant.KZRV_FUNCTION,
-        "kzrv_handover *": ctypes.POINTER(_reentrant.Handover),
+        "void *": ctypes.c_void_p, "kzrv_function": _signatures.KZRV_FUNCTION,
+        "kzrv_handover *": ctypes.POINTER(_signatures.Handover),
     }
 
     def c_type(self, decl, name=None):
@@ -89,12 +89,12 @@ class Binding(unittest.TestCase):
         with open(os.path.join(SOURCE, "libkzrv", "symbols.list")) as f:
             exported = {l.split()[1] for l in f if l.startswith("func ")}
         self.assertEqual({p[1] for p in protos}, exported)
-        self.assertEqual(set(_reentrant.ROUTINES), exported)
+        self.assertEqual(set(_signatures.REENTRANT), exported)
         for restype, name, args in protos:
             want_args = [] if args.strip() == "void" else [
                 self.c_type(a, re.findall(r"\w+$", a.strip())[0]) for a in args.split(",")]
             want_res = self.c_type(restype)
-            self.assertEqual(_reentrant.ROUTINES[name], (want_res, want_args), name)
+            self.assertEqual(_signatures.REENTRANT[name], (want_res, want_args), name)
             fn = getattr(RE.raw, name)
             self.assertEqual((fn.restype, fn.argtypes), (want_res, want_args), name)
 
@@ -119,7 +119,7 @@ class Binding(unittest.TestCase):
             climit, ccor = (ctypes.c_double * 3)(*lim), (ctypes.c_double * 3)(*cor)
             self.assertEqual(bits(raw.kzrv_tvnd(climit, ccor)), bits(LIB.tvn(lim, cor)))
             # A call that takes no integral writes only rho21 and rho31.
-            ho = _reentrant.Handover(**LIB.handover)
+            ho = _signatures.Handover(**LIB.handover)
             legacy = LIB.tvn(lim, cor)
             self.assertEqual(bits(raw.kzrv_tvnd_handover(climit, ccor, ctypes.byref(ho))),
                              bits(legacy))
@@ -152,7 +152,7 @@ class Binding(unittest.TestCase):
             p = ctypes.cast(context, ctypes.POINTER(Cubic)).contents
             return ((x + p.a) * x + p.b) * x + p.c
 
-        fn = _reentrant.KZRV_FUNCTION(cubic)
+        fn = _signatures.KZRV_FUNCTION(cubic)
         for a, b, c in ((0.0, -2.0, 0.5), (1.0, -1.0, -0.25)):
             ctx = Cubic(a, b, c)
             pctx = ctypes.cast(ctypes.pointer(ctx), ctypes.c_void_p)
@@ -196,7 +196,7 @@ class ThreadedBatch(unittest.TestCase):
 
     def test_bit_identical_to_legacy_at_every_thread_count(self):
         for threads in (1, 2, 0, 7):
-            got = rows_of(kzrv.solve_threaded(self.sets, 1e-10, threads=threads))
+            got = rows_of(legacy.solve_threaded(self.sets, 1e-10, threads=threads))
             self.assertEqual(differing(self.legacy, got), [], "threads %d" % threads)
 
     def test_flat_and_numpy_inputs(self):
@@ -212,13 +212,13 @@ class ThreadedBatch(unittest.TestCase):
                 differing(self.legacy[:500], rows_of(RE.solve_threaded(c_order, 1e-10))), [])
 
     def test_one_set(self):
-        b = kzrv.solve_threaded(self.sets[5], 1e-10)
+        b = legacy.solve_threaded(self.sets[5], 1e-10)
         values, flags = self.legacy[5]
         self.assertEqual([bits(v) for v in b[:5]], [bits(v) for v in values])
         self.assertEqual(list(b[5:]), flags)
         self.assertIsInstance(b.x, float)
         self.assertIsInstance(b.code, int)
-        named = kzrv.solve_threaded(dict(zip(kzrv.PARAMETERS, self.sets[5])), 1e-10)
+        named = legacy.solve_threaded(dict(zip(kzrv.PARAMETERS, self.sets[5])), 1e-10)
         self.assertEqual(repr(named), repr(b))
 
     def test_invalid_rows_mark_only_themselves(self):
@@ -226,7 +226,7 @@ class ThreadedBatch(unittest.TestCase):
         for (bad, code), good, legacy in zip(INVALID, self.sets, self.legacy):
             sets += [good, bad]
             want += [legacy, ([nan] * 5, [code, 0, 0])]
-        got = rows_of(kzrv.solve_threaded(sets, 1e-10, threads=3))
+        got = rows_of(legacy.solve_threaded(sets, 1e-10, threads=3))
         for j, ((wv, wf), (gv, gf)) in enumerate(zip(want, got)):
             self.assertEqual(gf, wf, j)
             if wf[0] < 0:
@@ -238,18 +238,18 @@ class ThreadedBatch(unittest.TestCase):
     def test_layout_argument(self):
         moved = [permute(s, REVERSED) for s in self.sets[:300]]
         positions = [p + 1 for p in REVERSED]
-        got = rows_of(kzrv.solve_threaded(moved, 1e-10, layout=positions))
+        got = rows_of(legacy.solve_threaded(moved, 1e-10, layout=positions))
         self.assertEqual(differing(self.legacy[:300], got), [])
         by_name = dict(zip(kzrv.PARAMETERS, positions))
         self.assertEqual(differing(self.legacy[:300],
-                                   rows_of(kzrv.solve_threaded(moved, 1e-10, layout=by_name))),
+                                   rows_of(legacy.solve_threaded(moved, 1e-10, layout=by_name))),
                          [])
         self.assertEqual(LIB.layout["msa"], 1, "the registry plays no part")
         bad = list(range(1, 15))
         bad[11] = 15
-        self.assertEqual(set(kzrv.solve_threaded(self.sets[:4], 1e-10, layout=bad).code), {-8})
+        self.assertEqual(set(legacy.solve_threaded(self.sets[:4], 1e-10, layout=bad).code), {-8})
         with self.assertRaises(ValueError):
-            kzrv.solve_threaded([dict(zip(kzrv.PARAMETERS, VALID))], layout=positions)
+            legacy.solve_threaded([dict(zip(kzrv.PARAMETERS, VALID))], layout=positions)
 
     @unittest.skipIf(np is None, "numpy not available")
     def test_numpy_without_copy(self):
@@ -284,12 +284,12 @@ class ThreadedBatch(unittest.TestCase):
         self.assertEqual(seen, [flat.buffer_info()[0]])
 
     def test_empty_batch_and_bad_arguments(self):
-        b = kzrv.solve_threaded([], 1e-10)
+        b = legacy.solve_threaded([], 1e-10)
         self.assertEqual([len(f) for f in b], [0] * 8)
         with self.assertRaises(ValueError):
-            kzrv.solve_threaded(self.sets[:2], 1e-10, threads=-1)
+            legacy.solve_threaded(self.sets[:2], 1e-10, threads=-1)
         with self.assertRaises(ValueError):
-            kzrv.solve_threaded(array.array("d", [0.0] * 13))
+            legacy.solve_threaded(array.array("d", [0.0] * 13))
 
 
 class Equilibria(unittest.TestCase):
@@ -354,40 +354,40 @@ class ValidateSets(unittest.TestCase):
         sets = self.mixed(600)
         want = [LIB.check(s) for s in sets]
         self.assertEqual(set(want), {1, -1, -2, -3, -4, -5, -6, -7})
-        codes = kzrv.validate_sets(sets)
+        codes = legacy.validate_sets(sets)
         self.assertEqual(list(codes), want)
         if np is not None:
             self.assertEqual(codes.dtype, np.int32)
-            self.assertEqual(kzrv.validate_sets(np.array(sets).T).tolist(), want)
+            self.assertEqual(legacy.validate_sets(np.array(sets).T).tolist(), want)
         flat = array.array("d", [v for s in sets for v in s])
-        self.assertEqual(list(kzrv.validate_sets(flat)), want)
-        self.assertEqual(kzrv.validate_sets(INVALID[3][0]), -4)
-        self.assertEqual(list(kzrv.validate_sets([])), [])
+        self.assertEqual(list(legacy.validate_sets(flat)), want)
+        self.assertEqual(legacy.validate_sets(INVALID[3][0]), -4)
+        self.assertEqual(list(legacy.validate_sets([])), [])
 
     def test_layouts(self):
         sets = self.mixed(100)
         want = [LIB.check(s) for s in sets]
         moved = [permute(s, REVERSED) for s in sets]
-        self.assertEqual(list(kzrv.validate_sets(moved, layout=[p + 1 for p in REVERSED])), want)
+        self.assertEqual(list(legacy.validate_sets(moved, layout=[p + 1 for p in REVERSED])), want)
         bad = list(range(1, 15))
         bad[0] = 0
-        self.assertEqual(set(kzrv.validate_sets(sets, layout=bad)), {-8})
+        self.assertEqual(set(legacy.validate_sets(sets, layout=bad)), {-8})
 
 
 class Finding(unittest.TestCase):
     def test_beside_environment_installed(self):
         beside = os.path.join(os.path.dirname(os.path.abspath(LIB.path)),
-                              _reentrant.REENTRANT_FILE)
+                              _loading.REENTRANT_FILE)
         self.assertEqual(RE.path, beside)
         self.assertTrue(os.path.exists(beside))
-        with mock.patch.dict(os.environ, {_reentrant.REENTRANT_ENV: "/elsewhere/libkzrv.so"}):
-            self.assertEqual(_reentrant.find_reentrant(beside=LIB.path), "/elsewhere/libkzrv.so")
-        self.assertEqual(_reentrant.find_reentrant(os.path.dirname(beside)), beside)
-        if not os.environ.get(kzrv.LIBRARY_ENV):
-            from kzrv import _installed
-            self.assertTrue(os.path.exists(_installed.REENTRANT))
-            self.assertEqual(_reentrant.find_reentrant(), _installed.REENTRANT)
-            self.assertEqual(kzrv.Reentrant().path, _installed.REENTRANT)
+        with mock.patch.dict(os.environ, {_loading.REENTRANT_ENV: "/elsewhere/libkzrv.so"}):
+            self.assertEqual(_loading.find_reentrant(beside=LIB.path), "/elsewhere/libkzrv.so")
+        self.assertEqual(_loading.find_reentrant(os.path.dirname(beside)), beside)
+        if not os.environ.get(legacy.LIBRARY_ENV):
+            carried = os.path.join(os.path.dirname(kzrv.__file__), "libkzrv.so")
+            self.assertTrue(os.path.exists(carried))
+            self.assertEqual(_loading.find_reentrant(), carried)
+            self.assertEqual(kzrv.Reentrant().path, carried)
 
     def test_unloadable_is_unavailable(self):
         with self.assertRaises(kzrv.Unavailable):

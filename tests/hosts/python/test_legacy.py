@@ -1,7 +1,8 @@
-"""The Python package kzrv against the real built lib_kZRV.
+"""kzrv.legacy, lib_kZRV's own surface, against the library the package
+carries (or $KZRV_LIBRARY).
 
-Run: KZRV_LIBRARY=build/default/lib_kZRV.so PYTHONPATH=hosts/python:tests/hosts/python \
-     python3 -m unittest test_kzrv
+Run with the package installed (tests/hosts/python/make_venv.py):
+    PYTHONPATH=tests/hosts/python venv/bin/python -m unittest test_legacy
 """
 import array
 import ctypes
@@ -11,10 +12,11 @@ import unittest
 from unittest import mock
 
 import kzrv
+from kzrv import legacy
+from kzrv._inputs import np
 from support import REVERSED, FreshCopy, bits, host_values, permute, read_inc, requires
 
 nan = float("nan")
-np = kzrv.np
 
 # msa mva maa mwa svva svaa svwa sawa swwa mcb mvb mwb svvb svwb
 VALID = [0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0]
@@ -36,37 +38,37 @@ CODE_CASES = [
 
 def setUpModule():
     global LIB
-    LIB = kzrv.load()
+    LIB = legacy.load()
 
 
 class Finding(unittest.TestCase):
     def test_order_argument_environment_installed(self):
-        env = os.environ.get(kzrv.LIBRARY_ENV)
+        env = os.environ.get(legacy.LIBRARY_ENV)
         if env:
-            self.assertEqual(kzrv.find_library(), env)
+            self.assertEqual(legacy.find_library(), env)
         else:
-            from kzrv import _installed
-            self.assertTrue(os.path.exists(_installed.LIBRARY))
-            self.assertEqual(kzrv.find_library(), _installed.LIBRARY)
+            carried = os.path.join(os.path.dirname(kzrv.__file__), "lib_kZRV.so")
+            self.assertTrue(os.path.exists(carried))
+            self.assertEqual(legacy.find_library(), carried)
         copy = FreshCopy(LIB.path)
         try:
-            self.assertEqual(kzrv.find_library(copy.path), copy.path)
-            self.assertEqual(kzrv.find_library(copy.dir), copy.path)
-            with mock.patch.dict(os.environ, {kzrv.LIBRARY_ENV: copy.path}):
-                self.assertEqual(kzrv.find_library(), copy.path)
-                self.assertEqual(kzrv.Library().path, copy.path)
+            self.assertEqual(legacy.find_library(copy.path), copy.path)
+            self.assertEqual(legacy.find_library(copy.dir), copy.path)
+            with mock.patch.dict(os.environ, {legacy.LIBRARY_ENV: copy.path}):
+                self.assertEqual(legacy.find_library(), copy.path)
+                self.assertEqual(legacy.Library().path, copy.path)
         finally:
             copy.close()
 
     def test_a_missing_file_is_an_error(self):
         with self.assertRaises(OSError):
-            kzrv.Library("/nonexistent/lib_kZRV.so")
+            legacy.Library("/nonexistent/lib_kZRV.so")
 
 
 class RegistryAndData(unittest.TestCase):
     def setUp(self):
         self.copy = FreshCopy(LIB.path)
-        self.lib = kzrv.Library(self.copy.path, init=False)
+        self.lib = legacy.Library(self.copy.path, init=False)
 
     def tearDown(self):
         self.copy.close()
@@ -108,7 +110,7 @@ class NormalKernels(unittest.TestCase):
                 self.assertLessEqual(abs(got - want), 3e-16 + 1.5e-8 * want, x)
                 self.assertEqual(bits(LIB.phid_test(x)), bits(got))
                 self.assertEqual(bits(LIB.raw.bivariate_trivariate_normal_MP_phi_(
-                    kzrv.ref(x))), bits(got))
+                    legacy.ref(x))), bits(got))
         self.assertEqual(LIB.phi(0.0), 0.5)
         self.assertEqual(LIB.phi(float("inf")), 1.0)
         self.assertTrue(math.isnan(LIB.phi(nan)))
@@ -158,10 +160,10 @@ class Utilities(unittest.TestCase):
     @requires("zeroin_")
     def test_zeroin(self):
         dottie, = host_values("dottie")[0]
-        x = kzrv.zeroin(lambda x: math.cos(x) - x, 0.0, 1.0, 1e-12)
+        x = LIB.zeroin(lambda x: math.cos(x) - x, 0.0, 1.0, 1e-12)
         self.assertLess(abs(x - dottie), 1e-12)
         calls = []
-        self.assertEqual(kzrv.zeroin(lambda x: calls.append(x) or x + 2.0, 0.0, 1.0, 1e-9), 0.0)
+        self.assertEqual(LIB.zeroin(lambda x: calls.append(x) or x + 2.0, 0.0, 1.0, 1e-9), 0.0)
         self.assertEqual(calls, [0.0, 1.0], "no sign change: the two ends only")
 
     @requires("zeroin_")
@@ -171,14 +173,14 @@ class Utilities(unittest.TestCase):
                 raise ZeroDivisionError("inside f")
             return x - 0.6
         with self.assertRaises(ZeroDivisionError):
-            kzrv.zeroin(f, 0.0, 1.0, 1e-9)
+            LIB.zeroin(f, 0.0, 1.0, 1e-9)
 
     @requires("bivariate_trivariate_normal_MP_adoned_", "bivariate_trivariate_normal_MP_krnrdd_")
     def test_integration(self):
-        self.assertLess(abs(kzrv.integrate(math.exp, 0.0, 1.0, 1e-14) - (math.e - 1)), 1e-14)
+        self.assertLess(abs(LIB.integrate(math.exp, 0.0, 1.0, 1e-14) - (math.e - 1)), 1e-14)
         # Exact for this degree up to rounding and the last digits of the
         # stored weights.
-        result, err = kzrv.kronrod(lambda x: x ** 20, 0.0, 1.0)
+        result, err = LIB.kronrod(lambda x: x ** 20, 0.0, 1.0)
         self.assertLess(abs(result - 1 / 21), 1e-15)
         self.assertTrue(0 <= err < 1e-14, err)
 
@@ -187,7 +189,7 @@ class Utilities(unittest.TestCase):
         for row in host_values("eigen"):
             m = [[row[i + 3 * j] for j in range(3)] for i in range(3)]
             keep = [r[:] for r in m]
-            e = kzrv.eigen(m)
+            e = LIB.eigen(m)
             self.assertEqual(m, keep, "the input is not changed")
             self.assertEqual(e.fault, 0)
             for got, want in zip(e.values, row[9:]):
@@ -199,13 +201,13 @@ class Utilities(unittest.TestCase):
                 self.assertLess(abs(sum(c * c for c in u) - 1), 1e-14)
                 mu = [sum(m[i][k] * u[k] for k in range(3)) for i in range(3)]
                 self.assertLess(max(abs(mu[i] - lam * u[i]) for i in range(3)), 1e-13)
-        self.assertEqual(kzrv.eigen([[0.0]] * 0).fault, 1)
+        self.assertEqual(LIB.eigen([[0.0]] * 0).fault, 1)
 
     @requires("eigen_MP_kaiser_")
     @unittest.skipIf(np is None, "numpy not available")
     def test_eigen_numpy(self):
         m = np.array([[2.0, 1.0], [1.0, 2.0]])
-        e = kzrv.eigen(m)
+        e = LIB.eigen(m)
         self.assertEqual(e.values.shape, (2,))
         np.testing.assert_allclose(e.values, [3.0, 1.0], atol=1e-15)
         np.testing.assert_allclose(m @ e.vectors, e.vectors * e.values, atol=1e-15)
@@ -228,7 +230,7 @@ class Model(unittest.TestCase):
     def test_validation_codes(self):
         for pset, code in CODE_CASES:
             self.assertEqual(LIB.check(pset), code, pset)
-            self.assertNotIn("unknown", kzrv.describe(code))
+            self.assertNotIn("unknown", legacy.describe(code))
         self.assertEqual(LIB.check([c[0] for c in CODE_CASES]), [c[1] for c in CODE_CASES])
 
     @requires("solve_eq_kzrv__")
@@ -253,7 +255,7 @@ class Model(unittest.TestCase):
     def test_an_invalid_set_fills_the_batch_with_minus_one(self):
         bad = CODE_CASES[5][0]
         sols = LIB.solve([VALID, bad, VALID], 1e-10)
-        self.assertEqual(sols, [kzrv.Solution(-1.0, -1.0, -1.0, -1.0)] * 3)
+        self.assertEqual(sols, [legacy.Solution(-1.0, -1.0, -1.0, -1.0)] * 3)
         self.assertEqual(LIB.check([VALID, bad, VALID]), [1, -6, 1])
         self.assertEqual(list(LIB.g_pset), bad)
 
@@ -327,8 +329,8 @@ class Model(unittest.TestCase):
 
 class Reentrant(unittest.TestCase):
     def test_threaded_batch_reports_its_absence(self):
-        with self.assertRaises(kzrv.Unavailable):
-            kzrv.solve_threaded([VALID], 1e-10, reentrant="/nonexistent/libkzrv.so")
+        with self.assertRaises(legacy.Unavailable):
+            legacy.solve_threaded([VALID], 1e-10, reentrant="/nonexistent/libkzrv.so")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,157 @@
+"""The kernels of libkzrv over numbers and arrays.
+
+A kernel takes real numbers or arrays of them.  Scalars give a float, by
+one call of the C routine.  Arrays (anything numpy reads as one) are
+broadcast against each other as numpy broadcasts, and the C routine runs
+over every element in a loop in C (kzrv._vector) with the GIL released;
+the result is a float64 array of the broadcast shape, each element bit
+for bit the scalar call.  Without numpy, a kernel takes numbers and equal
+length sequences (a number standing for every element) and gives a list.
+"""
+import array
+import ctypes
+
+from . import _inputs, _vector
+from ._inputs import np
+from ._loading import reentrant
+from ._signatures import ERROR_ARGUMENT, KZRV_FUNCTION, Handover  # noqa: F401
+
+_lib = reentrant()
+
+
+def _broadcast(values, names):
+    """The common shape of the array arguments (numpy's broadcasting)."""
+    shapes = [v.shape for v in values if not isinstance(v, float)]
+    try:
+        return np.broadcast_shapes(*shapes)
+    except ValueError:
+        raise ValueError("%s: shapes %s do not broadcast together"
+                         % (", ".join(names), ", ".join(str(s) for s in shapes))) from None
+
+
+def _common_length(values, names):
+    lengths = {len(v) for v in values if isinstance(v, list)}
+    if len(lengths) > 1:
+        raise ValueError("%s: sequences of different lengths %s"
+                         % (", ".join(names), sorted(lengths)))
+    return lengths.pop()
+
+
+def _map(kind, routine, args, names, n_out=1, pset=0, layout=0):
+    values = [_inputs.reals(a, n) for a, n in zip(args, names)]
+    if all(isinstance(v, float) for v in values):
+        return None, values
+    address = _lib.address(routine)
+    if np is not None:
+        shape = _broadcast(values, names)
+        ins = tuple(v if isinstance(v, float) else np.broadcast_to(v, shape) for v in values)
+        outs = tuple(np.empty(shape, dtype=np.float64) for _ in range(n_out))
+        _vector.apply(kind, address, outs, ins, pset, layout)
+        return outs, values
+    n = _common_length(values, names)
+    ins = tuple(v if isinstance(v, float) else array.array("d", v) for v in values)
+    outs = tuple(array.array("d", bytes(8 * n)) for _ in range(n_out))
+    _vector.apply(kind, address, outs, ins, pset, layout)
+    return tuple(list(o) for o in outs), values
+
+
+def phi(z):
+    """Phi(z), the standard normal distribution function (error below
+    ~1.5e-8 relative, after Hart)."""
+    outs, values = _map(_vector.KIND_D_D, "kzrv_phid", (z,), ("z",))
+    return _lib.kzrv_phid(*values) if outs is None else outs[0]
+
+
+def _bivariate(routine, h, k, r):
+    outs, values = _map(_vector.KIND_D_DDD, routine, (h, k, r), ("h", "k", "r"))
+    return getattr(_lib, routine)(*values) if outs is None else outs[0]
+
+
+def bvn(h, k, r):
+    """P(X > h, Y > k) for standard normal X, Y with correlation r: the
+    five-point method (errors ~1e-8, up to ~1.3e-7 just below |r| = 0.8)."""
+    return _bivariate("kzrv_bvn", h, k, r)
+
+
+def bvnd(h, k, r):
+    """P(X > h, Y > k) for standard normal X, Y with correlation r: the
+    refined method (errors ~1e-15)."""
+    return _bivariate("kzrv_bvnd", h, k, r)
+
+
+def cdfbvn(h, k, r):
+    """P(X <= h, Y <= k), correlation r, by the five-point method:
+    bvn(-h, -k, r)."""
+    return _bivariate("kzrv_cdfbvn", h, k, r)
+
+
+def tvn(limit, correl):
+    """P(X1 < h1, X2 < h2, X3 < h3) for standard normal X1, X2, X3 with
+    limit = (h1, h2, h3) and correl = (rho21, rho31, rho32).  With numpy,
+    the last axis of each argument holds the three values and the others
+    broadcast: limits of shape (n, 3) with one correl give n values."""
+    lim = _inputs.triples(limit, "limit", "(h1, h2, h3)")
+    cor = _inputs.triples(correl, "correl", "(rho21, rho31, rho32)")
+    if isinstance(lim, list) or (lim.ndim == 1 and cor.ndim == 1):
+        return _lib.kzrv_tvnd((ctypes.c_double * 3)(*lim), (ctypes.c_double * 3)(*cor))
+    shape = _broadcast([lim[..., 0], cor[..., 0]], ("limit", "correl"))
+    u = np.ascontiguousarray(np.broadcast_to(lim, shape + (3,)))
+    w = np.ascontiguousarray(np.broadcast_to(cor, shape + (3,)))
+    out = np.empty(shape, dtype=np.float64)
+    _vector.apply(_vector.KIND_TRIPLE, _lib.address("kzrv_tvnd"), (out,), (u, w), 0, 0)
+    return out
+
+
+# -- the model's probabilities for one set -------------------------------------
+
+def _one(pset, layout):
+    sets = _inputs.one_set(pset, with_layout=layout is not None)
+    lay = _inputs.layout(layout)
+    return sets, lay
+
+
+def _address(obj):
+    return 0 if obj is None else ctypes.addressof(obj)
+
+
+def _model(routine, at, name, pset, layout):
+    sets, lay = _one(pset, layout)
+    p = sets.pointer()
+    outs, values = _map(_vector.KIND_D_DPL, routine, (at,), (name,),
+                        pset=ctypes.cast(p, ctypes.c_void_p).value, layout=_address(lay))
+    return getattr(_lib, routine)(values[0], p, lay) if outs is None else outs[0]
+
+
+def pr(x, pset, layout=None):
+    """Party B's response probability at belief x for one set."""
+    return _model("kzrv_pr", x, "x", pset, layout)
+
+
+def pc(q, pset, layout=None):
+    """P(a_A > w_A and A acts) at B's response probability q, one set."""
+    return _model("kzrv_pc", q, "q", pset, layout)
+
+
+def pfn(q, pset, layout=None):
+    """P(w_A > a_A and A acts) at B's response probability q, one set."""
+    return _model("kzrv_pfn", q, "q", pset, layout)
+
+
+def prior(pset, layout=None):
+    """The prior P(w_A > a_A) of one set."""
+    sets, lay = _one(pset, layout)
+    return _lib.kzrv_prior(sets.pointer(), lay)
+
+
+def residual(x, pset, layout=None):
+    """(r, pr, pa) at belief x for one set: the residual x - posterior,
+    B's response probability and the probability that A acts."""
+    sets, lay = _one(pset, layout)
+    p = sets.pointer()
+    outs, values = _map(_vector.KIND_RESID, "kzrv_residual", (x,), ("x",), n_out=3,
+                        pset=ctypes.cast(p, ctypes.c_void_p).value, layout=_address(lay))
+    if outs is not None:
+        return outs
+    out_pr, out_pa = ctypes.c_double(), ctypes.c_double()
+    r = _lib.kzrv_residual(values[0], p, lay, ctypes.byref(out_pr), ctypes.byref(out_pa))
+    return r, out_pr.value, out_pa.value

@@ -1,0 +1,116 @@
+"""Finding and loading the two libraries.
+
+Each library file is found from a path argument, else its environment
+variable, else beside a given library file, else the copy this package
+carries, else by the bare file name on the dynamic loader's search path.
+"""
+import ctypes
+import os
+import sys
+
+from ._signatures import REENTRANT
+
+LIBRARY_ENV = "KZRV_LIBRARY"
+REENTRANT_ENV = "KZRV_REENTRANT_LIBRARY"
+PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))
+
+
+def shared_library_file(stem):
+    """The file name of the shared library `stem` on this platform."""
+    if sys.platform == "win32":
+        return stem + ".dll"
+    if sys.platform == "darwin":
+        return stem + ".dylib"
+    return stem + ".so"
+
+
+LIBRARY_FILE = shared_library_file("lib_kZRV")
+REENTRANT_FILE = shared_library_file("libkzrv")
+
+
+class Unavailable(AttributeError):
+    """A library that cannot be loaded, or a routine it does not export."""
+
+
+def locate(path, env, file, beside=None):
+    """The library file to load: `path` (a file, or a directory holding
+    `file`), else $`env`, else `file` next to the library file `beside`,
+    else the package's own copy, else the bare name."""
+    if path is None:
+        path = os.environ.get(env) or None
+    if path is None and beside is not None and os.path.dirname(os.fspath(beside)):
+        candidate = os.path.join(os.path.dirname(os.path.abspath(beside)), file)
+        if os.path.exists(candidate):
+            path = candidate
+    if path is None and os.path.exists(os.path.join(PACKAGE_DIR, file)):
+        path = os.path.join(PACKAGE_DIR, file)
+    if path is None:
+        return file
+    path = os.fspath(path)
+    if os.path.isdir(path):
+        path = os.path.join(path, file)
+    return path
+
+
+def find_library(path=None):
+    """The lib_kZRV file to load (see locate; $KZRV_LIBRARY)."""
+    return locate(path, LIBRARY_ENV, LIBRARY_FILE)
+
+
+def find_reentrant(path=None, beside=None):
+    """The libkzrv file to load (see locate; $KZRV_REENTRANT_LIBRARY)."""
+    return locate(path, REENTRANT_ENV, REENTRANT_FILE, beside)
+
+
+def open_library(path):
+    try:
+        return ctypes.CDLL(path, mode=getattr(os, "RTLD_LOCAL", 0) | getattr(os, "RTLD_NOW", 0))
+    except OSError as exc:
+        raise Unavailable("cannot load %s: %s" % (path, exc)) from exc
+
+
+def typed(cdll, table):
+    """Sets the types of every routine of `table` on `cdll`; returns the
+    names it does not export."""
+    missing = set()
+    for name, (restype, argtypes) in table.items():
+        try:
+            fn = getattr(cdll, name)
+        except AttributeError:
+            missing.add(name)
+            continue
+        fn.restype, fn.argtypes = restype, argtypes
+    return missing
+
+
+class ReentrantBinding:
+    """libkzrv's routines, typed, as attributes under their names; one that
+    the file does not export raises Unavailable when looked up."""
+
+    def __init__(self, path):
+        self.path = path
+        self.cdll = open_library(path)
+        self.missing = typed(self.cdll, REENTRANT)
+        for name in REENTRANT:
+            if name not in self.missing:
+                setattr(self, name, getattr(self.cdll, name))
+
+    def __getattr__(self, name):
+        if name in REENTRANT:
+            raise Unavailable("%s does not export %s" % (self.path, name))
+        raise AttributeError(name)
+
+    def address(self, name):
+        """The address of routine `name`, for the C loops."""
+        return ctypes.cast(getattr(self, name), ctypes.c_void_p).value
+
+
+_bindings = {}
+
+
+def reentrant(path=None, beside=None):
+    """The libkzrv binding for the file find_reentrant gives, loaded once."""
+    file = find_reentrant(path, beside)
+    if file not in _bindings:
+        _bindings[file] = ReentrantBinding(file)
+    return _bindings[file]

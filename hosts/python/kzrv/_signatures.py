@@ -1,0 +1,115 @@
+"""The ctypes signatures of the two libraries, after include/lib_kzrv.h
+and include/kzrv.h: the one place that knows them.
+
+lib_kZRV takes every argument by address; libkzrv takes scalars by value,
+inputs through const pointers and counts as 64-bit integers."""
+from ctypes import (CFUNCTYPE, POINTER, Structure, c_char_p, c_double, c_int32, c_int64,
+                    c_ssize_t, c_void_p)
+
+# The quantities of a parameter set in the default layout (lib_kZRV's index
+# registry names, which are libkzrv's kzrv_quantity_name values).
+REGISTRY_PREFIX = "global_variables_MP_"
+G_PSET = "global_variables_MP_g_pset.data"
+HANDOVER_NAMES = ("b2p", "b3p", "rho", "rho21", "rho31")
+HANDOVER_PREFIX = "bivariate_trivariate_normal_MP_"
+
+# lib_kZRV: a scalar function of one double passed by address (zeroin_,
+# adoned_, krnrdd_).
+SCALAR_FN = CFUNCTYPE(c_double, POINTER(c_double))
+
+# libkzrv: double (*kzrv_function)(double x, void *context).
+KZRV_FUNCTION = CFUNCTYPE(c_double, c_double, c_void_p)
+
+
+class Dim(Structure):
+    """Distance between successive elements (in elements) and extent."""
+    _fields_ = [("stride", c_ssize_t), ("extent", c_ssize_t)]
+
+
+class MatrixView(Structure):
+    """kzrv_matrix_view: element (1, 1) and the row, then column, dimension."""
+    _fields_ = [("base", POINTER(c_double)), ("dim", Dim * 2)]
+
+
+class VectorView(Structure):
+    """kzrv_vector_view: element 1 and its one dimension."""
+    _fields_ = [("base", POINTER(c_double)), ("dim", Dim * 1)]
+
+
+class Handover(Structure):
+    """kzrv_handover: the conditional bivariate problem of the trivariate
+    integrand."""
+    _fields_ = [(name, c_double) for name in HANDOVER_NAMES]
+
+
+class Options(Structure):
+    """kzrv_options: its size as this caller knows it, the root finder's
+    tolerance, the number of threads and the method."""
+    _fields_ = [("size", c_int64), ("tol", c_double), ("threads", c_int32),
+                ("method", c_int32)]
+
+
+_PD = POINTER(c_double)
+_PI = POINTER(c_int32)
+
+# lib_kZRV: name -> (restype, argtypes).
+LEGACY = {
+    "init_kzrv_dll__": (c_int32, []),
+    "solve_eq_kzrv__": (c_int32, [_PI, _PD, _PD, _PD]),
+    "eq_pfrc_kzrv__": (c_int32, [_PD, _PD, _PD]),
+    "eq_pfrc_kzrv_func__": (c_double, [_PD]),
+    "get_pr_kzrv__": (c_int32, [_PD, _PD, _PD]),
+    "get_pc_kzrv__": (c_int32, [_PD, _PD, _PD]),
+    "get_pf_numerator_kzrv__": (c_int32, [_PD, _PD, _PD]),
+    "get_pf_prior_kzrv__": (c_int32, [_PD, _PD]),
+    "isok_pset__": (c_int32, [_PD]),
+    "get_cdfbvn__": (c_int32, [_PD, _PD, _PD, _PD]),
+    "phid_test__": (c_int32, [_PD, _PD]),
+    "bivariate_trivariate_normal_MP_phid_": (c_double, [_PD]),
+    "bivariate_trivariate_normal_MP_phi_": (c_double, [_PD]),
+    "bivariate_trivariate_normal_MP_bvn_": (c_double, [_PD, _PD, _PD]),
+    "bivariate_trivariate_normal_MP_bvnd_": (c_double, [_PD, _PD, _PD]),
+    "bivariate_trivariate_normal_MP_krnrdd_": (c_int32, [_PD, _PD, SCALAR_FN, _PD, _PD]),
+    "bivariate_trivariate_normal_MP_adoned_": (c_double, [SCALAR_FN, _PD, _PD, _PD]),
+    "bivariate_trivariate_normal_MP_tvnd_": (c_double, [_PD, _PD]),
+    "bivariate_trivariate_normal_MP_trvfnd_": (c_double, [_PD]),
+    "zeroin_": (c_double, [SCALAR_FN, _PD, _PD, _PD, _PD]),
+    "eigen_MP_kaiser_": (c_int32, [POINTER(MatrixView), _PI, _PI, POINTER(VectorView),
+                                   _PD, _PD, _PI]),
+}
+
+# libkzrv: name -> (restype, argtypes).
+REENTRANT = {
+    "kzrv_version": (c_int32, []),
+    "kzrv_version_string": (c_char_p, []),
+    "kzrv_code_meaning": (c_char_p, [c_int32]),
+    "kzrv_status_name": (c_char_p, [c_int32]),
+    "kzrv_quantity_name": (c_char_p, [c_int32]),
+    "kzrv_default_options": (None, [POINTER(Options)]),
+    "kzrv_solve": (c_int32, [c_int64, _PD, _PI, POINTER(Options), _PD, _PI, _PD]),
+    "kzrv_solve_batch": (c_int32, [c_int64, _PD, _PI, c_double, c_int32, _PD, _PI]),
+    "kzrv_equilibria": (c_int64, [_PD, _PI, c_double, c_int64, c_int64, _PD]),
+    "kzrv_pr": (c_double, [c_double, _PD, _PI]),
+    "kzrv_prior": (c_double, [_PD, _PI]),
+    "kzrv_pc": (c_double, [c_double, _PD, _PI]),
+    "kzrv_pfn": (c_double, [c_double, _PD, _PI]),
+    "kzrv_residual": (c_double, [c_double, _PD, _PI, _PD, _PD]),
+    "kzrv_validate": (c_int32, [_PD, _PI]),
+    "kzrv_validate_sets": (c_int32, [_PI, _PD, _PI, _PI]),
+    "kzrv_phid": (c_double, [c_double]),
+    "kzrv_bvn": (c_double, [c_double, c_double, c_double]),
+    "kzrv_cdfbvn": (c_double, [c_double, c_double, c_double]),
+    "kzrv_bvnd": (c_double, [c_double, c_double, c_double]),
+    "kzrv_tvnd": (c_double, [_PD, _PD]),
+    "kzrv_tvnd_handover": (c_double, [_PD, _PD, POINTER(Handover)]),
+    "kzrv_trvfnd": (c_double, [c_double, POINTER(Handover)]),
+    "kzrv_krnrdd": (c_double, [c_double, c_double, KZRV_FUNCTION, c_void_p, _PD]),
+    "kzrv_adoned": (c_double, [KZRV_FUNCTION, c_void_p, c_double, c_double, c_double]),
+    "kzrv_zeroin": (c_double, [KZRV_FUNCTION, c_void_p, c_double, c_double, c_double,
+                               c_double]),
+    "kzrv_kaiser": (c_int32, [_PD, c_int64, c_int32, _PD, _PD, _PD]),
+}
+
+# Codes of include/kzrv.h that are not validation codes.
+ERROR_ARGUMENT = -100
+METHODS = {"legacy": 0, "refined": 1}
