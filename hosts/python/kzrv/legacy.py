@@ -70,12 +70,15 @@ def _triple(value, name, what):
 
 
 def _vectorise(fn, name, *args):
-    """fn over scalars, or elementwise over arrays, as a list or array."""
+    """fn over scalars; elementwise over numpy arrays, as an array; over
+    sequences, as a list."""
     values = [_inputs.reals(a, name) for a in args]
     if all(isinstance(v, float) for v in values):
         return fn(*values)
-    if np is not None:
+    if np is not None and any(isinstance(a, np.ndarray) for a in args):
         return np.vectorize(fn, otypes=[float])(*values)
+    values = [v.tolist() if np is not None and isinstance(v, np.ndarray) else v
+              for v in values]
     n = max(len(v) for v in values if isinstance(v, list))
     cols = [v if isinstance(v, list) else [v] * n for v in values]
     if any(len(c) != n for c in cols):
