@@ -165,7 +165,7 @@ def parameter_sets(value, name="psets", axis=None, with_layout=False):
     if isinstance(value, (str, bytes, bytearray)) or not _is_sequence(value):
         raise TypeError("%s: expected %s, got %s" % (name, _SETS_EXPECTED, _what(value)))
     items = list(value)
-    if items and all(is_real(v) for v in items):
+    if items and any(is_real(v) for v in items) and not any(_is_set_like(v) for v in items):
         _no_axis(axis, "one set")
         return _pack([_one_set(items, name)], single=True)
     if axis is not None:
@@ -186,6 +186,12 @@ def parameter_sets(value, name="psets", axis=None, with_layout=False):
         else:
             sets.append(_one_set(list(item), where))
     return _pack(sets, single=False)
+
+
+def _is_set_like(value):
+    return not isinstance(value, (str, bytes, bytearray)) and (
+        _is_sequence(value) or isinstance(value, collections.abc.Mapping) or is_series(value)
+        or is_frame(value))
 
 
 def _no_axis(axis, what):
@@ -355,7 +361,7 @@ def reals(value, name):
     if is_real(value):
         return float(value)
     if np is not None:
-        if isinstance(value, (str, bytes, bytearray)) or value is None:
+        if isinstance(value, (str, bytes, bytearray, bool, np.bool_)) or value is None:
             raise TypeError("%s: expected a real number or an array of them, got %s"
                             % (name, _what(value)))
         if not isinstance(value, np.ndarray):
