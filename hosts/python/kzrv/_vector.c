@@ -76,12 +76,38 @@ static Py_ssize_t offset_of(const operand *op, Py_ssize_t index, int ndim,
   return off;
 }
 
-static double element(const operand *op, Py_ssize_t off) {
-  if (!op->held)
-    return op->value;
+/* Reads the double at p (any alignment a buffer may have). */
+static inline double at(const char *p) {
   double v;
-  memcpy(&v, (const char *)op->view.buf + off, sizeof v);
+  memcpy(&v, p, sizeof v);
   return v;
+}
+
+/* One row of n elements: y[j] = f(a[j], ...), each input at its own
+ * stride (0 for a scalar).  The pointers and strides are locals, so the
+ * loop keeps them in registers. */
+static void row_d_d(fn_d_d f, Py_ssize_t n, const char *a, Py_ssize_t sa, double *y) {
+  for (Py_ssize_t j = 0; j < n; ++j)
+    y[j] = f(at(a + j * sa));
+}
+
+static void row_d_ddd(fn_d_ddd f, Py_ssize_t n, const char *a, Py_ssize_t sa, const char *b,
+                      Py_ssize_t sb, const char *c, Py_ssize_t sc, double *y) {
+  for (Py_ssize_t j = 0; j < n; ++j)
+    y[j] = f(at(a + j * sa), at(b + j * sb), at(c + j * sc));
+}
+
+static void row_d_dpl(fn_d_dpl f, Py_ssize_t n, const char *a, Py_ssize_t sa,
+                      const double *pset, const int32_t *layout, double *y) {
+  for (Py_ssize_t j = 0; j < n; ++j)
+    y[j] = f(at(a + j * sa), pset, layout);
+}
+
+static void row_resid(fn_resid f, Py_ssize_t n, const char *a, Py_ssize_t sa,
+                      const double *pset, const int32_t *layout, double *y, double *p,
+                      double *q) {
+  for (Py_ssize_t j = 0; j < n; ++j)
+    y[j] = f(at(a + j * sa), pset, layout, p + j, q + j);
 }
 
 static PyObject *apply(PyObject *self, PyObject *args) {
@@ -169,30 +195,30 @@ static PyObject *apply(PyObject *self, PyObject *args) {
       for (Py_ssize_t j = 0; j < n; ++j)
         y[j] = f(u + 3 * j, w + 3 * j);
     } else if (inner > 0) {
+      const char *base[MAX_IN];
+      Py_ssize_t step[MAX_IN];
       for (Py_ssize_t row = 0; row < n; row += inner) {
-        Py_ssize_t off[MAX_IN], step[MAX_IN];
         for (int i = 0; i < n_in; ++i) {
-          off[i] = offset_of(&in[i], row, ndim, shape);
+          base[i] = in[i].held ? (const char *)in[i].view.buf + offset_of(&in[i], row, ndim, shape)
+                               : (const char *)&in[i].value;
           step[i] = in[i].held && ndim > 0 ? in[i].view.strides[ndim - 1] : 0;
         }
-        for (Py_ssize_t j = 0; j < inner; ++j) {
-          const Py_ssize_t k = row + j;
-          const double a = element(&in[0], off[0] + j * step[0]);
-          switch (kind) {
-          case KIND_D_D:
-            y[k] = ((fn_d_d)(uintptr_t)address)(a);
-            break;
-          case KIND_D_DDD:
-            y[k] = ((fn_d_ddd)(uintptr_t)address)(a, element(&in[1], off[1] + j * step[1]),
-                                                  element(&in[2], off[2] + j * step[2]));
-            break;
-          case KIND_D_DPL:
-            y[k] = ((fn_d_dpl)(uintptr_t)address)(a, pset, layout);
-            break;
-          default:
-            y[k] = ((fn_resid)(uintptr_t)address)(a, pset, layout, p + k, q + k);
-            break;
-          }
+        switch (kind) {
+        case KIND_D_D:
+          row_d_d((fn_d_d)(uintptr_t)address, inner, base[0], step[0], y + row);
+          break;
+        case KIND_D_DDD:
+          row_d_ddd((fn_d_ddd)(uintptr_t)address, inner, base[0], step[0], base[1], step[1],
+                    base[2], step[2], y + row);
+          break;
+        case KIND_D_DPL:
+          row_d_dpl((fn_d_dpl)(uintptr_t)address, inner, base[0], step[0], pset, layout,
+                    y + row);
+          break;
+        default:
+          row_resid((fn_resid)(uintptr_t)address, inner, base[0], step[0], pset, layout,
+                    y + row, p + row, q + row);
+          break;
         }
       }
     }
