@@ -14,7 +14,6 @@ import ctypes
 from . import _inputs, _vector
 from ._inputs import np
 from ._loading import reentrant
-from ._signatures import ERROR_ARGUMENT, KZRV_FUNCTION, Handover  # noqa: F401
 
 _lib = reentrant()
 

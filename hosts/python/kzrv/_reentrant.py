@@ -1,15 +1,15 @@
 """libkzrv, the reentrant library: the threaded batch, every equilibrium of
 a set and the validation of a batch, with the layout as an argument.
 
-    r = kzrv.Reentrant()                    # or kzrv.Library().reentrant_library()
+    r = kzrv.Reentrant()                    # or kzrv.legacy.Library().reentrant_library()
     b = r.solve_threaded(psets, 1e-10, threads=4)
     b.x, b.residual, b.code, b.bracketed    # one entry per set
     r.equilibria(pset, 1e-12, grid=1000)    # [Root(x, pr, pa, residual), ...]
 
 libkzrv is found from a path argument, else the environment variable
 KZRV_REENTRANT_LIBRARY, else the file beside a lib_kZRV (the one a Library
-loaded), else the libkzrv installed with this package, else the dynamic
-loader's search path.
+loaded), else the copy this package carries, else the dynamic loader's
+search path.
 
 Every routine of include/kzrv.h is bound on `raw` under its own name, by
 value where the header passes values; callbacks are KZRV_FUNCTION, a double
@@ -29,7 +29,7 @@ from ctypes import c_double, c_int32
 
 from . import _inputs
 from ._inputs import INT64, np
-from ._loading import Unavailable, find_reentrant, reentrant
+from ._loading import reentrant
 from ._names import meaning
 from ._signatures import ERROR_ARGUMENT
 from ._solve import validate

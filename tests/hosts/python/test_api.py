@@ -5,11 +5,9 @@ Run with the package installed (tests/hosts/python/make_venv.py):
     PYTHONPATH=tests/hosts/python venv/bin/python -m unittest test_api
 """
 import array
-import ctypes
 import inspect
 import math
 import pydoc
-import sys
 import unittest
 
 import kzrv
