@@ -149,8 +149,9 @@ def parameter_sets(value, name="psets", axis=None, with_layout=False):
     """Sets from one set (14 numbers or a mapping by name), a list of sets,
     an (n, 14) array (one set a row; axis=0 for one set a column, needed
     for a (14, 14) array), a pandas DataFrame (columns by name, one set a
-    row; a missing value or None is NaN) or a Series (one set, by name).
-    Non-finite values are passed on: the library gives them code -9."""
+    row) or a Series (one set, by name); in pandas objects a missing value
+    (None, NaN, pd.NA) is NaN.  Non-finite values are passed on: the
+    library gives them code -9."""
     if axis is not None and axis not in (0, 1):
         raise ValueError("axis: expected 0 (one set a column) or 1 (one set a row), got %r"
                          % (axis,))
@@ -182,7 +183,7 @@ def parameter_sets(value, name="psets", axis=None, with_layout=False):
             raise ValueError("layout: sets given by name are in the standard order; "
                              "give no layout")
         if isinstance(item, collections.abc.Mapping) or is_series(item):
-            sets.append(_by_name(item, where))
+            sets.append(_by_name(item, where, missing_as_nan=is_series(item)))
         else:
             sets.append(_one_set(list(item), where))
     return _pack(sets, single=False)
@@ -209,7 +210,7 @@ def _one_set(items, name):
     return [float(v) for v in items]
 
 
-def _by_name(mapping, name):
+def _by_name(mapping, name, missing_as_nan=False):
     keys = list(mapping.keys())
     unknown = [str(k) for k in keys if k not in PARAMETERS]
     missing = [p for p in PARAMETERS if p not in keys]
@@ -221,6 +222,8 @@ def _by_name(mapping, name):
     values = []
     for p in PARAMETERS:
         v = mapping[p]
+        if missing_as_nan and _is_missing(v):
+            v = float("nan")
         if not is_real(v):
             raise TypeError("%s[%r]: expected a real number, got %s" % (name, p, _what(v)))
         values.append(float(v))
@@ -240,7 +243,7 @@ def _named(value, name, with_layout, frame):
     if with_layout:
         raise ValueError("layout: sets given by name are in the standard order; give no layout")
     if not frame:
-        return _pack([_by_name(value, name)], single=True)
+        return _pack([_by_name(value, name, missing_as_nan=is_series(value))], single=True)
     columns = [str(c) for c in value.columns]
     unknown = [c for c in columns if c not in PARAMETERS]
     missing = [p for p in PARAMETERS if p not in columns]
@@ -259,6 +262,12 @@ def _named(value, name, with_layout, frame):
     return Sets(values, n, single=False, index=value.index, named=True)
 
 
+def _is_missing(value):
+    """None or pandas' NA: a missing value in a pandas object."""
+    pd = _pandas()
+    return value is None or (pd is not None and value is pd.NA)
+
+
 def _column(column, name):
     """A DataFrame column as float64, missing values (None, NaN, pd.NA) as
     NaN; TypeError for anything that is not a number."""
@@ -269,10 +278,10 @@ def _column(column, name):
         raise TypeError("%s: expected a column of real numbers, got dtype %s" % (name, dtype))
     if dtype == object:
         for v in column:
-            if not (is_real(v) or v is None or v is pd.NA):
+            if not (is_real(v) or _is_missing(v)):
                 raise TypeError("%s: expected real numbers or missing values, got %s"
                                 % (name, _what(v)))
-        return np.array([np.nan if v is None or v is pd.NA else float(v) for v in column],
+        return np.array([np.nan if _is_missing(v) else float(v) for v in column],
                         dtype=np.float64)
     return column.to_numpy(dtype=np.float64, na_value=np.nan)
 

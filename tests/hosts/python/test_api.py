@@ -238,6 +238,8 @@ class Frames(unittest.TestCase):
         self.assertEqual(repr(kzrv.solve(s, 1e-10)), repr(kzrv.solve(VALID, 1e-10)))
         self.assertEqual(kzrv.check(s), 1)
         self.assertEqual(kzrv.check(pd.Series(dict(zip(kzrv.PARAMETERS, BAD_VB)))), -6)
+        self.assertEqual(kzrv.check(s.astype(object).replace(0.3, None)), -9)
+        self.assertEqual(kzrv.check(s.astype("Float64").replace(0.3, pd.NA)), -9)
 
 
 if __name__ == "__main__":

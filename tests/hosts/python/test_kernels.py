@@ -124,6 +124,26 @@ class Broadcasting(unittest.TestCase):
         z = pd.Series([-1.0, 0.0, 2.0])
         self.assertEqual(flat_bits(kzrv.phi(z)), [bits(LIB.phi(v)) for v in z])
 
+    def test_threads_at_once(self):
+        # The loops release the GIL: threads run kernels on their own
+        # arrays at once, each getting what one thread gets.
+        import threading
+        gen = np.random.default_rng(7)
+        jobs = [(gen.normal(size=20000), gen.normal(size=20000), gen.uniform(-1, 1, 20000))
+                for _ in range(6)]
+        want = [kzrv.bvnd(*job).tobytes() for job in jobs]
+        got = [None] * len(jobs)
+
+        def run(i):
+            got[i] = kzrv.bvnd(*jobs[i]).tobytes()
+
+        threads = [threading.Thread(target=run, args=(i,)) for i in range(len(jobs))]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual(got, want)
+
     def test_the_input_is_not_written(self):
         h = np.linspace(-1.0, 1.0, 5)
         keep = h.copy()
