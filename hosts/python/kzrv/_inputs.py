@@ -62,11 +62,20 @@ def is_series(value):
 
 # -- scalars -------------------------------------------------------------------
 
+def _double(value, name):
+    """float(value) for a real number, ValueError beyond the doubles' range
+    (an int such as 10**400) instead of an OverflowError."""
+    try:
+        return float(value)
+    except OverflowError:
+        raise ValueError("%s: %s is beyond the range of a double" % (name, value)) from None
+
+
 def real(value, name):
     """A real scalar as a float."""
     if not is_real(value):
         raise TypeError("%s: expected a real number, got %s" % (name, _what(value)))
-    return float(value)
+    return _double(value, name)
 
 
 def integer(value, name, low, high):
@@ -207,7 +216,7 @@ def _one_set(items, name):
         if not is_real(v):
             raise TypeError("%s[%d]: expected a real number (%s), got %s"
                             % (name, i, PARAMETERS[i], _what(v)))
-    return [float(v) for v in items]
+    return [_double(v, "%s[%d]" % (name, i)) for i, v in enumerate(items)]
 
 
 def _by_name(mapping, name, missing_as_nan=False):
@@ -226,7 +235,7 @@ def _by_name(mapping, name, missing_as_nan=False):
             v = float("nan")
         if not is_real(v):
             raise TypeError("%s[%r]: expected a real number, got %s" % (name, p, _what(v)))
-        values.append(float(v))
+        values.append(_double(v, "%s[%r]" % (name, p)))
     return values
 
 
@@ -281,7 +290,7 @@ def _column(column, name):
             if not (is_real(v) or _is_missing(v)):
                 raise TypeError("%s: expected real numbers or missing values, got %s"
                                 % (name, _what(v)))
-        return np.array([np.nan if _is_missing(v) else float(v) for v in column],
+        return np.array([np.nan if _is_missing(v) else _double(v, name) for v in column],
                         dtype=np.float64)
     return column.to_numpy(dtype=np.float64, na_value=np.nan)
 
@@ -322,7 +331,8 @@ def _real_array(value, name):
         for v in flat:
             if not is_real(v):
                 raise TypeError("%s: expected real numbers, got %s" % (name, _what(v)))
-        return np.array([float(v) for v in flat], dtype=np.float64).reshape(value.shape)
+        return np.array([_double(v, name) for v in flat],
+                        dtype=np.float64).reshape(value.shape)
     if kind not in "iuf":
         raise TypeError("%s: expected real numbers, got an array of dtype %s"
                         % (name, value.dtype))
@@ -368,7 +378,7 @@ def reals(value, name):
     """A kernel argument: a float for a real scalar; with numpy a float64
     array of any shape, without numpy a list of floats."""
     if is_real(value):
-        return float(value)
+        return _double(value, name)
     if np is not None:
         if isinstance(value, (str, bytes, bytearray, bool, np.bool_)) or value is None:
             raise TypeError("%s: expected a real number or an array of them, got %s"
@@ -390,7 +400,7 @@ def reals(value, name):
     for i, v in enumerate(items):
         if not is_real(v):
             raise TypeError("%s[%d]: expected a real number, got %s" % (name, i, _what(v)))
-    return [float(v) for v in items]
+    return [_double(v, "%s[%d]" % (name, i)) for i, v in enumerate(items)]
 
 
 def triples(value, name, what):
