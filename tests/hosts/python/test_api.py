@@ -233,6 +233,15 @@ class Frames(unittest.TestCase):
         self.assertEqual(got.loc[1, "meaning"], "a value is not a finite number")
         self.assertEqual(bits(got.loc[0, "x"]), bits(kzrv.solve(table_sets()[0], 1e-10).x))
 
+    def test_an_empty_frame_gives_the_columns_and_their_types(self):
+        empty = kzrv.solve(pd.DataFrame({p: pd.Series([], dtype=float)
+                                         for p in kzrv.PARAMETERS}))
+        self.assertEqual(empty.shape, (0, len(kzrv.Solution._fields)))
+        self.assertEqual([str(t) for t in empty.dtypes],
+                         ["float64"] * 5 + ["object", "int32", "object", "bool", "bool"])
+        full = kzrv.solve(self.frame(table_sets()))
+        self.assertEqual(list(empty.dtypes), list(full.dtypes))
+
     def test_a_series_is_read_by_name(self):
         s = pd.Series(dict(zip(kzrv.PARAMETERS, VALID)))[list(reversed(kzrv.PARAMETERS))]
         self.assertEqual(repr(kzrv.solve(s, 1e-10)), repr(kzrv.solve(VALID, 1e-10)))
