@@ -12,9 +12,10 @@ import unittest
 from unittest import mock
 
 import kzrv
-from kzrv import legacy
+from kzrv import _signatures, legacy
 from kzrv._inputs import np
-from support import REVERSED, FreshCopy, bits, host_values, permute, read_inc, requires
+from support import (REVERSED, FreshCopy, bits, exported_functions, header_signatures,
+                     host_values, permute, read_inc, requires)
 
 nan = float("nan")
 
@@ -63,6 +64,18 @@ class Finding(unittest.TestCase):
     def test_a_missing_file_is_an_error(self):
         with self.assertRaises(OSError):
             legacy.Library("/nonexistent/lib_kZRV.so")
+
+
+class Binding(unittest.TestCase):
+    def test_every_routine_of_the_header_with_its_types(self):
+        protos = header_signatures("lib_kzrv.h")
+        exported = exported_functions(os.path.join("export", "symbols.list"))
+        self.assertEqual(set(protos), exported)
+        self.assertEqual(set(_signatures.LEGACY), exported)
+        for name, want in protos.items():
+            self.assertEqual(_signatures.LEGACY[name], want, name)
+            fn = getattr(LIB.raw, name)
+            self.assertEqual((fn.restype, fn.argtypes), want, name)
 
 
 class RegistryAndData(unittest.TestCase):

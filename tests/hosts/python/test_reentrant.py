@@ -10,14 +10,14 @@ import array
 import ctypes
 import math
 import os
-import re
 import unittest
 from unittest import mock
 
 import kzrv
 from kzrv import _loading, _reentrant, _signatures, legacy
 from kzrv._inputs import np
-from support import REVERSED, SOURCE, RandomSets, bits, permute, read_inc
+from support import (REVERSED, RandomSets, bits, exported_functions, header_signatures,
+                     permute, read_inc)
 
 nan = float("nan")
 
@@ -74,37 +74,15 @@ def differing(want, got):
 
 
 class Binding(unittest.TestCase):
-    CTYPES = {
-        "void": None, "double": ctypes.c_double, "int32_t": ctypes.c_int32,
-        "int64_t": ctypes.c_int64, "double *": ctypes.POINTER(ctypes.c_double),
-        "int32_t *": ctypes.POINTER(ctypes.c_int32), "char *": ctypes.c_char_p,
-        "void *": ctypes.c_void_p, "kzrv_function": _signatures.KZRV_FUNCTION,
-        "kzrv_handover *": ctypes.POINTER(_signatures.Handover),
-        "kzrv_options *": ctypes.POINTER(_signatures.Options),
-    }
-
-    def c_type(self, decl, name=None):
-        decl = re.sub(r"\bconst\s+", "", decl).strip()
-        if name:
-            decl = re.sub(r"\b%s$" % re.escape(name), "", decl).strip()
-        decl = re.sub(r"\s*\*\s*", " *", decl).strip()
-        return self.CTYPES[decl]
-
     def test_every_function_of_the_header_with_its_types(self):
-        with open(os.path.join(SOURCE, "include", "kzrv.h")) as f:
-            header = re.sub(r"/\*.*?\*/", "", f.read(), flags=re.S)
-        protos = re.findall(r"^([\w ]+?\**)\s*(kzrv_\w+)\(([^)]*)\);", header, flags=re.M)
-        with open(os.path.join(SOURCE, "libkzrv", "symbols.list")) as f:
-            exported = {l.split()[1] for l in f if l.startswith("func ")}
-        self.assertEqual({p[1] for p in protos}, exported)
+        protos = header_signatures("kzrv.h")
+        exported = exported_functions(os.path.join("libkzrv", "symbols.list"))
+        self.assertEqual(set(protos), exported)
         self.assertEqual(set(_signatures.REENTRANT), exported)
-        for restype, name, args in protos:
-            want_args = [] if args.strip() == "void" else [
-                self.c_type(a, re.findall(r"\w+$", a.strip())[0]) for a in args.split(",")]
-            want_res = self.c_type(restype)
-            self.assertEqual(_signatures.REENTRANT[name], (want_res, want_args), name)
+        for name, want in protos.items():
+            self.assertEqual(_signatures.REENTRANT[name], want, name)
             fn = getattr(RE.raw, name)
-            self.assertEqual((fn.restype, fn.argtypes), (want_res, want_args), name)
+            self.assertEqual((fn.restype, fn.argtypes), want, name)
 
     def test_version(self):
         self.assertEqual(RE.raw.kzrv_version(), 100)
