@@ -120,6 +120,8 @@ CASES = [
     (lambda: kzrv.zeroin(math.cos, "0", 1.0, 1e-9), TypeError, "^a: expected a real number"),
     (lambda: kzrv.eigen([[1.0, 2.0], [3.0]]), ValueError, "^matrix: expected a square matrix"),
     (lambda: kzrv.eigen("ab"), TypeError, "^matrix: expected a square matrix"),
+    (lambda: kzrv.meaning(1.5), TypeError, "^code: expected an integer, got float$"),
+    (lambda: kzrv.meaning("1"), TypeError, "^code: expected an integer, got str$"),
     # the legacy surface
     (lambda: legacy.solve_batch(array.array("d", [0.0] * 13)), ValueError,
      "^psets: a flat batch is an array\\('d'\\) of 14 n values$"),
