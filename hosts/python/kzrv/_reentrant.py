@@ -147,3 +147,8 @@ class Reentrant:
         return [Root(*roots[4 * i:4 * i + 4]) for i in range(count)]
 
 
+def equilibria(pset, tol=1e-10, grid=1000, layout=None):
+    return Reentrant().equilibria(pset, tol, grid, layout)
+
+
+equilibria.__doc__ = Reentrant.equilibria.__doc__

@@ -51,11 +51,11 @@ class Namespace(unittest.TestCase):
         self.assertIn("solve", pydoc.render_doc(kzrv))
 
     def test_version_is_the_library_version(self):
-        lib = kzrv.Reentrant().raw
+        lib = legacy.Reentrant().raw
         self.assertEqual(kzrv.__version__, lib.kzrv_version_string().decode())
 
     def test_names_come_from_the_library(self):
-        lib = kzrv.Reentrant().raw
+        lib = legacy.Reentrant().raw
         self.assertEqual(len(kzrv.PARAMETERS), 14)
         self.assertEqual(kzrv.PARAMETERS,
                          tuple(lib.kzrv_quantity_name(q).decode() for q in range(14)))

@@ -376,11 +376,11 @@ class Finding(unittest.TestCase):
             carried = os.path.join(os.path.dirname(kzrv.__file__), "libkzrv.so")
             self.assertTrue(os.path.exists(carried))
             self.assertEqual(_loading.find_reentrant(), carried)
-            self.assertEqual(kzrv.Reentrant().path, carried)
+            self.assertEqual(legacy.Reentrant().path, carried)
 
     def test_unloadable_is_unavailable(self):
         with self.assertRaises(kzrv.Unavailable):
-            kzrv.Reentrant("/nonexistent/libkzrv.so")
+            legacy.Reentrant("/nonexistent/libkzrv.so")
 
 
 if __name__ == "__main__":
