@@ -1,0 +1,50 @@
+// The equilibrium residual with the refined joint probabilities, its slope
+// in the belief and its partials in the 14 quantities of the set.
+#pragma once
+
+#include "model/equilibrium.hpp"
+#include "model/parameters.hpp"
+
+namespace kzrv {
+
+// The residual at a belief with dR/dx.
+struct RefinedPoint {
+  double residual;  // x - posterior, as in Residual
+  double pr;
+  double pa;
+  double slope;     // dR/dx (1 on the branch pr = 0; NaN where R is NaN)
+};
+
+// Everything the implicit-function derivatives need at one belief x.
+// Quantity-indexed arrays follow enum Quantity.
+struct ResidualPartials {
+  RefinedPoint at;
+  double dpr_dx;                 // d pr / dx
+  double dpa_dq;                 // d pa / d pr at fixed quantities
+  double dr[quantity_count];     // dR/dtheta at fixed x
+  double dpr[quantity_count];    // d pr/dtheta at fixed x
+  double dpa[quantity_count];    // d pa/dtheta at fixed pr
+};
+
+// A parameter set prepared for many beliefs: what does not depend on the
+// belief is done once.  Not validated here.
+class RefinedResidual {
+ public:
+  explicit RefinedResidual(const Params& p) noexcept;
+
+  Residual value(double x) const noexcept;
+  RefinedPoint operator()(double x) const noexcept;
+  ResidualPartials partials(double x) const noexcept;
+  double prior() const noexcept { return prior_; }
+  const Params& params() const noexcept { return p_; }
+
+ private:
+  Params p_;
+  double a_;     // var(a_A - w_A) = swwa + 1 - 2 sawa
+  double s_aw_;  // its square root
+  double h_c_;   // (mwa - maa) / s_aw
+  double pa0_;   // pa on the branch pr = 0
+  double prior_;
+};
+
+}  // namespace kzrv
