@@ -14,8 +14,10 @@
 //   r h - k           = s (h - s k) - (1 - |r|) s h,
 //   h^2 - 2 r h k + k^2 = (h - s k)^2 + 2 (1 - |r|) s h k,
 // each of which is accurate to a few ulps of its largest term.  The
-// results then carry the relative accuracy of exp and Phi (about 1e-14
-// in the tails of Phi).
+// conditional Phi is taken from erfc, Phi(z) = erfc(-z / sqrt(2)) / 2,
+// which keeps its relative accuracy deep in the lower tail (phid's tail
+// range is good to about 1e-8 there); the results then carry the relative
+// accuracy of exp and erfc, about 1e-14 for the model's arguments.
 //
 // At |r| >= 1 (taken as r = +-1) L is Phi(-max(h, k)) or
 // max(0, Phi(-h) - Phi(k)): dL/dh and dL/dk are those of the active
@@ -30,20 +32,20 @@
 
 #include <cmath>
 
-#include "normal/phid.hpp"
 
 namespace kzrv {
 namespace {
 
 constexpr double inv_sqrt_2pi = 0.3989422804014327;  // 1 / sqrt(2 pi)
 constexpr double inv_2pi = 0.15915494309189535;      // 1 / (2 pi)
+constexpr double inv_sqrt2 = 0.7071067811865476;     // 1 / sqrt(2)
 
 inline double density(double z) noexcept { return inv_sqrt_2pi * std::exp(-0.5 * z * z); }
 
 // The conditional upper tail Phi((r u - v) / sqrt(1 - r^2)), |r| < 1,
 // with om = 1 - |r|, sq = sqrt((1 - r)(1 + r)), sgn = sign(r).
 inline double conditional(double u, double v, double om, double sq, double sgn) noexcept {
-  return phid((sgn * (u - sgn * v) - om * sgn * u) / sq);
+  return 0.5 * std::erfc(-inv_sqrt2 * ((sgn * (u - sgn * v) - om * sgn * u) / sq));
 }
 
 }  // namespace
