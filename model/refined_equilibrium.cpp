@@ -22,6 +22,7 @@ RefinedReport solve_refined(const Params& p, double tol) noexcept {
   const RefinedResidual residual(p);
   const RefinedPoint at_zero = residual(0.0);
   const bool nan_at_zero = at_zero.residual != at_zero.residual;
+  const double lo = nan_at_zero ? search_start_above_zero : 0.0;
   bool first = !nan_at_zero;
   auto f = [&](double x) {
     if (first) {
@@ -30,13 +31,30 @@ RefinedReport solve_refined(const Params& p, double tol) noexcept {
     }
     return residual(x);
   };
-  const auto s =
-      newton_bracket(f, nan_at_zero ? scan_start_above_zero : 0.0, 1.0, tol);
+  const auto s = newton_bracket(f, lo, 1.0, tol);
   const double r0 = s.fa.residual, r1 = s.fb.residual;
+  const bool bracketed = (r0 < 0.0 && r1 > 0.0) || (r0 > 0.0 && r1 < 0.0);
+  Status status = classify_root(bracketed, s.at.residual, s.at.pa, tol);
+  if (status == Status::root && !(std::fabs(s.at.slope) > 0.0)) status = Status::flat;
   return RefinedReport{
       EquilibriumReport{Equilibrium{s.x, s.at.pr, s.at.pa, residual.prior()}, s.at.residual,
-                        (r0 < 0.0 && r1 > 0.0) || (r0 > 0.0 && r1 < 0.0), nan_at_zero},
-      s.at.slope, s.evaluations + (nan_at_zero ? 1 : 0)};
+                        bracketed, nan_at_zero, status},
+      s.at.slope, lo, s.evaluations + (nan_at_zero ? 1 : 0)};
+}
+
+bool holds_x_fixed(const RefinedReport& r) noexcept {
+  const double x = r.report.eq.x;
+  return r.report.status == Status::end || x == r.lo || x == 0.0 || x == 1.0;
+}
+
+void solve_sensitivities(const RefinedResidual& residual, const RefinedReport& r,
+                         double* out) noexcept {
+  const Status s = r.report.status;
+  if (s == Status::jump || s == Status::flat || s == Status::invalid) {
+    for (int i = 0; i < sensitivity_count; ++i) out[i] = std::nan("");
+    return;
+  }
+  equilibrium_sensitivities(residual, r.report.eq.x, holds_x_fixed(r), out);
 }
 
 bool equilibrium_sensitivities(const RefinedResidual& residual, double x, bool x_fixed,
@@ -72,7 +90,8 @@ std::int64_t find_equilibria_refined(const Params& p, double tol, std::int64_t i
       root[2] = at.pa;
       root[3] = at.residual;
       if (sensitivities != nullptr)
-        equilibrium_sensitivities(residual, x, x == 0.0 || x == 1.0,
+        equilibrium_sensitivities(residual, x,
+                                  x == 0.0 || x == 1.0 || x == search_start_above_zero,
                                   sensitivities + sensitivity_count * found);
     }
     ++found;
@@ -82,7 +101,7 @@ std::int64_t find_equilibria_refined(const Params& p, double tol, std::int64_t i
   double x0 = 0.0;
   Residual v0 = residual.value(x0);
   if (v0.residual != v0.residual) {
-    x0 = scan_start_above_zero;
+    x0 = search_start_above_zero;
     v0 = residual.value(x0);
   }
   if (v0.residual == 0.0) keep(x0, v0);

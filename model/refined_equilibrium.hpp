@@ -18,12 +18,26 @@ inline constexpr int sensitivity_count = 3 * quantity_count;
 struct RefinedReport {
   EquilibriumReport report;  // as report_equilibrium gives it for the legacy method
   double slope;              // dR/dx at x*
+  double lo;                 // the lower end searched: 0, or 2^-1022 when r(0) is NaN
   int evaluations;           // residual evaluations of the search
 };
 
 // x* on [0, 1] by newton_bracket with the one tolerance as its absolute and
-// relative part; on [2^-1022, 1] when r(0) is NaN.  Not validated here.
+// relative part; on [2^-1022, 1] when r(0) is NaN.  The status is
+// classify_root's, except that a root where dR/dx is 0 or NaN is flat.
+// Not validated here.
 RefinedReport solve_refined(const Params& p, double tol) noexcept;
+
+// Whether the sensitivities of a solve hold x* fixed: x* is an end of the
+// interval (status end, or a root at 0, 1 or the lower end searched), where
+// a small change of the set does not move it off the end.
+bool holds_x_fixed(const RefinedReport& r) noexcept;
+
+// The sensitivities of a solve (sensitivity_count doubles): as
+// equilibrium_sensitivities at x* with holds_x_fixed; NaN for a jump or a
+// flat root, where x* moves by no derivative.
+void solve_sensitivities(const RefinedResidual& residual, const RefinedReport& r,
+                         double* out) noexcept;
 
 // The sensitivities at belief x, written to out[sensitivity_count]:
 //   x_fixed (x* an end of the search, not a root): dx*/dtheta = 0, and
@@ -40,7 +54,8 @@ bool equilibrium_sensitivities(const RefinedResidual& residual, double x, bool x
 // find_equilibria (equilibria.hpp) on the refined residual, each
 // bracketing interval refined by newton_bracket.  When sensitivities is
 // not null, the first min(count, capacity) roots also get theirs
-// (sensitivity_count doubles each; a root at 0 or 1 has x fixed).
+// (sensitivity_count doubles each; a root at 0, 1 or 2^-1022 has x
+// fixed).
 std::int64_t find_equilibria_refined(const Params& p, double tol, std::int64_t intervals,
                                      double* out, std::int64_t capacity,
                                      double* sensitivities) noexcept;
