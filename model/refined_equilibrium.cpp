@@ -20,26 +20,29 @@ namespace kzrv {
 
 RefinedReport solve_refined(const Params& p, double tol) noexcept {
   const RefinedResidual residual(p);
-  const RefinedPoint at_zero = residual(0.0);
+  // The ends without their slopes: the iteration does not use them.
+  const RefinedPoint at_zero = residual.without_slope(0.0);
   const bool nan_at_zero = at_zero.residual != at_zero.residual;
   const double lo = nan_at_zero ? search_start_above_zero : 0.0;
   bool first = !nan_at_zero;
-  auto f = [&](double x) {
+  auto end = [&](double x) {
     if (first) {
       first = false;
       return at_zero;
     }
-    return residual(x);
+    return residual.without_slope(x);
   };
-  const auto s = newton_bracket(f, lo, 1.0, tol);
+  const auto s = newton_bracket(residual, end, lo, 1.0, tol);
   const double r0 = s.fa.residual, r1 = s.fb.residual;
   const bool bracketed = (r0 < 0.0 && r1 > 0.0) || (r0 > 0.0 && r1 < 0.0);
-  Status status = classify_root(bracketed, s.at.residual, s.at.pa, tol);
-  if (status == Status::root && !(std::fabs(s.at.slope) > 0.0)) status = Status::flat;
-  return RefinedReport{
-      EquilibriumReport{Equilibrium{s.x, s.at.pr, s.at.pa, residual.prior()}, s.at.residual,
-                        bracketed, nan_at_zero, status},
-      s.at.slope, lo, s.evaluations + (nan_at_zero ? 1 : 0)};
+  RefinedReport out{EquilibriumReport{Equilibrium{s.x, s.at.pr, s.at.pa, residual.prior()},
+                                      s.at.residual, bracketed, nan_at_zero,
+                                      classify_root(bracketed, s.at.residual, s.at.pa, tol)},
+                    s.at.slope, lo, s.evaluations + (nan_at_zero ? 1 : 0)};
+  if (out.report.status == Status::root && !holds_x_fixed(out) &&
+      !(std::fabs(out.slope) > 0.0))
+    out.report.status = Status::flat;
+  return out;
 }
 
 bool holds_x_fixed(const RefinedReport& r) noexcept {
@@ -110,7 +113,8 @@ std::int64_t find_equilibria_refined(const Params& p, double tol, std::int64_t i
     const Residual v1 = residual.value(x1);
     const double r0 = v0.residual, r1 = v1.residual;
     if ((r0 < 0.0 && r1 > 0.0) || (r0 > 0.0 && r1 < 0.0)) {
-      const auto s = newton_bracket(residual, x0, x1, tol);
+      const auto s = newton_bracket(
+          residual, [&residual](double x) { return residual.without_slope(x); }, x0, x1, tol);
       keep(s.x, Residual{s.at.residual, s.at.pr, s.at.pa});
     }
     if (r1 == 0.0) keep(x1, v1);

@@ -17,14 +17,15 @@ inline constexpr int sensitivity_count = 3 * quantity_count;
 
 struct RefinedReport {
   EquilibriumReport report;  // as report_equilibrium gives it for the legacy method
-  double slope;              // dR/dx at x*
+  double slope;              // dR/dx at x* (NaN when x* is an end: not computed there)
   double lo;                 // the lower end searched: 0, or 2^-1022 when r(0) is NaN
   int evaluations;           // residual evaluations of the search
 };
 
 // x* on [0, 1] by newton_bracket with the one tolerance as its absolute and
 // relative part; on [2^-1022, 1] when r(0) is NaN.  The status is
-// classify_root's, except that a root where dR/dx is 0 or NaN is flat.
+// classify_root's, except that a root inside the interval where dR/dx is
+// 0 or NaN is flat.
 // Not validated here.
 RefinedReport solve_refined(const Params& p, double tol) noexcept;
 

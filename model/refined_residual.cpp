@@ -99,7 +99,7 @@ inline CaseSlope case_slope(double q, const Params& p, const CaseLayout& cl, dou
                             double h) noexcept {
   const Forms f = forms(q, p, cl, s_aw);
   const double value = bvnd(h, f.k, f.rho);
-  const UpperPartials d = upper_partials(h, f.k, f.rho);
+  const UpperPartials d = upper_partials_kr(h, f.k, f.rho);
   const double var_u = at(p, cl.var_u), cov_vu = at(p, cl.cov_vu);
   const double cov_vo = at(p, cl.cov_vo), mean_u = at(p, cl.mean_u);
   const double g_v = ratio(-(times(d.dk, f.k) + times(d.dr, f.rho)), 2.0 * f.v);

@@ -2,6 +2,8 @@
 // in the belief and its partials in the 14 quantities of the set.
 #pragma once
 
+#include <cmath>
+
 #include "model/equilibrium.hpp"
 #include "model/parameters.hpp"
 
@@ -12,7 +14,7 @@ struct RefinedPoint {
   double residual;  // x - posterior, as in Residual
   double pr;
   double pa;
-  double slope;     // dR/dx (1 on the branch pr = 0; NaN where R is NaN)
+  double slope;     // dR/dx (1 on the branch pr = 0; NaN where R is NaN or not computed)
 };
 
 // Everything the implicit-function derivatives need at one belief x.
@@ -34,6 +36,11 @@ class RefinedResidual {
 
   Residual value(double x) const noexcept;
   RefinedPoint operator()(double x) const noexcept;
+  // value(x) as a point whose slope is NaN (not computed).
+  RefinedPoint without_slope(double x) const noexcept {
+    const Residual r = value(x);
+    return RefinedPoint{r.residual, r.pr, r.pa, std::nan("")};
+  }
   ResidualPartials partials(double x) const noexcept;
   double prior() const noexcept { return prior_; }
   const Params& params() const noexcept { return p_; }

@@ -46,12 +46,14 @@ struct NewtonSearch {
   int evaluations;
 };
 
-template <class F>
-auto newton_bracket(F&& f, double ax, double bx, double tol) noexcept
+// f_end evaluates the two ends: its points' slopes are never used (the
+// iteration starts from the secant of the ends), so it may leave them out.
+template <class F, class G>
+auto newton_bracket(F&& f, G&& f_end, double ax, double bx, double tol) noexcept
     -> NewtonSearch<decltype(f(ax))> {
   using Point = decltype(f(ax));
-  const Point pa = f(ax);
-  const Point pb = f(bx);
+  const Point pa = f_end(ax);
+  const Point pb = f_end(bx);
   NewtonSearch<Point> out{bx, pb, pa, pb, 2};
   const double fa = pa.residual, fb = pb.residual;
   if (!((fa < 0.0 && fb > 0.0) || (fa > 0.0 && fb < 0.0))) {
@@ -150,6 +152,12 @@ auto newton_bracket(F&& f, double ax, double bx, double tol) noexcept
     out.at = plo;
   }
   return out;
+}
+
+template <class F>
+auto newton_bracket(F&& f, double ax, double bx, double tol) noexcept
+    -> NewtonSearch<decltype(f(ax))> {
+  return newton_bracket(f, f, ax, bx, tol);
 }
 
 }  // namespace kzrv
