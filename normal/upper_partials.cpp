@@ -48,21 +48,20 @@ inline double conditional(double u, double v, double om, double sq, double sgn) 
   return 0.5 * std::erfc(-inv_sqrt2 * ((sgn * (u - sgn * v) - om * sgn * u) / sq));
 }
 
-}  // namespace
-
-UpperPartials upper_partials(double h, double k, double r) noexcept {
+template <bool with_dh>
+UpperPartials partials(double h, double k, double r) noexcept {
   // An infinite limit makes L locally constant (+inf: 0) or univariate
   // (-inf: Phi of the other limit), whatever r is.
   if (h == INFINITY || k == INFINITY) return UpperPartials{0.0, 0.0, 0.0};
   if (h == -INFINITY) return UpperPartials{0.0, std::isinf(k) ? 0.0 : -density(k), 0.0};
-  if (k == -INFINITY) return UpperPartials{-density(h), 0.0, 0.0};
+  if (k == -INFINITY) return UpperPartials{with_dh ? -density(h) : 0.0, 0.0, 0.0};
   if (std::isnan(h) || std::isnan(k) || std::isnan(r)) {
     const double nan = std::nan("");
     return UpperPartials{nan, nan, nan};
   }
   const double sgn = r < 0.0 ? -1.0 : 1.0;
   const double ar = std::fabs(r);
-  const double ph = density(h);
+  const double ph = with_dh ? density(h) : 0.0;
   const double pk = density(k);
 
   if (ar >= 1.0) {
@@ -81,12 +80,22 @@ UpperPartials upper_partials(double h, double k, double r) noexcept {
 
   const double om = 1.0 - ar;
   const double sq = std::sqrt((1.0 - r) * (1.0 + r));
-  const double dh = -ph * conditional(h, k, om, sq, sgn);
+  const double dh = with_dh ? -ph * conditional(h, k, om, sq, sgn) : 0.0;
   const double dk = -pk * conditional(k, h, om, sq, sgn);
   const double dev = h - sgn * k;
   const double quad = dev * dev + 2.0 * om * sgn * h * k;
   const double dr = inv_2pi * std::exp(-0.5 * quad / ((1.0 - r) * (1.0 + r))) / sq;
   return UpperPartials{dh, dk, dr};
+}
+
+}  // namespace
+
+UpperPartials upper_partials(double h, double k, double r) noexcept {
+  return partials<true>(h, k, r);
+}
+
+UpperPartials upper_partials_kr(double h, double k, double r) noexcept {
+  return partials<false>(h, k, r);
 }
 
 }  // namespace kzrv

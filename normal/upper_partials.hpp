@@ -12,4 +12,8 @@ struct UpperPartials {
 
 UpperPartials upper_partials(double h, double k, double r) noexcept;
 
+// dL/dk and dL/dr alone (dh is left 0), for a first limit that is held
+// fixed: the same values as upper_partials at about two thirds of the cost.
+UpperPartials upper_partials_kr(double h, double k, double r) noexcept;
+
 }  // namespace kzrv

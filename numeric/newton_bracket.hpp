@@ -72,11 +72,14 @@ auto newton_bracket(F&& f, G&& f_end, double ax, double bx, double tol) noexcept
   // lo: f < 0, hi: f > 0, in either order on the line.
   double lo = fa < 0.0 ? ax : bx, hi = fa < 0.0 ? bx : ax;
   Point plo = fa < 0.0 ? pa : pb, phi = fa < 0.0 ? pb : pa;
-  double step = 0.0, step_before = INFINITY;
+  double step = INFINITY, step_before = INFINITY;
   bool bisect_next = false;
   double x = 0.0;
   Point px = pa;
   bool have_x = false;
+  // The interior point before x, with its value and slope.
+  double xp = 0.0, fp = 0.0, sp = 0.0;
+  bool have_prev = false;
 
   while (out.evaluations < newton_max_evaluations) {
     const double tol1 = tr * std::fmax(std::fabs(lo), std::fabs(hi)) + ta;
@@ -87,7 +90,24 @@ auto newton_bracket(F&& f, G&& f_end, double ax, double bx, double tol) noexcept
     double next = mid;
     bool newton = false;
     if (have_x && !bisect_next) {
-      const double d = -px.residual / px.slope;
+      double d = -px.residual / px.slope;
+      if (!have_prev && std::isfinite(fb) && fb != px.residual) {
+        // The inverse quadratic through (x, f, f') and (bx, fb).
+        const double y1 = px.residual, dy = fb - y1;
+        const double c2 = ((bx - x) / dy - 1.0 / px.slope) / dy;
+        const double dq = d + c2 * y1 * y1;
+        if (std::isfinite(dq)) d = dq;
+      } else if (have_prev && fp != px.residual) {
+        // The inverse Hermite cubic through (x, f, f') and (xp, fp, sp)
+        // at f = 0: Newton's step plus its curvature terms.
+        const double y1 = px.residual, dy = fp - y1;
+        const double d1 = 1.0 / px.slope, d0 = 1.0 / sp;
+        const double sec = (xp - x) / dy;
+        const double c2 = (sec - d1) / dy;
+        const double c3 = (d0 - 2.0 * sec + d1) / (dy * dy);
+        const double dh = d + c2 * y1 * y1 - c3 * y1 * y1 * fp;
+        if (std::isfinite(dh)) d = dh;
+      }
       const double t = x + d;
       if (std::isfinite(d) && (t - lo) * (t - hi) <= 0.0) {
         if (std::fabs(d) <= tol1) {
@@ -105,7 +125,9 @@ auto newton_bracket(F&& f, G&& f_end, double ax, double bx, double tol) noexcept
     }
     if (!newton && !bisect_next) {
       const double s = lo - plo.residual * (hi - lo) / (phi.residual - plo.residual);
-      const double quarter = 0.5 * half;
+      // The first step may go anywhere inside; later ones keep to the
+      // middle half.
+      const double quarter = have_x ? 0.5 * half : 0.0;
       if ((s - (lo + quarter)) * (s - (hi - quarter)) < 0.0) next = s;
     }
     if (!newton) {
@@ -113,6 +135,12 @@ auto newton_bracket(F&& f, G&& f_end, double ax, double bx, double tol) noexcept
       step = next - (have_x ? x : lo);
     }
 
+    if (have_x && std::isfinite(px.slope) && px.slope != 0.0) {
+      xp = x;
+      fp = px.residual;
+      sp = px.slope;
+      have_prev = true;
+    }
     x = next;
     px = f(x);
     ++out.evaluations;
@@ -142,6 +170,7 @@ auto newton_bracket(F&& f, G&& f_end, double ax, double bx, double tol) noexcept
       }
       bisect_next = true;
       have_x = false;
+      have_prev = false;
     }
   }
   if (std::fabs(phi.residual) < std::fabs(plo.residual) || std::isnan(plo.residual)) {
