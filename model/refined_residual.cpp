@@ -96,10 +96,10 @@ struct CaseSlope {
 };
 
 inline CaseSlope case_slope(double q, const Params& p, const CaseLayout& cl, double s_aw,
-                            double h) noexcept {
+                            const BvndLimit& h) noexcept {
   const Forms f = forms(q, p, cl, s_aw);
   const double value = bvnd(h, f.k, f.rho);
-  const UpperPartials d = upper_partials_kr(h, f.k, f.rho);
+  const UpperPartials d = upper_partials_kr(h.h, f.k, f.rho);
   const double var_u = at(p, cl.var_u), cov_vu = at(p, cl.cov_vu);
   const double cov_vo = at(p, cl.cov_vo), mean_u = at(p, cl.mean_u);
   const double g_v = ratio(-(times(d.dk, f.k) + times(d.dr, f.rho)), 2.0 * f.v);
@@ -118,7 +118,8 @@ struct CasePartials {
 };
 
 CasePartials case_partials(double q, const Params& p, const CaseLayout& cl, double a,
-                           double s_aw, double h) noexcept {
+                           double s_aw, const BvndLimit& hl) noexcept {
+  const double h = hl.h;
   const Forms f = forms(q, p, cl, s_aw);
   const UpperPartials d = upper_partials(h, f.k, f.rho);
   const double var_u = at(p, cl.var_u), cov_vu = at(p, cl.cov_vu);
@@ -132,7 +133,7 @@ CasePartials case_partials(double q, const Params& p, const CaseLayout& cl, doub
   const double m_q = mean_u - p.mva;
   const double c_q = (var_u - p.sawa) - (cov_vu - cov_vo);
 
-  CasePartials out{bvnd(h, f.k, f.rho), g_v * v_q + g_m * m_q + g_c * c_q, {}};
+  CasePartials out{bvnd(hl, f.k, f.rho), g_v * v_q + g_m * m_q + g_c * c_q, {}};
   double* g = out.d;
   g[q_svva] += g_v * (1.0 - q) * (1.0 - q);
   if (cl.var_u >= 0) g[cl.var_u] += g_v * q * q + g_c * q;
@@ -185,7 +186,8 @@ RefinedResidual::RefinedResidual(const Params& p) noexcept
     : p_(p),
       a_(p.swwa + 1.0 - 2.0 * p.sawa),
       s_aw_(std::sqrt(a_)),
-      h_c_((p.mwa - p.maa) / s_aw_),
+      h_c_(prepare_bvnd_limit((p.mwa - p.maa) / s_aw_)),
+      h_f_(prepare_bvnd_limit(-h_c_.h)),
       pa0_(step_pa(p)),
       prior_(pf_prior(p)) {}
 
@@ -195,7 +197,7 @@ Residual RefinedResidual::value(double x) const noexcept {
     const Forms c = forms(pr, p_, case_c, s_aw_);
     const Forms f = forms(pr, p_, case_f, s_aw_);
     const double pc = bvnd(h_c_, c.k, c.rho);
-    const double pfn = bvnd(-h_c_, f.k, f.rho);
+    const double pfn = bvnd(h_f_, f.k, f.rho);
     const double pa = pc + pfn;
     return Residual{x - pfn / pa, pr, pa};
   }
@@ -207,7 +209,7 @@ RefinedPoint RefinedResidual::operator()(double x) const noexcept {
   const Response q = response(x, p_, nullptr);
   if (!(q.pr == 0.0)) {
     const CaseSlope c = case_slope(q.pr, p_, case_c, s_aw_, h_c_);
-    const CaseSlope f = case_slope(q.pr, p_, case_f, s_aw_, -h_c_);
+    const CaseSlope f = case_slope(q.pr, p_, case_f, s_aw_, h_f_);
     const double pa = c.value + f.value;
     const double post = f.value / pa;
     const double post_q = ((1.0 - post) * f.dq - post * c.dq) / pa;
@@ -224,7 +226,7 @@ ResidualPartials RefinedResidual::partials(double x) const noexcept {
   out.dpr_dx = q.dx;
   if (!(q.pr == 0.0)) {
     const CasePartials c = case_partials(q.pr, p_, case_c, a_, s_aw_, h_c_);
-    const CasePartials f = case_partials(q.pr, p_, case_f, a_, s_aw_, -h_c_);
+    const CasePartials f = case_partials(q.pr, p_, case_f, a_, s_aw_, h_f_);
     const double pa = c.value + f.value;
     const double post = f.value / pa;
     const double post_q = ((1.0 - post) * f.dq - post * c.dq) / pa;
@@ -242,7 +244,7 @@ ResidualPartials RefinedResidual::partials(double x) const noexcept {
   out.at = RefinedPoint{residual, q.pr, pa0_, residual == residual ? 1.0 : residual};
   if (residual == residual) {
     // dprior = phi(z) (d(mwa - maa) / sqrt(A) - z dA / (2 A)).
-    const double z = h_c_;
+    const double z = h_c_.h;
     const double phi = inv_sqrt_2pi * std::exp(-0.5 * z * z);
     const double g_a = -phi * z / (2.0 * a_);
     out.dr[q_mwa] = -phi / s_aw_;

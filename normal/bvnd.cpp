@@ -95,8 +95,9 @@ double far(double z) noexcept { return z > 37.0 ? INFINITY : z < -37.0 ? -INFINI
 
 }  // namespace
 
-// The three regimes, for finite limits.
-static double refined(double h, double k, double r) noexcept {
+// The three regimes, for finite limits; phid_mh() gives Phi(-h).
+template <class PhiMinusH>
+static double refined(double h, double k, double r, PhiMinusH phid_mh) noexcept {
   const double ar = std::fabs(r);
   int n, lg;
   if (ar < 0.3) {
@@ -126,7 +127,7 @@ static double refined(double h, double k, double r) noexcept {
       sum = sum + w[n][i] * e[2 * i];
       sum = sum + w[n][i] * e[2 * i + 1];
     }
-    return asr * sum / four_pi + phid(-h) * phid(-k);
+    return asr * sum / four_pi + phid_mh() * phid(-k);
   }
 
   if (r < 0.0) {
@@ -163,23 +164,36 @@ static double refined(double h, double k, double r) noexcept {
     bcorr = -t / two_pi;
   }
 
-  if (r > 0.0) return bcorr + phid(-max_keep_nan(h, k));
+  // Phi(-max(h, k)), a NaN h kept.
+  if (r > 0.0) return bcorr + (std::isnan(h) || h > k ? phid_mh() : phid(-k));
   if (r < 0.0) {
-    const double diff = phid(-h) - phid(-k);
+    const double diff = phid_mh() - phid(-k);
     return diff >= 0.0 ? diff - bcorr : 0.0 - bcorr;
   }
   return bcorr;
 }
 
-double bvnd(double h, double k, double r) noexcept {
+// bvnd with Phi(-h) from phid_mh().
+template <class PhiMinusH>
+static double bvnd_with(double h, double k, double r, PhiMinusH phid_mh) noexcept {
   if (std::isinf(h) || std::isinf(k)) [[unlikely]]
     return infinite_limit(h, k);
-  const double v = refined(h, k, r);
+  const double v = refined(h, k, r, phid_mh);
   if (std::isnan(v) && !std::isnan(h) && !std::isnan(k)) [[unlikely]] {
     const double hf = far(h), kf = far(k);
     if (std::isinf(hf) || std::isinf(kf)) return infinite_limit(hf, kf);
   }
   return v;
+}
+
+double bvnd(double h, double k, double r) noexcept {
+  return bvnd_with(h, k, r, [h] { return phid(-h); });
+}
+
+BvndLimit prepare_bvnd_limit(double h) noexcept { return BvndLimit{h, phid(-h)}; }
+
+double bvnd(const BvndLimit& h, double k, double r) noexcept {
+  return bvnd_with(h.h, k, r, [&h] { return h.phid_mh; });
 }
 
 }  // namespace kzrv
