@@ -58,6 +58,16 @@ void register_refined() {
       s += kzrv::solve_set_refined(sets->data() + 14 * j, layout, tol, nullptr).report.eq.x;
     return s;
   }, nullptr, {{"evals_per_set", refined_evals}});
+  double fine_evals = 0.0;
+  for (std::size_t j = 0; j < n; ++j)
+    fine_evals += kzrv::solve_refined(params(sets->data() + 14 * j), 1e-14).evaluations;
+  fine_evals /= static_cast<double>(n);
+  add("per_set/refined_tol=1e-14", n, [sets, layout] {
+    double s = 0.0;
+    for (std::size_t j = 0; j < n; ++j)
+      s += kzrv::solve_set_refined(sets->data() + 14 * j, layout, 1e-14, nullptr).report.eq.x;
+    return s;
+  }, nullptr, {{"evals_per_set", fine_evals}});
   add("per_set/refined+sensitivities", n, [sets, layout] {
     double s = 0.0, sens[kzrv::sensitivity_count];
     for (std::size_t j = 0; j < n; ++j) {

@@ -38,7 +38,7 @@ RefinedReport solve_refined(const Params& p, double tol) noexcept {
   RefinedReport out{EquilibriumReport{Equilibrium{s.x, s.at.pr, s.at.pa, residual.prior()},
                                       s.at.residual, bracketed, nan_at_zero,
                                       classify_root(bracketed, s.at.residual, s.at.pa, tol)},
-                    s.at.slope, lo, s.evaluations + (nan_at_zero ? 1 : 0)};
+                    s.at.slope, s.at, lo, s.evaluations + (nan_at_zero ? 1 : 0)};
   if (out.report.status == Status::root && !holds_x_fixed(out) &&
       !(std::fabs(out.slope) > 0.0))
     out.report.status = Status::flat;
@@ -57,12 +57,12 @@ void solve_sensitivities(const RefinedResidual& residual, const RefinedReport& r
     for (int i = 0; i < sensitivity_count; ++i) out[i] = std::nan("");
     return;
   }
-  equilibrium_sensitivities(residual, r.report.eq.x, holds_x_fixed(r), out);
+  equilibrium_sensitivities(residual, r.report.eq.x, holds_x_fixed(r), out, &r.at);
 }
 
 bool equilibrium_sensitivities(const RefinedResidual& residual, double x, bool x_fixed,
-                               double* out) noexcept {
-  const ResidualPartials d = residual.partials(x);
+                               double* out, const RefinedPoint* known) noexcept {
+  const ResidualPartials d = residual.partials(x, known);
   constexpr int n = quantity_count;
   const double slope = d.at.slope;
   if (!x_fixed && !(std::fabs(slope) > 0.0)) {
@@ -85,7 +85,7 @@ std::int64_t find_equilibria_refined(const Params& p, double tol, std::int64_t i
   if (intervals < 1) return 0;
   const RefinedResidual residual(p);
   std::int64_t found = 0;
-  auto keep = [&](double x, const Residual& at) {
+  auto keep = [&](double x, const RefinedPoint& at) {
     if (found < capacity) {
       double* root = out + 4 * found;
       root[0] = x;
@@ -95,27 +95,27 @@ std::int64_t find_equilibria_refined(const Params& p, double tol, std::int64_t i
       if (sensitivities != nullptr)
         equilibrium_sensitivities(residual, x,
                                   x == 0.0 || x == 1.0 || x == search_start_above_zero,
-                                  sensitivities + sensitivity_count * found);
+                                  sensitivities + sensitivity_count * found, &at);
     }
     ++found;
   };
 
   const double n = static_cast<double>(intervals);
   double x0 = 0.0;
-  Residual v0 = residual.value(x0);
+  RefinedPoint v0 = residual.without_slope(x0);
   if (v0.residual != v0.residual) {
     x0 = search_start_above_zero;
-    v0 = residual.value(x0);
+    v0 = residual.without_slope(x0);
   }
   if (v0.residual == 0.0) keep(x0, v0);
   for (std::int64_t i = 1; i <= intervals; ++i) {
     const double x1 = i == intervals ? 1.0 : static_cast<double>(i) / n;
-    const Residual v1 = residual.value(x1);
+    const RefinedPoint v1 = residual.without_slope(x1);
     const double r0 = v0.residual, r1 = v1.residual;
     if ((r0 < 0.0 && r1 > 0.0) || (r0 > 0.0 && r1 < 0.0)) {
       const auto s = newton_bracket(
           residual, [&residual](double x) { return residual.without_slope(x); }, x0, x1, tol);
-      keep(s.x, Residual{s.at.residual, s.at.pr, s.at.pa});
+      keep(s.x, s.at);
     }
     if (r1 == 0.0) keep(x1, v1);
     x0 = x1;

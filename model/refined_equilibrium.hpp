@@ -18,6 +18,7 @@ inline constexpr int sensitivity_count = 3 * quantity_count;
 struct RefinedReport {
   EquilibriumReport report;  // as report_equilibrium gives it for the legacy method
   double slope;              // dR/dx at x* (NaN when x* is an end: not computed there)
+  RefinedPoint at;           // the residual at x*, as the search evaluated it
   double lo;                 // the lower end searched: 0, or 2^-1022 when r(0) is NaN
   int evaluations;           // residual evaluations of the search
 };
@@ -49,8 +50,9 @@ void solve_sensitivities(const RefinedResidual& residual, const RefinedReport& r
 //     dpa*/dtheta = pa_q dpr*/dtheta + pa_theta.
 // Returns false, with all values NaN, when x is not fixed and dR/dx at x
 // is 0 or NaN (a fold of R, or no residual there).
+// `known` (may be null) is the point at x as the residual gave it.
 bool equilibrium_sensitivities(const RefinedResidual& residual, double x, bool x_fixed,
-                               double* out) noexcept;
+                               double* out, const RefinedPoint* known = nullptr) noexcept;
 
 // find_equilibria (equilibria.hpp) on the refined residual, each
 // bracketing interval refined by newton_bracket.  When sensitivities is

@@ -111,14 +111,15 @@ inline CaseSlope case_slope(double q, const Params& p, const CaseLayout& cl, dou
   return CaseSlope{value, g_v * v_q + g_m * m_q + g_c * c_q};
 }
 
-// L, its derivative in q and its partials in the quantities at fixed q.
+// L (or `known`, when it is not NaN), its derivative in q and its partials
+// in the quantities at fixed q.
 struct CasePartials {
   double value, dq;
   double d[n_q];
 };
 
 CasePartials case_partials(double q, const Params& p, const CaseLayout& cl, double a,
-                           double s_aw, const BvndLimit& hl) noexcept {
+                           double s_aw, const BvndLimit& hl, double known) noexcept {
   const double h = hl.h;
   const Forms f = forms(q, p, cl, s_aw);
   const UpperPartials d = upper_partials(h, f.k, f.rho);
@@ -133,7 +134,8 @@ CasePartials case_partials(double q, const Params& p, const CaseLayout& cl, doub
   const double m_q = mean_u - p.mva;
   const double c_q = (var_u - p.sawa) - (cov_vu - cov_vo);
 
-  CasePartials out{bvnd(hl, f.k, f.rho), g_v * v_q + g_m * m_q + g_c * c_q, {}};
+  CasePartials out{known == known ? known : bvnd(hl, f.k, f.rho),
+                   g_v * v_q + g_m * m_q + g_c * c_q, {}};
   double* g = out.d;
   g[q_svva] += g_v * (1.0 - q) * (1.0 - q);
   if (cl.var_u >= 0) g[cl.var_u] += g_v * q * q + g_c * q;
@@ -191,18 +193,24 @@ RefinedResidual::RefinedResidual(const Params& p) noexcept
       pa0_(step_pa(p)),
       prior_(pf_prior(p)) {}
 
-Residual RefinedResidual::value(double x) const noexcept {
+RefinedPoint RefinedResidual::without_slope(double x) const noexcept {
   const double pr = response_probability(x, p_);
+  const double nan = std::nan("");
   if (!(pr == 0.0)) {
     const Forms c = forms(pr, p_, case_c, s_aw_);
     const Forms f = forms(pr, p_, case_f, s_aw_);
     const double pc = bvnd(h_c_, c.k, c.rho);
     const double pfn = bvnd(h_f_, f.k, f.rho);
     const double pa = pc + pfn;
-    return Residual{x - pfn / pa, pr, pa};
+    return RefinedPoint{x - pfn / pa, pr, pa, nan, pc, pfn};
   }
   const double numerator = pa0_ == 0.0 ? 0.0 : prior_ * pa0_;
-  return Residual{x - numerator / pa0_, pr, pa0_};
+  return RefinedPoint{x - numerator / pa0_, pr, pa0_, nan, nan, nan};
+}
+
+Residual RefinedResidual::value(double x) const noexcept {
+  const RefinedPoint v = without_slope(x);
+  return Residual{v.residual, v.pr, v.pa};
 }
 
 RefinedPoint RefinedResidual::operator()(double x) const noexcept {
@@ -213,24 +221,28 @@ RefinedPoint RefinedResidual::operator()(double x) const noexcept {
     const double pa = c.value + f.value;
     const double post = f.value / pa;
     const double post_q = ((1.0 - post) * f.dq - post * c.dq) / pa;
-    return RefinedPoint{x - post, q.pr, pa, 1.0 - post_q * q.dx};
+    return RefinedPoint{x - post, q.pr, pa, 1.0 - post_q * q.dx, c.value, f.value};
   }
   const double numerator = pa0_ == 0.0 ? 0.0 : prior_ * pa0_;
   const double residual = x - numerator / pa0_;
-  return RefinedPoint{residual, q.pr, pa0_, residual == residual ? 1.0 : residual};
+  const double nan = std::nan("");
+  return RefinedPoint{residual, q.pr, pa0_, residual == residual ? 1.0 : residual, nan, nan};
 }
 
-ResidualPartials RefinedResidual::partials(double x) const noexcept {
+ResidualPartials RefinedResidual::partials(double x, const RefinedPoint* known) const noexcept {
   ResidualPartials out{};
   const Response q = response(x, p_, out.dpr);
   out.dpr_dx = q.dx;
   if (!(q.pr == 0.0)) {
-    const CasePartials c = case_partials(q.pr, p_, case_c, a_, s_aw_, h_c_);
-    const CasePartials f = case_partials(q.pr, p_, case_f, a_, s_aw_, h_f_);
+    const bool reuse = known != nullptr && known->pr == q.pr;
+    const CasePartials c =
+        case_partials(q.pr, p_, case_c, a_, s_aw_, h_c_, reuse ? known->pc : std::nan(""));
+    const CasePartials f =
+        case_partials(q.pr, p_, case_f, a_, s_aw_, h_f_, reuse ? known->pfn : std::nan(""));
     const double pa = c.value + f.value;
     const double post = f.value / pa;
     const double post_q = ((1.0 - post) * f.dq - post * c.dq) / pa;
-    out.at = RefinedPoint{x - post, q.pr, pa, 1.0 - post_q * q.dx};
+    out.at = RefinedPoint{x - post, q.pr, pa, 1.0 - post_q * q.dx, c.value, f.value};
     out.dpa_dq = c.dq + f.dq;
     for (int i = 0; i < n_q; ++i) {
       const double post_i = ((1.0 - post) * f.d[i] - post * c.d[i]) / pa;
@@ -241,7 +253,8 @@ ResidualPartials RefinedResidual::partials(double x) const noexcept {
   }
   const double numerator = pa0_ == 0.0 ? 0.0 : prior_ * pa0_;
   const double residual = x - numerator / pa0_;
-  out.at = RefinedPoint{residual, q.pr, pa0_, residual == residual ? 1.0 : residual};
+  out.at = RefinedPoint{residual, q.pr, pa0_, residual == residual ? 1.0 : residual,
+                        std::nan(""), std::nan("")};
   if (residual == residual) {
     // dprior = phi(z) (d(mwa - maa) / sqrt(A) - z dA / (2 A)).
     const double z = h_c_.h;

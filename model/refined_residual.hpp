@@ -16,6 +16,7 @@ struct RefinedPoint {
   double pr;
   double pa;
   double slope;     // dR/dx (1 on the branch pr = 0; NaN where R is NaN or not computed)
+  double pc, pfn;   // the joint probabilities (NaN on the branch pr = 0)
 };
 
 // Everything the implicit-function derivatives need at one belief x.
@@ -37,12 +38,11 @@ class RefinedResidual {
 
   Residual value(double x) const noexcept;
   RefinedPoint operator()(double x) const noexcept;
-  // value(x) as a point whose slope is NaN (not computed).
-  RefinedPoint without_slope(double x) const noexcept {
-    const Residual r = value(x);
-    return RefinedPoint{r.residual, r.pr, r.pa, std::nan("")};
-  }
-  ResidualPartials partials(double x) const noexcept;
+  // The point without its slope (NaN: not computed).
+  RefinedPoint without_slope(double x) const noexcept;
+  // With `known`, the point at x as operator() or without_slope gave it,
+  // its joint probabilities are taken instead of computed again.
+  ResidualPartials partials(double x, const RefinedPoint* known = nullptr) const noexcept;
   double prior() const noexcept { return prior_; }
   const Params& params() const noexcept { return p_; }
 
