@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "bench/random_sets.hpp"
+#include "tests/support/random_sets.hpp"
 #include "capi_support.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "bench/random_sets.hpp"
+#include "tests/support/random_sets.hpp"
 #include "model/validate.hpp"
 
 namespace {
