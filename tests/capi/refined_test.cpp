@@ -114,6 +114,21 @@ TEST(Refined, InvalidSetsAndEndsAndTheRestOfTheBatch) {
   EXPECT_NEAR(s.sens[42 * 3 + 28 + KZRV_MAA], 0.3989422804014327, 1e-15);
 }
 
+TEST(Refined, AJumpHasNoSensitivities) {
+  // A's v and w almost without variance make pa a step in pr: the bracket
+  // closes on the step, as with the legacy method.
+  // msa mva maa mwa svva svaa svwa sawa swwa mcb mvb mwb svvb svwb
+  const std::vector<double> sets = {
+      0.11,  0.47,  -0.34, -0.02, 1e-300, 0, 0, 0, 1e-300, -0.26, -0.71, 1.25, 1.18, 0.35,
+      -0.53, -0.69, 0.9,   0.57,  1e-300, 0, 0, 0, 1e-300, 0.13,  -0.75, 0.1,  0.91, -0.81};
+  const Out s = solve(sets, refined());
+  for (int j = 0; j < 2; ++j) {
+    EXPECT_EQ(s.info[4 * j + 1], KZRV_STATUS_JUMP) << j;
+    EXPECT_GT(std::fabs(s.results[5 * j + 4]), 0.1) << j;
+    for (int i = 0; i < 42; ++i) EXPECT_TRUE(std::isnan(s.sens[42 * j + i])) << j << " " << i;
+  }
+}
+
 TEST(Refined, ArgumentRules) {
   const std::vector<double> sets = kzrv::sets::RandomSets(53).table(2);
   double r[10], sens[84];

@@ -147,3 +147,50 @@ TEST(Refined, SensitivitiesAgreeWithDifferencesOfTheRefinedSolve) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Refined, DegenerateAndExtremeSetsEndWithinTheInterval) {
+  // Perfect correlations, zero variances, means far out: every solve ends
+  // inside [0, 1] after a bounded number of evaluations, with a status,
+  // and sensitivities that are finite or NaN as the status says.
+  const double base[14] = {0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0};
+  struct Change {
+    int q;
+    double v;
+  } changes[][3] = {
+      {{kzrv::q_svaa, 1.0}, {kzrv::q_svwa, 0.2}, {kzrv::q_sawa, 0.2}},   // v_A = a_A
+      {{kzrv::q_swwa, 0.0}, {kzrv::q_svwa, 0.0}, {kzrv::q_sawa, 0.0}},   // w_A constant
+      {{kzrv::q_svva, 0.0}, {kzrv::q_svaa, 0.0}, {kzrv::q_svwa, 0.0}},   // v_A constant
+      {{kzrv::q_svvb, 0.0}, {kzrv::q_svwb, 0.0}, {kzrv::q_mwb, 1.0}},    // v_B constant
+      {{kzrv::q_svwb, -1.0}, {kzrv::q_mvb, 0.0}, {kzrv::q_mwb, 0.0}},    // v_B = -w_B: pr a step
+      {{kzrv::q_msa, 40.0}, {kzrv::q_mva, -40.0}, {kzrv::q_mcb, 0.0}},   // A almost never acts
+      {{kzrv::q_msa, -1e6}, {kzrv::q_mcb, 1e6}, {kzrv::q_mwb, -1e6}},    // means far out
+      {{kzrv::q_swwa, 1.0}, {kzrv::q_sawa, 1.0}, {kzrv::q_svwa, 0.5}},   // a_A = w_A
+  };
+  int counts[5] = {0, 0, 0, 0, 0};
+  for (const auto& change : changes) {
+    double set[14];
+    std::copy(base, base + 14, set);
+    for (const Change& c : change) set[c.q] = c.v;
+    const Params p = params(set);
+    if (kzrv::validate(p) != kzrv::valid_set) continue;
+    for (double tol : {1e-10, 0.0}) {
+      const kzrv::RefinedReport r = kzrv::solve_refined(p, tol);
+      const double x = r.report.eq.x;
+      EXPECT_TRUE(x >= 0.0 && x <= 1.0) << change[0].q << " x* " << x;
+      EXPECT_LE(r.evaluations, 202);
+      double sens[42];
+      kzrv::solve_sensitivities(kzrv::RefinedResidual(p), r, sens);
+      const kzrv::Status s = r.report.status;
+      if (s == kzrv::Status::jump || s == kzrv::Status::flat) {
+        for (double d : sens) EXPECT_TRUE(std::isnan(d));
+      }
+      counts[static_cast<int>(s)]++;
+    }
+  }
+  std::printf("refined degenerate sets: %d root, %d end, %d jump, %d flat\n", counts[1], counts[2],
+              counts[3], counts[4]);
+}
+
+}  // namespace
