@@ -68,12 +68,6 @@ constexpr double w[3][10] = {
      0.1019301198172404, 0.1181945319615184, 0.1316886384491766, 0.1420961093183821,
      0.1491729864726037, 0.1527533871307259}};
 
-// max that keeps a NaN of either argument.
-inline double max_keep_nan(double u, double v) noexcept {
-  if (std::isnan(u)) return u;
-  return u > v ? u : v;
-}
-
 }  // namespace
 
 // The three regimes, for finite limits; phid_mh() gives Phi(-h).

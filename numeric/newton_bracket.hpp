@@ -38,6 +38,12 @@ namespace kzrv {
 inline constexpr double newton_rel_floor = 2.220446049250313e-16;  // 2^-52
 inline constexpr int newton_max_evaluations = 200;
 
+// u in the closed interval of the ends v and w, in either order (compared,
+// not multiplied: products of small differences underflow).
+inline bool between(double u, double v, double w) noexcept {
+  return v <= w ? (u >= v && u <= w) : (u >= w && u <= v);
+}
+
 template <class Point>
 struct NewtonSearch {
   double x;        // the answer: a point at which f was evaluated
@@ -109,7 +115,7 @@ auto newton_bracket(F&& f, G&& f_end, double ax, double bx, double tol) noexcept
         if (std::isfinite(dh)) d = dh;
       }
       const double t = x + d;
-      if (std::isfinite(d) && (t - lo) * (t - hi) <= 0.0) {
+      if (std::isfinite(d) && between(t, lo, hi)) {
         if (std::fabs(d) <= tol1) {
           out.x = x;
           out.at = px;
@@ -128,7 +134,8 @@ auto newton_bracket(F&& f, G&& f_end, double ax, double bx, double tol) noexcept
       // The first step may go anywhere inside; later ones keep to the
       // middle half.
       const double quarter = have_x ? 0.5 * half : 0.0;
-      if ((s - (lo + quarter)) * (s - (hi - quarter)) < 0.0) next = s;
+      if (between(s, lo + quarter, hi - quarter) && s != lo + quarter && s != hi - quarter)
+        next = s;
     }
     if (!newton) {
       step_before = step;

@@ -87,6 +87,16 @@ TEST(NewtonBracket, NaNInsideIsTakenOnTheLowerSide) {
   EXPECT_NEAR(s.s.x, 0.8, 1e-12);
 }
 
+TEST(NewtonBracket, StepsStayInsideATinyBracket) {
+  // On [0, 1e-200] the Newton step from the secant point 5e-201 lands at
+  // -5e-201; (t - lo)(t - hi) underflows to 0 there, so the bracket test
+  // must compare, not multiply.
+  Search r([](double x) { return x < 3e-201 ? -1.0 : 1.0; }, [](double) { return 1e200; }, 0.0,
+           1e-200, 0.0);
+  for (double x : r.xs) EXPECT_TRUE(x >= 0.0 && x <= 1e-200) << x;
+  EXPECT_NEAR(r.s.x, 3e-201, 1e-215);
+}
+
 TEST(NewtonBracket, AZeroEndsTheSearch) {
   Search r([](double x) { return x - 0.5; }, [](double) { return 2.0; }, 0.0, 1.0, 0.0);
   EXPECT_EQ(r.s.x, 0.5);
