@@ -24,8 +24,21 @@ def _quantities():
 # i + 1 holds PARAMETERS[i]).
 PARAMETERS = _quantities()
 
-# Statuses of a solved set, by number.
-STATUSES = tuple(_text(_lib.kzrv_status_name(s)) for s in range(4))
+
+
+def _statuses():
+    """The names of statuses 0, 1, ... up to the first the library does not
+    know (which it names as it names -1)."""
+    unknown, names = _text(_lib.kzrv_status_name(-1)), []
+    while True:
+        name = _text(_lib.kzrv_status_name(len(names)))
+        if name == unknown:
+            return tuple(names)
+        names.append(name)
+
+
+# Statuses of a solved set, by number (enum kzrv_status).
+STATUSES = _statuses()
 
 
 def meaning(code):

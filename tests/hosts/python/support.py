@@ -192,3 +192,19 @@ def exported_functions(symbols_list):
     """The routines of an export list (export/ or libkzrv/symbols.list)."""
     with open(os.path.join(SOURCE, symbols_list)) as f:
         return {line.split()[1] for line in f if line.startswith("func ")}
+
+
+def refined_table():
+    """The mpmath rows of the refined method: (set, group, x, pr, pa,
+    [dx, dpr, dpa] of 14 each) -- a set with several equilibria has a row
+    for each."""
+    with open(os.path.join(REFERENCE, "refined_table.inc")) as f:
+        text = f.read()
+    rows = []
+    for m in re.finditer(r'\{\{([^}]*)\},\s*"([^"]*)",\s*([^,]+),\s*([^,]+),\s*([^,]+),\s*'
+                         r'\{([^}]*)\}\}', text):
+        pset = [float(v) for v in m.group(1).split(",")]
+        d = [float(v) for v in m.group(6).split(",")]
+        rows.append((pset, m.group(2), float(m.group(3)), float(m.group(4)),
+                     float(m.group(5)), [d[0:14], d[14:28], d[28:42]]))
+    return rows

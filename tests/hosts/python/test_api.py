@@ -62,7 +62,7 @@ class Namespace(unittest.TestCase):
         self.assertEqual(kzrv.PARAMETERS[0], "msa")
         self.assertEqual(kzrv.PARAMETERS[13], "svwb")
         self.assertIsNone(lib.kzrv_quantity_name(14))
-        self.assertEqual(kzrv.STATUSES, ("invalid", "root", "end", "jump"))
+        self.assertEqual(kzrv.STATUSES, ("invalid", "root", "end", "jump", "flat"))
         self.assertEqual(kzrv.meaning(1), "admissible")
         self.assertEqual(kzrv.meaning(-9), "a value is not a finite number")
         self.assertEqual(kzrv.meaning(2 ** 40), kzrv.meaning(12345))

@@ -93,6 +93,10 @@ CASES = [
     (lambda: kzrv.solve(VALID, tol=None), TypeError, "^tol: expected a real number, got None$"),
     (lambda: kzrv.solve(VALID, method="fast"), ValueError,
      "^method: expected one of 'legacy', 'refined', got 'fast'$"),
+    (lambda: kzrv.equilibria(VALID, sensitivities=True), ValueError,
+     "^sensitivities: need method='refined'$"),
+    (lambda: kzrv.equilibria(VALID, method="Refined"), ValueError,
+     "^method: expected one of 'legacy', 'refined', got 'Refined'$"),
     (lambda: kzrv.solve(VALID, sensitivities=1), TypeError,
      "^sensitivities: expected True or False, got int$"),
     (lambda: legacy.solve_threaded([VALID], threads=2 ** 32), ValueError,
@@ -204,14 +208,6 @@ class BadArguments(unittest.TestCase):
             with self.subTest(pattern=pattern):
                 with self.assertRaisesRegex(kind, pattern):
                     call()
-
-    def test_refined_is_refused_clearly_until_the_library_has_it(self):
-        try:
-            got = kzrv.solve(VALID, method="refined")
-        except ValueError as exc:
-            self.assertRegex(str(exc), "^method: .* has no refined method yet \\(libkzrv ")
-        else:
-            self.assertEqual(got.code, 1)
 
     def test_counts_at_their_bounds_pass(self):
         self.assertEqual(kzrv.solve(VALID, threads=2 ** 31 - 1).code, 1)
