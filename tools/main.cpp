@@ -55,7 +55,7 @@ std::int64_t whole_number(std::string_view option, const std::string& text, std:
   const long long v = std::strtoll(text.c_str(), nullptr, 10);
   if (errno == ERANGE) throw usage(fmt::format("{} {}: too large", option, escaped(text, 40)));
   if (v < low)
-    throw usage(low == 1 ? fmt::format("{} {}: rows are numbered from 1", option, v)
+    throw usage(option == "--row" ? fmt::format("{} {}: rows are numbered from 1", option, v)
                          : fmt::format("{} {}: must be a whole number >= {}", option, v, low));
   return v;
 }
@@ -133,9 +133,7 @@ int run(int argc, char** argv) {
   residual->add_option("--row", t.row, "the parameter set (1 = the first)");
   residual->add_option("--points", t.points, "beliefs, evenly spaced from 0 to 1 (11)");
 
-  auto* help = app.add_subcommand("help", "Show this help, or a command's");
-  std::string help_topic;
-  help->add_option("command", help_topic, "a command");
+  app.add_subcommand("help", "Show this help, or a command's: kzrv help [COMMAND]");
 
   // The command comes first; name an unknown one plainly.
   if (argc < 2) throw usage(fmt::format("a command is required ({}); see 'kzrv help'", commands_list));
@@ -143,6 +141,21 @@ int run(int argc, char** argv) {
   if (!first.empty() && first[0] != '-' && first != "solve" && first != "equilibria" && first != "check" &&
       first != "residual" && first != "help")
     throw usage(fmt::format("unknown command {} (the commands are {})", excerpt(first), commands_list));
+
+  // kzrv help [COMMAND], before the parser would take COMMAND for a command to run.
+  if (first == "help") {
+    if (argc == 2) {
+      print(app.help());
+      return 0;
+    }
+    for (CLI::App* sub : {solve, equilibria, check, residual})
+      if (argc == 3 && sub->get_name() == argv[2]) {
+        print(sub->help("kzrv"));
+        return 0;
+      }
+    if (argc > 3) throw usage("help: one command at most");
+    throw usage(fmt::format("help: unknown command {} (the commands are {})", excerpt(argv[2]), commands_list));
+  }
 
   try {
     app.parse(argc, argv);
@@ -160,19 +173,6 @@ int run(int argc, char** argv) {
   }
   if (app.get_subcommands().empty())
     throw usage(fmt::format("a command is required ({}); see 'kzrv help'", commands_list));
-
-  if (*help) {
-    if (help_topic.empty()) {
-      print(app.help());
-      return 0;
-    }
-    for (CLI::App* sub : {solve, equilibria, check, residual})
-      if (sub->get_name() == help_topic) {
-        print(sub->help());
-        return 0;
-      }
-    throw usage(fmt::format("help: unknown command {} (the commands are {})", excerpt(help_topic), commands_list));
-  }
 
   CLI::App* sub = app.get_subcommands().front();
   o.file = t.file;
