@@ -190,9 +190,9 @@ int run(int argc, char** argv) {
   else
     throw usage(fmt::format("--on-error {}: stop or skip", excerpt(t.on_error)));
   if (t.method == "legacy")
-    o.method = KZRV_METHOD_LEGACY;
+    o.method = method_legacy;
   else if (t.method == "refined")
-    o.method = KZRV_METHOD_REFINED;
+    o.method = method_refined;
   else
     throw usage(fmt::format("--method {}: legacy or refined", excerpt(t.method)));
   o.sensitivities = sensitivities;

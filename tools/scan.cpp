@@ -141,7 +141,7 @@ bool find_row(Input& input, std::int64_t wanted, Row& row, std::int64_t& rows) {
 }  // namespace
 
 int run_equilibria(const Options& options) {
-  if (options.method != KZRV_METHOD_LEGACY || options.sensitivities)
+  if (options.method != method_legacy || options.sensitivities)
     throw Failure{fmt::format("equilibria: libkzrv {} scans by the legacy method only, without sensitivities",
                               kzrv_version_string()),
                   exit_usage};

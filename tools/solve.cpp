@@ -36,7 +36,7 @@ std::string note_of(std::int32_t status, bool nan_at_0) {
 }  // namespace
 
 int run_solve(const Options& options) {
-  if (options.sensitivities && options.method != KZRV_METHOD_REFINED)
+  if (options.sensitivities && options.method != method_refined)
     throw Failure{"--sensitivities needs --method refined", exit_usage};
   std::vector<std::string> sensitivity_names;
   for (std::string_view prefix : sensitivity_prefixes)
@@ -84,7 +84,7 @@ int run_solve(const Options& options) {
                                          results.data(), info.data(),
                                          options.sensitivities ? sens.data() : nullptr);
       if (rc != 0)
-        throw Failure{options.method == KZRV_METHOD_REFINED
+        throw Failure{options.method == method_refined
                           ? fmt::format("--method refined: libkzrv {} does not offer it", kzrv_version_string())
                           : fmt::format("libkzrv {} refused the batch", kzrv_version_string())};
     }

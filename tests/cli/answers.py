@@ -3,7 +3,7 @@ columns and formats of every subcommand, threads giving the same bytes."""
 import json
 import os
 
-from support import INT_MAX, QUANTITIES, reference_sets, equilibria_reference, repeated_input, rows
+from support import INT_MAX, QUANTITIES, csv_text, equilibria_reference, reference_sets, repeated_input, rows
 
 SOLVE_HEADER = "row,x,pr,pa,prior,residual,status,code,meaning,sign_change,nan_at_0,note"
 
@@ -33,9 +33,22 @@ def solve_against_mpmath(ctx):
               and bad["status"] == "invalid" and bad["code"] == "-6"
               and bad["meaning"] == "correlation of party B's v and w beyond +-1",
               "solve row 3: invalid set with its code and meaning, results missing")
-    nan0 = table[5]
-    ctx.check(0.0 < float(nan0["x"]) <= 1e-10 and nan0["nan_at_0"] == "true" and nan0["status"] == "end"
-              and "NaN at belief 0" in nan0["note"], "solve row 6: NaN at belief 0, next to 0, with its note")
+    # Row 6 is NaN at belief 0: searched on [2^-1022, 1], its one equilibrium found.
+    nan0, (only_root,) = table[5], equilibria_reference(ctx.source)[3]
+    ctx.check(abs(float(nan0["x"]) - only_root[0]) < 5e-7 and nan0["nan_at_0"] == "true"
+              and nan0["status"] == "root" and "NaN at belief 0" in nan0["note"],
+              "solve row 6: NaN at belief 0, the equilibrium of mpmath, with its note")
+
+    # The mpmath table of such sets, under an id column.
+    nan_sets = reference_sets(ctx.source, "nan_at_zero_table.inc")
+    text = csv_text(["id"] + QUANTITIES, [[f"n{i}"] + v for i, (v, *_r) in enumerate(nan_sets)])
+    status, nan_out, _ = ctx.run("solve", "-", stdin=text)
+    got = rows(nan_out)
+    ctx.check(status == 0 and len(got) == len(nan_sets) and all(
+        r["id"] == f"n{i}" and r["nan_at_0"] == "true" and r["status"] == "root"
+        and abs(float(r["x"]) - x) < 5e-7 and abs(float(r["pr"]) - pr) < 5e-7 and abs(float(r["pa"]) - pa) < 5e-7
+        for i, (r, (_, x, pr, pa, _p)) in enumerate(zip(got, nan_sets))),
+        f"solve of the {len(nan_sets)} NaN-at-0 sets of the mpmath table: each root found")
 
     # Shuffled columns, CRLF, spaces, a comment and a blank line: the same answers.
     _, perm, _ = ctx.run("solve", ctx.fixture("permuted.csv"))

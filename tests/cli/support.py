@@ -55,10 +55,10 @@ def csv_text(header, records, line_end="\n"):
     return out.getvalue()
 
 
-def reference_sets(source):
-    """The mpmath table: (14 values, x*, pr*, pa*, prior) per set."""
+def reference_sets(source, table="equilibrium_table.inc"):
+    """An mpmath table: (14 values, x*, pr*, pa*, prior) per set."""
     out = []
-    with open(os.path.join(source, "tests", "reference", "equilibrium_table.inc")) as f:
+    with open(os.path.join(source, "tests", "reference", table)) as f:
         for line in f:
             if line.lstrip().startswith("{"):
                 v = [float(t) for t in line.replace("{", "").replace("}", "").split(",") if t.strip()]
