@@ -25,7 +25,7 @@ int run_check(const Options& options) {
   // A validation is a few microseconds: threads take chunks of many sets.
   constexpr std::size_t grain = 512;
   for (;;) {
-    const std::size_t n = input.table().read_block(block, sizes.next(), !options.skip_bad_rows);
+    const std::size_t n = read_block(input, sink, block, sizes.next(), !options.skip_bad_rows);
     if (n == 0) break;
     codes.resize(n);
     parallel_for(n, thread_count(options.threads, (n + grain - 1) / grain), grain, [&](std::size_t i) {

@@ -342,10 +342,22 @@ bool Table::read_one(Row& row, bool values) {
 }
 
 std::size_t Table::read_block(std::vector<Row>& block, std::size_t limit, bool stop_at_bad) {
+  if (pending_) {
+    const Failure f = *pending_;
+    pending_.reset();
+    throw f;
+  }
   std::size_t n = 0, text = 0;
   while (n < limit && text < block_text_bytes) {
     if (n > 0 && !reader_.ready()) break;
-    if (!reader_.next(record_, header_.names.size())) break;
+    try {
+      if (!reader_.next(record_, header_.names.size())) break;
+    } catch (const Failure& f) {
+      // The rows before a failed read are still solved and written.
+      if (n == 0) throw;
+      pending_ = f;
+      break;
+    }
     if (block.size() <= n) block.emplace_back();
     Row& row = block[n++];
     parse(row, true);

@@ -7,9 +7,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text.hpp"
 
 namespace kzrv_cli {
 
@@ -116,6 +119,7 @@ class Table {
   void parse(Row& row, bool values);
 
   CsvReader& reader_;
+  std::optional<Failure> pending_;  // a read failure after the rows of the last block
   Header header_;
   Record record_;
   std::int64_t rows_ = 0;

@@ -170,7 +170,7 @@ int run_equilibria(const Options& options) {
   BlockSize sizes;
   std::int64_t rows = 0;
   for (;;) {
-    const std::size_t n = input.table().read_block(block, sizes.next(), !options.skip_bad_rows);
+    const std::size_t n = read_block(input, sink, block, sizes.next(), !options.skip_bad_rows);
     if (n == 0) break;
     if (scans.size() < n) scans.resize(n);
     parallel_for(n, thread_count(options.threads, n), 1, [&](std::size_t i) {

@@ -54,6 +54,15 @@ int BadRows::finish(std::int64_t rows) {
   return exit_skipped;
 }
 
+std::size_t read_block(Input& input, Sink& sink, std::vector<Row>& block, std::size_t limit, bool stop_at_bad) {
+  try {
+    return input.table().read_block(block, limit, stop_at_bad);
+  } catch (Failure& f) {
+    f.message += " (" + sink.partial_note() + ")";
+    throw;
+  }
+}
+
 void write_key(RowWriter& out, const Row& row) {
   out.integer(row.number);
   for (const std::string& field : row.carried) out.text(field);

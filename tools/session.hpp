@@ -55,6 +55,10 @@ class BadRows {
   std::string first_;
 };
 
+// Table::read_block, with a read failure's message saying what the
+// output holds by then.
+std::size_t read_block(Input& input, Sink& sink, std::vector<Row>& block, std::size_t limit, bool stop_at_bad);
+
 // Writes "row" and the carried fields of a row.
 void write_key(RowWriter& out, const Row& row);
 

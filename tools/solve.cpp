@@ -65,7 +65,7 @@ int run_solve(const Options& options) {
   BlockSize sizes;
   std::int64_t rows = 0;
   for (;;) {
-    const std::size_t n = input.table().read_block(block, sizes.next(), !options.skip_bad_rows);
+    const std::size_t n = read_block(input, sink, block, sizes.next(), !options.skip_bad_rows);
     if (n == 0) break;
     psets.clear();
     slot.assign(n, 0);

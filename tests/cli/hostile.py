@@ -143,8 +143,10 @@ def faults(ctx):
         env = {"LD_PRELOAD": ctx.shim, "KZRV_SHIM_READ_LIMIT": "2000", "ASAN_OPTIONS": "verify_asan_link_order=0"}
         for command in ["check", "solve"]:
             status, o, e = ctx.run(command, data, env=env)
-            ctx.check(status == 1 and e == f"kzrv: cannot read {data}: Input/output error\n",
-                      f"{command} with a read error after 2000 bytes: cannot read, status 1")
+            m = re.fullmatch(f"kzrv: cannot read {re.escape(data)}: Input/output error "
+                             r"\((\d+) rows? (?:was|were) written before it\)\n", e)
+            ctx.check(status == 1 and m is not None and len(rows(o)) == int(m.group(1)),
+                      f"{command} with a read error after 2000 bytes: cannot read, status 1, the rows out counted")
 
         # Standard output that fills (a file size limit): the message says
         # how many rows are there, and they are whole.
