@@ -8,12 +8,15 @@ import threading
 
 from support import INT_MAX, repeated_input, standard_lines
 
-# Peak resident memory of `kzrv solve` on 10^6 rows (the child's own
-# getrusage): under this bound in a plain build; under the sanitizers, whose
-# shadow memory and quarantine add their own, the rise from 10^4 to 10^6 rows
-# stays under RISE_BOUND instead.
+# Peak resident memory of kzrv on 10^6 rows (the child's own getrusage):
+# under PEAK_BOUND in a plain build (about 6 MB is measured, as for 10^4
+# rows).  Under the sanitizers, whose shadow memory adds its own, the rise
+# from 10^4 to 10^6 rows stays under RISE_BOUND instead; AddressSanitizer's
+# quarantine of freed blocks (256 MB by default, the threads of each block
+# among them) is kept small so that it does not pass for growth.
 PEAK_BOUND_KB = 16 * 1024
-RISE_BOUND_KB = 32 * 1024
+RISE_BOUND_KB = 8 * 1024
+SMALL_QUARANTINE = {"ASAN_OPTIONS": "quarantine_size_mb=1:thread_local_quarantine_size_kb=16"}
 
 
 def output_before_end_of_input(ctx):
@@ -38,7 +41,7 @@ def peak_memory_kb(ctx, n, args):
     with tempfile.TemporaryDirectory() as tmp:
         report = os.path.join(tmp, "peak")
         p = subprocess.Popen([ctx.peak_rss, report, ctx.kzrv, *args], stdin=subprocess.PIPE,
-                             stdout=subprocess.PIPE)
+                             stdout=subprocess.PIPE, env=dict(os.environ, **SMALL_QUARANTINE))
 
         def feed():
             try:
