@@ -22,7 +22,12 @@ std::string escaped(std::string_view bytes, std::size_t limit) {
   return out;
 }
 
-std::string excerpt(std::string_view bytes) { return "'" + escaped(bytes, 40) + "'"; }
+std::string excerpt(std::string_view bytes) {
+  std::string out(1, '\'');
+  out += escaped(bytes, 40);
+  out += '\'';
+  return out;
+}
 
 std::string count_of(std::uint64_t n, std::string_view singular, std::string_view plural) {
   return fmt::format("{} {}", n, n == 1 ? singular : plural);
