@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "kzrv.h"
 #include "text.hpp"
@@ -20,6 +21,8 @@ namespace kzrv_cli {
 namespace {
 
 constexpr std::size_t buffer_bytes = std::size_t{1} << 16;
+// A block ends after this much carried text (the fields and their strings),
+// so wide rows make short blocks and memory stays bounded.
 constexpr std::size_t block_text_bytes = std::size_t{8} << 20;
 
 std::string_view trim(std::string_view s) {
@@ -249,20 +252,23 @@ const std::array<std::string, n_quantities>& quantity_names() {
   return names;
 }
 
-Table::Table(CsvReader& reader, const std::vector<std::string_view>& reserved) : reader_(reader) {
+Table::Table(CsvReader& reader, const std::vector<std::string_view>& reserved, bool distinct_names)
+    : reader_(reader) {
   if (!reader_.next(record_, 0)) throw Failure{fmt::format("{}: no header line", reader_.name())};
   header_.line = record_.line;
   const auto& names = quantity_names();
   constexpr std::size_t absent = static_cast<std::size_t>(-1);
   header_.column.fill(absent);
+  std::unordered_map<std::string, std::size_t> seen;
   for (std::size_t c = 0; c < record_.fields.size(); ++c) {
     std::string name = record_.quoted[c] ? record_.fields[c] : std::string(trim(record_.fields[c]));
-    for (std::size_t d = 0; d < header_.names.size(); ++d)
-      if (header_.names[d] == name)
-        throw Failure{fmt::format("{}, line {}, column {}: duplicated column {} (also column {})",
-                                  reader_.name(), header_.line, c + 1, excerpt(name), d + 1)};
     int q = 0;
     while (q < n_quantities && name != names[q]) ++q;
+    const auto [earlier, first] = seen.emplace(name, c);
+    if (!first && (q < n_quantities || distinct_names))
+      throw Failure{fmt::format("{}, line {}, column {}: duplicated column {} (also column {}){}",
+                                reader_.name(), header_.line, c + 1, excerpt(name), earlier->second + 1,
+                                q < n_quantities ? "" : "; JSON objects need distinct names")};
     if (q < n_quantities) {
       header_.column[q] = c;
     } else {
@@ -361,7 +367,7 @@ std::size_t Table::read_block(std::vector<Row>& block, std::size_t limit, bool s
     if (block.size() <= n) block.emplace_back();
     Row& row = block[n++];
     parse(row, true);
-    for (const std::string& s : row.carried) text += s.size();
+    for (const std::string& s : row.carried) text += s.size() + sizeof s;
     if (stop_at_bad && !row.error.empty()) break;
   }
   return n;

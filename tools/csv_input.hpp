@@ -100,14 +100,16 @@ struct Row {
 // Reads the header, then the rows, block by block.
 class Table {
  public:
-  // Reads the header; names outside the output's own columns may be
-  // carried.  A missing or duplicated name is a Failure.
-  Table(CsvReader& reader, const std::vector<std::string_view>& reserved);
+  // Reads the header.  Columns other than the quantities are carried
+  // unless they take a reserved name (one of the output's own).  A missing
+  // or duplicated quantity is a Failure, and so is a duplicated carried name
+  // when distinct_names is set (JSON keys).
+  Table(CsvReader& reader, const std::vector<std::string_view>& reserved, bool distinct_names);
   const Header& header() const { return header_; }
 
   // Reads up to `limit` rows into block (reusing its storage) and returns
   // how many.  It stops early when more input is not ready yet (so output
-  // follows input that trickles in), after about 8 MiB of carried text,
+  // follows input that trickles in), after about 8 MiB of carried fields,
   // and, when stop_at_bad is set, after the first bad row.
   std::size_t read_block(std::vector<Row>& block, std::size_t limit, bool stop_at_bad);
 

@@ -24,7 +24,7 @@ Input::Input(const Options& options, const std::vector<std::string_view>& reserv
     source_ = std::make_unique<Source>(Source::file(options.file));
   }
   reader_ = std::make_unique<CsvReader>(*source_);
-  table_ = std::make_unique<Table>(*reader_, reserved);
+  table_ = std::make_unique<Table>(*reader_, reserved, options.format == Format::json);
 }
 
 std::vector<std::string> Input::carried_names() const {

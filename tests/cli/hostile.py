@@ -259,6 +259,14 @@ def files_users_have(ctx):
         status, out, e = ctx.run("check", swapped)
         ctx.check(status == 1 and "line 4, column 1 (msa): not a number: '#N/A'" in e and len(rows(out)) == 1,
                   "a data row starting '#N/A': a bad field named with its line, not a dropped comment")
+        # A spreadsheet's trailing empty columns: carried, unnamed, as they are.
+        sheet = ",".join(QUANTITIES) + ",,\n" + vals[0] + ",,\n"
+        status, out, _ = ctx.run("check", "-", stdin=sheet)
+        ctx.check(status == 0 and out == "row,,,code,meaning,note\n1,,,1,admissible,\n",
+                  "trailing empty columns (a spreadsheet's): carried, unnamed")
+        status, out, e = ctx.run("check", "-", "--format", "json", stdin=sheet)
+        ctx.check(status == 1 and out == "" and "column 16: duplicated column '' (also column 15)" in e,
+                  "trailing empty columns in JSON: two keys alike, refused by name")
         status, out, e = ctx.run("check", swapped, "--on-error", "skip")
         ctx.check(status == 3 and [r["row"] for r in rows(out)] == ["1", "2", "3"]
                   and rows(out)[1]["code"] == "" and "'#N/A'" in rows(out)[1]["note"],
