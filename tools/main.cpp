@@ -179,6 +179,8 @@ int run(int argc, char** argv) {
   o.file_given = sub->get_option("file")->count() > 0;
   o.example = example;
   o.output = t.output;
+  if (sub->get_option("--output")->count() > 0 && t.output.empty())
+    throw usage("the output file name (-o) is empty");
   if (t.format == "csv")
     o.format = Format::csv;
   else if (t.format == "json")
