@@ -155,6 +155,22 @@ def json_lines(ctx):
             ctx.check([o["code"] for o in objects] == [int(r["code"]) for r in table], "check json: the codes")
 
 
+def json_text(ctx):
+    # Carried text in JSON: UTF-8 kept, a byte that is not UTF-8 read as
+    # Latin-1, control characters escaped; Python's json reads it back.
+    with open(ctx.fixture("standard.csv"), "rb") as f:
+        header, first = f.read().splitlines()[:2]
+    names = ["caf\u00e9".encode(), b"caf\xe9", b"tab\there", b"nul\x00bell\x07", "\u6f22\U0001F600".encode()]
+    text = b"name," + header + b"\n" + b"".join(b'"' + n + b'",' + first + b"\n" for n in names)
+    status, out, _ = ctx.run("check", "-", "--format", "json", stdin=text, binary=True)
+    try:
+        got = [json.loads(line)["name"] for line in out.decode("utf-8").splitlines()]
+    except ValueError:
+        got = None
+    ctx.check(status == 0 and got == ["caf\u00e9", "caf\u00e9", "tab\there", "nul\x00bell\x07", "\u6f22\U0001F600"],
+              "json: carried text as UTF-8, other bytes as Latin-1, control characters escaped")
+
+
 def threads_identity(ctx):
     # Several blocks (64, 128, 256, ... rows): byte for byte the output of one thread.
     big = repeated_input(ctx, 1500)
@@ -187,5 +203,6 @@ def run_all(ctx):
     equilibria_against_mpmath(ctx)
     check_and_residual(ctx)
     json_lines(ctx)
+    json_text(ctx)
     threads_identity(ctx)
     sensitivities(ctx)

@@ -12,6 +12,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 from support import QUANTITIES, csv_text, reference_sets, repeated_input, rows
 
@@ -178,6 +179,23 @@ def faults(ctx):
             written = f.read()
         ctx.check(status == 0 and o == "" and written == ctx.run("solve", data)[1],
                   "solve -o FILE: the file holds what standard output gets")
+        # Interrupted (SIGINT) while the input is still open: no file, no temporary file.
+        lines = text_1000.splitlines()
+        p = subprocess.Popen([ctx.kzrv, "solve", "-", "-o", target], stdin=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        p.stdin.write(("\n".join(lines[:50]) + "\n").encode())
+        p.stdin.flush()
+        for _ in range(600):  # until the temporary file exists (a deadlock guard, not a timing)
+            if os.listdir(os.path.dirname(target)) != ["result.csv"] or p.poll() is not None:
+                break
+            time.sleep(0.05)
+        had_temp = any(n.startswith(".result.csv.") for n in os.listdir(os.path.dirname(target)))
+        p.send_signal(signal.SIGINT)
+        p.wait()
+        p.stdin.close()
+        ctx.check(had_temp and p.returncode == -signal.SIGINT and os.listdir(os.path.dirname(target)) == ["result.csv"]
+                  and open(target).read() == written,
+                  "solve -o FILE interrupted: the temporary file removed, FILE as it was")
         # A device or pipe is written in place, never replaced.
         status, _, e = ctx.run("check", data, "-o", "/dev/full")
         ctx.check(status == 1 and e == "kzrv: cannot write /dev/full: No space left on device\n"
