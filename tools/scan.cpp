@@ -141,10 +141,10 @@ bool find_row(Input& input, std::int64_t wanted, Row& row, std::int64_t& rows) {
 }  // namespace
 
 int run_equilibria(const Options& options) {
-  if (options.method != method_legacy || options.sensitivities)
-    throw Failure{fmt::format("equilibria: libkzrv {} scans by the legacy method only, without sensitivities",
-                              kzrv_version_string()),
-                  exit_usage};
+  if (options.sensitivities && options.method != method_refined)
+    throw Failure{"--sensitivities needs --method refined", exit_usage};
+  if (options.method != method_legacy)
+    throw Failure{fmt::format("--method refined: libkzrv {} does not offer it", kzrv_version_string())};
   Input input(options, reserved_names());
   const bool json = options.format == Format::json;
   std::vector<std::string_view> own = json ? std::vector<std::string_view>(json_columns.begin(), json_columns.end())

@@ -3,7 +3,8 @@ columns and formats of every subcommand, threads giving the same bytes."""
 import json
 import os
 
-from support import INT_MAX, QUANTITIES, csv_text, equilibria_reference, reference_sets, repeated_input, rows
+from support import (INT_MAX, QUANTITIES, csv_text, equilibria_reference, refined_reference, reference_sets,
+                     repeated_input, rows)
 
 SOLVE_HEADER = "row,x,pr,pa,prior,residual,status,code,meaning,sign_change,nan_at_0,note"
 
@@ -185,17 +186,74 @@ def threads_identity(ctx):
             ctx.check(same, f"{command} --format {fmt} --threads 2, 5, 0, INT_MAX: the bytes of one thread")
 
 
-def sensitivities(ctx):
-    status, o, e = ctx.run("solve", ctx.fixture("standard.csv"), "--sensitivities")
-    ctx.check(status == 2 and o == "" and "--method refined" in e, "solve --sensitivities alone: needs --method refined")
-    status, out, err = ctx.run("solve", ctx.fixture("standard.csv"), "--method", "refined", "--sensitivities")
-    names = [f"{p}{q}" for p in ("dx_d", "dpr_d", "dpa_d") for q in QUANTITIES]
-    if status == 0:
-        header = out.splitlines()[0].split(",")
-        ctx.check(header[-42:] == names, "solve --sensitivities: 42 columns d<x|pr|pa>_d<quantity>")
-    else:
-        ctx.check(status == 1 and out == "" and "refined" in err and "\n" == err[-1],
+def agrees(x, pr, pa, sens, ref):
+    """The refined method's output against a row of the mpmath table.  Below
+    pa = 1e-3 the joint probabilities' absolute error (1e-23 or so in the
+    tails) weighs as 1 / pa in the posterior, and the bounds widen so."""
+    _, _, rx, rpr, rpa, rsens = ref
+    small = 1.0 / rpa if rpa < 1e-3 else 0.0
+    bound_x = 1e-12 + 1e-15 * small
+    bound_d = 1e-7 + 1e-20 * small
+    return (abs(x - rx) <= bound_x and abs(pr - rpr) <= bound_x and abs(pa - rpa) <= 1e-13 + 1e-12 * rpa
+            and all(abs(a - b) <= bound_d * max(1.0, abs(b)) for a, b in zip(sens, rsens)))
+
+
+def refined(ctx):
+    std = ctx.fixture("standard.csv")
+    for command in ["solve", "equilibria"]:
+        status, o, e = ctx.run(command, std, "--sensitivities")
+        ctx.check(status == 2 and o == "" and "--sensitivities needs --method refined" in e,
+                  f"{command} --sensitivities alone: needs --method refined")
+    status, out, err = ctx.run("solve", std, "--method", "refined")
+    reference = refined_reference(ctx.source)
+    if status != 0 or reference is None:
+        ctx.check(status == 1 and out == "" and "refined" in err and err.count("\n") == 1,
                   f"solve --method refined without it in libkzrv: a plain error ({err.strip()})")
+        return
+    names = [f"{p}{q}" for p in ("dx_d", "dpr_d", "dpa_d") for q in QUANTITIES]
+    # Every root of the table's sets, with its sensitivities, by the scan;
+    # the sets of one root by solve as well.
+    sets = []
+    for row in reference:
+        if not sets or sets[-1][0] != row[0]:
+            sets.append((row[0], []))
+        sets[-1][1].append(row)
+    text = csv_text(["id"] + QUANTITIES, [[f"s{i}"] + v for i, (v, _r) in enumerate(sets)])
+    status, out, _ = ctx.run("equilibria", "-", "--method", "refined", "--sensitivities", "--tol", "1e-14", stdin=text)
+    found = {}
+    for r in rows(out):
+        found.setdefault(r["id"], []).append(r)
+    ctx.check(status == 0 and out.splitlines()[0].split(",")[-42:] == names,
+              "equilibria --method refined --sensitivities: 42 columns d<x|pr|pa>_d<quantity>")
+    worst_x = worst_s = 0.0
+    for i, (_, roots) in enumerate(sets):
+        got = found.get(f"s{i}", [])
+        ok = len(got) == len(roots)
+        for g, ref in zip(got, roots):
+            d = [float(g[n]) if g[n] else float("nan") for n in names]
+            worst_x = max(worst_x, abs(float(g["x"]) - ref[2]))
+            worst_s = max([worst_s] + [abs(a - b) / max(1.0, abs(b)) for a, b in zip(d, ref[5])])
+            ok = ok and agrees(float(g["x"]), float(g["pr"]), float(g["pa"]), d, ref)
+        ctx.check(ok, f"equilibria --method refined, set {i} ({roots[0][1]}): {len(roots)} root(s) and their "
+                      f"sensitivities agree with mpmath")
+    print(f"     refined against mpmath: largest |dx*| {worst_x:.3g}, largest sensitivity error {worst_s:.3g}")
+    single = [i for i, (_, roots) in enumerate(sets) if len(roots) == 1]
+    status, out, _ = ctx.run("solve", "-", "--method", "refined", "--sensitivities", "--tol", "1e-14",
+                             "--format", "json", stdin=text)
+    objects = [json.loads(line) for line in out.splitlines()] if status == 0 else []
+    ok = status == 0 and len(objects) == len(sets)
+    for i in single:
+        o = objects[i] if ok else {}
+        ok = ok and o["status"] == "root" and agrees(o["x"], o["pr"], o["pa"], [o[n] for n in names], sets[i][1][0])
+    ctx.check(ok, f"solve --method refined --sensitivities --format json: the {len(single)} sets of one root agree "
+                  f"with mpmath")
+    for command, extra in [("solve", []), ("equilibria", ["--grid", "60"])]:
+        args = [command, "-", "--method", "refined", "--sensitivities", *extra]
+        big = repeated_input(ctx, 1500 if command == "solve" else 200)
+        one = ctx.run(*args, "--threads", "1", stdin=big)
+        many = [ctx.run(*args, "--threads", t, stdin=big) for t in ["3", str(INT_MAX)]]
+        ctx.check(one[0] == 0 and all(m == one for m in many),
+                  f"{command} --method refined --sensitivities --threads 3, INT_MAX: the bytes of one thread")
 
 
 def run_all(ctx):
@@ -205,4 +263,4 @@ def run_all(ctx):
     json_lines(ctx)
     json_text(ctx)
     threads_identity(ctx)
-    sensitivities(ctx)
+    refined(ctx)

@@ -88,3 +88,21 @@ def repeated_input(ctx, n, rows_used=(1, 2, 3, 4, 6)):
     lines = standard_lines(ctx)
     body = [lines[i] for i in rows_used]
     return "\n".join([lines[0]] + [body[i % len(body)] for i in range(n)]) + "\n"
+
+
+def refined_reference(source):
+    """The mpmath table of equilibria with their sensitivities: per row
+    (14 values, group, x, pr, pa, 42 sensitivities), one row a root."""
+    path = os.path.join(source, "tests", "reference", "refined_table.inc")
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        text = f.read()
+    number = r"\s*([^,{}]+?)\s*"
+    pattern = re.compile(r"\{\{([^}]*)\},\s*\"([^\"]*)\"," + number + "," + number + "," + number + r",\s*\{([^}]*)\}\}")
+    out = []
+    for m in pattern.finditer(text):
+        values = [float(t) for t in m.group(1).split(",")]
+        sens = [float(t) for t in m.group(6).split(",")]
+        out.append((values, m.group(2), float(m.group(3)), float(m.group(4)), float(m.group(5)), sens))
+    return out
