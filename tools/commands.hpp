@@ -10,11 +10,6 @@
 
 namespace kzrv_cli {
 
-// The methods of kzrv_options.method: KZRV_METHOD_LEGACY, and the refined
-// method, number 1, which a libkzrv without it refuses (KZRV_ERROR_ARGUMENT).
-inline constexpr std::int32_t method_legacy = 0;
-inline constexpr std::int32_t method_refined = 1;
-
 struct Options {
   std::string file;           // "-" for standard input
   bool file_given = false;    // without FILE: standard input unless it is a terminal
@@ -24,7 +19,7 @@ struct Options {
   bool skip_bad_rows = false; // --on-error skip
   double tol = 1e-10;
   std::int64_t threads = 0;   // 0: one per core
-  std::int32_t method = method_legacy;
+  std::int32_t method = 0;    // enum kzrv_method
   bool sensitivities = false;
   std::int64_t row = 0;       // 0: every row (equilibria); residual: the row, from 1
   std::int64_t grid = 1000;

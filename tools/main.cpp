@@ -122,8 +122,8 @@ int run(int argc, char** argv) {
   equilibria->add_option("--row", t.row, "only this parameter set (1 = the first)");
   equilibria->add_option("--grid", t.grid, "intervals of the scan over [0, 1] (1000)");
   equilibria->add_option("--tol", t.tol, "root finder tolerance (1e-10)");
-  equilibria->add_option("--method", t.method, "legacy (the scan's only method)");
-  equilibria->add_flag("--sensitivities", sensitivities, "not offered by the scan");
+  equilibria->add_option("--method", t.method, "legacy or refined");
+  equilibria->add_flag("--sensitivities", sensitivities, "add dx*, dpr*, dpa* of each root (refined method)");
 
   auto* check = app.add_subcommand("check", "Each set's validation code and its meaning");
   common(check, true);
@@ -192,9 +192,9 @@ int run(int argc, char** argv) {
   else
     throw usage(fmt::format("--on-error {}: stop or skip", excerpt(t.on_error)));
   if (t.method == "legacy")
-    o.method = method_legacy;
+    o.method = KZRV_METHOD_LEGACY;
   else if (t.method == "refined")
-    o.method = method_refined;
+    o.method = KZRV_METHOD_REFINED;
   else
     throw usage(fmt::format("--method {}: legacy or refined", excerpt(t.method)));
   o.sensitivities = sensitivities;

@@ -17,28 +17,36 @@ namespace kzrv_cli {
 
 namespace {
 
-// The roots of one set as kzrv_equilibria gives them (4 a root: x, pr,
-// pa, r), or its negative validation code.
+// The roots of one set as kzrv_equilibria_opt gives them (4 a root: x,
+// pr, pa, r; with sensitivities 42 more a root), and its validation code.
 struct Scan {
   std::int64_t count = 0;
   std::int32_t code = KZRV_VALID;
   bool nan_at_0 = false;
-  std::vector<double> roots;
+  std::vector<double> roots, sensitivities;
 };
 
 void scan_set(const Row& row, const Options& options, Scan& scan) {
-  scan.roots.clear();
   scan.code = kzrv_validate(row.values.data(), nullptr);
   scan.count = 0;
   scan.nan_at_0 = false;
   if (scan.code < 0) return;
   const double* set = row.values.data();
+  kzrv_options settings;
+  kzrv_default_options(&settings);
+  settings.tol = options.tol;
+  settings.method = options.method;
   scan.nan_at_0 = std::isnan(kzrv_residual(0.0, set, nullptr, nullptr, nullptr));
-  std::int64_t count = kzrv_equilibria(set, nullptr, options.tol, options.grid, 0, nullptr);
+  std::int64_t count = kzrv_equilibria_opt(set, nullptr, &settings, options.grid, 0, nullptr, nullptr);
   if (count > 0) {
     scan.roots.resize(static_cast<std::size_t>(4 * count));
-    count = kzrv_equilibria(set, nullptr, options.tol, options.grid, count, scan.roots.data());
+    scan.sensitivities.resize(options.sensitivities ? static_cast<std::size_t>(n_sensitivities * count) : 0);
+    count = kzrv_equilibria_opt(set, nullptr, &settings, options.grid, count, scan.roots.data(),
+                                options.sensitivities ? scan.sensitivities.data() : nullptr);
   }
+  if (count < 0)
+    throw Failure{fmt::format("libkzrv {} refused the scan (--method {})", kzrv_version_string(),
+                              options.method == KZRV_METHOD_REFINED ? "refined" : "legacy")};
   scan.count = count;
 }
 
@@ -49,7 +57,34 @@ constexpr std::array<std::string_view, 8> csv_columns = {"root", "x", "pr", "pa"
 constexpr std::array<std::string_view, 4> json_columns = {"code", "meaning", "roots", "note"};
 constexpr std::array<std::string_view, 4> root_keys = {"x", "pr", "pa", "residual"};
 
-void write_scan(RowWriter& out, const Row& row, const Scan& scan) {
+void append_json_number(std::string& out, double v) {
+  if (std::isfinite(v))
+    append_number(out, v);
+  else
+    out += "null";
+}
+
+// The roots of a set as a JSON list of objects.
+std::string json_roots(const Scan& scan, bool sensitivities) {
+  std::string list = "[";
+  for (std::int64_t k = 0; k < scan.count; ++k) {
+    const auto root = static_cast<std::size_t>(k);
+    list += k ? ",{" : "{";
+    for (std::size_t e = 0; e < root_keys.size(); ++e) {
+      list += fmt::format("{}\"{}\":", e ? "," : "", root_keys[e]);
+      append_json_number(list, scan.roots[4 * root + e]);
+    }
+    if (sensitivities)
+      for (int e = 0; e < n_sensitivities; ++e) {
+        list += fmt::format(",\"{}\":", sensitivity_names()[static_cast<std::size_t>(e)]);
+        append_json_number(list, scan.sensitivities[n_sensitivities * root + static_cast<std::size_t>(e)]);
+      }
+    list += "}";
+  }
+  return list + "]";
+}
+
+void write_scan(RowWriter& out, const Row& row, const Scan& scan, bool sensitivities) {
   if (out.format() == Format::json) {
     write_key(out, row);
     if (!row.error.empty()) {
@@ -64,20 +99,7 @@ void write_scan(RowWriter& out, const Row& row, const Scan& scan) {
         out.missing();
         out.text("");
       } else {
-        std::string list = "[";
-        for (std::int64_t k = 0; k < scan.count; ++k) {
-          list += k ? ",{" : "{";
-          for (std::size_t e = 0; e < root_keys.size(); ++e) {
-            list += fmt::format("{}\"{}\":", e ? "," : "", root_keys[e]);
-            const double v = scan.roots[static_cast<std::size_t>(4 * k) + e];
-            if (std::isfinite(v))
-              append_number(list, v);
-            else
-              list += "null";
-          }
-          list += "}";
-        }
-        out.json(list + "]");
+        out.json(json_roots(scan, sensitivities));
         out.text(scan.count == 0 ? none_note : scan.nan_at_0 ? nan_note : "");
       }
     }
@@ -85,6 +107,7 @@ void write_scan(RowWriter& out, const Row& row, const Scan& scan) {
     return;
   }
   // CSV: one line a root; a set without roots (or without a scan) gets one line.
+  const int extra = sensitivities ? n_sensitivities : 0;
   const auto lead = [&](std::int64_t root) {
     write_key(out, row);
     if (root > 0)
@@ -104,21 +127,25 @@ void write_scan(RowWriter& out, const Row& row, const Scan& scan) {
       out.text(kzrv_code_meaning(scan.code));
       out.text(scan.code < 0 ? "" : none_note);
     }
+    for (int k = 0; k < extra; ++k) out.missing();
     out.end_row();
     return;
   }
   for (std::int64_t k = 0; k < scan.count; ++k) {
+    const auto root = static_cast<std::size_t>(k);
     lead(k + 1);
-    for (int e = 0; e < 4; ++e) out.number(scan.roots[static_cast<std::size_t>(4 * k + e)]);
+    for (std::size_t e = 0; e < 4; ++e) out.number(scan.roots[4 * root + e]);
     out.integer(scan.code);
     out.text(kzrv_code_meaning(scan.code));
     out.text(scan.nan_at_0 && k == 0 ? nan_note : "");
+    for (int e = 0; e < extra; ++e) out.number(scan.sensitivities[n_sensitivities * root + static_cast<std::size_t>(e)]);
     out.end_row();
   }
 }
 
 std::vector<std::string_view> reserved_names() {
   std::vector<std::string_view> r(csv_columns.begin(), csv_columns.end());
+  r.insert(r.end(), sensitivity_names().begin(), sensitivity_names().end());
   r.push_back("roots");
   r.push_back("row");
   return r;
@@ -141,14 +168,14 @@ bool find_row(Input& input, std::int64_t wanted, Row& row, std::int64_t& rows) {
 }  // namespace
 
 int run_equilibria(const Options& options) {
-  if (options.sensitivities && options.method != method_refined)
+  if (options.sensitivities && options.method != KZRV_METHOD_REFINED)
     throw Failure{"--sensitivities needs --method refined", exit_usage};
-  if (options.method != method_legacy)
-    throw Failure{fmt::format("--method refined: libkzrv {} does not offer it", kzrv_version_string())};
   Input input(options, reserved_names());
   const bool json = options.format == Format::json;
   std::vector<std::string_view> own = json ? std::vector<std::string_view>(json_columns.begin(), json_columns.end())
                                            : std::vector<std::string_view>(csv_columns.begin(), csv_columns.end());
+  if (!json && options.sensitivities)
+    own.insert(own.end(), sensitivity_names().begin(), sensitivity_names().end());
   if (options.row > 0) {
     Row row;
     std::int64_t rows = 0;
@@ -158,7 +185,7 @@ int run_equilibria(const Options& options) {
     RowWriter out(sink, options.format, output_columns(input, own));
     Scan scan;
     scan_set(row, options, scan);
-    write_scan(out, row, scan);
+    write_scan(out, row, scan, options.sensitivities);
     sink.commit();
     return 0;
   }
@@ -178,7 +205,7 @@ int run_equilibria(const Options& options) {
     });
     for (std::size_t i = 0; i < n; ++i) {
       if (!block[i].error.empty()) bad.handle(block[i]);
-      write_scan(out, block[i], scans[i]);
+      write_scan(out, block[i], scans[i], options.sensitivities);
     }
     rows += static_cast<std::int64_t>(n);
     sink.flush();

@@ -63,6 +63,17 @@ std::size_t read_block(Input& input, Sink& sink, std::vector<Row>& block, std::s
   }
 }
 
+const std::vector<std::string_view>& sensitivity_names() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const char* prefix : {"dx_d", "dpr_d", "dpa_d"})
+      for (const std::string& q : quantity_names()) out.push_back(prefix + q);
+    return out;
+  }();
+  static const std::vector<std::string_view> views(names.begin(), names.end());
+  return views;
+}
+
 void write_key(RowWriter& out, const Row& row) {
   out.integer(row.number);
   for (const std::string& field : row.carried) out.text(field);

@@ -59,6 +59,11 @@ class BadRows {
 // output holds by then.
 std::size_t read_block(Input& input, Sink& sink, std::vector<Row>& block, std::size_t limit, bool stop_at_bad);
 
+// d x*, d pr*, d pa* by each quantity: the sensitivities' column names
+// dx_d<q>, dpr_d<q>, dpa_d<q> in the order of kzrv_solve's output.
+inline constexpr int n_sensitivities = 3 * n_quantities;
+const std::vector<std::string_view>& sensitivity_names();
+
 // Writes "row" and the carried fields of a row.
 void write_key(RowWriter& out, const Row& row);
 

@@ -19,8 +19,6 @@ namespace {
 
 constexpr std::array<std::string_view, 11> solve_columns = {
     "x", "pr", "pa", "prior", "residual", "status", "code", "meaning", "sign_change", "nan_at_0", "note"};
-constexpr std::array<std::string_view, 3> sensitivity_prefixes = {"dx_d", "dpr_d", "dpa_d"};
-constexpr int n_sensitivities = 3 * n_quantities;
 
 std::string note_of(std::int32_t status, bool nan_at_0) {
   std::string note;
@@ -28,6 +26,7 @@ std::string note_of(std::int32_t status, bool nan_at_0) {
     note = "residual is NaN at belief 0 (party A never acts there): the search ran on [2^-1022, 1]";
   const char* why = status == KZRV_STATUS_END    ? "no sign change on the interval: x is the end with the smaller |residual|"
                     : status == KZRV_STATUS_JUMP ? "the bracket closed on a jump of the residual: x is not a root"
+                    : status == KZRV_STATUS_FLAT ? "dr/dx is 0 or NaN at the root: x has no derivative in the set"
                                                  : nullptr;
   if (why) note += (note.empty() ? "" : "; ") + std::string(why);
   return note;
@@ -36,16 +35,13 @@ std::string note_of(std::int32_t status, bool nan_at_0) {
 }  // namespace
 
 int run_solve(const Options& options) {
-  if (options.sensitivities && options.method != method_refined)
+  if (options.sensitivities && options.method != KZRV_METHOD_REFINED)
     throw Failure{"--sensitivities needs --method refined", exit_usage};
-  std::vector<std::string> sensitivity_names;
-  for (std::string_view prefix : sensitivity_prefixes)
-    for (const std::string& q : quantity_names()) sensitivity_names.push_back(std::string(prefix) + q);
   std::vector<std::string_view> own(solve_columns.begin(), solve_columns.end());
-  if (options.sensitivities) own.insert(own.end(), sensitivity_names.begin(), sensitivity_names.end());
+  if (options.sensitivities) own.insert(own.end(), sensitivity_names().begin(), sensitivity_names().end());
   // Every name that may appear is reserved, so the columns do not depend on the options.
   std::vector<std::string_view> reserved(solve_columns.begin(), solve_columns.end());
-  reserved.insert(reserved.end(), sensitivity_names.begin(), sensitivity_names.end());
+  reserved.insert(reserved.end(), sensitivity_names().begin(), sensitivity_names().end());
   reserved.push_back("row");
 
   Input input(options, reserved);
@@ -84,7 +80,7 @@ int run_solve(const Options& options) {
                                          results.data(), info.data(),
                                          options.sensitivities ? sens.data() : nullptr);
       if (rc != 0)
-        throw Failure{options.method == method_refined
+        throw Failure{options.method == KZRV_METHOD_REFINED
                           ? fmt::format("--method refined: libkzrv {} does not offer it", kzrv_version_string())
                           : fmt::format("libkzrv {} refused the batch", kzrv_version_string())};
     }
