@@ -167,25 +167,39 @@ def c_types():
     }
 
 
+def _c_type(types, decl):
+    """The ctypes type of a C declaration, with or without its name."""
+    def plain(d):
+        d = re.sub(r"\bconst\s+", "", d)
+        return re.sub(r"\s*\*\s*", " *", " ".join(d.split())).strip()
+    decl = plain(decl)
+    return types[decl] if decl in types else types[plain(re.sub(r"\w+$", "", decl))]
+
+
+def _signature(types, restype, args):
+    args = args.strip()
+    return (_c_type(types, restype),
+            [] if args in ("", "void") else [_c_type(types, a) for a in args.split(",")])
+
+
 def header_signatures(header):
     """{name: (restype, argtypes)} of every function declared in
     include/<header>, in ctypes types."""
     types = c_types()
-
-    def c_type(decl, name=None):
-        decl = re.sub(r"\bconst\s+", "", decl).strip()
-        if name:
-            decl = re.sub(r"\b%s$" % re.escape(name), "", decl).strip()
-        return types[re.sub(r"\s*\*\s*", " *", decl).strip()]
-
     with open(os.path.join(SOURCE, "include", header)) as f:
         text = re.sub(r"/\*.*?\*/", "", f.read(), flags=re.S)
-    out = {}
-    for restype, name, args in re.findall(r"^([\w ]+?\**)\s*(\w+)\(([^)]*)\);", text, re.M):
-        argtypes = [] if args.strip() == "void" else [
-            c_type(a, re.findall(r"\w+$", a.strip())[0]) for a in args.split(",")]
-        out[name] = (c_type(restype), argtypes)
-    return out
+    return {name: _signature(types, restype, args) for restype, name, args in
+            re.findall(r"^([\w ]+?\**)\s*(\w+)\(([^)]*)\);", text, re.M)}
+
+
+def list_signatures(symbols_list):
+    """{name: (restype, argtypes)} of the routines of an export list whose
+    lines give their types ("func <ret> <name>(<arg types>)"); lines
+    without types are left out."""
+    types = c_types()
+    with open(os.path.join(SOURCE, symbols_list)) as f:
+        found = [re.match(r"func\s+(.+?)\s*\b(\w+)\((.*)\)", line.strip()) for line in f]
+    return {m.group(2): _signature(types, m.group(1), m.group(3)) for m in found if m}
 
 
 def exported_functions(symbols_list):

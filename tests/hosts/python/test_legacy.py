@@ -15,7 +15,8 @@ import kzrv
 from kzrv import _signatures, legacy
 from kzrv._inputs import np
 from support import (REVERSED, FreshCopy, RandomSets, bits, exported_functions,
-                     header_signatures, host_values, permute, read_inc, requires)
+                     header_signatures, host_values, list_signatures, permute, read_inc,
+                     requires)
 
 nan = float("nan")
 
@@ -76,6 +77,14 @@ class Binding(unittest.TestCase):
             self.assertEqual(_signatures.LEGACY[name], want, name)
             fn = getattr(LIB.raw, name)
             self.assertEqual((fn.restype, fn.argtypes), want, name)
+
+    def test_the_table_against_the_types_of_the_export_list(self):
+        typed = list_signatures(os.path.join("export", "symbols.list"))
+        if not typed:
+            self.skipTest("the export list gives no types")
+        self.assertEqual(set(typed), set(_signatures.LEGACY))
+        for name, want in typed.items():
+            self.assertEqual(_signatures.LEGACY[name], want, name)
 
 
 class RegistryAndData(unittest.TestCase):
