@@ -1,0 +1,61 @@
+// The per-set solve and the scan for every equilibrium of a set.
+#include <limits>
+
+#include "glue.hpp"
+#include "model/equilibria.hpp"
+#include "model/validate.hpp"
+
+namespace {
+constexpr double no_value = std::numeric_limits<double>::quiet_NaN();
+}
+
+// list(results 5 x n, info 4 x n, sensitivities 42 x n or NULL).
+SEXP kzrv_r_solve(SEXP psets, SEXP tol, SEXP method, SEXP sensitivities) {
+  (void)method;
+  (void)sensitivities;
+  const R_xlen_t n = XLENGTH(psets) / kzrv::pset_size;
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, 3));
+  SET_VECTOR_ELT(out, 0, Rf_allocMatrix(REALSXP, 5, static_cast<int>(n)));
+  SET_VECTOR_ELT(out, 1, Rf_allocMatrix(INTSXP, 4, static_cast<int>(n)));
+  double* res = REAL(VECTOR_ELT(out, 0));
+  int* info = INTEGER(VECTOR_ELT(out, 1));
+  const double t = Rf_asReal(tol);
+  const double* sets = REAL(psets);
+  for (R_xlen_t j = 0; j < n; ++j) {
+    const double* set = sets + j * kzrv::pset_size;
+    double* r = res + 5 * j;
+    int* f = info + 4 * j;
+    f[0] = kzrv::validate(set, kzrv::Layout::standard());
+    if (f[0] < 0) {
+      for (int i = 0; i < 5; ++i) r[i] = no_value;
+      f[1] = 0;
+      f[2] = 0;
+      f[3] = 0;
+      continue;
+    }
+    const kzrv::EquilibriumReport e =
+        kzrv::report_equilibrium(kzrv::resolve(set, kzrv::Layout::standard()), t);
+    r[0] = e.eq.x;
+    r[1] = e.eq.pr;
+    r[2] = e.eq.pa;
+    r[3] = e.eq.prior;
+    r[4] = e.residual;
+    f[1] = e.bracketed ? 1 : 2;
+    f[2] = e.bracketed ? 1 : 0;
+    f[3] = e.nan_at_zero ? 1 : 0;
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+// A 4 x count matrix: x, pr(x), pa(x), r(x) of every root found.
+SEXP kzrv_r_equilibria(SEXP pset, SEXP tol, SEXP grid) {
+  const kzrv::Params p = kzrv::resolve(REAL(pset), kzrv::Layout::standard());
+  const double t = Rf_asReal(tol);
+  const std::int64_t intervals = static_cast<std::int64_t>(Rf_asReal(grid));
+  const std::int64_t count = kzrv::find_equilibria(p, t, intervals, nullptr, 0);
+  SEXP out = PROTECT(Rf_allocMatrix(REALSXP, 4, static_cast<int>(count)));
+  kzrv::find_equilibria(p, t, intervals, REAL(out), count);
+  UNPROTECT(1);
+  return out;
+}
