@@ -66,8 +66,45 @@ enum kzrv_code {
   KZRV_BAD_CORR_VB_WB = -6, /* |corr(v_B, w_B)| > 1 */
   KZRV_BAD_NOT_PSD = -7,    /* party A's covariance matrix not positive semidefinite */
   KZRV_BAD_LAYOUT = -8,     /* a position of the layout outside 1..14 */
+  KZRV_BAD_NONFINITE = -9,  /* a value the layout reads is NaN or infinite (after -8, before the rest) */
   KZRV_ERROR_ARGUMENT = -100 /* a function's arguments are unusable (see each) */
 };
+
+/* What the solve of one set found (kzrv_solve's status).  The rule: x* is
+ * a root when
+ *   |r(x*)| <= 1000 * tol + 1e-6 / min(1, pa(x*))
+ * (tol taken as 0 when NaN or negative; a NaN r(x*) is never a root).  The
+ * root finder leaves x* within about tol of a sign change, where a
+ * continuous r of slope below 1000 is within 1000 tol of 0; the second
+ * term is the residual's own error: the five-point bivariate method's
+ * ~1e-7 in the joint probabilities, divided by pa in the posterior.  Above the bound, x* is a jump when
+ * the ends bracket a sign change (the bracket closed on a discontinuity
+ * of r: a party without variance makes pr or pa a step) and an end when
+ * they do not.  An end of the interval where r is 0 to within the bound
+ * (a posterior that rounds to just above 1 at x = 1, say) is a root. */
+enum kzrv_status {
+  KZRV_STATUS_INVALID = 0, /* "invalid": the set failed validation; its code says why */
+  KZRV_STATUS_ROOT = 1,    /* "root": r(x*) = 0 to within the bound: x* is an equilibrium */
+  KZRV_STATUS_END = 2,     /* "end": no sign change on the interval; x* is the end with the smaller |r| */
+  KZRV_STATUS_JUMP = 3     /* "jump": the bracket closed on a discontinuity of r, not on a root */
+};
+
+/* How the equilibrium is computed. */
+enum kzrv_method {
+  KZRV_METHOD_LEGACY = 0 /* lib_kZRV's solve, bit for bit: five-point bivariate method, zeroin */
+};
+
+/* Options of a solve.  `size` is sizeof(kzrv_options) as the caller was
+ * compiled with: fields beyond it keep their defaults, so a caller built
+ * against an older header keeps working; a size the library does not know
+ * (larger than its own structure, or smaller than the size field) is an
+ * argument error.  kzrv_default_options fills every field. */
+typedef struct kzrv_options {
+  int64_t size;    /* sizeof(kzrv_options) */
+  double tol;      /* root finder tolerance, absolute and relative (default 1e-10) */
+  int32_t threads; /* threads (default 0: one per core); never more than cores or chunks of work */
+  int32_t method;  /* enum kzrv_method (default KZRV_METHOD_LEGACY) */
+} kzrv_options;
 
 /* A real function with the caller's context, for the integrator and the root finder. */
 typedef double (*kzrv_function)(double x, void *context);
@@ -85,18 +122,56 @@ int32_t kzrv_version(void);
 /* The library's version as "major.minor.patch"; a static string. */
 const char *kzrv_version_string(void);
 
+/* ---- Names -------------------------------------------------------------- */
+
+/* "msa", "mva", ..., "svwb" for q = 0..13 (enum kzrv_quantity); NULL otherwise. */
+const char *kzrv_quantity_name(int32_t q);
+
+/* The meaning of a validation code: "admissible", "a variance is negative",
+ * ..., "a value is not a finite number"; "unknown code" for other values.
+ * A static string. */
+const char *kzrv_code_meaning(int32_t code);
+
+/* "invalid", "root", "end" or "jump" (enum kzrv_status); "unknown" otherwise. */
+const char *kzrv_status_name(int32_t status);
+
 /* ---- Batch solve and equilibria ----------------------------------------- */
 
+/* Fills *options with the defaults, size included (nothing for NULL). */
+void kzrv_default_options(kzrv_options *options);
+
+/* Solves the n parameter sets of psets (14 x n), each on its own: a set is
+ * validated (kzrv_validate) and, when admissible, solved as
+ * kzrv_solve_batch solves it.  NULL options means the defaults.  Row j of
+ * the outputs belongs to set j:
+ *   results (5 x n): x*, pr(x*), pa(x*), prior, residual r(x*);
+ *   info    (4 x n): validation code, status (enum kzrv_status), 1 if r at
+ *                    the two ends searched has strictly opposite signs
+ *                    (else 0), 1 if r(0) is NaN (else 0).
+ * An invalid set gets its negative code, status KZRV_STATUS_INVALID, flags
+ * 0 and NaN results; the others are solved.  sensitivities must be NULL
+ * (no method of this version computes them).  Returns 0, or
+ * KZRV_ERROR_ARGUMENT (nothing written) for n < 0, unusable options
+ * (threads < 0, an unknown method or size), a non-NULL sensitivities, or
+ * n > 0 with a NULL psets, results or info.  Results do not depend on the
+ * number of threads. */
+int32_t kzrv_solve(int64_t n, const double *psets, const int32_t *layout,
+                   const kzrv_options *options, double *results, int32_t *info,
+                   double *sensitivities);
+
+
 /* Solves the n parameter sets of psets (14 x n) on `threads` threads
- * (0 = one per core), each exactly as solve_eq_kzrv__ does.  Row j of the
+ * (0 = one per core; never more than the cores or the chunks of work),
+ * each valid set exactly as solve_eq_kzrv__ does: x* = zeroin(r, lo, 1,
+ * tol, tol) with lo = 0, or lo = 2^-1022 when r(0) is NaN.  Row j of the
  * outputs belongs to set j:
  *   results (5 x n): x*, pr(x*), pa(x*), prior, residual r(x*);
- *   flags   (3 x n): validation code, 1 if r(0) and r(1) have strictly
- *                    opposite signs (else 0), 1 if r(0) is NaN (else 0).
+ *   flags   (3 x n): validation code (kzrv_validate), 1 if r(lo) and r(1)
+ *                    have strictly opposite signs (else 0), 1 if r(0) is
+ *                    NaN (else 0).
  * An invalid set gets its negative code, flags 0 and NaN results; the
- * other sets are solved.  A row with bracket flag 0 and a non-zero
- * residual is an end of [0, 1] or, when r(0) is NaN, a point next to 0, not
- * a root.  Returns 0, or KZRV_ERROR_ARGUMENT (nothing written) when n < 0,
+ * other sets are solved.  kzrv_solve adds the status of each set.
+ * Returns 0, or KZRV_ERROR_ARGUMENT (nothing written) when n < 0,
  * threads < 0, or n > 0 with a NULL psets, results or flags.  Threads that
  * cannot be started leave their share to the others; results do not depend
  * on the number of threads. */
@@ -107,7 +182,7 @@ int32_t kzrv_solve_batch(int64_t n, const double *psets, const int32_t *layout, 
  * i = 0..grid, takes each grid point where r is exactly 0 and refines each
  * interval whose ends have strictly opposite signs with the root finder
  * (abstol = reltol = tol); when r(0) is NaN the scan starts at 2^-1022
- * instead of 0.  Writes the first min(count, capacity) roots in increasing
+ * instead of 0.  The set is validated as by kzrv_validate.  Writes the first min(count, capacity) roots in increasing
  * order to roots (4 x capacity: x, pr(x), pa(x), r(x)) and returns the
  * number found, also when it exceeds capacity (call again with more room;
  * capacity 0 with roots NULL just counts).  Roots closer than a grid step
@@ -135,7 +210,9 @@ double kzrv_pfn(double q, const double *pset, const int32_t *layout);
  * to *pr and *pa unless these are NULL. */
 double kzrv_residual(double x, const double *pset, const int32_t *layout, double *pr, double *pa);
 
-/* The validation code of a set, enum kzrv_code (isok_pset__). */
+/* The validation code of a set, enum kzrv_code: isok_pset__'s code, except
+ * KZRV_BAD_LAYOUT for a layout outside 1..14 and then KZRV_BAD_NONFINITE
+ * when a value the layout reads is NaN or infinite. */
 int32_t kzrv_validate(const double *pset, const int32_t *layout);
 
 /* The validation codes of the n sets of psets (14 x n), code j of set j,

@@ -2,6 +2,7 @@
 // argument.  libkzrv is a thin C layer over the core; it keeps no state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kzrv.h"
@@ -30,6 +31,31 @@ inline Layout layout_of(const std::int32_t* layout) noexcept {
 
 inline Params params_of(const double* pset, const std::int32_t* layout) noexcept {
   return resolve(pset, layout_of(layout));
+}
+
+}  // namespace kzrv::capi
+
+namespace kzrv::capi {
+
+// The caller's options over the defaults: the fields that lie within
+// options->size are the caller's, the others keep their defaults (a
+// caller compiled against an older header passes a smaller size).  NULL
+// means every default.  False for a size below that of the size field or
+// above the structure this library knows (options it cannot honour).
+inline bool read_options(const kzrv_options* options, kzrv_options& out) noexcept {
+  kzrv_default_options(&out);
+  if (options == nullptr) return true;
+  const std::int64_t size = options->size;
+  if (size < static_cast<std::int64_t>(sizeof(std::int64_t)) ||
+      size > static_cast<std::int64_t>(sizeof(kzrv_options)))
+    return false;
+  auto within = [size](std::size_t offset, std::size_t bytes) {
+    return static_cast<std::int64_t>(offset + bytes) <= size;
+  };
+  if (within(offsetof(kzrv_options, tol), sizeof out.tol)) out.tol = options->tol;
+  if (within(offsetof(kzrv_options, threads), sizeof out.threads)) out.threads = options->threads;
+  if (within(offsetof(kzrv_options, method), sizeof out.method)) out.method = options->method;
+  return true;
 }
 
 }  // namespace kzrv::capi

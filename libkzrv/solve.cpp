@@ -1,13 +1,13 @@
-// The threaded batch solver and the scan for every equilibrium of a set.
+// The threaded batch solvers and the scan for every equilibrium of a set.
 //
-// The batch hands out chunks of consecutive sets through an atomic
-// counter; the calling thread works too, so a batch runs to its end even
-// when no thread can be started.  Each set is validated and solved on its
-// own, and its row depends on nothing else: the results are the same for
-// every number of threads and every order of work.  The chunk size keeps
-// the counter cold (about 16 chunks a thread) while sets of uneven cost,
-// such as those whose residual is NaN at 0 and whose root finder bisects
-// all the way, still spread over the threads.
+// A batch hands out chunks of consecutive sets through an atomic counter;
+// the calling thread works too, so a batch runs to its end even when no
+// thread can be started.  Each set is validated and solved on its own
+// (kzrv::solve_set), and its row depends on nothing else: the results are
+// the same for every number of threads and every order of work.  The chunk
+// size keeps the counter cold (about 16 chunks a thread) while sets of
+// uneven cost still spread over the threads.  No more threads are started
+// than there are cores or chunks, whatever the caller asks for.
 //
 // Threads are std::thread, except with a Windows C++ library built without
 // them (MinGW's win32 thread model before GCC 13), where the same workers
@@ -28,68 +28,66 @@
 
 #include "libkzrv/api.hpp"
 #include "model/equilibria.hpp"
+#include "model/solve_set.hpp"
 #include "model/validate.hpp"
 
 namespace {
 
-constexpr std::int64_t result_rows = 5;
-constexpr std::int64_t flag_rows = 3;
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr std::int64_t max_sets =
+    std::numeric_limits<std::ptrdiff_t>::max() / (kzrv::pset_size * sizeof(double));
 
-struct Batch {
-  const double* psets;
-  kzrv::Layout layout;
-  double tol;
+// The results of kzrv_solve_batch (5 x n and flags 3 x n) or of kzrv_solve
+// (5 x n and info 4 x n), row j for set j.
+struct Rows {
   double* results;
   std::int32_t* flags;
-  std::int64_t n;
-  std::int64_t chunk;
-  std::atomic<std::int64_t> next{0};
+  std::int64_t flag_rows;  // 3: code, bracketed, NaN at 0; 4: code, status, bracketed, NaN at 0
 
-  void solve(std::int64_t j) const noexcept {
-    const double* set = psets + j * kzrv::pset_size;
-    double* out = results + j * result_rows;
-    std::int32_t* flag = flags + j * flag_rows;
-    const std::int32_t code = kzrv::validate(set, layout);
-    flag[0] = code;
-    if (code < 0) {
-      for (std::int64_t i = 0; i < result_rows; ++i) out[i] = nan;
-      flag[1] = 0;
-      flag[2] = 0;
-      return;
-    }
-    const kzrv::EquilibriumReport r = kzrv::report_equilibrium(kzrv::resolve(set, layout), tol);
+  void write(std::int64_t j, const kzrv::SetSolution& s) const noexcept {
+    const kzrv::EquilibriumReport& r = s.report;
+    double* out = results + j * 5;
     out[0] = r.eq.x;
     out[1] = r.eq.pr;
     out[2] = r.eq.pa;
     out[3] = r.eq.prior;
     out[4] = r.residual;
-    flag[1] = r.bracketed ? 1 : 0;
-    flag[2] = r.nan_at_zero ? 1 : 0;
+    std::int32_t* f = flags + j * flag_rows;
+    *f++ = s.code;
+    if (flag_rows == 4) *f++ = static_cast<std::int32_t>(r.status);
+    *f++ = r.bracketed ? 1 : 0;
+    *f = r.nan_at_zero ? 1 : 0;
   }
+};
+
+struct Batch {
+  const double* psets;
+  kzrv::Layout layout;
+  double tol;
+  Rows rows;
+  std::int64_t n;
+  std::int64_t chunk;
+  std::atomic<std::int64_t> next{0};
 
   void work() noexcept {
     for (;;) {
       const std::int64_t first = next.fetch_add(chunk, std::memory_order_relaxed);
       if (first >= n) return;
       const std::int64_t last = std::min(n, first + chunk);
-      for (std::int64_t j = first; j < last; ++j) solve(j);
+      for (std::int64_t j = first; j < last; ++j)
+        rows.write(j, kzrv::solve_set(psets + j * kzrv::pset_size, layout, tol));
     }
   }
 };
 
-std::int64_t thread_count(std::int32_t requested, std::int64_t n) noexcept {
-  std::int64_t t = requested;
-  if (t == 0) {
+std::int64_t core_count() noexcept {
 #if KZRV_WINDOWS_THREADS
-    SYSTEM_INFO info;
-    GetSystemInfo(&info);
-    t = info.dwNumberOfProcessors;
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  const std::int64_t cores = info.dwNumberOfProcessors;
 #else
-    t = std::thread::hardware_concurrency();
+  const std::int64_t cores = std::thread::hardware_concurrency();
 #endif
-  }
-  return std::max<std::int64_t>(1, std::min(t, n));
+  return std::max<std::int64_t>(1, cores);
 }
 
 #if KZRV_WINDOWS_THREADS
@@ -131,22 +129,50 @@ void run(Batch& batch, std::int64_t workers) noexcept {
 #endif
 }
 
+// Solves sets 0..n-1 into rows on at most min(threads or cores, cores,
+// chunks) threads; n > 0, threads >= 0.
+void solve_all(std::int64_t n, const double* psets, const std::int32_t* layout, double tol,
+               std::int32_t threads, const Rows& rows) noexcept {
+  const std::int64_t cores = core_count();
+  std::int64_t workers = threads == 0 ? cores : std::min<std::int64_t>(threads, cores);
+  const std::int64_t chunk = std::clamp<std::int64_t>(n / (16 * workers), 1, 1024);
+  workers = std::min(workers, (n + chunk - 1) / chunk);
+  Batch batch{psets, kzrv::capi::layout_of(layout), tol, rows, n, chunk};
+  run(batch, workers);
+}
+
 }  // namespace
 
 KZRV_API std::int32_t kzrv_solve_batch(std::int64_t n, const double* psets,
                                        const std::int32_t* layout, double tol,
                                        std::int32_t threads, double* results,
                                        std::int32_t* flags) {
-  constexpr std::int64_t max_sets =
-      std::numeric_limits<std::ptrdiff_t>::max() / (kzrv::pset_size * sizeof(double));
   if (n < 0 || threads < 0 || n > max_sets) return KZRV_ERROR_ARGUMENT;
   if (n == 0) return 0;
   if (psets == nullptr || results == nullptr || flags == nullptr) return KZRV_ERROR_ARGUMENT;
+  solve_all(n, psets, layout, tol, threads, Rows{results, flags, 3});
+  return 0;
+}
 
-  const std::int64_t workers = thread_count(threads, n);
-  Batch batch{psets, kzrv::capi::layout_of(layout), tol, results, flags, n,
-              std::clamp<std::int64_t>(n / (16 * workers), 1, 1024)};
-  run(batch, workers);
+KZRV_API void kzrv_default_options(kzrv_options* options) {
+  if (options == nullptr) return;
+  options->size = sizeof(kzrv_options);
+  options->tol = 1e-10;
+  options->threads = 0;
+  options->method = KZRV_METHOD_LEGACY;
+}
+
+KZRV_API std::int32_t kzrv_solve(std::int64_t n, const double* psets, const std::int32_t* layout,
+                                 const kzrv_options* options, double* results, std::int32_t* info,
+                                 double* sensitivities) {
+  kzrv_options o;
+  if (!kzrv::capi::read_options(options, o)) return KZRV_ERROR_ARGUMENT;
+  if (n < 0 || o.threads < 0 || n > max_sets) return KZRV_ERROR_ARGUMENT;
+  if (o.method != KZRV_METHOD_LEGACY) return KZRV_ERROR_ARGUMENT;
+  if (sensitivities != nullptr) return KZRV_ERROR_ARGUMENT;  // the refined method's
+  if (n == 0) return 0;
+  if (psets == nullptr || results == nullptr || info == nullptr) return KZRV_ERROR_ARGUMENT;
+  solve_all(n, psets, layout, o.tol, o.threads, Rows{results, info, 4});
   return 0;
 }
 
@@ -158,7 +184,7 @@ KZRV_API std::int64_t kzrv_equilibria(const double* pset, const std::int32_t* la
       (capacity > 0 && roots == nullptr))
     return KZRV_ERROR_ARGUMENT;
   const kzrv::Layout l = kzrv::capi::layout_of(layout);
-  const std::int32_t code = kzrv::validate(pset, l);
+  const std::int32_t code = kzrv::check_set(pset, l);
   if (code < 0) return code;
   return kzrv::find_equilibria(kzrv::resolve(pset, l), tol, grid, roots, capacity);
 }

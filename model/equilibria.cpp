@@ -7,8 +7,8 @@
 // the fixed response pr(0) is 0 (A's w_A without variance below s_A, with
 // pr(0) = 1), beside an interior root.
 //
-// The report reuses the root finder's own evaluations (search_root): r(0)
-// and r(1) are its first two, and the residual at the root is the one its
+// The report reuses the root finder's own evaluations (search_root): r at
+// the lower end and r(1) are its first two, and the residual at the root is the one its
 // evaluation gave, so the root and the values around it are exactly those
 // of solve_equilibrium.
 //
@@ -18,17 +18,27 @@
 // first two repeat the grid values.
 #include "model/equilibria.hpp"
 
-#include "model/prepared_residual.hpp"
+#include <cmath>
+
 #include "numeric/zeroin.hpp"
 
 namespace kzrv {
 
+Status classify_root(bool bracketed, double residual, double pa, double tol) noexcept {
+  // A NaN or negative tolerance works as 0 in the root finder.
+  const double t = tol >= 0.0 ? tol : 0.0;
+  const double bound = root_residual_slope * t + root_residual_floor / (pa < 1.0 ? pa : 1.0);
+  if (std::fabs(residual) <= bound) return Status::root;
+  return bracketed ? Status::jump : Status::end;
+}
+
 EquilibriumReport report_equilibrium(const Params& p, double tol) noexcept {
   const PreparedResidual residual(p);
   const RootSearch s = search_root(residual, tol);
+  const bool bracketed = (s.r_lo < 0.0 && s.r1 > 0.0) || (s.r_lo > 0.0 && s.r1 < 0.0);
   return EquilibriumReport{Equilibrium{s.x, s.at.pr, s.at.pa, residual.prior()}, s.at.residual,
-                           (s.r0 < 0.0 && s.r1 > 0.0) || (s.r0 > 0.0 && s.r1 < 0.0),
-                           s.r0 != s.r0};
+                           bracketed, s.nan_at_zero,
+                           classify_root(bracketed, s.at.residual, s.at.pa, tol)};
 }
 
 std::int64_t find_equilibria(const Params& p, double tol, std::int64_t intervals, double* out,
@@ -53,7 +63,7 @@ std::int64_t find_equilibria(const Params& p, double tol, std::int64_t intervals
   double x0 = 0.0;
   double r0 = residual(x0);
   if (r0 != r0) {
-    x0 = scan_start_above_zero;
+    x0 = search_start_above_zero;
     r0 = residual(x0);
   }
   if (r0 == 0.0) keep(x0);

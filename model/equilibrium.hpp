@@ -3,29 +3,23 @@
 #pragma once
 
 #include "model/parameters.hpp"
-#include "numeric/zeroin.hpp"
+#include "model/prepared_residual.hpp"
 
 namespace kzrv {
 
-// Residual output at belief x.
-struct Residual {
-  double residual;  // x - P(case f | A acts), A weighing by pr
-  double pr;        // party B's response probability at x
-  double pa;        // probability that A acts at weight pr
-};
-
+// r(x) of the set p, with pr(x) and pa (prepared_residual.hpp).
 Residual equilibrium_residual(double x, const Params& p) noexcept;
 
 // The equilibrium of one parameter set, as the batch solver reports it.
 struct Equilibrium {
-  double x;      // the root finder's answer on [0, 1]
+  double x;      // the root finder's answer (root_search.hpp)
   double pr;     // pr(x)
   double pa;     // pa at weight pr(x)
   double prior;  // P(w_A > a_A)
 };
 
-// x* = zeroin(residual, 0, 1, tol, tol), then the residual once more at x*.
-// The set is not validated here.
+// x* = zeroin(r, lo, 1, tol, tol), lo = 0, or 2^-1022 when r(0) is NaN,
+// with the residual's outputs at x*.  The set is not validated here.
 Equilibrium solve_equilibrium(const Params& p, double tol) noexcept;
 
 }  // namespace kzrv

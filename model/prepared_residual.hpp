@@ -1,22 +1,42 @@
-// The equilibrium residual of one parameter set with its belief-free parts
-// done once, and the root search on it that the solvers share.
+// The equilibrium residual of one parameter set,
 //
-// For a fixed set, the deviation of a_A - w_A, the first limits of both
-// bivariate probabilities with their Phi values, A's action decided on the
-// means (for pr = 0) and the prior do not depend on the belief.  They are
-// prepared once; the same operations on the same operands give the same
-// doubles, so every value is bit for bit that of equilibrium_residual.
+//   r(x) = x - pfn(q) / (pc(q) + pfn(q)),  q = pr(x),
+//
+// with its belief-free parts done once.
+//
+// Party B believes case f with probability x and responds with probability
+// q = pr(x); party A, weighing its values by q, acts with probability
+// pa = pc(q) + pfn(q), and pfn(q) / pa is the posterior of case f given
+// that A acts.  The weight of the joint probabilities is q, not x.
+//
+// When q is exactly 0 (at x = 0 with mvb < mcb, or where Phi underflows
+// below -37) A weighs v_A alone, and whether it acts is decided on the
+// means: pa = 1 if mva > msa, 0 if mva < msa, 0.5 on a tie or a NaN.  The
+// event "A acts" is then independent of the case, so the posterior is the
+// prior; it is formed as (prior * pa) / pa, and for pa = 0 as 0 / 0 (the
+// prior is not evaluated): a never-acting A has no posterior and the
+// residual is NaN.  A NaN q takes the general branch.
+//
+// For a fixed set, the deviation of a_A - w_A and the first limits of both
+// bivariate probabilities with their Phi values do not depend on the
+// belief; they are prepared once.  The same operations on the same
+// operands give the same doubles, so a prepared set evaluated once is the
+// residual of the set, bit for bit.
 #pragma once
 
-#include <bit>
-#include <cstdint>
-
-#include "model/equilibrium.hpp"
 #include "model/joint_action.hpp"
+#include "model/parameters.hpp"
 #include "model/prior.hpp"
 #include "model/response.hpp"
 
 namespace kzrv {
+
+// Residual output at belief x.
+struct Residual {
+  double residual;  // x - P(case f | A acts), A weighing by pr
+  double pr;        // party B's response probability at x
+  double pa;        // probability that A acts at weight pr
+};
 
 // pa when pr = 0: A weighs v_A alone and acts on the means (0.5 on a tie
 // or a NaN).
@@ -26,10 +46,7 @@ inline double step_pa(const Params& p) noexcept {
 
 class PreparedResidual {
  public:
-  explicit PreparedResidual(const Params& p) noexcept
-      : joint_(prepare_joint_action(p)),
-        pa0_(step_pa(p)),
-        prior_(pf_prior(p)) {}
+  explicit PreparedResidual(const Params& p) noexcept : joint_(prepare_joint_action(p)) {}
 
   Residual operator()(double x) const noexcept {
     const double pr = response_probability(x, joint_.p);
@@ -39,30 +56,16 @@ class PreparedResidual {
       const double pa = c + f;
       return Residual{x - f / pa, pr, pa};
     }
-    const double pa = pa0_;
-    const double numerator = pa == 0.0 ? 0.0 : prior_ * pa;
+    const double pa = step_pa(joint_.p);
+    const double numerator = pa == 0.0 ? 0.0 : pf_prior(joint_.p) * pa;
     return Residual{x - numerator / pa, pr, pa};
   }
 
-  double prior() const noexcept { return prior_; }
+  double prior() const noexcept { return pf_prior(joint_.p); }
+  const Params& params() const noexcept { return joint_.p; }
 
  private:
   JointActionSet joint_;
-  double pa0_;
-  double prior_;
 };
-
-// The root finder's answer on [0, 1] with the residual there and at both
-// ends.  zeroin evaluates r at 0 and then at 1 before anything else, and
-// returns one of the points it evaluated: the last evaluations are kept,
-// by the bits of their point, so the residual at the root is the one its
-// evaluation gave (evaluated afresh only if it has dropped out).
-struct RootSearch {
-  double x;
-  Residual at;
-  double r0, r1;
-};
-
-RootSearch search_root(const PreparedResidual& residual, double tol) noexcept;
 
 }  // namespace kzrv

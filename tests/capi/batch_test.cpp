@@ -36,17 +36,19 @@ BatchOut run_batch(const std::vector<double>& sets, const std::int32_t* layout, 
 }
 
 // What lib_kZRV says about a table of valid sets: its batch results and
-// its residual at x*, 0 and 1.
+// its residual at x*, 0, the lower end of the search and 1.
 struct Legacy {
   std::vector<double> results;  // 4 x n
-  std::vector<double> at_x, at_0, at_1;
+  std::vector<double> at_x, at_0, at_lo, at_1;
 };
+
+constexpr double above_zero = 2.2250738585072014e-308;  // 2^-1022
 
 Legacy legacy_solve(const HostLibrary& lib, const std::vector<double>& sets, double tol) {
   auto solve = lib.fn<decltype(solve_eq_kzrv__)>("solve_eq_kzrv__");
   auto eq = lib.fn<decltype(eq_pfrc_kzrv__)>("eq_pfrc_kzrv__");
   const std::size_t n = sets.size() / 14;
-  Legacy l{std::vector<double>(4 * n), {}, {}, {}};
+  Legacy l{std::vector<double>(4 * n), {}, {}, {}, {}};
   const std::int32_t count = static_cast<std::int32_t>(n);
   solve(&count, sets.data(), &tol, l.results.data());
   for (std::size_t j = 0; j < n; ++j) {
@@ -56,6 +58,8 @@ Legacy legacy_solve(const HostLibrary& lib, const std::vector<double>& sets, dou
     l.at_x.push_back(out[0]);
     eq(&zero, &sets[14 * j], out);
     l.at_0.push_back(out[0]);
+    if (std::isnan(out[0])) eq(&above_zero, &sets[14 * j], out);
+    l.at_lo.push_back(out[0]);
     eq(&one, &sets[14 * j], out);
     l.at_1.push_back(out[0]);
   }
@@ -70,9 +74,10 @@ std::size_t compare(const Legacy& l, const BatchOut& b, const char* what) {
   for (std::size_t j = 0; j < n; ++j) {
     const double* r = &b.results[5 * j];
     const std::int32_t* f = &b.flags[3 * j];
-    const double r0 = l.at_0[j], r1 = l.at_1[j];
+    const double r0 = l.at_lo[j], r1 = l.at_1[j];
     const bool bracketed = (r0 < 0.0 && r1 > 0.0) || (r0 > 0.0 && r1 < 0.0);
-    bool same = f[0] == 1 && f[1] == (bracketed ? 1 : 0) && f[2] == (std::isnan(r0) ? 1 : 0) &&
+    bool same = f[0] == 1 && f[1] == (bracketed ? 1 : 0) &&
+                f[2] == (std::isnan(l.at_0[j]) ? 1 : 0) &&
                 bits(r[4]) == bits(l.at_x[j]);
     for (int i = 0; i < 4; ++i) same = same && bits(r[i]) == bits(l.results[4 * j + i]);
     if (!same && differ++ == 0)
@@ -107,12 +112,12 @@ Legacy* BatchAgainstLegacy::legacy_ = nullptr;
 TEST_F(BatchAgainstLegacy, TableCoversEveryKindOfEnd) {
   std::size_t nan0 = 0, unbracketed = 0;
   for (std::size_t j = 0; j < legacy_->at_0.size(); ++j) {
-    const double r0 = legacy_->at_0[j], r1 = legacy_->at_1[j];
-    if (std::isnan(r0)) ++nan0;
+    const double r0 = legacy_->at_lo[j], r1 = legacy_->at_1[j];
+    if (std::isnan(legacy_->at_0[j])) ++nan0;
     if (!((r0 < 0.0 && r1 > 0.0) || (r0 > 0.0 && r1 < 0.0))) ++unbracketed;
   }
   EXPECT_GT(nan0, 5000u);
-  EXPECT_GE(unbracketed, nan0);
+  EXPECT_GT(unbracketed, 0u);
 }
 
 TEST_F(BatchAgainstLegacy, OneThread) { EXPECT_EQ(compare(*legacy_, run_batch(*sets_, nullptr, 1e-10, 1), "1 thread"), 0u); }
@@ -205,7 +210,9 @@ TEST(Batch, InvalidRowsMarkOnlyThemselves) {
     if (c.code == -7) bad[KZRV_SVWA] = 0.9;
     ASSERT_EQ(isok(bad), c.code);
     sets.insert(sets.end(), bad, bad + 14);
-    expected.push_back(c.code);
+    // A NaN that hides party A's eigenvalues from lib_kZRV is a value
+    // that is not a finite number for libkzrv.
+    expected.push_back(std::isnan(c.value2) ? KZRV_BAD_NONFINITE : c.code);
   }
   const BatchOut b = run_batch(sets, nullptr, 1e-10, 4);
   const Legacy l = legacy_solve(lib, valid, 1e-10);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/random_sets.hpp"
 #include "capi_support.hpp"
 
 namespace {
@@ -73,11 +74,37 @@ TEST(Equilibria, NanAtZero) {
   std::int32_t flags[3];
   ASSERT_EQ(kzrv_solve_batch(1, row.set, nullptr, 1e-10, 1, results, flags), 0);
   EXPECT_EQ(flags[2], 1);
-  EXPECT_EQ(flags[1], 0);
-  EXPECT_LT(results[0], 1e-9);
+  EXPECT_EQ(flags[1], 1) << "r(2^-1022) and r(1) bracket the root";
+  EXPECT_NEAR(results[0], row.roots[0][0], 5e-7);
   double roots[4];
   ASSERT_EQ(kzrv_equilibria(row.set, nullptr, tol, 10, 1, roots), 1);
   EXPECT_NEAR(roots[0], row.roots[0][0], 5e-7);
+  EXPECT_NEAR(results[0], roots[0], 4e-10) << "the solve's root is the one the scan lists";
+}
+
+// On sets with one root, the solve's x* is the root that the scan lists
+// (both are the root finder's answer within its tolerance, on different
+// brackets), and its status says root; sets whose residual is NaN at 0
+// are among them.
+TEST(Equilibria, SolveFindsTheOneRootOfTheScan) {
+  const std::vector<double> sets = kzrv::sets::RandomSets(99).table(3000);
+  const std::int64_t n = 3000;
+  std::vector<double> results(5 * n);
+  std::vector<std::int32_t> info(4 * n);
+  kzrv_options o;
+  kzrv_default_options(&o);
+  ASSERT_EQ(kzrv_solve(n, sets.data(), nullptr, &o, results.data(), info.data(), nullptr), 0);
+  std::size_t one_root = 0, nan0 = 0;
+  for (std::int64_t j = 0; j < n; ++j) {
+    double root[4];
+    if (kzrv_equilibria(&sets[14 * j], nullptr, o.tol, 200, 1, root) != 1) continue;
+    ++one_root;
+    nan0 += info[4 * j + 3] == 1;
+    EXPECT_NEAR(results[5 * j], root[0], 4e-10) << "set " << j;
+    EXPECT_EQ(info[4 * j + 1], KZRV_STATUS_ROOT) << "set " << j;
+  }
+  EXPECT_GT(one_root, 2500u);
+  EXPECT_GT(nan0, 500u);
 }
 
 // With too little room the lowest roots are written, the rest is left

@@ -4,6 +4,7 @@
 // values; layouts passed, defaulted and out of range; argument errors.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -63,7 +64,7 @@ TEST(ValidateSets, AsValidateAndLegacy) {
   auto isok = lib.fn<decltype(isok_pset__)>("isok_pset__");
   const std::vector<double> sets = mixed_sets(20240612, 30000);
   const std::size_t n = sets.size() / 14;
-  std::map<std::int32_t, std::size_t> seen;
+  std::map<std::int32_t, std::size_t> seen, seen_legacy;
   for (const Permutation* perm : {&unmoved, &reversed}) {
     perm->apply(lib);
     std::int32_t layout[14];
@@ -75,15 +76,23 @@ TEST(ValidateSets, AsValidateAndLegacy) {
     for (std::size_t j = 0; j < n; ++j) {
       const double* s = &moved[14 * j];
       const std::int32_t want = kzrv_validate(s, layout);
-      if ((codes[j] != want || codes[j] != isok(s)) && differ++ == 0)
+      bool finite = true;
+      for (int i = 0; i < 14; ++i) finite = finite && std::isfinite(s[i]);
+      const std::int32_t legacy = isok(s);
+      // isok_pset__'s code, except for a value that is not a finite number.
+      const std::int32_t expect = finite ? legacy : KZRV_BAD_NONFINITE;
+      if ((codes[j] != want || codes[j] != expect) && differ++ == 0)
         ADD_FAILURE() << "set " << j << ": " << codes[j] << ", kzrv_validate " << want
-                      << ", isok_pset__ " << isok(s);
+                      << ", isok_pset__ " << legacy;
       ++seen[codes[j]];
+      ++seen_legacy[legacy];
     }
     EXPECT_EQ(differ, 0u);
   }
-  // The table reaches every code a set can have.
-  for (std::int32_t code : {1, -1, -2, -3, -4, -5, -6, -7}) EXPECT_GT(seen[code], 0u) << code;
+  // The table reaches every code a set can have: with finite values a
+  // pairwise code of party A is overridden by its indefinite matrix.
+  for (std::int32_t code : {1, -1, -6, -7, -9}) EXPECT_GT(seen[code], 0u) << code;
+  for (std::int32_t code : {1, -1, -2, -3, -4, -5, -6, -7}) EXPECT_GT(seen_legacy[code], 0u) << code;
 }
 
 TEST(ValidateSets, DefaultLayout) {

@@ -1,7 +1,8 @@
 // The batch solver against the plain exported routines, bit for bit, on a
 // large seeded table of valid sets: for each set, zeroin_ on
-// eq_pfrc_kzrv_func__ over the set in g_pset, eq_pfrc_kzrv__ at its answer
-// and get_pf_prior_kzrv__, as a host would compose them.
+// eq_pfrc_kzrv_func__ over the set in g_pset from lo to 1, eq_pfrc_kzrv__
+// at its answer and get_pf_prior_kzrv__, as a host would compose them.
+// lo is 0, or 2^-1022 when the residual is NaN at 0.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -37,7 +38,8 @@ TEST(BatchIdentity, SolverMatchesThePlainRoutinesBitForBit) {
       const double* set = psets.data() + 14 * j;
       for (int i = 0; i < 14; ++i) g_pset[i] = set[i];
       const double zero = 0.0, one = 1.0;
-      const double x = zeroin(func, &zero, &one, &tol, &tol);
+      const double lo = std::isnan(func(&zero)) ? 2.2250738585072014e-308 : 0.0;
+      const double x = zeroin(func, &lo, &one, &tol, &tol);
       double eqout[3], pf;
       eq(&x, set, eqout);
       prior(set, &pf);

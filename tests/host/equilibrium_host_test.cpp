@@ -18,6 +18,10 @@ const RefRow reference[] = {
 #include "reference/equilibrium_table.inc"
 };
 
+const RefRow nan_at_zero_reference[] = {
+#include "reference/nan_at_zero_table.inc"
+};
+
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
@@ -25,6 +29,8 @@ const double valid_a[14] = {0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.
 const double invalid[14] = {0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 2.0};
 // Party B never responds at belief 0 and party A never acts on v_A alone.
 const double nan_at_zero[14] = {0.5, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 1.5, 1.0, 1.0, 1.0, 0.0};
+// Its root, from the high-precision equilibria table (one interior root).
+constexpr double nan_at_zero_root = 0.5496714344369699;
 
 struct Api {
   decltype(solve_eq_kzrv__)* solve;
@@ -128,23 +134,29 @@ TEST(HostEquilibrium, NonPositiveCountTouchesNothing) {
   for (int i = 0; i < 14; ++i) EXPECT_EQ(lib.g_pset()[i], 100.0 + i);
 }
 
-TEST(HostEquilibrium, NaNAtBeliefZeroIsReportedNextToZero) {
+TEST(HostEquilibrium, NaNAtBeliefZeroGivesTheRootAboveZero) {
   HostLibrary lib;
   lib.init();
   Api api(lib);
-  double psets[28];
-  std::copy(nan_at_zero, nan_at_zero + 14, psets);
-  std::copy(valid_a, valid_a + 14, psets + 14);
-  double results[8];
-  const std::int32_t n = 2;
-  const double tol = 1e-8;
-  api.solve(&n, psets, &tol, results);
-  EXPECT_GT(results[0], 0.0);
-  EXPECT_LE(results[0], 1.0000001 * tol);
-  double eqout[3];
-  api.eq(&results[0], nan_at_zero, eqout);
-  EXPECT_LT(eqout[0], -0.1) << "the point next to 0 is not a root";
-  EXPECT_NEAR(results[4], reference[0].x, 5e-7) << "the next set is solved normally";
+  std::vector<double> psets;
+  for (const RefRow& row : nan_at_zero_reference) psets.insert(psets.end(), row.set, row.set + 14);
+  psets.insert(psets.end(), valid_a, valid_a + 14);
+  const std::int32_t n = static_cast<std::int32_t>(psets.size() / 14);
+  std::vector<double> results(4 * psets.size() / 14);
+  const double tol = 1e-10;
+  api.solve(&n, psets.data(), &tol, results.data());
+  for (std::size_t j = 0; j < std::size(nan_at_zero_reference); ++j) {
+    const RefRow& row = nan_at_zero_reference[j];
+    const double zero = 0.0;
+    double eqout[3];
+    api.eq(&zero, row.set, eqout);
+    ASSERT_TRUE(std::isnan(eqout[0]));
+    EXPECT_NEAR(results[4 * j], row.x, 5e-7) << "set " << j;
+    EXPECT_NEAR(results[4 * j + 1], row.pr, 5e-7) << "set " << j;
+    EXPECT_NEAR(results[4 * j + 2], row.pa, 5e-7) << "set " << j;
+    EXPECT_NEAR(results[4 * j + 3], row.prior, 1e-15) << "set " << j;
+  }
+  EXPECT_NEAR(results[4 * (n - 1)], reference[0].x, 5e-7) << "the next set is solved normally";
 }
 
 TEST(HostEquilibrium, HostileTolerancesReturn) {
@@ -159,8 +171,7 @@ TEST(HostEquilibrium, HostileTolerancesReturn) {
   const double zero = 0.0;
   api.solve(&n, psets, &zero, at_zero);
   EXPECT_NEAR(at_zero[0], reference[0].x, 5e-7);
-  EXPECT_GT(at_zero[4], 0.0);
-  EXPECT_LT(at_zero[4], 1e-15);
+  EXPECT_NEAR(at_zero[4], nan_at_zero_root, 5e-7);
   for (double tol : {nan, -1.0}) {
     double results[8];
     api.solve(&n, psets, &tol, results);

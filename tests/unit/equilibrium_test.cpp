@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "model/equilibria.hpp"
 #include "model/joint_action.hpp"
 #include "model/parameters.hpp"
 #include "model/prior.hpp"
@@ -23,6 +24,10 @@ struct RefRow {
 
 const RefRow reference[] = {
 #include "reference/equilibrium_table.inc"
+};
+
+const RefRow nan_at_zero_reference[] = {
+#include "reference/nan_at_zero_table.inc"
 };
 
 Params base() {
@@ -130,23 +135,83 @@ TEST(Equilibrium, AgreesWithTheHighPrecisionEquilibrium) {
               std::size(reference), worst_x, worst_pr, worst_pa, worst_prior);
 }
 
-TEST(Equilibrium, NaNAtBeliefZeroIsReportedNextToZero) {
-  // pr(0) = 0 and mva < msa: A never acts at belief 0, r(0) is NaN, and the
-  // root finder bisects towards 0 whatever the sign of r inside.
-  Params p = base();
-  p.mcb = 1.5;  // mvb 1 < mcb
-  p.msa = 0.5;  // mva 0.2 < msa
-  ASSERT_TRUE(std::isnan(kzrv::equilibrium_residual(0.0, p).residual));
-  for (double tol : {1e-10, 1e-6, 0.0}) {
-    const kzrv::Equilibrium e = kzrv::solve_equilibrium(p, tol);
-    const double tol1 = std::max(0.5 * tol, 4.440892098500626e-16) * e.x + 0.5 * tol;
-    EXPECT_GT(e.x, 0.0) << tol;
-    EXPECT_LE(e.x, 2.0 * tol1 + 1e-300) << tol;
-    const kzrv::Residual at = kzrv::equilibrium_residual(e.x, p);
-    EXPECT_EQ(e.pr, at.pr);
-    EXPECT_EQ(e.pa, at.pa);
-    EXPECT_LT(at.residual, -0.1) << "not a root";
+TEST(Equilibrium, NaNAtBeliefZeroFindsTheRootAboveZero) {
+  // pr(0) = 0 and mva < msa: A never acts at belief 0 and r(0) is NaN.  The
+  // search runs on [2^-1022, 1], where r is defined and brackets the root.
+  for (const RefRow& row : nan_at_zero_reference) {
+    const Params p = kzrv::resolve(row.set, kzrv::Layout::standard());
+    ASSERT_TRUE(std::isnan(kzrv::equilibrium_residual(0.0, p).residual));
+    for (double tol : {1e-10, 1e-6}) {
+      const kzrv::EquilibriumReport r = kzrv::report_equilibrium(p, tol);
+      EXPECT_NEAR(r.eq.x, row.x, 5e-7 + tol) << "set with msa " << row.set[0] << " tol " << tol;
+      EXPECT_NEAR(r.eq.pr, row.pr, 5e-7 + 10 * tol);
+      EXPECT_NEAR(r.eq.pa, row.pa, 5e-7 + 10 * tol);
+      EXPECT_NEAR(r.eq.prior, row.prior, 1e-15);
+      EXPECT_TRUE(r.nan_at_zero);
+      EXPECT_TRUE(r.bracketed);
+      EXPECT_EQ(r.status, kzrv::Status::root);
+      EXPECT_EQ(r.eq.x, kzrv::solve_equilibrium(p, tol).x);
+    }
   }
+}
+
+TEST(Equilibrium, NaNEverywhereIsAnEndNotARoot) {
+  // B never responds at any belief (Phi underflows at both ends) and A
+  // never acts: r is NaN on all of [0, 1] and there is no root.
+  Params p = base();
+  p.msa = 0.5;
+  p.mcb = 50.0;
+  const kzrv::EquilibriumReport r = kzrv::report_equilibrium(p, 1e-10);
+  EXPECT_TRUE(r.nan_at_zero);
+  EXPECT_FALSE(r.bracketed);
+  EXPECT_TRUE(std::isnan(r.residual));
+  EXPECT_EQ(r.status, kzrv::Status::end);
+}
+
+// A party A whose v and w have no variance (1e-300) makes pa and the
+// posterior steps in the weight q: the residual jumps, and the root
+// finder closes its bracket on the jump.
+TEST(Equilibrium, BracketClosedOnAJumpIsNotARoot) {
+  // msa mva maa mwa svva svaa svwa sawa swwa mcb mvb mwb svvb svwb
+  const Params jump{0.11, 0.47, -0.34, -0.02, 1e-300, 0.0, 0.0, 0.0, 1e-300,
+                    -0.26, -0.71, 1.25, 1.18, 0.35};
+  const kzrv::EquilibriumReport r = kzrv::report_equilibrium(jump, 1e-10);
+  EXPECT_TRUE(r.bracketed);
+  EXPECT_GT(std::fabs(r.residual), 1e-2);
+  EXPECT_EQ(r.status, kzrv::Status::jump);
+  // Either side of x* the residual has opposite signs and both are far
+  // from 0: a discontinuity, not a steep root.
+  const double below = kzrv::equilibrium_residual(r.eq.x - 1e-9, jump).residual;
+  const double above = kzrv::equilibrium_residual(r.eq.x + 1e-9, jump).residual;
+  EXPECT_GT(std::fabs(below), 1e-2);
+  EXPECT_GT(std::fabs(above), 1e-2);
+  EXPECT_LT(below * above, 0.0);
+}
+
+TEST(Equilibrium, StatusRule) {
+  struct Case {
+    bool bracketed;
+    double residual, pa, tol;
+    kzrv::Status want;
+  } cases[] = {
+      {true, 0.0, 0.5, 1e-10, kzrv::Status::root},
+      {false, 0.0, 0.5, 1e-10, kzrv::Status::root},
+      {true, 1.0e-6, 1.0, 1e-10, kzrv::Status::root},
+      {true, -1.2e-6, 1.0, 1e-10, kzrv::Status::jump},
+      {true, -1.9e-6, 0.0017, 1e-10, kzrv::Status::root},  // the posterior's error grows as 1 / pa
+      {true, 0.38, 0.6, 1e-10, kzrv::Status::jump},
+      {false, -0.2, 0.6, 1e-10, kzrv::Status::end},
+      {false, 3e-14, 0.1, 1e-10, kzrv::Status::root},
+      {false, nan, 0.0, 1e-10, kzrv::Status::end},
+      {true, nan, 0.0, 1e-10, kzrv::Status::jump},
+      {true, 0.1, nan, 1e-10, kzrv::Status::jump},
+      {true, 5e-4, 1.0, 1e-6, kzrv::Status::root},
+      {true, 5e-4, 1.0, nan, kzrv::Status::jump},
+      {true, 2e-6, 1.0, -1.0, kzrv::Status::jump},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(kzrv::classify_root(c.bracketed, c.residual, c.pa, c.tol), c.want)
+        << c.bracketed << " " << c.residual << " " << c.pa << " " << c.tol;
 }
 
 TEST(Equilibrium, ExactZeroAtBeliefZeroGivesZero) {

@@ -14,6 +14,7 @@
 #include "model/equilibrium.hpp"
 #include "model/joint_action.hpp"
 #include "model/prior.hpp"
+#include "model/response.hpp"
 #include "normal/bvn.hpp"
 #include "numeric/zeroin.hpp"
 
@@ -69,12 +70,29 @@ TEST(PreparedJointAction, SameBitsAsPlain) {
   }
 }
 
+// The residual composed of the plain routines: pr, then pc and pfn at
+// weight pr, or A's action on the means when pr is 0.
+kzrv::Residual plain_residual(double x, const kzrv::Params& p) {
+  const double pr = kzrv::response_probability(x, p);
+  if (!(pr == 0.0)) {
+    const double c = kzrv::pc(pr, p), f = kzrv::pfn(pr, p);
+    return {x - f / (c + f), pr, c + f};
+  }
+  const double pa = p.mva > p.msa ? 1.0 : p.mva < p.msa ? 0.0 : 0.5;
+  const double numerator = pa == 0.0 ? 0.0 : kzrv::pf_prior(p) * pa;
+  return {x - numerator / pa, pr, pa};
+}
+
 // The solve against the straightforward composition: zeroin on the plain
-// residual, the plain residual once more at its answer, the plain prior.
+// residual from lo (0, or 2^-1022 when the residual is NaN at 0) to 1, the
+// plain residual once more at its answer, the plain prior.
 void expect_same_solve(const kzrv::Params& p, double tol, int n) {
-  const double x = kzrv::zeroin(
-      [&p](double b) { return kzrv::equilibrium_residual(b, p).residual; }, 0.0, 1.0, tol, tol);
-  const kzrv::Residual at = kzrv::equilibrium_residual(x, p);
+  const kzrv::Residual at0 = plain_residual(0.0, p);
+  ASSERT_EQ(bits(kzrv::equilibrium_residual(0.0, p).residual), bits(at0.residual));
+  const double lo = std::isnan(at0.residual) ? 2.2250738585072014e-308 : 0.0;
+  const double x = kzrv::zeroin([&p](double b) { return plain_residual(b, p).residual; }, lo,
+                                1.0, tol, tol);
+  const kzrv::Residual at = plain_residual(x, p);
   const kzrv::Equilibrium e = kzrv::solve_equilibrium(p, tol);
   ASSERT_EQ(bits(e.x), bits(x)) << "set " << n << " tol " << tol;
   ASSERT_EQ(bits(e.pr), bits(at.pr)) << "set " << n << " tol " << tol;
