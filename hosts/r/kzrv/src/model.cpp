@@ -77,7 +77,7 @@ SEXP kzrv_r_validate(SEXP psets) {
   SEXP out = PROTECT(Rf_allocVector(INTSXP, n));
   const double* sets = REAL(psets);
   for (R_xlen_t j = 0; j < n; ++j)
-    INTEGER(out)[j] = kzrv::validate(sets + j * kzrv::pset_size, kzrv::Layout::standard());
+    INTEGER(out)[j] = kzrv::check_set(sets + j * kzrv::pset_size, kzrv::Layout::standard());
   UNPROTECT(1);
   return out;
 }

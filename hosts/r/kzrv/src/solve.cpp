@@ -1,15 +1,11 @@
 // The per-set solve and the scan for every equilibrium of a set.
-#include <limits>
-
 #include "glue.hpp"
 #include "model/equilibria.hpp"
-#include "model/validate.hpp"
+#include "model/solve_set.hpp"
 
-namespace {
-constexpr double no_value = std::numeric_limits<double>::quiet_NaN();
-}
-
-// list(results 5 x n, info 4 x n, sensitivities 42 x n or NULL).
+// list(results 5 x n: x*, pr, pa, prior, r(x*); info 4 x n: code, status,
+// bracketed, NaN at 0).  Only the legacy method exists so far: the R code
+// refuses any other, and sensitivities with it, before calling here.
 SEXP kzrv_r_solve(SEXP psets, SEXP tol, SEXP method, SEXP sensitivities) {
   (void)method;
   (void)sensitivities;
@@ -22,25 +18,18 @@ SEXP kzrv_r_solve(SEXP psets, SEXP tol, SEXP method, SEXP sensitivities) {
   const double t = Rf_asReal(tol);
   const double* sets = REAL(psets);
   for (R_xlen_t j = 0; j < n; ++j) {
-    const double* set = sets + j * kzrv::pset_size;
+    const kzrv::SetSolution s =
+        kzrv::solve_set(sets + j * kzrv::pset_size, kzrv::Layout::standard(), t);
+    const kzrv::EquilibriumReport& e = s.report;
     double* r = res + 5 * j;
-    int* f = info + 4 * j;
-    f[0] = kzrv::validate(set, kzrv::Layout::standard());
-    if (f[0] < 0) {
-      for (int i = 0; i < 5; ++i) r[i] = no_value;
-      f[1] = 0;
-      f[2] = 0;
-      f[3] = 0;
-      continue;
-    }
-    const kzrv::EquilibriumReport e =
-        kzrv::report_equilibrium(kzrv::resolve(set, kzrv::Layout::standard()), t);
     r[0] = e.eq.x;
     r[1] = e.eq.pr;
     r[2] = e.eq.pa;
     r[3] = e.eq.prior;
     r[4] = e.residual;
-    f[1] = e.bracketed ? 1 : 2;
+    int* f = info + 4 * j;
+    f[0] = s.code;
+    f[1] = static_cast<int>(e.status);
     f[2] = e.bracketed ? 1 : 0;
     f[3] = e.nan_at_zero ? 1 : 0;
   }

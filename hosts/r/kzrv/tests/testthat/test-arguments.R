@@ -27,7 +27,7 @@ test_that("method, sensitivities, grid and points are checked", {
     list(quote(kzrv_equilibria(valid, grid = 2.5)), "`grid` must be a single whole number >= 1"),
     list(quote(kzrv_equilibria(valid, grid = NULL)), "`grid` must be a single whole number >= 1"),
     list(quote(kzrv_equilibria(valid, grid = 2^31)), "`grid` must be a single whole number >= 1"),
-    list(quote(kzrv_equilibria(code_cases[6, ])), "`set` is not a valid set: correlation of v_B"),
+    list(quote(kzrv_equilibria(code_cases[6, ])), "`set` is not a valid set: correlation of party B's v and w"),
     list(quote(kzrv_curve(valid, points = 1)), "`points` must be a single whole number >= 2"),
     list(quote(kzrv_curve(valid, points = c(10, 20))), "`points` must be a single whole number >= 2"),
     list(quote(kzrv_meaning("1")), "`code` must be numeric"),

@@ -59,7 +59,7 @@ test_that("equilibria against mpmath", {
   expect_lt(max(abs(res$residual)), 1e-9)
 })
 
-test_that("embedded oracles: a worked set, exchangeable a_A and w_A, NaN at 0", {
+test_that("embedded oracles: a worked set, exchangeable a_A and w_A", {
   res <- kzrv_solve(valid, tol = 1e-12)
   expect_lt(abs(res$x - 0.6028886579474585), 2e-8)
   expect_lt(abs(res$prior - 0.5937378653423158), 1e-15)
@@ -67,8 +67,6 @@ test_that("embedded oracles: a worked set, exchangeable a_A and w_A, NaN at 0", 
   s <- kzrv_solve(sym, tol = 1e-12)
   expect_lt(abs(s$x - 0.5), 1e-12)
   expect_identical(s$prior, 0.5)
-  z <- kzrv_solve(nan_at_zero_set)
-  expect_true(z$nan_at_zero)
   expect_true(is.nan(kzrv_residual(0, nan_at_zero_set)$residual))
   expect_false(kzrv_solve(valid)$nan_at_zero)
 })
@@ -93,4 +91,29 @@ test_that("every equilibrium of a set against mpmath", {
     expect_lt(max(abs(got$x - want[1, ])), 5e-7)
     expect_identical(got$x, sort(got$x))
   }
+})
+
+test_that("the status tells a root from an end and from a jump", {
+  never_acts <- replace(valid, 1, 1e300)   # s_A out of reach: pa = 0, r is NaN everywhere
+  steps <- rbind(                          # v_A, w_A without variance: pr and pa are steps
+    c(0.11, 0.47, -0.34, -0.02, 1e-300, 0, 0, 0, 1e-300, -0.26, -0.71, 1.25, 1.18, 0.35),
+    c(-0.53, -0.69, 0.9, 0.57, 1e-300, 0, 0, 0, 1e-300, 0.13, -0.75, 0.1, 0.91, -0.81))
+  zero_at_0 <- c(0.0, 2.0, 0.0, -0.5, 1.0, 0.3, 0.0, 0.0, 0.0, 0.0, 0.25, 1.0, 1.0, 0.2)
+  res <- kzrv_solve(rbind(valid, never_acts, steps, zero_at_0))
+  expect_identical(res$status, c("root", "end", "jump", "jump", "root"))
+  expect_true(is.nan(res$residual[2]) && res$nan_at_zero[2])
+  expect_true(all(abs(res$residual[3:4]) > 0.1))
+  expect_identical(c(res$x[5], res$residual[5]), c(0, 0))
+})
+
+test_that("sets with NaN at 0 are solved on [2^-1022, 1], against mpmath", {
+  z <- kzrv_solve(nan_at_zero_set, tol = 1e-12)
+  expect_true(z$nan_at_zero)
+  expect_identical(z$status, "root")
+  expect_lt(abs(z$x - nan_at_zero_root), 5e-7)
+  tab <- reference_matrix("nan_at_zero_table.inc")
+  res <- kzrv_solve(tab[, 1:14], tol = 1e-12)
+  expect_true(all(res$nan_at_zero) && all(res$status == "root"))
+  expect_lt(max(abs(res$x - tab[, 15])), 5e-7)
+  expect_lt(max(abs(res$prior - tab[, 18])), 1e-15)
 })
