@@ -1,7 +1,7 @@
 // Registration of the .Call entry points; nothing else is visible to R.
 #include <R_ext/Rdynload.h>
 
-#include "glue.hpp"
+#include "glue.h"
 
 namespace {
 

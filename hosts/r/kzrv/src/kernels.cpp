@@ -1,7 +1,7 @@
 // The normal kernels over R vectors, with R's recycling: argument i of
 // element j is element j mod length(i).  Running indices stand in for the
 // modulus, which costs a division per element.
-#include "glue.hpp"
+#include "glue.h"
 #include "normal/bvn.hpp"
 #include "normal/bvnd.hpp"
 #include "normal/phid.hpp"

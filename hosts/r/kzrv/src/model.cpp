@@ -1,7 +1,7 @@
 // The model's probabilities and the validation.  The R code hands every
 // set over as 14 doubles in the standard order (it reorders named input),
 // so the layout here is always the standard one.
-#include "glue.hpp"
+#include "glue.h"
 #include "model/equilibrium.hpp"
 #include "model/joint_action.hpp"
 #include "model/prior.hpp"

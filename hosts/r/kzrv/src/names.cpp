@@ -2,7 +2,7 @@
 // codes with their meanings, statuses.
 #include <cstring>
 
-#include "glue.hpp"
+#include "glue.h"
 #include "model/names.hpp"
 #include "model/parameters.hpp"
 

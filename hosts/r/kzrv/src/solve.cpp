@@ -1,5 +1,5 @@
 // The per-set solve and the scan for every equilibrium of a set.
-#include "glue.hpp"
+#include "glue.h"
 #include "model/equilibria.hpp"
 #include "model/solve_set.hpp"
 
