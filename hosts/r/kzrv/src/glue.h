@@ -1,9 +1,11 @@
 // The package's compiled side: .Call entry points over the library's core.
 //
 // Arguments reach these functions already checked and coerced by the R
-// code (doubles as REALSXP, counts as plain integers), so nothing here
-// signals an R error: no longjmp ever crosses C++ frames.  Every result is
-// a fresh R vector, protected while the next one is allocated.
+// code (doubles as REALSXP, sets as 14 x n).  Each entry point still
+// checks the types it reads, first thing, so that a direct .Call with
+// anything else is an R error rather than a bad read; the error's longjmp
+// leaves before any C++ object exists.  Every result is a fresh R vector,
+// protected while the next one is allocated.
 #pragma once
 
 #define R_NO_REMAP
@@ -12,6 +14,7 @@
 #include <Rinternals.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace kzrv::r {
 
@@ -28,6 +31,13 @@ inline R_xlen_t recycled_length(const SEXP* args, int count) {
     if (len > n) n = len;
   }
   return n;
+}
+
+// Stops unless x is a double vector (of a multiple of `multiple` elements,
+// at least `multiple` when `one` is set).
+inline void need_doubles(SEXP x, R_xlen_t multiple = 1, bool one = false) {
+  if (TYPEOF(x) != REALSXP || XLENGTH(x) % multiple != 0 || (one && XLENGTH(x) != multiple))
+    Rf_error("kzrv: internal call with an argument of the wrong type or length");
 }
 
 }  // namespace kzrv::r

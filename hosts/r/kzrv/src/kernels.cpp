@@ -37,27 +37,32 @@ SEXP over_recycled(const SEXP (&args)[N], F f) {
 }  // namespace
 
 SEXP kzrv_r_phid(SEXP z) {
+  kzrv::r::need_doubles(z);
   const SEXP args[1] = {z};
   return over_recycled(args, [](const double* v) { return kzrv::phid(v[0]); });
 }
 
 SEXP kzrv_r_bvn(SEXP h, SEXP k, SEXP r) {
+  for (SEXP a : {h, k, r}) kzrv::r::need_doubles(a);
   const SEXP args[3] = {h, k, r};
   return over_recycled(args, [](const double* v) { return kzrv::bvn(v[0], v[1], v[2]); });
 }
 
 // P(X <= h, Y <= k) = L(-h, -k, r).
 SEXP kzrv_r_cdfbvn(SEXP h, SEXP k, SEXP r) {
+  for (SEXP a : {h, k, r}) kzrv::r::need_doubles(a);
   const SEXP args[3] = {h, k, r};
   return over_recycled(args, [](const double* v) { return kzrv::bvn(-v[0], -v[1], v[2]); });
 }
 
 SEXP kzrv_r_bvnd(SEXP h, SEXP k, SEXP r) {
+  for (SEXP a : {h, k, r}) kzrv::r::need_doubles(a);
   const SEXP args[3] = {h, k, r};
   return over_recycled(args, [](const double* v) { return kzrv::bvnd(v[0], v[1], v[2]); });
 }
 
 SEXP kzrv_r_tvnd(SEXP h1, SEXP h2, SEXP h3, SEXP r21, SEXP r31, SEXP r32) {
+  for (SEXP a : {h1, h2, h3, r21, r31, r32}) kzrv::r::need_doubles(a);
   const SEXP args[6] = {h1, h2, h3, r21, r31, r32};
   return over_recycled(args, [](const double* v) { return kzrv::tvnd(v, v + 3); });
 }

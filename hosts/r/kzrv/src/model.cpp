@@ -28,21 +28,28 @@ SEXP over_points(SEXP x, F f) {
 }  // namespace
 
 SEXP kzrv_r_pr(SEXP x, SEXP pset) {
+  kzrv::r::need_doubles(x);
+  kzrv::r::need_doubles(pset, kzrv::pset_size, true);
   const kzrv::Params p = params_of(pset);
   return over_points(x, [&p](double b) { return kzrv::response_probability(b, p); });
 }
 
 SEXP kzrv_r_pc(SEXP q, SEXP pset) {
+  kzrv::r::need_doubles(q);
+  kzrv::r::need_doubles(pset, kzrv::pset_size, true);
   const kzrv::JointActionSet s = kzrv::prepare_joint_action(params_of(pset));
   return over_points(q, [&s](double w) { return kzrv::pc(w, s); });
 }
 
 SEXP kzrv_r_pfn(SEXP q, SEXP pset) {
+  kzrv::r::need_doubles(q);
+  kzrv::r::need_doubles(pset, kzrv::pset_size, true);
   const kzrv::JointActionSet s = kzrv::prepare_joint_action(params_of(pset));
   return over_points(q, [&s](double w) { return kzrv::pfn(w, s); });
 }
 
 SEXP kzrv_r_prior(SEXP psets) {
+  kzrv::r::need_doubles(psets, kzrv::pset_size);
   const R_xlen_t n = XLENGTH(psets) / kzrv::pset_size;
   SEXP out = PROTECT(kzrv::r::doubles(n));
   const double* sets = REAL(psets);
@@ -54,6 +61,8 @@ SEXP kzrv_r_prior(SEXP psets) {
 
 // list(residual, pr, pa) at each belief.
 SEXP kzrv_r_residual(SEXP x, SEXP pset) {
+  kzrv::r::need_doubles(x);
+  kzrv::r::need_doubles(pset, kzrv::pset_size, true);
   const kzrv::Params p = params_of(pset);
   const R_xlen_t n = XLENGTH(x);
   SEXP out = PROTECT(Rf_allocVector(VECSXP, 3));
@@ -73,6 +82,7 @@ SEXP kzrv_r_residual(SEXP x, SEXP pset) {
 }
 
 SEXP kzrv_r_validate(SEXP psets) {
+  kzrv::r::need_doubles(psets, kzrv::pset_size);
   const R_xlen_t n = XLENGTH(psets) / kzrv::pset_size;
   SEXP out = PROTECT(Rf_allocVector(INTSXP, n));
   const double* sets = REAL(psets);

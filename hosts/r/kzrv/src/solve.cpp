@@ -7,6 +7,8 @@
 // bracketed, NaN at 0).  Only the legacy method exists so far: the R code
 // refuses any other, and sensitivities with it, before calling here.
 SEXP kzrv_r_solve(SEXP psets, SEXP tol, SEXP method, SEXP sensitivities) {
+  kzrv::r::need_doubles(psets, kzrv::pset_size);
+  kzrv::r::need_doubles(tol, 1, true);
   (void)method;
   (void)sensitivities;
   const R_xlen_t n = XLENGTH(psets) / kzrv::pset_size;
@@ -39,6 +41,9 @@ SEXP kzrv_r_solve(SEXP psets, SEXP tol, SEXP method, SEXP sensitivities) {
 
 // A 4 x count matrix: x, pr(x), pa(x), r(x) of every root found.
 SEXP kzrv_r_equilibria(SEXP pset, SEXP tol, SEXP grid) {
+  kzrv::r::need_doubles(pset, kzrv::pset_size, true);
+  kzrv::r::need_doubles(tol, 1, true);
+  kzrv::r::need_doubles(grid, 1, true);
   const kzrv::Params p = kzrv::resolve(REAL(pset), kzrv::Layout::standard());
   const double t = Rf_asReal(tol);
   const std::int64_t intervals = static_cast<std::int64_t>(Rf_asReal(grid));

@@ -46,3 +46,13 @@ test_that("the errors name no internal function", {
   e <- tryCatch(kzrv_solve(valid, tol = -1), error = identity)
   expect_null(conditionCall(e))
 })
+
+test_that("a direct call of the compiled code with bad arguments is an error", {
+  calls <- list(quote(.Call(kzrv:::kzrv_r_pr, "0.5", valid)),
+                quote(.Call(kzrv:::kzrv_r_pr, 0.5, valid[1:13])),
+                quote(.Call(kzrv:::kzrv_r_solve, 1:14, 1e-10, 0L, FALSE)),
+                quote(.Call(kzrv:::kzrv_r_validate, c(valid, 1))),
+                quote(.Call(kzrv:::kzrv_r_bvnd, 0, 0L, 0.5)),
+                quote(.Call(kzrv:::kzrv_r_equilibria, valid, 1e-10, 10L)))
+  for (c in calls) expect_error(eval(c), "internal call", label = deparse(c))
+})
