@@ -17,6 +17,14 @@ int code_count() {
   return n;
 }
 
+// The statuses 0, 1, ... up to the first without a name.
+int status_count() {
+  const char* unknown = kzrv::status_name(-1);
+  int n = 0;
+  while (std::strcmp(kzrv::status_name(n), unknown) != 0) ++n;
+  return n;
+}
+
 }  // namespace
 
 // list(quantities, codes, meanings, statuses)
@@ -35,7 +43,7 @@ SEXP kzrv_r_names(void) {
     INTEGER(codes)[i] = i == 0 ? 1 : -i;
     SET_STRING_ELT(meanings, i, Rf_mkChar(kzrv::code_meaning(INTEGER(codes)[i])));
   }
-  constexpr int statuses = static_cast<int>(kzrv::Status::jump) + 1;
+  const int statuses = status_count();
   SEXP s = Rf_allocVector(STRSXP, statuses);
   SET_VECTOR_ELT(out, 3, s);
   for (int i = 0; i < statuses; ++i) SET_STRING_ELT(s, i, Rf_mkChar(kzrv::status_name(i)));
