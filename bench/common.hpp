@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/random_sets.hpp"
+#include "tests/support/random_sets.hpp"
 #include "bench/trace.hpp"
 
 namespace kzrv_bench {

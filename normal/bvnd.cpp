@@ -28,22 +28,14 @@
 // value is far smaller than the terms it is assembled from (deep tails at
 // negative r) few or no digits of it are significant.
 //
-// A correlation that is not a number gives 0.  An infinite limit gives the
-// exact limit (a limit of -inf drops its variable, +inf gives 0) whatever r
-// is, since none of these depend on the correlation: on the general path
-// inf - inf would give NaN.  NaN limits are not checked.
-//
-// Finite limits beyond about 1e154 make h^2, hk or (h - k)^2 overflow, and
-// the formulas can then meet inf - inf or 0 * inf.  Where that gives NaN, a
-// limit beyond 37 in magnitude is taken as the infinity of its sign: moving
-// it there changes the probability by at most P(X > h) or P(X <= h), below
-// Phi(-37) ~ 5.7e-300, which is also where Phi itself becomes exactly 0 or
-// 1.  Only results that would be NaN take this path; every other result is
-// the formulas' own.
+// A correlation that is not a number gives 0.  Infinite limits, and finite
+// ones so far out that the formulas overflow into NaN, take the limit
+// values of bivariate_limits.hpp.  NaN limits are not checked.
 #include "normal/bvnd.hpp"
 
 #include <cmath>
 
+#include "normal/bivariate_limits.hpp"
 #include "normal/phid.hpp"
 
 namespace kzrv {
@@ -82,33 +74,22 @@ inline double max_keep_nan(double u, double v) noexcept {
   return u > v ? u : v;
 }
 
-// The limit when h or k is infinite, for any r (a NaN other limit stays NaN
-// under -inf and is irrelevant under +inf).
-double infinite_limit(double h, double k) noexcept {
-  if (h == INFINITY || k == INFINITY) return 0.0;
-  if (h == -INFINITY) return phid(-k);
-  return phid(-h);
-}
-
-// A limit whose tail mass is below Phi(-37), as the infinity of its sign.
-double far(double z) noexcept { return z > 37.0 ? INFINITY : z < -37.0 ? -INFINITY : z; }
-
 }  // namespace
 
 // The three regimes, for finite limits.
 static double refined(double h, double k, double r) noexcept {
   const double ar = std::fabs(r);
   int n, lg;
-  if (ar < 0.3) {
+  if (ar < bvnd_six_points_below) {
     n = 0, lg = 3;
-  } else if (ar < 0.75) {
+  } else if (ar < bvnd_twelve_points_below) {
     n = 1, lg = 6;
   } else {
     n = 2, lg = 10;
   }
   double hk = h * k;
 
-  if (ar < 0.925) {
+  if (ar < bvnd_arcsine_below) {
     const double hs = (h * h + k * k) * 0.5;
     const double asr = std::asin(r);
     // The sines, then the exponentials, then the sum in node order: the
@@ -173,13 +154,8 @@ static double refined(double h, double k, double r) noexcept {
 
 double bvnd(double h, double k, double r) noexcept {
   if (std::isinf(h) || std::isinf(k)) [[unlikely]]
-    return infinite_limit(h, k);
-  const double v = refined(h, k, r);
-  if (std::isnan(v) && !std::isnan(h) && !std::isnan(k)) [[unlikely]] {
-    const double hf = far(h), kf = far(k);
-    if (std::isinf(hf) || std::isinf(kf)) return infinite_limit(hf, kf);
-  }
-  return v;
+    return bivariate::infinite_limit(h, k);
+  return bivariate::unless_overflowed(refined(h, k, r), h, k);
 }
 
 }  // namespace kzrv

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/random_sets.hpp"
+#include "tests/support/random_sets.hpp"
 #include "capi_support.hpp"
 
 namespace {

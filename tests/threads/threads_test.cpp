@@ -13,8 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "bench/random_sets.hpp"
+#include "tests/support/random_sets.hpp"
 #include "kzrv.h"
+#include "tests/support/bits.hpp"
 
 namespace {
 
@@ -22,9 +23,7 @@ constexpr int threads = 8;
 constexpr std::int64_t sets = 96;
 constexpr std::int64_t slice = 24;  // thread t solves sets [8t, 8t + 24): neighbours overlap
 
-bool same(double x, double y) {
-  return std::memcmp(&x, &y, sizeof x) == 0 || (std::isnan(x) && std::isnan(y));
-}
+using kzrv::test::same_bits;
 
 double cubic(double x, void* context) { return x * x * x - *static_cast<const double*>(context); }
 double gauss(double x, void* context) { return std::exp(-x * x * *static_cast<const double*>(context)); }
@@ -134,7 +133,7 @@ TEST(Threads, EveryKernelOnEightThreadsEqualsOneThread) {
       const std::vector<double>& want = e[i % e.size()];
       ASSERT_EQ(g[i].size(), want.size()) << "thread " << t << " item " << i;
       for (std::size_t v = 0; v < want.size(); ++v)
-        EXPECT_TRUE(same(g[i][v], want[v])) << "thread " << t << " item " << i % e.size() << " value " << v
+        EXPECT_TRUE(same_bits(g[i][v], want[v])) << "thread " << t << " item " << i % e.size() << " value " << v
                                             << ": " << g[i][v] << " vs " << want[v];
     }
   }

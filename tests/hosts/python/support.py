@@ -87,7 +87,7 @@ class FreshCopy:
 
 
 class RandomSets:
-    """The seeded valid parameter sets of bench/random_sets.hpp, the same
+    """The seeded valid parameter sets of tests/support/random_sets.hpp, the same
     doubles for the same seed (splitmix64, the top 53 bits of each draw)."""
 
     MASK = (1 << 64) - 1
