@@ -17,8 +17,12 @@ kzrv_solve(x, tol = 1e-10, method = "legacy", sensitivities = FALSE)
     named or in the order of \code{kzrv_quantities()}.}
   \item{tol}{the root finder's tolerance, absolute and relative: a single
     finite number \eqn{\ge 0}.}
-  \item{method}{\code{"legacy"}, the library's five-point bivariate method,
-    or \code{"refined"}.}
+  \item{method}{\code{"legacy"}: \samp{lib_kZRV}'s solve bit for bit (the
+    five-point bivariate method, errors about \eqn{10^{-8}}, and Brent's
+    root finder); \code{"refined"}: the refined bivariate method (about
+    \eqn{10^{-15}}) and a Newton iteration on the analytic slope of the
+    residual, safeguarded by the bracket (\code{tol} down to about
+    \eqn{10^{-14}} is met).}
   \item{sensitivities}{\code{TRUE} adds the derivatives of \eqn{x^*},
     \eqn{pr(x^*)} and \eqn{pa(x^*)} with respect to each quantity (needs
     \code{method = "refined"}).}
@@ -38,16 +42,22 @@ are unique):
 \item{pa}{the probability that A acts at \eqn{x^*}.}
 \item{prior}{\eqn{P(w_A > a_A)}.}
 \item{residual}{\eqn{r(x^*)}.}
-\item{status}{\code{"root"}: the ends bracket a sign change and \eqn{x^*}
-  is a root; \code{"end"}: no sign change, \eqn{x^*} is the end with the
+\item{status}{\code{"root"}: \eqn{r(x^*)} is 0 to within the root
+  finder's tolerance and the residual's own error, \eqn{x^*} is an
+  equilibrium; \code{"end"}: no sign change, \eqn{x^*} is the end with the
   smaller \eqn{|r|}; \code{"jump"}: the bracket closed on a jump of
-  \eqn{r}, not on a root; \code{"invalid"}: see \code{code}.}
+  \eqn{r}, not on a root; \code{"flat"} (refined method only): a root
+  where \eqn{dr/dx} is 0 or not a number, so \eqn{x^*} has no derivative;
+  \code{"invalid"}: see \code{code}.}
 \item{code, meaning}{the validation code and its meaning (see
   \code{\link{kzrv_check}}).}
 \item{nan_at_zero}{\code{TRUE} when \eqn{r(0)} is not a number.}
 An invalid set has \code{NaN} results.  With \code{sensitivities = TRUE}
 the columns \code{dx_d<q>}, \code{dpr_d<q>}, \code{dpa_d<q>} follow for
-each quantity \code{q}.
+each quantity \code{q}: the derivatives of \eqn{x^*}, \eqn{pr(x^*)} and
+\eqn{pa(x^*)} by the implicit function theorem at a root; at an end (or a
+root at an end of the interval) \eqn{x^*} is held fixed; \code{NaN} for a
+jump, a flat root or an invalid set.
 }
 \seealso{\code{\link{kzrv_check}}, \code{\link{kzrv_equilibria}}, \code{\link{kzrv_curve}}}
 \examples{
@@ -59,5 +69,9 @@ kzrv_solve(sets)
 d <- as.data.frame(sets)
 names(d) <- kzrv_quantities()
 kzrv_solve(d[, rev(names(d))], tol = 1e-12)[, c("x", "status", "code")]
+
+# The refined method and the sensitivities of x* to the means
+s <- kzrv_solve(sets[1, ], tol = 1e-14, method = "refined", sensitivities = TRUE)
+s[, c("x", paste0("dx_d", c("msa", "mva", "maa", "mwa")))]
 }
 \keyword{math}

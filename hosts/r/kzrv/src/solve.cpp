@@ -1,27 +1,36 @@
 // The per-set solve and the scan for every equilibrium of a set.
 #include "glue.h"
 #include "model/equilibria.hpp"
+#include "model/refined_equilibrium.hpp"
+#include "model/refined_set.hpp"
 #include "model/solve_set.hpp"
 
 // list(results 5 x n: x*, pr, pa, prior, r(x*); info 4 x n: code, status,
-// bracketed, NaN at 0).  Only the legacy method exists so far: the R code
-// refuses any other, and sensitivities with it, before calling here.
+// bracketed, NaN at 0; sensitivities 42 x n or NULL).  method 0 is the
+// legacy solve, 1 the refined one; the R code asks for sensitivities with
+// the refined method only.
 SEXP kzrv_r_solve(SEXP psets, SEXP tol, SEXP method, SEXP sensitivities) {
   kzrv::r::need_doubles(psets, kzrv::pset_size);
   kzrv::r::need_doubles(tol, 1, true);
-  (void)method;
-  (void)sensitivities;
+  const bool refined = Rf_asInteger(method) == 1;
+  const bool with_sensitivities = refined && Rf_asLogical(sensitivities) == TRUE;
   const R_xlen_t n = XLENGTH(psets) / kzrv::pset_size;
   SEXP out = PROTECT(Rf_allocVector(VECSXP, 3));
   SET_VECTOR_ELT(out, 0, Rf_allocMatrix(REALSXP, 5, static_cast<int>(n)));
   SET_VECTOR_ELT(out, 1, Rf_allocMatrix(INTSXP, 4, static_cast<int>(n)));
+  if (with_sensitivities)
+    SET_VECTOR_ELT(out, 2, Rf_allocMatrix(REALSXP, kzrv::sensitivity_count, static_cast<int>(n)));
   double* res = REAL(VECTOR_ELT(out, 0));
   int* info = INTEGER(VECTOR_ELT(out, 1));
+  double* sens = with_sensitivities ? REAL(VECTOR_ELT(out, 2)) : nullptr;
   const double t = Rf_asReal(tol);
   const double* sets = REAL(psets);
   for (R_xlen_t j = 0; j < n; ++j) {
+    const double* set = sets + j * kzrv::pset_size;
     const kzrv::SetSolution s =
-        kzrv::solve_set(sets + j * kzrv::pset_size, kzrv::Layout::standard(), t);
+        refined ? kzrv::solve_set_refined(set, kzrv::Layout::standard(), t,
+                                          sens ? sens + j * kzrv::sensitivity_count : nullptr)
+                : kzrv::solve_set(set, kzrv::Layout::standard(), t);
     const kzrv::EquilibriumReport& e = s.report;
     double* r = res + 5 * j;
     r[0] = e.eq.x;
