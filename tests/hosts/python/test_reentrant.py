@@ -86,9 +86,9 @@ class Binding(unittest.TestCase):
         with open(os.path.join(SOURCE, "include", "kzrv.h")) as f:
             header = re.sub(r"/\*.*?\*/", "", f.read(), flags=re.S)
         protos = re.findall(r"^([\w ]+?\**)\s*(kzrv_\w+)\(([^)]*)\);", header, flags=re.M)
-        exported = {line.split("(")[0].split()[-1].lstrip("*")
-                    for line in open(os.path.join(SOURCE, "libkzrv", "symbols.list"))
-                    if line.startswith("func ")}
+        with open(os.path.join(SOURCE, "libkzrv", "symbols.list")) as f:
+            exported = {line.split("(")[0].split()[-1].lstrip("*")
+                        for line in f if line.startswith("func ")}
         self.assertEqual({p[1] for p in protos}, exported)
         self.assertEqual(set(_reentrant.ROUTINES), exported)
         for restype, name, args in protos:
