@@ -68,16 +68,11 @@ constexpr double w[3][10] = {
      0.1019301198172404, 0.1181945319615184, 0.1316886384491766, 0.1420961093183821,
      0.1491729864726037, 0.1527533871307259}};
 
-// max that keeps a NaN of either argument.
-inline double max_keep_nan(double u, double v) noexcept {
-  if (std::isnan(u)) return u;
-  return u > v ? u : v;
-}
-
 }  // namespace
 
-// The three regimes, for finite limits.
-static double refined(double h, double k, double r) noexcept {
+// The three regimes, for finite limits; phid_mh() gives Phi(-h).
+template <class PhiMinusH>
+static double refined(double h, double k, double r, PhiMinusH phid_mh) noexcept {
   const double ar = std::fabs(r);
   int n, lg;
   if (ar < bvnd_six_points_below) {
@@ -107,7 +102,7 @@ static double refined(double h, double k, double r) noexcept {
       sum = sum + w[n][i] * e[2 * i];
       sum = sum + w[n][i] * e[2 * i + 1];
     }
-    return asr * sum / four_pi + phid(-h) * phid(-k);
+    return asr * sum / four_pi + phid_mh() * phid(-k);
   }
 
   if (r < 0.0) {
@@ -144,18 +139,31 @@ static double refined(double h, double k, double r) noexcept {
     bcorr = -t / two_pi;
   }
 
-  if (r > 0.0) return bcorr + phid(-max_keep_nan(h, k));
+  // Phi(-max(h, k)), a NaN h kept.
+  if (r > 0.0) return bcorr + (std::isnan(h) || h > k ? phid_mh() : phid(-k));
   if (r < 0.0) {
-    const double diff = phid(-h) - phid(-k);
+    const double diff = phid_mh() - phid(-k);
     return diff >= 0.0 ? diff - bcorr : 0.0 - bcorr;
   }
   return bcorr;
 }
 
-double bvnd(double h, double k, double r) noexcept {
+// bvnd with Phi(-h) from phid_mh().
+template <class PhiMinusH>
+static double bvnd_with(double h, double k, double r, PhiMinusH phid_mh) noexcept {
   if (std::isinf(h) || std::isinf(k)) [[unlikely]]
     return bivariate::infinite_limit(h, k);
-  return bivariate::unless_overflowed(refined(h, k, r), h, k);
+  return bivariate::unless_overflowed(refined(h, k, r, phid_mh), h, k);
+}
+
+double bvnd(double h, double k, double r) noexcept {
+  return bvnd_with(h, k, r, [h] { return phid(-h); });
+}
+
+BvndLimit prepare_bvnd_limit(double h) noexcept { return BvndLimit{h, phid(-h)}; }
+
+double bvnd(const BvndLimit& h, double k, double r) noexcept {
+  return bvnd_with(h.h, k, r, [&h] { return h.phid_mh; });
 }
 
 }  // namespace kzrv

@@ -13,4 +13,15 @@ inline constexpr double bvnd_six_points_below = 0.3;
 inline constexpr double bvnd_twelve_points_below = 0.75;
 inline constexpr double bvnd_arcsine_below = 0.925;
 
+// A first limit h with Phi(-h), for many calls with the same h.
+struct BvndLimit {
+  double h;
+  double phid_mh;  // phid(-h)
+};
+
+BvndLimit prepare_bvnd_limit(double h) noexcept;
+
+// bvnd(h.h, k, r) bit for bit, without recomputing Phi(-h).
+double bvnd(const BvndLimit& h, double k, double r) noexcept;
+
 }  // namespace kzrv

@@ -140,3 +140,21 @@ TEST(Bvnd, NotANumber) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Bvnd, PreparedFirstLimitGivesTheSameBits) {
+  auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (const BvndRow& row : bvnd_table) {
+    const kzrv::BvndLimit h = kzrv::prepare_bvnd_limit(row.h);
+    EXPECT_TRUE(same(kzrv::bvnd(h, row.k, row.r), kzrv::bvnd(row.h, row.k, row.r)))
+        << row.h << " " << row.k << " " << row.r;
+  }
+  for (double h : {-inf, inf, nan, 0.0, -0.0, 1e300, -1e300})
+    for (double k : {-inf, inf, nan, 0.5, 1e300})
+      for (double r : {0.5, 0.95, -0.95, 1.0, -1.0, nan})
+        EXPECT_TRUE(same(kzrv::bvnd(kzrv::prepare_bvnd_limit(h), k, r), kzrv::bvnd(h, k, r)))
+            << h << " " << k << " " << r;
+}
+
+}  // namespace
