@@ -122,13 +122,17 @@ def plackett_upper(h, k, r):
       L = Phi(-h) Phi(-k) + int_0^r phi2(h, k, t) dt,
     exact to the working precision in absolute terms: some thirty times
     faster than the conditional integral, for the model's probabilities,
-    whose arguments are moderate."""
+    whose arguments are moderate, and smooth in h, k and r, for numerical
+    derivatives.  Near |r| = 1 the density peaks within about 1 - |r| of
+    t = r: the quadrature is split at geometric distances from that end."""
     h, k, r = mpf(h), mpf(k), mpf(r)
 
     def density2(t):
         one = 1 - t * t
         return mpmath.exp(-(h * h - 2 * t * h * k + k * k) / (2 * one)) / (2 * mpmath.pi * mpmath.sqrt(one))
-    return Phi(-h) * Phi(-k) + mpmath.quad(density2, [0, r])
+    om = 1 - abs(r)
+    cuts = [r - mpmath.sign(r) * c * om for c in (10 ** 6, 10 ** 4, 100, 10, 1) if c * om < abs(r) / 2]
+    return Phi(-h) * Phi(-k) + mpmath.quad(density2, [0] + cuts + [r])
 
 
 # ---- The trivariate normal distribution function --------------------------

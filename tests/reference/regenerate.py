@@ -33,6 +33,8 @@ GENERATORS = {
     "bvn": ["bvn_table.inc"],
     "bvnd": ["bvnd_table.inc"],
     "host_values": ["host_values.inc"],
+    "upper_partials": ["upper_partials_table.inc"],
+    "refined": ["refined_table.inc"],
 }
 FAST = ["phid", "kaiser", "validate"]
 
