@@ -2,9 +2,7 @@
 and the reference tables.
 
 KZRV_LIBRARY names the built library (CTest sets it); without it the
-package's own search applies (the installed-tree run).  A routine marked
-"pending" in export/symbols.list is not built yet: tests of it are skipped,
-and every other routine must be there.
+package's own search applies (the installed-tree run).
 """
 import math
 import os
@@ -12,7 +10,6 @@ import re
 import shutil
 import struct
 import tempfile
-import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
@@ -33,25 +30,6 @@ def permute(pset, to):
 
 def bits(x):
     return struct.pack("<d", x)
-
-
-def pending_routines():
-    names = set()
-    with open(os.path.join(SOURCE, "export", "symbols.list")) as f:
-        for line in f:
-            fields = line.split()
-            if len(fields) == 3 and fields[2] == "pending":
-                names.add(fields[1])
-    return names
-
-
-PENDING = pending_routines()
-
-
-def requires(*routines):
-    """Skips a test while one of its routines is still pending."""
-    waiting = sorted(set(routines) & PENDING)
-    return unittest.skipIf(bool(waiting), "pending: " + ", ".join(waiting))
 
 
 def read_inc(name):
@@ -205,7 +183,8 @@ def list_signatures(symbols_list):
 def exported_functions(symbols_list):
     """The routines of an export list (export/ or libkzrv/symbols.list)."""
     with open(os.path.join(SOURCE, symbols_list)) as f:
-        return {line.split()[1] for line in f if line.startswith("func ")}
+        return {line.split("(")[0].split()[-1].lstrip("*") for line in f
+                if line.startswith("func ")}
 
 
 def refined_table():

@@ -86,8 +86,7 @@ class Binding(unittest.TestCase):
 
     def test_the_table_against_the_types_of_the_export_list(self):
         typed = list_signatures(os.path.join("libkzrv", "symbols.list"))
-        if not typed:
-            self.skipTest("the export list gives no types")
+        self.assertTrue(typed, "the export list gives the types")
         self.assertEqual(set(typed), set(_signatures.REENTRANT))
         for name, want in typed.items():
             self.assertEqual(_signatures.REENTRANT[name], want, name)
