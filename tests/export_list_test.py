@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """The Python reader of the export lists against CMake's reading of them.
 
-    export_list_test.py LIST NAMES [LIST NAMES ...]
+    export_list_test.py LIST NAMES [LIST NAMES ...] [--bound-by HOST_FILE ...]
 
 For each export list, the names that scripts/export_list.py reads must be
 the names CMake generated (exported_names.txt, routines then data), and
 every routine must have a ctypes signature, given the library's own types.
+Each HOST_FILE (the R .C example, the Fortran module) binds routines by
+name: every name it binds must be in one of the lists.
 """
 import ctypes
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
@@ -47,12 +50,41 @@ def check(list_path, names_path):
     return len(symbols), failures
 
 
+# How a host file names what it binds: R's .kzrv_c("name", ...),
+# Fortran's routine("name") and address("prefix" // name), and any quoted
+# name in the model routines' form (ending in two underscores), which the
+# R example passes on through a variable.
+BOUND = re.compile(r"""(?:\.kzrv_c|routine|address)\(["']([A-Za-z0-9_.]+)["']"""
+                   r"""|["']([a-z][a-z0-9_]*[a-z0-9]__)["']""")
+
+
+def check_bound(host_path, exported):
+    with open(host_path) as f:
+        names = {a or b for a, b in BOUND.findall(f.read())}
+    missing = sorted(n for n in names
+                     if n not in exported and not any(e.startswith(n) for e in exported))
+    failures = ["%s binds %s, which no export list names" % (host_path, n) for n in missing]
+    return len(names), failures
+
+
 def main(args):
     failures = []
+    hosts = []
+    if "--bound-by" in args:
+        i = args.index("--bound-by")
+        args, hosts = args[:i], args[i + 1:]
+    exported = set()
     for list_path, names_path in zip(args[0::2], args[1::2]):
         n, f = check(list_path, names_path)
         failures += f
+        exported |= {s.name for s in export_list.read(list_path)}
         print("%s: %d symbols" % (list_path, n))
+    for host in hosts:
+        n, f = check_bound(host, exported)
+        failures += f
+        print("%s: binds %d names" % (host, n))
+        if n == 0:
+            failures.append("%s: no bound names found" % host)
     for f in failures:
         print("FAIL:", f)
     return 1 if failures or not args else 0
