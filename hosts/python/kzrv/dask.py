@@ -83,7 +83,8 @@ def _task_threads(requested, host_slots):
         from distributed import get_worker
         from distributed.comm import get_address_host
         worker = get_worker()
-        slots = host_slots.get(get_address_host(worker.address), worker.nthreads)
+        state = getattr(worker, "state", worker)
+        slots = host_slots.get(get_address_host(worker.address), state.nthreads)
     except (ImportError, ValueError):
         pass
     if slots is None:
