@@ -124,10 +124,12 @@ def _result(sets, results, info, sens):
 
 
 def _names(numbers, name_of):
+    """The name of each number, each distinct number looked up once."""
+    if np is not None:
+        distinct, where = np.unique(numbers, return_inverse=True)
+        return np.array([name_of(v) for v in distinct.tolist()], dtype=object)[where.reshape(-1)]
     names = {}
-    values = numbers.tolist() if np is not None else numbers
-    out = [names.setdefault(v, name_of(v)) for v in values]
-    return np.array(out, dtype=object) if np is not None else out
+    return [names[v] if v in names else names.setdefault(v, name_of(v)) for v in numbers]
 
 
 def _flags(numbers):
