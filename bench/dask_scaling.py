@@ -10,16 +10,17 @@ two shapes of k * t threads: k workers of one Dask thread, each task on t
 threads of the batch ("k x 1 x t"), and k workers of t Dask threads, each
 task on one ("k x t x 1").  For each partition size (rows) the times are:
 
+  one       kzrv.solve on all sets in one process at k * t threads;
   solve     sets already on the workers (generated there), results kept
             there: the solve, the scheduler and the tasks' own costs;
-  gather    the same, then every field sent to the client (serialisation
-            and transfer of the results);
-  scatter   sets made in the client and sent to the workers, results
-            gathered (a batch that starts and ends in the client's memory).
+  numbers   the same, then the numeric fields sent to the client;
+  all       every field sent, the names (status, meaning) as Python strings;
+  scatter   sets made in the client and sent to the workers by
+            da.from_array, every field gathered.
 
-Efficiency is the one process's kzrv.solve time over the cluster's solve
-time, from the best of --repeat runs of each; the threaded batch alone
-(kzrv.Reentrant().solve_threaded, no Python per set) is printed beside it.  Needs the package kzrv installed, with Dask.
+Efficiency is one over solve, each the best of --repeat runs taken in turn
+(the machine's load meets both alike).  The threaded batch alone
+(kzrv.Reentrant().solve_threaded, no Python per set) is printed first.  Needs the package kzrv installed, with Dask.
 """
 import argparse
 import time
@@ -92,16 +93,16 @@ def main():
     from distributed import Client, LocalCluster, wait
 
     sets = seeded_sets_range(0, n, a.seed)
-    kzrv.solve(sets[:10000], threads=k * t)
-    one = best(lambda: kzrv.solve(sets, threads=k * t), a.repeat)
     want = kzrv.solve(sets, threads=k * t).x.view(np.uint64)
     raw = best(lambda: kzrv.Reentrant().solve_threaded(sets.T, threads=k * t), a.repeat)
-    print("%d sets, one process at %d threads: kzrv.solve %.2f s (%.2f us a set), the "
-          "threaded batch alone %.2f s" % (n, k * t, one, one / n * 1e6, raw))
-    print("%-10s %9s %7s %9s %9s %9s %9s" % ("cluster", "rows", "tasks", "solve s", "eff",
-                                             "gather s", "scatter s"))
+    print("%d sets at %d threads; the threaded batch alone in one process: %.2f s"
+          % (n, k * t, raw))
+    print("%-8s %8s %6s %8s %8s %6s %8s %8s %8s" % (
+        "cluster", "rows", "tasks", "one s", "solve s", "eff", "numbers", "all s",
+        "scatter"))
     dask.config.set({"distributed.worker.memory.target": False,
                      "distributed.worker.memory.spill": False})
+    numbers = ("x", "pr", "pa", "prior", "residual", "code", "bracketed", "nan_at_zero")
     for shape, nthreads, per_task in (("%dx1x%d" % (k, t), 1, t), ("%dx%dx1" % (k, t), t, 1)):
         with LocalCluster(n_workers=k, threads_per_worker=nthreads, processes=True,
                           memory_limit=0, dashboard_address=None, silence_logs=40) as cluster, \
@@ -117,23 +118,31 @@ def main():
                 def on_workers():
                     r = kzrv.dask.solve(x, threads_per_task=per_task).x.persist()
                     wait(r)
-                    return r
+                    del r
 
-                def gathered():
-                    return kzrv.dask.compute(kzrv.dask.solve(x, threads_per_task=per_task))
+                def gathered(fields):
+                    r = kzrv.dask.solve(x, threads_per_task=per_task)
+                    return dask.compute(*(getattr(r, f) for f in fields))
 
                 def scattered():
                     y = da.from_array(sets, chunks=chunks)
                     return kzrv.dask.compute(kzrv.dask.solve(y, threads_per_task=per_task))
 
-                solve_s = best(on_workers, a.repeat)
-                gather_s = best(gathered, a.repeat)
+                # one process and the cluster in turn, so that both meet the
+                # same load of the machine
+                one, solve_s = [], []
+                for _ in range(a.repeat):
+                    one.append(best(lambda: kzrv.solve(sets, threads=k * t), 1))
+                    solve_s.append(best(on_workers, 1))
+                one, solve_s = min(one), min(solve_s)
+                numbers_s = best(lambda: gathered(numbers), a.repeat)
+                all_s = best(lambda: gathered(kzrv.Solution._fields), 1)
                 scatter_s = best(scattered, 1)
-                got = gathered()
-                assert np.array_equal(got.x.view(np.uint64), want), "not the same bits"
-                print("%-10s %9d %7d %9.2f %9.2f %9.2f %9.2f"
-                      % (shape, rows, x.numblocks[0], solve_s, one / solve_s, gather_s,
-                         scatter_s))
+                got = gathered(("x",))[0]
+                assert np.array_equal(got.view(np.uint64), want), "not the same bits"
+                print("%-8s %8d %6d %8.2f %8.2f %6.2f %8.2f %8.2f %8.2f"
+                      % (shape, rows, x.numblocks[0], one, solve_s, one / solve_s, numbers_s,
+                         all_s, scatter_s), flush=True)
                 del x, got
     return 0
 

@@ -124,10 +124,14 @@ def _result(sets, results, info, sens):
 
 
 def _names(numbers, name_of):
-    """The name of each number, each distinct number looked up once."""
+    """The name of each number, each distinct number looked up once (codes
+    and statuses span a few values: a table indexed by the number)."""
     if np is not None:
-        distinct, where = np.unique(numbers, return_inverse=True)
-        return np.array([name_of(v) for v in distinct.tolist()], dtype=object)[where.reshape(-1)]
+        if numbers.size == 0:
+            return np.empty(numbers.shape, dtype=object)
+        low, high = int(numbers.min()), int(numbers.max())
+        table = np.array([name_of(v) for v in range(low, high + 1)], dtype=object)
+        return table[numbers - low]
     names = {}
     return [names[v] if v in names else names.setdefault(v, name_of(v)) for v in numbers]
 

@@ -6,8 +6,8 @@ Run with the package installed (tests/hosts/python/make_venv.py) and the
 tests directory on the path:
     PYTHONPATH=tests/hosts/python venv/bin/python -m unittest test_dask
 """
-import math
 import os
+import pickle
 import signal
 import time
 import unittest
@@ -109,6 +109,10 @@ class Solve(Cluster):
         solves = [k for k in graph if isinstance(k, tuple) and k[0].startswith("kzrv-solve-")]
         self.assertEqual(len(solves), len(self.CHUNKS))
         self.assertEqual(r.x.chunks, (self.CHUNKS,))
+        # a task is the function by name, its block's key and plain options
+        task = pickle.dumps(graph[solves[0]])
+        self.assertLess(len(task), 1000)
+        self.assertIn(b"kzrv.dask", task)
 
     def test_layout_and_tolerance_pass_through(self):
         reverse = list(range(14, 0, -1))
