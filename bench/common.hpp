@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/random_sets.hpp"
+#include "tests/support/random_sets.hpp"
 #include "bench/trace.hpp"
 
 namespace kzrv_bench {
@@ -87,5 +87,6 @@ inline std::vector<Triple> triples(std::size_t n, double lo, double hi, int sign
 void register_kernels();
 void register_model();
 void register_peers();
+void register_refined();
 
 }  // namespace kzrv_bench

@@ -50,16 +50,19 @@ void register_kernels() {
   phid_regime("beyond_37", 37.5, 60.0, 3);
 
   auto bvn = [](double h, double k, double r) { return kzrv::bvn(h, k, r); };
-  bivariate_regime("bvn/arcsine", 0.0, 0.8, 0, 11, bvn, kzrv_trace::bvn);
-  bivariate_regime("bvn/high_r_pos", 0.8, 1.0, 1, 12, bvn, kzrv_trace::bvn);
-  bivariate_regime("bvn/high_r_neg", 0.8, 1.0, -1, 13, bvn, kzrv_trace::bvn);
+  constexpr double s5 = kzrv::bvn_arcsine_below;
+  bivariate_regime("bvn/arcsine", 0.0, s5, 0, 11, bvn, kzrv_trace::bvn);
+  bivariate_regime("bvn/high_r_pos", s5, 1.0, 1, 12, bvn, kzrv_trace::bvn);
+  bivariate_regime("bvn/high_r_neg", s5, 1.0, -1, 13, bvn, kzrv_trace::bvn);
 
   auto bvnd = [](double h, double k, double r) { return kzrv::bvnd(h, k, r); };
-  bivariate_regime("bvnd/arcsine_6", 0.0, 0.3, 0, 21, bvnd, kzrv_trace::bvnd);
-  bivariate_regime("bvnd/arcsine_12", 0.3, 0.75, 0, 22, bvnd, kzrv_trace::bvnd);
-  bivariate_regime("bvnd/arcsine_20", 0.75, 0.925, 0, 23, bvnd, kzrv_trace::bvnd);
-  bivariate_regime("bvnd/high_r_pos", 0.925, 1.0, 1, 24, bvnd, kzrv_trace::bvnd);
-  bivariate_regime("bvnd/high_r_neg", 0.925, 1.0, -1, 25, bvnd, kzrv_trace::bvnd);
+  constexpr double s6 = kzrv::bvnd_six_points_below, s12 = kzrv::bvnd_twelve_points_below,
+                   s20 = kzrv::bvnd_arcsine_below;
+  bivariate_regime("bvnd/arcsine_6", 0.0, s6, 0, 21, bvnd, kzrv_trace::bvnd);
+  bivariate_regime("bvnd/arcsine_12", s6, s12, 0, 22, bvnd, kzrv_trace::bvnd);
+  bivariate_regime("bvnd/arcsine_20", s12, s20, 0, 23, bvnd, kzrv_trace::bvnd);
+  bivariate_regime("bvnd/high_r_pos", s20, 1.0, 1, 24, bvnd, kzrv_trace::bvnd);
+  bivariate_regime("bvnd/high_r_neg", s20, 1.0, -1, 25, bvnd, kzrv_trace::bvnd);
 
   // Limits uniform on [-3, 3]; correlations those of party A's (v, a, w)
   // in random valid sets.

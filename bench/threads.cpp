@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/random_sets.hpp"
+#include "tests/support/random_sets.hpp"
 #include "kzrv.h"
 
 namespace {

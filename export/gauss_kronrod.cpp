@@ -1,6 +1,6 @@
 // Module bivariate_trivariate_normal: krnrdd and adoned on a host function.
 #include "export/by_address.hpp"
-#include "normal/gauss_kronrod.hpp"
+#include "numeric/gauss_kronrod.hpp"
 
 extern "C" {
 

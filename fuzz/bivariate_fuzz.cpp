@@ -17,6 +17,7 @@
 
 #include "fuzz/fuzz_input.hpp"
 #include "lib_kzrv.h"
+#include "normal/bvnd.hpp"
 
 namespace {
 
@@ -39,7 +40,7 @@ bool bvnd_gives_nan(double h, double k, double r) {
   if (!nan_limit) return false;
   if (h == fuzz::inf || k == fuzz::inf) return false;
   if (h == -fuzz::inf || k == -fuzz::inf) return true;
-  return !std::isnan(r) && r > -0.925;
+  return !std::isnan(r) && r > -kzrv::bvnd_arcsine_below;
 }
 
 void check(const char* which, double l, double h, double k, double r, double err) {
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     double cdf = -1.0;
     const double mh = -h, mk = -k;
     get_cdfbvn__(&mh, &mk, &r, &cdf);
-    FUZZ_CHECK(fuzz::same_bits(h, h0) && fuzz::same_bits(k, k0) && fuzz::same_bits(r, r0), h,
+    FUZZ_CHECK(fuzz::unchanged(h, h0) && fuzz::unchanged(k, k0) && fuzz::unchanged(r, r0), h,
                k, r);
     FUZZ_CHECK(fuzz::same_bits(cdf, a), h, k, r, cdf);
 

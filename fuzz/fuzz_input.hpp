@@ -21,28 +21,18 @@
 #include <cstring>
 #include <limits>
 
+#include "tests/support/bits.hpp"
+#include "tests/support/special_values.hpp"
+
 namespace fuzz {
 
-inline constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-inline constexpr double inf = std::numeric_limits<double>::infinity();
+using kzrv::test::inf;
+using kzrv::test::nan;
+using kzrv::test::same_bits;
+using kzrv::test::unchanged;
 
-inline constexpr double edge_values[64] = {
-    nan, -nan, inf, -inf, 0.0, -0.0, 1.0, -1.0,
-    DBL_MAX, -DBL_MAX, DBL_MIN, -DBL_MIN, 4.9406564584124654e-324, -4.9406564584124654e-324,
-    2.2250738585072009e-308, 1e-300,
-    1e300, -1e300, 1e200, -1e200, 1.5e154, -1.5e154, 1e20, -1e20,
-    37.0, -37.0, 37.00000000000001, -37.00000000000001, 38.0, -38.0, 8.5, -8.5,
-    7.071067811865475, -7.071067811865475, 7.0710678118654755, -7.0710678118654755,
-    0.8, -0.8, 0.925, -0.925, 0.3, -0.3, 0.75, -0.75, 0.5, -0.5, 0.9999999999999999,
-    -0.9999999999999999,
-    1.0000000000000002, -1.0000000000000002, 2.0, -2.0, 100.0, -100.0, 0.25, 1e-8,
-    1e-150, -1e-150, 1.5, -1.5, 1e10, -1e10, 0.1, 0.2};
-
-inline constexpr std::int32_t edge_ints[16] = {
-    0, -1, 1, 2, 3, 14, 15, -5,
-    std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min(),
-    std::numeric_limits<std::int32_t>::max() - 1, std::numeric_limits<std::int32_t>::min() + 1,
-    46341, 46342, 4, 7};
+inline constexpr const double (&edge_values)[64] = kzrv::test::special_values;
+inline constexpr const std::int32_t (&edge_ints)[16] = kzrv::test::special_ints;
 
 class Input {
  public:
@@ -99,14 +89,6 @@ class Input {
   const std::uint8_t* p_;
   const std::uint8_t* end_;
 };
-
-inline bool same_bits(double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; }
-
-// The same value: equal bits, or both NaN (arithmetic does not keep a NaN's
-// sign or payload from one compiled path to another).
-inline bool same_value(double x, double y) {
-  return same_bits(x, y) || (std::isnan(x) && std::isnan(y));
-}
 
 // What a target prints about the failing call besides the property.
 inline void (*describe_failure)() = nullptr;

@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              static_cast<double>(evaluations));
   if (finite_ends) FUZZ_CHECK(!outside, a, b);
   if (exact_case) FUZZ_CHECK(std::fabs(total - exact) <= 4 * bound, a, b, total, exact);
-  FUZZ_CHECK(fuzz::same_bits(a, a0) && fuzz::same_bits(b, b0) && fuzz::same_bits(tol, tol0), a,
+  FUZZ_CHECK(fuzz::unchanged(a, a0) && fuzz::unchanged(b, b0) && fuzz::unchanged(tol, tol0), a,
              b, tol);
   return 0;
 }

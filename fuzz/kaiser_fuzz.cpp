@@ -80,9 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (n < 1 || n > nrow) {
     FUZZ_CHECK(fault == 1, fault, n, nrow);
-    for (std::size_t i = 0; i < buf.size(); ++i) FUZZ_CHECK(fuzz::same_bits(buf[i], before[i]), static_cast<double>(i));
-    for (double e : ebuf) FUZZ_CHECK(fuzz::same_bits(e, marker), e);
-    FUZZ_CHECK(fuzz::same_bits(trace, marker) && fuzz::same_bits(evsum, marker), trace, evsum);
+    for (std::size_t i = 0; i < buf.size(); ++i) FUZZ_CHECK(fuzz::unchanged(buf[i], before[i]), static_cast<double>(i));
+    for (double e : ebuf) FUZZ_CHECK(fuzz::unchanged(e, marker), e);
+    FUZZ_CHECK(fuzz::unchanged(trace, marker) && fuzz::unchanged(evsum, marker), trace, evsum);
     return 0;
   }
   FUZZ_CHECK(fault == 0 || fault == 2, fault);
@@ -94,9 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     in_evals[static_cast<std::size_t>(ebase + (j - 1) * es - ebuf.data())] = 1;
   }
   for (std::size_t i = 0; i < buf.size(); ++i)
-    if (!in_block[i]) FUZZ_CHECK(fuzz::same_bits(buf[i], marker), static_cast<double>(i), buf[i]);
+    if (!in_block[i]) FUZZ_CHECK(fuzz::unchanged(buf[i], marker), static_cast<double>(i), buf[i]);
   for (std::size_t i = 0; i < ebuf.size(); ++i)
-    if (!in_evals[i]) FUZZ_CHECK(fuzz::same_bits(ebuf[i], marker), static_cast<double>(i), ebuf[i]);
+    if (!in_evals[i]) FUZZ_CHECK(fuzz::unchanged(ebuf[i], marker), static_cast<double>(i), ebuf[i]);
 
   double tr = 0.0, sum = 0.0, frob = 0.0, evsq = 0.0;
   bool finite = true;
@@ -112,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       frob += v * v;
     }
   }
-  FUZZ_CHECK(fuzz::same_value(trace, tr), trace, tr);
-  FUZZ_CHECK(fuzz::same_value(evsum, sum), evsum, sum);
+  FUZZ_CHECK(fuzz::same_bits(trace, tr), trace, tr);
+  FUZZ_CHECK(fuzz::same_bits(evsum, sum), evsum, sum);
   if (symmetric && moderate && finite && fault == 0 && frob > 1e-20) {
     FUZZ_CHECK(std::fabs(evsq - frob) <= 1e-9 * frob, evsq, frob);
     for (int j = 1; j <= n; ++j) {

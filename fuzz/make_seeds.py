@@ -129,6 +129,19 @@ def main():
     model("registry_hostile", 2, bytes([2, 0, 0, 5, 200]) + struct.pack("<I", 0), 1, 1e-10, [valid])
     model("n_negative", 4, b"", -1, 1e-10, [])
 
+    # Refined solve: mode, tol, grid, 14 parameters.
+    def refined(name, mode, tol, grid, values):
+        data = bytes([mode]) + (real(tol) if mode & 1 else frac(1, 16, tol))
+        data += integer(1, grid) + params(values)
+        write("refined", name, data)
+    refined("one_valid", 0, 10, 20, valid)
+    refined("three_roots", 0, 14, 64,
+            [1.0, 0.0, 0.0, 0.5, 1.0, 0.5, -0.5, 0.0, 1.0, 0.0, -1.0, 1.0, 1.0, -0.98])
+    refined("nan_at_zero", 1, 0.0, 8,
+            [0.5, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 1.5, 1.0, 1.0, 1.0, 0.0])
+    refined("degenerate_jump", 1, "nan", 4,
+            [0.11, 0.47, -0.34, -0.02, 1e-300, 0, 0, 0, 1e-300, -0.26, -0.71, 1.25, 1.18, 0.35])
+
     # zeroin: mode, ax, bx, abstol, (reltol), pieces, sequence.
     def zero(name, mode, ax, bx, abstol, reltol, pieces):
         data = bytes([mode]) + (real(ax) if mode & 1 else frac(-10, 10, ax))

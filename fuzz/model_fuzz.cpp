@@ -90,22 +90,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t n0 = n;
   const double tol0 = tol;
   solve_eq_kzrv__(&n, n > 0 ? psets.data() : nullptr, &tol, results.data() + guard);
-  FUZZ_CHECK(n == n0 && fuzz::same_bits(tol, tol0), n, tol);
+  FUZZ_CHECK(n == n0 && fuzz::unchanged(tol, tol0), n, tol);
   for (std::size_t i = 0; i < psets.size(); ++i)
-    FUZZ_CHECK(fuzz::same_bits(psets[i], psets0[i]), static_cast<double>(i));
+    FUZZ_CHECK(fuzz::unchanged(psets[i], psets0[i]), static_cast<double>(i));
   for (int g = 0; g < guard; ++g) {
-    FUZZ_CHECK(fuzz::same_bits(results[static_cast<std::size_t>(g)], guard_value), g);
-    FUZZ_CHECK(fuzz::same_bits(results[results.size() - 1 - static_cast<std::size_t>(g)], guard_value), g);
+    FUZZ_CHECK(fuzz::unchanged(results[static_cast<std::size_t>(g)], guard_value), g);
+    FUZZ_CHECK(fuzz::unchanged(results[results.size() - 1 - static_cast<std::size_t>(g)], guard_value), g);
   }
   if (n <= 0) {
-    for (int i = 0; i < 14; ++i) FUZZ_CHECK(fuzz::same_bits(kzrv_g_pset_data[i], g_before[i]), i);
+    for (int i = 0; i < 14; ++i) FUZZ_CHECK(fuzz::unchanged(kzrv_g_pset_data[i], g_before[i]), i);
     return 0;
   }
   const double* out = results.data() + guard;
   if (first_invalid >= 0) {
     for (std::size_t i = 0; i < 4 * sets; ++i) FUZZ_CHECK(out[i] == -1.0, static_cast<double>(i), out[i]);
     for (int i = 0; i < 14; ++i)
-      FUZZ_CHECK(fuzz::same_bits(kzrv_g_pset_data[i], psets[14 * static_cast<std::size_t>(first_invalid) + i]), i);
+      FUZZ_CHECK(fuzz::unchanged(kzrv_g_pset_data[i], psets[14 * static_cast<std::size_t>(first_invalid) + i]), i);
     return 0;
   }
   for (std::size_t j = 0; j < sets; ++j) {
@@ -117,11 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     double eqout[3], prior;
     eq_pfrc_kzrv__(&col[0], set, eqout);
     get_pf_prior_kzrv__(set, &prior);
-    FUZZ_CHECK(fuzz::same_value(eqout[1], col[1]) && fuzz::same_value(eqout[2], col[2]) &&
-                   fuzz::same_value(prior, col[3]),
+    FUZZ_CHECK(fuzz::same_bits(eqout[1], col[1]) && fuzz::same_bits(eqout[2], col[2]) &&
+                   fuzz::same_bits(prior, col[3]),
                eqout[1], col[1], eqout[2], col[2]);
   }
   for (int i = 0; i < 14; ++i)
-    FUZZ_CHECK(fuzz::same_bits(kzrv_g_pset_data[i], psets[14 * (sets - 1) + i]), i);
+    FUZZ_CHECK(fuzz::unchanged(kzrv_g_pset_data[i], psets[14 * (sets - 1) + i]), i);
   return 0;
 }

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const double c0[3] = {correl[0], correl[1], correl[2]};
   const double p = bivariate_trivariate_normal_MP_tvnd_(limit, correl);
   for (int i = 0; i < 3; ++i)
-    FUZZ_CHECK(fuzz::same_bits(limit[i], l0[i]) && fuzz::same_bits(correl[i], c0[i]), limit[i],
+    FUZZ_CHECK(fuzz::unchanged(limit[i], l0[i]) && fuzz::unchanged(correl[i], c0[i]), limit[i],
                correl[i]);
 
   const double r21 = correl[0], r31 = correl[1], r32 = correl[2];

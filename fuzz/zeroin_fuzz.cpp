@@ -98,8 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   last_reltol = reltol;
 
   FUZZ_CHECK(!bad_address, ax, bx);
-  FUZZ_CHECK(fuzz::same_bits(ax, ax0) && fuzz::same_bits(bx, bx0) &&
-                 fuzz::same_bits(abstol, abstol0) && fuzz::same_bits(reltol, reltol0),
+  FUZZ_CHECK(fuzz::unchanged(ax, ax0) && fuzz::unchanged(bx, bx0) &&
+                 fuzz::unchanged(abstol, abstol0) && fuzz::unchanged(reltol, reltol0),
              ax, bx, abstol, reltol);
   FUZZ_CHECK(points.size() >= 2, static_cast<double>(points.size()));
   FUZZ_CHECK(fuzz::same_bits(points[0], ax) && fuzz::same_bits(points[1], bx), points[0],

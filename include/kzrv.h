@@ -86,12 +86,18 @@ enum kzrv_status {
   KZRV_STATUS_INVALID = 0, /* "invalid": the set failed validation; its code says why */
   KZRV_STATUS_ROOT = 1,    /* "root": r(x*) = 0 to within the bound: x* is an equilibrium */
   KZRV_STATUS_END = 2,     /* "end": no sign change on the interval; x* is the end with the smaller |r| */
-  KZRV_STATUS_JUMP = 3     /* "jump": the bracket closed on a discontinuity of r, not on a root */
+  KZRV_STATUS_JUMP = 3,    /* "jump": the bracket closed on a discontinuity of r, not on a root */
+  KZRV_STATUS_FLAT = 4     /* "flat": KZRV_METHOD_REFINED only: a root where dr/dx is 0 or NaN,
+                              so x* has no derivative in the set (sensitivities NaN) */
 };
 
 /* How the equilibrium is computed. */
 enum kzrv_method {
-  KZRV_METHOD_LEGACY = 0 /* lib_kZRV's solve, bit for bit: five-point bivariate method, zeroin */
+  KZRV_METHOD_LEGACY = 0, /* lib_kZRV's solve, bit for bit: five-point bivariate method, zeroin */
+  KZRV_METHOD_REFINED = 1 /* the refined bivariate method (~1e-15) in the joint probabilities,
+                             and a Newton iteration on the analytic dr/dx, safeguarded by the
+                             bracket; tol down to about 1e-14 is met (x* to about 1e-15 where
+                             pa(x*) >= 1e-3).  Sensitivities only with this method. */
 };
 
 /* Options of a solve.  `size` is sizeof(kzrv_options) as the caller was
@@ -132,7 +138,7 @@ const char *kzrv_quantity_name(int32_t q);
  * A static string. */
 const char *kzrv_code_meaning(int32_t code);
 
-/* "invalid", "root", "end" or "jump" (enum kzrv_status); "unknown" otherwise. */
+/* "invalid", "root", "end", "jump" or "flat" (enum kzrv_status); "unknown" otherwise. */
 const char *kzrv_status_name(int32_t status);
 
 /* ---- Batch solve and equilibria ----------------------------------------- */
@@ -141,20 +147,34 @@ const char *kzrv_status_name(int32_t status);
 void kzrv_default_options(kzrv_options *options);
 
 /* Solves the n parameter sets of psets (14 x n), each on its own: a set is
- * validated (kzrv_validate) and, when admissible, solved as
- * kzrv_solve_batch solves it.  NULL options means the defaults.  Row j of
- * the outputs belongs to set j:
+ * validated (kzrv_validate) and, when admissible, solved by options->method:
+ * KZRV_METHOD_LEGACY as kzrv_solve_batch solves it, KZRV_METHOD_REFINED on
+ * the same interval (0, or 2^-1022 when r(0) is NaN, to 1) with the refined
+ * residual.  NULL options means the defaults.  Row j of the outputs belongs
+ * to set j:
  *   results (5 x n): x*, pr(x*), pa(x*), prior, residual r(x*);
  *   info    (4 x n): validation code, status (enum kzrv_status), 1 if r at
  *                    the two ends searched has strictly opposite signs
  *                    (else 0), 1 if r(0) is NaN (else 0).
+ *   sensitivities: NULL, or (42 x n, KZRV_METHOD_REFINED only) for set j
+ *                    d x* / d theta, d pr* / d theta, d pa* / d theta, 14 each, theta
+ *                    the quantities in the order of enum kzrv_quantity
+ *                    (whatever the layout), pr* = pr(x*), pa* = pa(x*):
+ *     root:  by the implicit function theorem on r(x*, theta) = 0,
+ *            d x* / d theta = -(dr/dtheta) / (dr/dx), and pr*, pa* by the chain
+ *            rule through x* and pr*;
+ *     end, and a root at 0, 1 or 2^-1022 (an end of the interval): x* is
+ *            held fixed, d x* / d theta = 0, and pr*, pa* change by their
+ *            partials at x*;
+ *     jump, flat, invalid: NaN.
+ *   At x = 0 pr is a step in the means, whose partials are 0; where pr(x)
+ *   is exactly 0, A decides on the means and pa's partials are 0.
  * An invalid set gets its negative code, status KZRV_STATUS_INVALID, flags
- * 0 and NaN results; the others are solved.  sensitivities must be NULL
- * (no method of this version computes them).  Returns 0, or
+ * 0 and NaN results; the others are solved.  Returns 0, or
  * KZRV_ERROR_ARGUMENT (nothing written) for n < 0, unusable options
- * (threads < 0, an unknown method or size), a non-NULL sensitivities, or
- * n > 0 with a NULL psets, results or info.  Results do not depend on the
- * number of threads. */
+ * (threads < 0, an unknown method or size), a non-NULL sensitivities
+ * without KZRV_METHOD_REFINED, or n > 0 with a NULL psets, results or info.
+ * Results do not depend on the number of threads. */
 int32_t kzrv_solve(int64_t n, const double *psets, const int32_t *layout,
                    const kzrv_options *options, double *results, int32_t *info,
                    double *sensitivities);
@@ -191,6 +211,21 @@ int32_t kzrv_solve_batch(int64_t n, const double *psets, const int32_t *layout, 
  * capacity < 0, or capacity > 0 with a NULL roots; nothing is written then. */
 int64_t kzrv_equilibria(const double *pset, const int32_t *layout, double tol, int64_t grid,
                         int64_t capacity, double *roots);
+
+/* kzrv_equilibria with options (NULL = defaults; tol and method are used,
+ * threads is not): KZRV_METHOD_LEGACY gives exactly kzrv_equilibria's
+ * roots; KZRV_METHOD_REFINED scans the refined residual and refines each
+ * sign change with the refined method's Newton iteration.  sensitivities
+ * is NULL, or (KZRV_METHOD_REFINED only) 42 x capacity: for each root
+ * written, d x* / d theta, d pr* / d theta, d pa* / d theta as kzrv_solve gives them
+ * for a root (x* held fixed for a root at 0, 1 or 2^-1022; NaN where dr/dx
+ * is 0 or NaN).  Returns the number of roots as kzrv_equilibria does, the
+ * set's negative validation code, or KZRV_ERROR_ARGUMENT (nothing
+ * written) for kzrv_equilibria's argument errors, unusable options, or a
+ * non-NULL sensitivities without KZRV_METHOD_REFINED. */
+int64_t kzrv_equilibria_opt(const double *pset, const int32_t *layout,
+                            const kzrv_options *options, int64_t grid, int64_t capacity,
+                            double *roots, double *sensitivities);
 
 /* ---- Model probabilities (no validation) --------------------------------- */
 

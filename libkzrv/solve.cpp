@@ -28,6 +28,8 @@
 
 #include "libkzrv/api.hpp"
 #include "model/equilibria.hpp"
+#include "model/refined_equilibrium.hpp"
+#include "model/refined_set.hpp"
 #include "model/solve_set.hpp"
 #include "model/validate.hpp"
 
@@ -35,6 +37,9 @@ namespace {
 
 constexpr std::int64_t max_sets =
     std::numeric_limits<std::ptrdiff_t>::max() / (kzrv::pset_size * sizeof(double));
+// The largest n whose sensitivities (42 x n doubles) can be addressed.
+constexpr std::int64_t max_sensitivity_sets =
+    std::numeric_limits<std::ptrdiff_t>::max() / (kzrv::sensitivity_count * sizeof(double));
 
 // The results of kzrv_solve_batch (5 x n and flags 3 x n) or of kzrv_solve
 // (5 x n and info 4 x n), row j for set j.
@@ -64,17 +69,26 @@ struct Batch {
   kzrv::Layout layout;
   double tol;
   Rows rows;
+  std::int32_t method;
+  double* sensitivities;  // sensitivity_count x n, or null (refined method only)
   std::int64_t n;
   std::int64_t chunk;
   std::atomic<std::int64_t> next{0};
+
+  kzrv::SetSolution solve(std::int64_t j) const noexcept {
+    const double* set = psets + j * kzrv::pset_size;
+    if (method == KZRV_METHOD_LEGACY) return kzrv::solve_set(set, layout, tol);
+    return kzrv::solve_set_refined(
+        set, layout, tol,
+        sensitivities == nullptr ? nullptr : sensitivities + j * kzrv::sensitivity_count);
+  }
 
   void work() noexcept {
     for (;;) {
       const std::int64_t first = next.fetch_add(chunk, std::memory_order_relaxed);
       if (first >= n) return;
       const std::int64_t last = std::min(n, first + chunk);
-      for (std::int64_t j = first; j < last; ++j)
-        rows.write(j, kzrv::solve_set(psets + j * kzrv::pset_size, layout, tol));
+      for (std::int64_t j = first; j < last; ++j) rows.write(j, solve(j));
     }
   }
 };
@@ -132,12 +146,13 @@ void run(Batch& batch, std::int64_t workers) noexcept {
 // Solves sets 0..n-1 into rows on at most min(threads or cores, cores,
 // chunks) threads; n > 0, threads >= 0.
 void solve_all(std::int64_t n, const double* psets, const std::int32_t* layout, double tol,
-               std::int32_t threads, const Rows& rows) noexcept {
+               std::int32_t threads, const Rows& rows, std::int32_t method = KZRV_METHOD_LEGACY,
+               double* sensitivities = nullptr) noexcept {
   const std::int64_t cores = core_count();
   std::int64_t workers = threads == 0 ? cores : std::min<std::int64_t>(threads, cores);
   const std::int64_t chunk = std::clamp<std::int64_t>(n / (16 * workers), 1, 1024);
   workers = std::min(workers, (n + chunk - 1) / chunk);
-  Batch batch{psets, kzrv::capi::layout_of(layout), tol, rows, n, chunk};
+  Batch batch{psets, kzrv::capi::layout_of(layout), tol, rows, method, sensitivities, n, chunk};
   run(batch, workers);
 }
 
@@ -168,11 +183,12 @@ KZRV_API std::int32_t kzrv_solve(std::int64_t n, const double* psets, const std:
   kzrv_options o;
   if (!kzrv::capi::read_options(options, o)) return KZRV_ERROR_ARGUMENT;
   if (n < 0 || o.threads < 0 || n > max_sets) return KZRV_ERROR_ARGUMENT;
-  if (o.method != KZRV_METHOD_LEGACY) return KZRV_ERROR_ARGUMENT;
-  if (sensitivities != nullptr) return KZRV_ERROR_ARGUMENT;  // the refined method's
+  if (o.method != KZRV_METHOD_LEGACY && o.method != KZRV_METHOD_REFINED) return KZRV_ERROR_ARGUMENT;
+  if (sensitivities != nullptr && o.method != KZRV_METHOD_REFINED) return KZRV_ERROR_ARGUMENT;
+  if (n > max_sensitivity_sets) return KZRV_ERROR_ARGUMENT;
   if (n == 0) return 0;
   if (psets == nullptr || results == nullptr || info == nullptr) return KZRV_ERROR_ARGUMENT;
-  solve_all(n, psets, layout, o.tol, o.threads, Rows{results, info, 4});
+  solve_all(n, psets, layout, o.tol, o.threads, Rows{results, info, 4}, o.method, sensitivities);
   return 0;
 }
 
@@ -187,4 +203,26 @@ KZRV_API std::int64_t kzrv_equilibria(const double* pset, const std::int32_t* la
   const std::int32_t code = kzrv::check_set(pset, l);
   if (code < 0) return code;
   return kzrv::find_equilibria(kzrv::resolve(pset, l), tol, grid, roots, capacity);
+}
+
+KZRV_API std::int64_t kzrv_equilibria_opt(const double* pset, const std::int32_t* layout,
+                                          const kzrv_options* options, std::int64_t grid,
+                                          std::int64_t capacity, double* roots,
+                                          double* sensitivities) {
+  constexpr std::int64_t max_roots =
+      std::numeric_limits<std::ptrdiff_t>::max() / (kzrv::sensitivity_count * sizeof(double));
+  kzrv_options o;
+  if (!kzrv::capi::read_options(options, o) || o.threads < 0) return KZRV_ERROR_ARGUMENT;
+  if (o.method != KZRV_METHOD_LEGACY && o.method != KZRV_METHOD_REFINED) return KZRV_ERROR_ARGUMENT;
+  if (sensitivities != nullptr && o.method != KZRV_METHOD_REFINED) return KZRV_ERROR_ARGUMENT;
+  if (o.method == KZRV_METHOD_LEGACY)
+    return kzrv_equilibria(pset, layout, o.tol, grid, capacity, roots);
+  if (pset == nullptr || grid < 1 || capacity < 0 || capacity > max_roots ||
+      (capacity > 0 && roots == nullptr))
+    return KZRV_ERROR_ARGUMENT;
+  const kzrv::Layout l = kzrv::capi::layout_of(layout);
+  const std::int32_t code = kzrv::check_set(pset, l);
+  if (code < 0) return code;
+  return kzrv::find_equilibria_refined(kzrv::resolve(pset, l), o.tol, grid, roots, capacity,
+                                       sensitivities);
 }

@@ -4,7 +4,7 @@
 // passes the host's context with every abscissa.
 #include "libkzrv/api.hpp"
 #include "normal/bvnd.hpp"
-#include "normal/gauss_kronrod.hpp"
+#include "numeric/gauss_kronrod.hpp"
 #include "normal/tvnd.hpp"
 
 namespace {

@@ -34,6 +34,7 @@ const char* status_name(std::int32_t status) noexcept {
     case Status::root: return "root";
     case Status::end: return "end";
     case Status::jump: return "jump";
+    case Status::flat: return "flat";
   }
   return "unknown";
 }

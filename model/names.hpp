@@ -12,6 +12,7 @@ enum class Status : std::int32_t {
   root = 1,     // the ends bracket a sign change and x* is a root
   end = 2,      // no sign change on the interval: x* is the end with the smaller |r|
   jump = 3,     // the bracket closed on a discontinuity of r, not on a root
+  flat = 4,     // refined method: a root where dR/dx is 0 or NaN (no sensitivities)
 };
 
 // "msa", "mva", ..., "svwb" for the quantities 0..13 in their standard
@@ -22,7 +23,7 @@ const char* quantity_name(std::int32_t q) noexcept;
 // for a value that is not one.
 const char* code_meaning(std::int32_t code) noexcept;
 
-// "invalid", "root", "end", "jump"; "unknown" for any other value.
+// "invalid", "root", "end", "jump", "flat"; "unknown" for any other value.
 const char* status_name(std::int32_t status) noexcept;
 
 }  // namespace kzrv

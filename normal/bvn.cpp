@@ -28,23 +28,14 @@
 // below exp(-100) are dropped (hk <= -100, and per node).  The only clamp is
 // the max(0, .) on the difference of the two Phi values.
 //
-// An infinite limit gives the limit value directly: +inf for either limit
-// leaves no mass (0), -inf drops that variable (Phi(-k), Phi(-h), or 1 for
-// both), whatever r is, since none of these depend on the correlation.  The
-// formulas would meet inf - inf or 0 * inf there.  Finite limits never take
-// that branch and follow the quadrature exactly.
-//
-// Finite limits beyond about 1e154 make h^2, hk or (h - k)^2 overflow, and
-// the formulas can then meet inf - inf or 0 * inf.  Where that gives NaN, a
-// limit beyond 37 in magnitude is taken as the infinity of its sign: moving
-// it there changes the probability by at most P(X > h) or P(X <= h), below
-// Phi(-37) ~ 5.7e-300, which is also where Phi itself becomes exactly 0 or
-// 1.  Only results that would be NaN take this path.  At perfect
+// Infinite limits, and finite ones so far out that the formulas overflow
+// into NaN, take the limit values of bivariate_limits.hpp.  At perfect
 // correlation a NaN limit gives NaN whichever of the two it is.
 #include "normal/bvn.hpp"
 
 #include <cmath>
 
+#include "normal/bivariate_limits.hpp"
 #include "normal/phid.hpp"
 
 namespace kzrv {
@@ -55,29 +46,8 @@ constexpr double w[5] = {0.2369269, 0.4786287, 0.5688889, 0.4786287, 0.2369269};
 
 constexpr double twopi = 6.283185;
 constexpr double sqrt_twopi = 2.506628213357537;
-constexpr double switch_r = 0.8;
+constexpr double switch_r = bvn_arcsine_below;
 constexpr double cut = -100.0;
-
-constexpr double inf = HUGE_VAL;
-
-double infinite_limit(double h, double k) noexcept {
-  if (h == inf || k == inf) return 0.0;
-  if (h == -inf) return k == -inf ? 1.0 : phid(-k);
-  return phid(-h);
-}
-
-// A limit whose tail mass is below Phi(-37), as the infinity of its sign.
-double far(double z) noexcept { return z > 37.0 ? inf : z < -37.0 ? -inf : z; }
-
-// v, unless it is a NaN from the overflow of limits far out (not NaN
-// themselves): then the value at the infinite limits.
-double unless_overflowed(double v, double h, double k) noexcept {
-  if (std::isnan(v) && !std::isnan(h) && !std::isnan(k)) [[unlikely]] {
-    const double hf = far(h), kf = far(k);
-    if (std::isinf(hf) || std::isinf(kf)) return infinite_limit(hf, kf);
-  }
-  return v;
-}
 
 // The quadrature for finite limits.  Two pieces depend on h alone, h^2
 // and Phi(-h): hh and phid_mh supply them (a value or a call), so that a
@@ -142,6 +112,9 @@ inline double five_point(double h, double k, double r, HH hh, PhiMinusH phid_mh)
 }
 
 }  // namespace
+
+using bivariate::infinite_limit;
+using bivariate::unless_overflowed;
 
 double bvn(double h, double k, double r) noexcept {
   if (std::isinf(h) || std::isinf(k)) return infinite_limit(h, k);

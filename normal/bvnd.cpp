@@ -28,22 +28,14 @@
 // value is far smaller than the terms it is assembled from (deep tails at
 // negative r) few or no digits of it are significant.
 //
-// A correlation that is not a number gives 0.  An infinite limit gives the
-// exact limit (a limit of -inf drops its variable, +inf gives 0) whatever r
-// is, since none of these depend on the correlation: on the general path
-// inf - inf would give NaN.  NaN limits are not checked.
-//
-// Finite limits beyond about 1e154 make h^2, hk or (h - k)^2 overflow, and
-// the formulas can then meet inf - inf or 0 * inf.  Where that gives NaN, a
-// limit beyond 37 in magnitude is taken as the infinity of its sign: moving
-// it there changes the probability by at most P(X > h) or P(X <= h), below
-// Phi(-37) ~ 5.7e-300, which is also where Phi itself becomes exactly 0 or
-// 1.  Only results that would be NaN take this path; every other result is
-// the formulas' own.
+// A correlation that is not a number gives 0.  Infinite limits, and finite
+// ones so far out that the formulas overflow into NaN, take the limit
+// values of bivariate_limits.hpp.  NaN limits are not checked.
 #include "normal/bvnd.hpp"
 
 #include <cmath>
 
+#include "normal/bivariate_limits.hpp"
 #include "normal/phid.hpp"
 
 namespace kzrv {
@@ -76,39 +68,23 @@ constexpr double w[3][10] = {
      0.1019301198172404, 0.1181945319615184, 0.1316886384491766, 0.1420961093183821,
      0.1491729864726037, 0.1527533871307259}};
 
-// max that keeps a NaN of either argument.
-inline double max_keep_nan(double u, double v) noexcept {
-  if (std::isnan(u)) return u;
-  return u > v ? u : v;
-}
-
-// The limit when h or k is infinite, for any r (a NaN other limit stays NaN
-// under -inf and is irrelevant under +inf).
-double infinite_limit(double h, double k) noexcept {
-  if (h == INFINITY || k == INFINITY) return 0.0;
-  if (h == -INFINITY) return phid(-k);
-  return phid(-h);
-}
-
-// A limit whose tail mass is below Phi(-37), as the infinity of its sign.
-double far(double z) noexcept { return z > 37.0 ? INFINITY : z < -37.0 ? -INFINITY : z; }
-
 }  // namespace
 
-// The three regimes, for finite limits.
-static double refined(double h, double k, double r) noexcept {
+// The three regimes, for finite limits; phid_mh() gives Phi(-h).
+template <class PhiMinusH>
+static double refined(double h, double k, double r, PhiMinusH phid_mh) noexcept {
   const double ar = std::fabs(r);
   int n, lg;
-  if (ar < 0.3) {
+  if (ar < bvnd_six_points_below) {
     n = 0, lg = 3;
-  } else if (ar < 0.75) {
+  } else if (ar < bvnd_twelve_points_below) {
     n = 1, lg = 6;
   } else {
     n = 2, lg = 10;
   }
   double hk = h * k;
 
-  if (ar < 0.925) {
+  if (ar < bvnd_arcsine_below) {
     const double hs = (h * h + k * k) * 0.5;
     const double asr = std::asin(r);
     // The sines, then the exponentials, then the sum in node order: the
@@ -126,7 +102,7 @@ static double refined(double h, double k, double r) noexcept {
       sum = sum + w[n][i] * e[2 * i];
       sum = sum + w[n][i] * e[2 * i + 1];
     }
-    return asr * sum / four_pi + phid(-h) * phid(-k);
+    return asr * sum / four_pi + phid_mh() * phid(-k);
   }
 
   if (r < 0.0) {
@@ -163,23 +139,31 @@ static double refined(double h, double k, double r) noexcept {
     bcorr = -t / two_pi;
   }
 
-  if (r > 0.0) return bcorr + phid(-max_keep_nan(h, k));
+  // Phi(-max(h, k)), a NaN h kept.
+  if (r > 0.0) return bcorr + (std::isnan(h) || h > k ? phid_mh() : phid(-k));
   if (r < 0.0) {
-    const double diff = phid(-h) - phid(-k);
+    const double diff = phid_mh() - phid(-k);
     return diff >= 0.0 ? diff - bcorr : 0.0 - bcorr;
   }
   return bcorr;
 }
 
-double bvnd(double h, double k, double r) noexcept {
+// bvnd with Phi(-h) from phid_mh().
+template <class PhiMinusH>
+static double bvnd_with(double h, double k, double r, PhiMinusH phid_mh) noexcept {
   if (std::isinf(h) || std::isinf(k)) [[unlikely]]
-    return infinite_limit(h, k);
-  const double v = refined(h, k, r);
-  if (std::isnan(v) && !std::isnan(h) && !std::isnan(k)) [[unlikely]] {
-    const double hf = far(h), kf = far(k);
-    if (std::isinf(hf) || std::isinf(kf)) return infinite_limit(hf, kf);
-  }
-  return v;
+    return bivariate::infinite_limit(h, k);
+  return bivariate::unless_overflowed(refined(h, k, r, phid_mh), h, k);
+}
+
+double bvnd(double h, double k, double r) noexcept {
+  return bvnd_with(h, k, r, [h] { return phid(-h); });
+}
+
+BvndLimit prepare_bvnd_limit(double h) noexcept { return BvndLimit{h, phid(-h)}; }
+
+double bvnd(const BvndLimit& h, double k, double r) noexcept {
+  return bvnd_with(h.h, k, r, [&h] { return h.phid_mh; });
 }
 
 }  // namespace kzrv

@@ -20,10 +20,8 @@
 namespace kzrv {
 namespace {
 
-constexpr double cutoff = 37.0;
-// One unit in the last place below the double nearest 10/sqrt(2): a
-// constant in its own right, not a computed sqrt(50).
-constexpr double split = 7.071067811865475;
+constexpr double cutoff = phid_tail_cutoff;
+constexpr double split = phid_split;
 constexpr double sqrt_2pi = 2.5066282746310007;
 
 constexpr double P0 = 220.2068679123761;

@@ -36,20 +36,14 @@
 // Correlation matrices that are not positive definite in any other way
 // are not checked.
 //
-// The working values reach the integrand through a hand-over object with
-// the five members b2p, b3p, rho, rho21, rho31.  tvnd_with writes them in
-// a fixed order: rho21 and rho31 take the correlations at once and follow
-// the reordering and the reflection; when the integral is taken, rho, b2p,
-// rho21, b3p and rho31 get their final values, in that order, before the
-// integrand is first called.  In the degenerate case, and when no integral
-// is taken, only rho21 and rho31 are written.
+// The working values reach the integrand through a hand-over value with
+// the five members b2p, b3p, rho, rho21, rho31.  rho21 and rho31 take the
+// correlations at once and follow the reordering and the reflection; when
+// the integral is taken, rho, b2p, rho21, b3p and rho31 get their final
+// values before the integrand is first called.  In the degenerate case, and
+// when no integral is taken, only rho21 and rho31 are written: the other
+// three keep what the caller's hand-over value held.
 #pragma once
-
-#include <algorithm>
-#include <cmath>
-
-#include "normal/bvnd.hpp"
-#include "normal/gauss_kronrod.hpp"
 
 namespace kzrv {
 
@@ -66,7 +60,8 @@ double trvfnd(double t, const TrivariateHandover& ho) noexcept;
 // r32).  Reentrant: the hand-over values stay local.
 double tvnd(const double limit[3], const double correl[3]) noexcept;
 
-// The same, leaving the hand-over values of the call in ho.
+// The same, leaving the hand-over values of the call in ho (members that
+// the call does not write keep their values).
 double tvnd(const double limit[3], const double correl[3], TrivariateHandover& ho) noexcept;
 
 namespace trivariate {
@@ -79,57 +74,5 @@ inline constexpr double sqrt_2pi = 2.506628274631;  // 13 digits, as used
 double coincident(double c, double b2, double b3, double r21, double r31) noexcept;
 
 }  // namespace trivariate
-
-// The algorithm over any hand-over object ho (members assignable doubles,
-// such as references to variables that another integrand f reads) and any
-// integrand f, called as f(t), that evaluates trvfnd on what ho holds.
-template <class Handover, class Integrand>
-double tvnd_with(const double limit[3], const double correl[3], Handover& ho, Integrand& f) {
-  const double h1 = limit[0], h2 = limit[1], h3 = limit[2];
-  ho.rho21 = correl[0];
-  ho.rho31 = correl[1];
-  double r32 = correl[2];
-
-  double b1, b2, b3;
-  const double a1 = std::fabs(h1), a2 = std::fabs(h2), a3 = std::fabs(h3);
-  if (a2 >= std::max(a1, a3)) {  // X2 first
-    b1 = h2, b2 = h1, b3 = h3;
-    ho.rho31 = correl[2];
-    r32 = correl[1];
-  } else if (a3 >= std::max(a1, a2)) {  // X3 first
-    b1 = h3, b2 = h2, b3 = h1;
-    ho.rho21 = correl[2];
-    r32 = correl[0];
-  } else {
-    b1 = h1, b2 = h2, b3 = h3;
-  }
-
-  const double c = b1, c21 = ho.rho21, c31 = ho.rho31;  // before the reflection
-  const bool reflected = b1 > 0.0;
-  if (reflected) {
-    b1 = -b1;
-    ho.rho21 = -ho.rho21;
-    ho.rho31 = -ho.rho31;
-  }
-
-  double v = 0.0;
-  if (b1 > trivariate::lower_end) {
-    const double r21 = ho.rho21, r31 = ho.rho31;
-    if (std::fabs(r21) == 1.0 || std::fabs(r31) == 1.0)
-      return trivariate::coincident(c, b2, b3, c21, c31);
-    // (1 - r)(1 + r) keeps the relative accuracy of 1 - r^2 as |r| -> 1.
-    const double s21 = std::fabs(r21) < 0.5 ? std::sqrt(1.0 - r21 * r21)
-                                            : std::sqrt((1.0 - r21) * (1.0 + r21));
-    const double s31 = std::fabs(r31) < 0.5 ? std::sqrt(1.0 - r31 * r31)
-                                            : std::sqrt((1.0 - r31) * (1.0 + r31));
-    ho.rho = (r32 - r21 * r31) / (s21 * s31);
-    ho.b2p = b2 / s21;
-    ho.rho21 = r21 / s21;
-    ho.b3p = b3 / s31;
-    ho.rho31 = r31 / s31;
-    v = adoned(f, trivariate::lower_end, b1, trivariate::tolerance) / trivariate::sqrt_2pi;
-  }
-  return reflected ? bvnd(-b2, -b3, r32) - v : v;
-}
 
 }  // namespace kzrv

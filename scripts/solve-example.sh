@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The main job from a fresh clone: installs what is missing, builds lib_kZRV
 # and its command-line host kzrv (release build), and solves the example
-# batch examples/batch.csv.  Extra arguments go to `kzrv solve`, e.g. a CSV
-# file of your own or --tol 1e-8.
+# batch examples/batch.csv (`kzrv solve --example`).  Extra arguments go to
+# `kzrv solve`: options such as --tol 1e-8 or --format json apply to the
+# example; a first argument that is not an option is a CSV file of your own
+# (or '-', standard input), solved instead of the example.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -17,4 +19,7 @@ if ! cmake --build --preset release --target kzrv -j "$jobs" >"$log" 2>&1; then
 fi
 rm -f "$log"
 trap - EXIT
-exec build/release/tools/kzrv solve "$@"
+if (( $# > 0 )) && [[ $1 != -* || $1 == - ]]; then
+  exec build/release/tools/kzrv solve "$@"
+fi
+exec build/release/tools/kzrv solve --example "$@"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/random_sets.hpp"
+#include "tests/support/random_sets.hpp"
 #include "lib_kzrv.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "capi_support.hpp"
-#include "bench/random_sets.hpp"
+#include "tests/support/random_sets.hpp"
 
 namespace {
 
-using capi_test::bits;
+using capi_test::result_bits;
 using capi_test::same_bits;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -78,8 +78,8 @@ std::size_t compare(const Legacy& l, const BatchOut& b, const char* what) {
     const bool bracketed = (r0 < 0.0 && r1 > 0.0) || (r0 > 0.0 && r1 < 0.0);
     bool same = f[0] == 1 && f[1] == (bracketed ? 1 : 0) &&
                 f[2] == (std::isnan(l.at_0[j]) ? 1 : 0) &&
-                bits(r[4]) == bits(l.at_x[j]);
-    for (int i = 0; i < 4; ++i) same = same && bits(r[i]) == bits(l.results[4 * j + i]);
+                result_bits(r[4]) == result_bits(l.at_x[j]);
+    for (int i = 0; i < 4; ++i) same = same && result_bits(r[i]) == result_bits(l.results[4 * j + i]);
     if (!same && differ++ == 0)
       ADD_FAILURE() << what << ": set " << j << " differs: x* " << r[0] << " vs "
                     << l.results[4 * j] << ", flags " << f[0] << f[1] << f[2];

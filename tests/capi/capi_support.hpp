@@ -9,21 +9,18 @@
 
 #include "host/host_library.hpp"
 #include "kzrv.h"
+#include "tests/support/bits.hpp"
 
 namespace capi_test {
 
-inline std::uint64_t bits(double v) {
-  std::uint64_t u;
-  std::memcpy(&u, &v, sizeof u);
-  return u;
-}
+using kzrv::test::result_bits;
 
-// Equal bit for bit: NaN equals NaN of the same payload, -0 differs from +0.
+// kzrv::test::same_bits with both values in the message of a failure.
 inline ::testing::AssertionResult same_bits(double expected, double actual) {
-  if (bits(expected) == bits(actual)) return ::testing::AssertionSuccess();
+  if (kzrv::test::same_bits(expected, actual)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "expected " << expected << " (0x" << std::hex
-                                       << bits(expected) << "), got " << actual << " (0x"
-                                       << bits(actual) << ")";
+                                       << result_bits(expected) << "), got " << actual << " (0x"
+                                       << result_bits(actual) << ")";
 }
 
 // The layout of a permutation of the standard positions, as libkzrv takes it.

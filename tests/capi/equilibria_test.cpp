@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "bench/random_sets.hpp"
+#include "tests/support/random_sets.hpp"
 #include "capi_support.hpp"
 
 namespace {

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "capi_support.hpp"
-#include "bench/random_sets.hpp"
+#include "tests/support/random_sets.hpp"
+#include "tests/support/special_values.hpp"
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 // Arguments in [lo, hi) with the special values first.
 std::vector<double> arguments(std::uint64_t seed, double lo, double hi, std::size_t n) {
-  std::vector<double> v = {0.0, -0.0, 1.0, -1.0, inf, -inf, nan, 37.0, -37.0, 7.071067811865475};
+  std::vector<double> v(std::begin(kzrv::test::special_values), std::end(kzrv::test::special_values));
   kzrv::sets::RandomSets gen(seed);
   while (v.size() < n) v.push_back(gen.uniform(lo, hi));
   return v;

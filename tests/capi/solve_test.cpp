@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/random_sets.hpp"
+#include "tests/support/random_sets.hpp"
 #include "capi_support.hpp"
 
 namespace {
@@ -171,7 +171,8 @@ TEST(Solve, NamesOfQuantitiesCodesAndStatuses) {
   EXPECT_STREQ(kzrv_status_name(KZRV_STATUS_ROOT), "root");
   EXPECT_STREQ(kzrv_status_name(KZRV_STATUS_END), "end");
   EXPECT_STREQ(kzrv_status_name(KZRV_STATUS_JUMP), "jump");
-  for (std::int32_t s : {-1, 4, 1000}) EXPECT_STREQ(kzrv_status_name(s), "unknown") << s;
+  EXPECT_STREQ(kzrv_status_name(KZRV_STATUS_FLAT), "flat");
+  for (std::int32_t s : {-1, 5, 1000}) EXPECT_STREQ(kzrv_status_name(s), "unknown") << s;
 }
 
 // Degenerate sets (A's v and w without variance) whose residual is a step:

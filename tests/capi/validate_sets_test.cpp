@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "capi_support.hpp"
-#include "bench/random_sets.hpp"
+#include "tests/support/random_sets.hpp"
 
 namespace {
 

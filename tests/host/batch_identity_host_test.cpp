@@ -8,16 +8,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench/random_sets.hpp"
+#include "tests/support/random_sets.hpp"
 #include "host/host_library.hpp"
+#include "tests/support/bits.hpp"
 
 namespace {
 
-// The bits of a value; every NaN maps to one pattern, since the sign and
-// payload of a NaN carry no meaning and differ between compilers.
-std::uint64_t bits(double v) {
-  return std::isnan(v) ? 0x7ff8000000000000u : std::bit_cast<std::uint64_t>(v);
-}
+constexpr auto bits = kzrv::test::result_bits;
 
 TEST(BatchIdentity, SolverMatchesThePlainRoutinesBitForBit) {
   HostLibrary lib;

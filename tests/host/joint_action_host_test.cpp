@@ -5,13 +5,15 @@
 #include <limits>
 
 #include "host/host_library.hpp"
+#include "tests/support/bits.hpp"
 
 namespace {
 
 const double valid_set[14] = {0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0};
 const double weights[] = {0.0, 0.25, 0.5, 0.75, 1.0};
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using kzrv::test::same_bits;
+using kzrv::test::unchanged;
 
 struct Routines {
   explicit Routines(const HostLibrary& lib)
@@ -53,9 +55,9 @@ TEST(HostJointAction, DistributionFunction) {
   h = 0.7, k = std::numeric_limits<double>::infinity(), r = -0.0;
   f.cdf(&h, &k, &r, &out);
   EXPECT_EQ(out, f.phid(&h));
-  EXPECT_TRUE(same_bits(h, 0.7));
-  EXPECT_TRUE(same_bits(k, std::numeric_limits<double>::infinity()));
-  EXPECT_TRUE(same_bits(r, -0.0));
+  EXPECT_TRUE(unchanged(h, 0.7));
+  EXPECT_TRUE(unchanged(k, std::numeric_limits<double>::infinity()));
+  EXPECT_TRUE(unchanged(r, -0.0));
 }
 
 TEST(HostJointAction, KernelReadsItsArgumentsOnly) {
@@ -65,7 +67,7 @@ TEST(HostJointAction, KernelReadsItsArgumentsOnly) {
   double h = 0.5, k = 0.2, r = -0.85;
   const double v = f.bvn(&h, &k, &r);
   EXPECT_NEAR(v, 0.010576750075, 1e-7);
-  EXPECT_TRUE(same_bits(h, 0.5) && same_bits(k, 0.2) && same_bits(r, -0.85));
+  EXPECT_TRUE(unchanged(h, 0.5) && unchanged(k, 0.2) && unchanged(r, -0.85));
 }
 
 TEST(HostJointAction, PermutedRegistryGivesTheSameResults) {

@@ -4,12 +4,13 @@
 #include <limits>
 
 #include "host/host_library.hpp"
+#include "tests/support/bits.hpp"
 
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-bool same_bits(double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; }
+using kzrv::test::same_bits;
 
 // Sets in the standard layout with their codes.
 struct SetCase {

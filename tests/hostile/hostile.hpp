@@ -19,19 +19,20 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/bits.hpp"
+#include "tests/support/special_values.hpp"
+
 namespace hostile {
 
-inline constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-inline constexpr double inf = std::numeric_limits<double>::infinity();
-inline constexpr double denorm = std::numeric_limits<double>::denorm_min();
+using kzrv::test::denorm;
+using kzrv::test::inf;
+using kzrv::test::nan;
+using kzrv::test::same_bits;
+using kzrv::test::unchanged;
 
-// NaN of both signs, the infinities, signed zeros, denormals, huge values,
-// and two ordinary ones.
-inline const std::vector<double> specials = {
-    nan, -nan, inf, -inf, 0.0, -0.0, denorm, -denorm, DBL_MIN / 4, 1e300, -1e300,
-    DBL_MAX, -DBL_MAX, 1e200, 0.5, -1.0};
-
-inline bool same_bits(double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; }
+// Every pair or triple of these goes into one call.
+inline const std::vector<double> specials(std::begin(kzrv::test::arithmetic_edges),
+                                          std::end(kzrv::test::arithmetic_edges));
 
 // Every call made through bounded() must return within the budget
 // (KZRV_HOSTILE_SECONDS, default 20 s); otherwise the process says which
@@ -106,7 +107,7 @@ class Guarded {
   std::size_t size() const { return n_; }
   bool guards_intact() const {
     for (std::size_t i = 0; i < guard; ++i)
-      if (!same(cells_[i], marker()) || !same(cells_[guard + n_ + i], marker())) return false;
+      if (!unchanged(cells_[i], marker()) || !unchanged(cells_[guard + n_ + i], marker())) return false;
     return true;
   }
   static T marker() {
@@ -121,7 +122,6 @@ class Guarded {
   }
 
  private:
-  static bool same(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
   std::size_t n_;
   std::vector<T> cells_;
 };

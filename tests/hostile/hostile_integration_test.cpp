@@ -14,6 +14,7 @@ using hostile::Guarded;
 using hostile::inf;
 using hostile::nan;
 using hostile::same_bits;
+using hostile::unchanged;
 using hostile::show;
 using hostile::specials;
 
@@ -58,7 +59,7 @@ TEST(HostileIntegration, KronrodAndAdaptiveWithSpecialValues) {
           bounded("adoned_ " + args + " tol " + show(tol), [&] { return adoned(constant, &a, &b, &tol); });
           EXPECT_TRUE(evaluations >= 69 && evaluations <= 4577 && evaluations % 23 == 0) << args << " " << evaluations;
           EXPECT_FALSE(outside) << args << " tol " << tol;
-          EXPECT_TRUE(same_bits(a, a0) && same_bits(b, b0) && same_bits(tol, tol0));
+          EXPECT_TRUE(unchanged(a, a0) && unchanged(b, b0) && unchanged(tol, tol0));
         }
       }
 }
@@ -78,8 +79,8 @@ TEST(HostileIntegration, TrivariateWithSpecialValues) {
       const std::vector<double> l0 = limit, c0 = correl;
       const std::string args = "argument " + std::to_string(pos) + " = " + show(v);
       const double p = bounded("tvnd_ " + args, [&] { return tvnd(limit.data(), correl.data()); });
-      EXPECT_TRUE(std::equal(limit.begin(), limit.end(), l0.begin(), same_bits)) << args;
-      EXPECT_TRUE(std::equal(correl.begin(), correl.end(), c0.begin(), same_bits)) << args;
+      EXPECT_TRUE(std::equal(limit.begin(), limit.end(), l0.begin(), unchanged<double>)) << args;
+      EXPECT_TRUE(std::equal(correl.begin(), correl.end(), c0.begin(), unchanged<double>)) << args;
       const bool admissible = pos < 3 ? !std::isnan(v) : std::fabs(v) < 0.8;
       if (admissible) {
         EXPECT_TRUE(p >= -1e-14 && p <= 1.0 + 1e-14) << args << " " << p;

@@ -12,6 +12,7 @@ using hostile::Guarded;
 using hostile::inf;
 using hostile::nan;
 using hostile::same_bits;
+using hostile::unchanged;
 using hostile::show;
 using hostile::specials;
 
@@ -27,7 +28,7 @@ TEST(HostileKernels, PhiOfEverySpecialValue) {
     Guarded<double> out(1, 0.0);
     bounded("phid_test__ " + show(z), [&] { return test(&z, out.data()); });
     EXPECT_TRUE(out.guards_intact()) << z;
-    EXPECT_TRUE(same_bits(z, z0));
+    EXPECT_TRUE(unchanged(z, z0));
     EXPECT_TRUE(same_bits(p, q) && same_bits(p, out[0])) << z;
     if (std::isnan(z)) {
       EXPECT_TRUE(std::isnan(p)) << z;
@@ -57,7 +58,7 @@ TEST(HostileKernels, BivariateOfEverySpecialTriple) {
         Guarded<double> cdf(1, 0.0);
         const double mh = -h, mk = -k;
         bounded("get_cdfbvn__ " + args, [&] { return cdfbvn(&mh, &mk, &r, cdf.data()); });
-        EXPECT_TRUE(same_bits(h, h0) && same_bits(k, k0) && same_bits(r, r0)) << args;
+        EXPECT_TRUE(unchanged(h, h0) && unchanged(k, k0) && unchanged(r, r0)) << args;
         EXPECT_TRUE(cdf.guards_intact()) << args;
         EXPECT_TRUE(same_bits(cdf[0], a)) << args;
 
@@ -174,14 +175,14 @@ KaiserRun run_kaiser(decltype(eigen_MP_kaiser_)* kaiser, std::int32_t nrow, std:
   kaiser(&amat, &nrow, &n, &ev, &run.trace, &run.evsum, &run.fault);
   const bool refused = n < 1 || n > nrow;
   for (std::size_t i = 0; i < buf.size(); ++i)
-    if ((refused || !in_block[i]) && !same_bits(buf[i], before[i])) run.outside_intact = false;
+    if ((refused || !in_block[i]) && !unchanged(buf[i], before[i])) run.outside_intact = false;
   std::vector<char> is_entry(ebuf.size(), 0);
   for (int j = 0; !refused && j < n; ++j) {
     run.evals.push_back(ebase[j * es]);
     is_entry[static_cast<std::size_t>(ebase + j * es - ebuf.data())] = 1;
   }
   for (std::size_t i = 0; i < ebuf.size(); ++i)
-    if (!is_entry[i] && !same_bits(ebuf[i], marker)) run.evals_outside_intact = false;
+    if (!is_entry[i] && !unchanged(ebuf[i], marker)) run.evals_outside_intact = false;
   return run;
 }
 
@@ -243,7 +244,7 @@ TEST(HostileKernels, KaiserOnStridedViewsWithSpecialValues) {
             sum = sum + e;
           }
           // The sign of a NaN is not kept by arithmetic.
-          EXPECT_TRUE(same_bits(sum, run.evsum) || (std::isnan(sum) && std::isnan(run.evsum))) << sum << " " << run.evsum;
+          EXPECT_TRUE(same_bits(sum, run.evsum)) << sum << " " << run.evsum;
         }
 }
 

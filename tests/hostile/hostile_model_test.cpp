@@ -16,6 +16,7 @@ using hostile::Guarded;
 using hostile::nan;
 using hostile::probability_or_nan;
 using hostile::same_bits;
+using hostile::unchanged;
 using hostile::show;
 using hostile::specials;
 
@@ -74,8 +75,8 @@ void check_routines(const Model& m, HostLibrary& lib, const std::vector<double>&
   std::copy(set.begin(), set.end(), lib.g_pset());
   const double r = bounded("eq_pfrc_kzrv_func__ " + at, [&] { return m.func(&x); });
   EXPECT_TRUE(same_bits(r, eqout[0])) << at;
-  EXPECT_TRUE(std::equal(set.begin(), set.end(), lib.g_pset(), same_bits)) << at;
-  EXPECT_TRUE(std::equal(set.begin(), set.end(), before.begin(), same_bits)) << "set written: " << at;
+  EXPECT_TRUE(std::equal(set.begin(), set.end(), lib.g_pset(), unchanged<double>)) << at;
+  EXPECT_TRUE(std::equal(set.begin(), set.end(), before.begin(), unchanged<double>)) << "set written: " << at;
 }
 
 const double beliefs[] = {0.0, -0.0, 0.3, 1.0, nan, hostile::inf, -hostile::inf, hostile::denorm, 1e300, -2.0};

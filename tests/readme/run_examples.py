@@ -5,7 +5,9 @@
 
 An example is a run of fenced code blocks, each announced by a comment:
 
-    <!-- example HOST file=NAME [requires=ROUTINE,...] -->   written to NAME
+    <!-- example HOST file=NAME [requires=ROUTINE,...] [checkout=DIR] -->
+                                                             written to NAME; DIR of
+                                                             the checkout copied too
     <!-- example HOST run -->                                run with bash
     <!-- example HOST output -->                             the expected output
 
@@ -16,6 +18,7 @@ requires is still marked pending in the export list.
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -74,6 +77,14 @@ def main():
     output, expected = "", None
     with tempfile.TemporaryDirectory(prefix="kzrv-readme-") as work:
         for opts, body in found:
+            if "checkout" in opts:
+                # A directory of the checkout, as a reader at its root sees it
+                # (without the products of earlier builds).
+                tree = opts["checkout"]
+                shutil.copytree(os.path.join(os.path.dirname(os.path.abspath(readme)), tree),
+                                os.path.join(work, tree),
+                                ignore=shutil.ignore_patterns("build", "*.egg-info",
+                                                              "__pycache__", "*.so"))
             if "file" in opts:
                 with open(os.path.join(work, opts["file"]), "w") as f:
                     f.write(body)

@@ -2,7 +2,8 @@
 // an ordinary test: eight threads solve overlapping slices of one batch
 // (each with two solver threads of its own) and call every kernel and
 // model function at the same time, and every result equals, bit for bit,
-// the result of the same call made on one thread beforehand.
+// the result of the same call made on one thread beforehand (the refined
+// method with its sensitivities included).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,8 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "bench/random_sets.hpp"
+#include "tests/support/random_sets.hpp"
 #include "kzrv.h"
+#include "tests/support/bits.hpp"
 
 namespace {
 
@@ -22,9 +24,7 @@ constexpr int threads = 8;
 constexpr std::int64_t sets = 96;
 constexpr std::int64_t slice = 24;  // thread t solves sets [8t, 8t + 24): neighbours overlap
 
-bool same(double x, double y) {
-  return std::memcmp(&x, &y, sizeof x) == 0 || (std::isnan(x) && std::isnan(y));
-}
+using kzrv::test::same_bits;
 
 double cubic(double x, void* context) { return x * x * x - *static_cast<const double*>(context); }
 double gauss(double x, void* context) { return std::exp(-x * x * *static_cast<const double*>(context)); }
@@ -41,6 +41,23 @@ std::vector<Work> work_for(int t, const std::vector<double>& psets) {
     kzrv_solve_batch(slice, batch, nullptr, 1e-10, 2, results.data(), flags.data());
     out.insert(out.end(), results.begin(), results.end());
     for (std::int32_t f : flags) out.push_back(f);
+  });
+  w.push_back([batch](std::vector<double>& out) {
+    // The refined method with sensitivities, and its scan.
+    kzrv_options o;
+    kzrv_default_options(&o);
+    o.method = KZRV_METHOD_REFINED;
+    o.threads = 2;
+    std::vector<double> results(5 * slice), sens(42 * slice);
+    std::vector<std::int32_t> info(4 * slice);
+    kzrv_solve(slice, batch, nullptr, &o, results.data(), info.data(), sens.data());
+    out.insert(out.end(), results.begin(), results.end());
+    out.insert(out.end(), sens.begin(), sens.end());
+    for (std::int32_t f : info) out.push_back(f);
+    double roots[4 * 4], rs[42 * 4];
+    out.push_back(static_cast<double>(kzrv_equilibria_opt(batch, nullptr, &o, 64, 4, roots, rs)));
+    out.insert(out.end(), roots, roots + 4);
+    out.insert(out.end(), rs, rs + 42);
   });
   w.push_back([batch](std::vector<double>& out) {
     for (std::int64_t j = 0; j < slice; j += 5) {
@@ -134,7 +151,7 @@ TEST(Threads, EveryKernelOnEightThreadsEqualsOneThread) {
       const std::vector<double>& want = e[i % e.size()];
       ASSERT_EQ(g[i].size(), want.size()) << "thread " << t << " item " << i;
       for (std::size_t v = 0; v < want.size(); ++v)
-        EXPECT_TRUE(same(g[i][v], want[v])) << "thread " << t << " item " << i % e.size() << " value " << v
+        EXPECT_TRUE(same_bits(g[i][v], want[v])) << "thread " << t << " item " << i % e.size() << " value " << v
                                             << ": " << g[i][v] << " vs " << want[v];
     }
   }

@@ -28,9 +28,9 @@ constexpr double pi = 3.14159265358979323846;
 
 const char* regime(double r) {
   const double a = std::fabs(r);
-  if (a < 0.3) return "6-point  |r| < 0.3";
-  if (a < 0.75) return "12-point |r| < 0.75";
-  if (a < 0.925) return "20-point |r| < 0.925";
+  if (a < kzrv::bvnd_six_points_below) return "6-point  |r| < 0.3";
+  if (a < kzrv::bvnd_twelve_points_below) return "12-point |r| < 0.75";
+  if (a < kzrv::bvnd_arcsine_below) return "20-point |r| < 0.925";
   if (a < 1) return "correction |r| < 1";
   return "|r| >= 1";
 }
@@ -71,7 +71,8 @@ TEST(Bvnd, SwitchPointsAreContinuous) {
   // and at the switch agree to a few units of rounding.
   const double pairs[][2] = {{0, 0}, {0.5, 0.2}, {-1, 1.3}, {1.2, 1.2}, {-0.7, -2}, {2.5, -0.4}, {0.1, 3.5}};
   double worst = 0;
-  for (double t : {0.3, 0.75, 0.925})
+  for (double t : {kzrv::bvnd_six_points_below, kzrv::bvnd_twelve_points_below,
+                   kzrv::bvnd_arcsine_below})
     for (double sign : {1.0, -1.0})
       for (const auto& p : pairs) {
         const double below = kzrv::bvnd(p[0], p[1], sign * std::nextafter(t, 0.0));
@@ -136,6 +137,24 @@ TEST(Bvnd, NotANumber) {
     EXPECT_TRUE(std::isnan(kzrv::bvnd(nan, -inf, r))) << r;
     EXPECT_EQ(kzrv::bvnd(nan, inf, r), 0.0) << r;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Bvnd, PreparedFirstLimitGivesTheSameBits) {
+  auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (const BvndRow& row : bvnd_table) {
+    const kzrv::BvndLimit h = kzrv::prepare_bvnd_limit(row.h);
+    EXPECT_TRUE(same(kzrv::bvnd(h, row.k, row.r), kzrv::bvnd(row.h, row.k, row.r)))
+        << row.h << " " << row.k << " " << row.r;
+  }
+  for (double h : {-inf, inf, nan, 0.0, -0.0, 1e300, -1e300})
+    for (double k : {-inf, inf, nan, 0.5, 1e300})
+      for (double r : {0.5, 0.95, -0.95, 1.0, -1.0, nan})
+        EXPECT_TRUE(same(kzrv::bvnd(kzrv::prepare_bvnd_limit(h), k, r), kzrv::bvnd(h, k, r)))
+            << h << " " << k << " " << r;
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "normal/gauss_kronrod.hpp"
+#include "numeric/gauss_kronrod.hpp"
 
 namespace {
 

@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/random_sets.hpp"
+#include "tests/support/random_sets.hpp"
 #include "model/parameters.hpp"
 #include "model/validate.hpp"
 #include "numeric/kaiser.hpp"
+#include "tests/support/bits.hpp"
 
 namespace {
 
@@ -33,9 +34,7 @@ constexpr double dmax = std::numeric_limits<double>::max();
 // instruction, which the compiler may swap for + and *: they differ already
 // between builds of one path (-O2 and -O3, g++ and clang) and are no part
 // of the results.
-bool same_bits(double x, double y) {
-  return std::memcmp(&x, &y, sizeof x) == 0 || (std::isnan(x) && std::isnan(y));
-}
+using kzrv::test::same_bits;
 
 // A symmetric 3 x 3 matrix by columns from its upper triangle
 // (a11, a12, a13, a22, a23, a33).

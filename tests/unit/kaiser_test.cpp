@@ -8,6 +8,7 @@
 #include <string>
 
 #include "numeric/kaiser.hpp"
+#include "tests/support/bits.hpp"
 
 namespace {
 
@@ -17,7 +18,8 @@ constexpr double eps = std::numeric_limits<double>::epsilon();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double guard = -7.25e77;  // never produced by the routine
 
-bool same_bits(double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; }
+using kzrv::test::same_bits;
+using kzrv::test::unchanged;
 
 // Eigen-pair quality of the unit columns u of a (both n x n by columns):
 // the largest ||a u - s l u|| with s the sign of u'a u, and the largest
@@ -104,12 +106,12 @@ TEST(Kaiser, EdgeCases) {
     for (int j = 0; j < 4; ++j)
       for (int i = 0; i < 4; ++i)
         if (i >= m || j >= m || c.fault == 1) {
-          EXPECT_TRUE(same_bits(buf[i + 4 * j], before[i + 4 * j])) << i << "," << j;
+          EXPECT_TRUE(unchanged(buf[i + 4 * j], before[i + 4 * j])) << i << "," << j;
         }
-    for (int j = (c.fault == 1 ? 0 : m); j < 4; ++j) EXPECT_TRUE(same_bits(ev[j], guard)) << j;
+    for (int j = (c.fault == 1 ? 0 : m); j < 4; ++j) EXPECT_TRUE(unchanged(ev[j], guard)) << j;
     if (c.fault == 1) {
-      EXPECT_TRUE(same_bits(trace, guard));
-      EXPECT_TRUE(same_bits(evsum, guard));
+      EXPECT_TRUE(unchanged(trace, guard));
+      EXPECT_TRUE(unchanged(evsum, guard));
       continue;
     }
 
@@ -285,11 +287,11 @@ TEST(Kaiser, StridedSectionsTouchNothingElse) {
     }
     for (int i = 0; i < 100; ++i)
       if (!in_block[i]) {
-        EXPECT_TRUE(same_bits(buf[i], guard - 1e70 * i)) << i;
+        EXPECT_TRUE(unchanged(buf[i], guard - 1e70 * i)) << i;
       }
     for (int i = 0; i < 16; ++i)
       if (!in_vector[i]) {
-        EXPECT_TRUE(same_bits(evb[i], guard + 1e70 * i)) << i;
+        EXPECT_TRUE(unchanged(evb[i], guard + 1e70 * i)) << i;
       }
   }
 }

@@ -16,7 +16,7 @@ const PhiRow phi_table[] = {
 #include "reference/phid_table.inc"
 };
 
-constexpr double split = 7.071067811865475;
+constexpr double split = kzrv::phid_split;
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 

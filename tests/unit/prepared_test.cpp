@@ -10,24 +10,21 @@
 #include <limits>
 #include <vector>
 
-#include "bench/random_sets.hpp"
+#include "tests/support/random_sets.hpp"
 #include "model/equilibrium.hpp"
 #include "model/joint_action.hpp"
 #include "model/prior.hpp"
 #include "model/response.hpp"
 #include "normal/bvn.hpp"
 #include "numeric/zeroin.hpp"
+#include "tests/support/bits.hpp"
 
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-// The bits of a value; every NaN maps to one pattern, since the sign and
-// payload of a NaN carry no meaning and differ between compilers.
-std::uint64_t bits(double v) {
-  return std::isnan(v) ? 0x7ff8000000000000u : std::bit_cast<std::uint64_t>(v);
-}
+constexpr auto bits = kzrv::test::result_bits;
 
 TEST(PreparedBvn, SameBitsAsPlain) {
   // Limits and correlations over every branch: both forms, both signs of

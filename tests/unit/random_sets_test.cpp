@@ -1,4 +1,4 @@
-// The seeded parameter sets of bench/random_sets.hpp: every set
+// The seeded parameter sets of tests/support/random_sets.hpp: every set
 // passes validation, the seed fixes the sequence, and the kinds of set that
 // the tests rely on (A never acting at belief 0, pr(0) = 1/2) occur.
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 
 #include "model/equilibrium.hpp"
 #include "model/validate.hpp"
-#include "bench/random_sets.hpp"
+#include "tests/support/random_sets.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "normal/bvn.hpp"
 #include "normal/bvnd.hpp"
-#include "normal/gauss_kronrod.hpp"
+#include "numeric/gauss_kronrod.hpp"
 #include "normal/phid.hpp"
 #include "numeric/zeroin.hpp"
 

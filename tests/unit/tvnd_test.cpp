@@ -97,99 +97,62 @@ TEST(Tvnd, NoIntegralBeyondTheCut) {
 
 // A hand-over object that logs every write, and an integrand that records
 // what it is given.
-struct Logged {
-  const char* name;
-  std::vector<std::string>* log;
-  double v = 0.0;
-  Logged& operator=(double x) {
-    log->push_back(name);
-    v = x;
-    return *this;
-  }
-  operator double() const { return v; }
-};
+// A hand-over value whose members no call produces, to tell written
+// members from kept ones.
+constexpr double marker = -7.25e77;
+constexpr kzrv::TrivariateHandover marked{marker, marker, marker, marker, marker};
 
-struct LoggedHandover {
-  std::vector<std::string> log;
-  Logged b2p{"b2p", &log}, b3p{"b3p", &log}, rho{"rho", &log}, rho21{"rho21", &log},
-      rho31{"rho31", &log};
-  kzrv::TrivariateHandover values() const { return {b2p, b3p, rho, rho21, rho31}; }
-};
-
-struct Integrand {
-  const LoggedHandover& ho;
-  std::size_t log_at_first_call = 0;
-  int calls = 0;
-  double operator()(double t) {
-    if (calls++ == 0) log_at_first_call = ho.log.size();
-    return kzrv::trvfnd(t, ho.values());
-  }
-};
-
-TEST(Tvnd, HandOverWrittenInOrderBeforeTheIntegrand) {
+TEST(Tvnd, HandOverHoldsTheConditionalProblem) {
   // X3 has the largest limit (2.0 > 0): reordered, then reflected.
   const double h[3] = {0.3, -1.2, 2.0}, r[3] = {0.6, -0.3, 0.45};
-  LoggedHandover ho;
-  Integrand f{ho};
-  const double p = kzrv::tvnd_with(h, r, ho, f);
-  const std::vector<std::string> order = {"rho21", "rho31", "rho21", "rho21", "rho31",
-                                          "rho",   "b2p",   "rho21", "b3p",   "rho31"};
-  EXPECT_EQ(ho.log, order);
-  EXPECT_EQ(f.log_at_first_call, order.size());
-  EXPECT_GE(f.calls, 69);
-  EXPECT_LE(f.calls, 4577);
-  EXPECT_EQ(f.calls % 23, 0);
+  kzrv::TrivariateHandover ho = marked;
+  const double p = kzrv::tvnd(h, r, ho);
 
   // After the exchange of X1 and X3 and the reflection: b1 = -2, b2 = -1.2,
   // b3 = 0.3, r21 = -0.45 (was r32), r31 = 0.3 (was r31, negated), r32 = 0.6.
   const double r21 = -0.45, r31 = 0.3, r32 = 0.6;
   const double s21 = std::sqrt(1.0 - r21 * r21), s31 = std::sqrt(1.0 - r31 * r31);
-  EXPECT_EQ(ho.rho.v, (r32 - r21 * r31) / (s21 * s31));
-  EXPECT_EQ(ho.b2p.v, -1.2 / s21);
-  EXPECT_EQ(ho.rho21.v, r21 / s21);
-  EXPECT_EQ(ho.b3p.v, 0.3 / s31);
-  EXPECT_EQ(ho.rho31.v, r31 / s31);
+  EXPECT_EQ(ho.rho, (r32 - r21 * r31) / (s21 * s31));
+  EXPECT_EQ(ho.b2p, -1.2 / s21);
+  EXPECT_EQ(ho.rho21, r21 / s21);
+  EXPECT_EQ(ho.b3p, 0.3 / s31);
+  EXPECT_EQ(ho.rho31, r31 / s31);
 
-  // The same call on a plain hand-over object gives the same bits.
-  kzrv::TrivariateHandover plain{};
-  EXPECT_EQ(kzrv::tvnd(h, r, plain), p);
+  // What the hand-over value held before does not change the result.
+  kzrv::TrivariateHandover zero{};
+  EXPECT_EQ(kzrv::tvnd(h, r, zero), p);
   EXPECT_EQ(kzrv::tvnd(h, r), p);
-  const kzrv::TrivariateHandover seen = ho.values();
-  EXPECT_EQ(plain.rho, seen.rho);
-  EXPECT_EQ(plain.b2p, seen.b2p);
-  EXPECT_EQ(plain.b3p, seen.b3p);
-  EXPECT_EQ(plain.rho21, seen.rho21);
-  EXPECT_EQ(plain.rho31, seen.rho31);
 }
 
 TEST(Tvnd, WithoutIntegralOnlyTheSlopesAreWritten) {
   const double r[3] = {0.6, -0.3, 0.45};
+  const auto only_slopes_written = [](const kzrv::TrivariateHandover& ho) {
+    EXPECT_EQ(ho.b2p, marker);
+    EXPECT_EQ(ho.b3p, marker);
+    EXPECT_EQ(ho.rho, marker);
+  };
   {
     const double h[3] = {0.3, 9.0, -1.0};  // X2 first, reflected, beyond the cut
-    LoggedHandover ho;
-    Integrand f{ho};
-    kzrv::tvnd_with(h, r, ho, f);
-    EXPECT_EQ(ho.log, (std::vector<std::string>{"rho21", "rho31", "rho31", "rho21", "rho31"}));
-    EXPECT_EQ(ho.rho21.v, -0.6);
-    EXPECT_EQ(ho.rho31.v, -0.45);
-    EXPECT_EQ(f.calls, 0);
+    kzrv::TrivariateHandover ho = marked;
+    kzrv::tvnd(h, r, ho);
+    only_slopes_written(ho);
+    EXPECT_EQ(ho.rho21, -0.6);
+    EXPECT_EQ(ho.rho31, -0.45);
   }
   {
     const double h[3] = {-inf, 0.2, 0.1};  // no reordering, no reflection
-    LoggedHandover ho;
-    Integrand f{ho};
-    EXPECT_EQ(kzrv::tvnd_with(h, r, ho, f), 0.0);
-    EXPECT_EQ(ho.log, (std::vector<std::string>{"rho21", "rho31"}));
-    EXPECT_EQ(f.calls, 0);
+    kzrv::TrivariateHandover ho = marked;
+    EXPECT_EQ(kzrv::tvnd(h, r, ho), 0.0);
+    only_slopes_written(ho);
+    EXPECT_EQ(ho.rho21, 0.6);
+    EXPECT_EQ(ho.rho31, -0.3);
   }
   {
     // X1 = X2 with X1 first: the exact degenerate value, no integral.
     const double h[3] = {-2.0, 0.5, -0.3}, rd[3] = {1.0, 0.4, 0.4};
-    LoggedHandover ho;
-    Integrand f{ho};
-    const double p = kzrv::tvnd_with(h, rd, ho, f);
-    EXPECT_EQ(ho.log, (std::vector<std::string>{"rho21", "rho31"}));
-    EXPECT_EQ(f.calls, 0);
+    kzrv::TrivariateHandover ho = marked;
+    const double p = kzrv::tvnd(h, rd, ho);
+    only_slopes_written(ho);
     EXPECT_EQ(p, kzrv::bvnd(2.0, 0.3, 0.4));  // P(X1 < min(-2, 0.5), X3 < -0.3)
   }
 }

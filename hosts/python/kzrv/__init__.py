@@ -22,22 +22,16 @@ from ._names import PARAMETERS, STATUSES, meaning
 from ._loading import Unavailable
 from ._solve import Solution, SolutionWithSensitivities, check, solve
 from ._kernels import bvn, bvnd, cdfbvn, pc, pfn, phi, pr, prior, residual, tvn
-from ._reentrant import InvalidSet, Reentrant, Root
+from ._reentrant import InvalidSet, Root, RootWithSensitivities, equilibria
 from ._utilities import Eigen, eigen, integrate, kronrod, zeroin
 from ._plot import plot_residual
 from . import legacy
 
-
-def equilibria(pset, tol=1e-10, grid=1000, layout=None):
-    return Reentrant().equilibria(pset, tol, grid, layout)
-
-
-equilibria.__doc__ = Reentrant.equilibria.__doc__
-
 __all__ = ["__version__", "PARAMETERS", "STATUSES", "meaning", "solve", "check", "Solution",
-           "SolutionWithSensitivities", "equilibria", "Root", "InvalidSet", "phi", "bvn",
-           "bvnd", "cdfbvn", "tvn", "pr", "pc", "pfn", "prior", "residual", "zeroin",
-           "integrate", "kronrod", "eigen", "Eigen", "plot_residual", "Unavailable", "legacy"]
+           "SolutionWithSensitivities", "equilibria", "Root", "RootWithSensitivities",
+           "InvalidSet", "phi", "bvn", "bvnd", "cdfbvn", "tvn", "pr", "pc", "pfn", "prior",
+           "residual", "zeroin", "integrate", "kronrod", "eigen", "Eigen", "plot_residual",
+           "Unavailable", "legacy"]
 
 
 def __dir__():

@@ -62,11 +62,20 @@ def is_series(value):
 
 # -- scalars -------------------------------------------------------------------
 
+def _double(value, name):
+    """float(value) for a real number, ValueError beyond the doubles' range
+    (an int such as 10**400) instead of an OverflowError."""
+    try:
+        return float(value)
+    except OverflowError:
+        raise ValueError("%s: %s is beyond the range of a double" % (name, value)) from None
+
+
 def real(value, name):
     """A real scalar as a float."""
     if not is_real(value):
         raise TypeError("%s: expected a real number, got %s" % (name, _what(value)))
-    return float(value)
+    return _double(value, name)
 
 
 def integer(value, name, low, high):
@@ -149,8 +158,9 @@ def parameter_sets(value, name="psets", axis=None, with_layout=False):
     """Sets from one set (14 numbers or a mapping by name), a list of sets,
     an (n, 14) array (one set a row; axis=0 for one set a column, needed
     for a (14, 14) array), a pandas DataFrame (columns by name, one set a
-    row; a missing value or None is NaN) or a Series (one set, by name).
-    Non-finite values are passed on: the library gives them code -9."""
+    row) or a Series (one set, by name); in pandas objects a missing value
+    (None, NaN, pd.NA) is NaN.  Non-finite values are passed on: the
+    library gives them code -9."""
     if axis is not None and axis not in (0, 1):
         raise ValueError("axis: expected 0 (one set a column) or 1 (one set a row), got %r"
                          % (axis,))
@@ -165,7 +175,7 @@ def parameter_sets(value, name="psets", axis=None, with_layout=False):
     if isinstance(value, (str, bytes, bytearray)) or not _is_sequence(value):
         raise TypeError("%s: expected %s, got %s" % (name, _SETS_EXPECTED, _what(value)))
     items = list(value)
-    if items and all(is_real(v) for v in items):
+    if items and any(is_real(v) for v in items) and not any(_is_set_like(v) for v in items):
         _no_axis(axis, "one set")
         return _pack([_one_set(items, name)], single=True)
     if axis is not None:
@@ -182,10 +192,16 @@ def parameter_sets(value, name="psets", axis=None, with_layout=False):
             raise ValueError("layout: sets given by name are in the standard order; "
                              "give no layout")
         if isinstance(item, collections.abc.Mapping) or is_series(item):
-            sets.append(_by_name(item, where))
+            sets.append(_by_name(item, where, missing_as_nan=is_series(item)))
         else:
             sets.append(_one_set(list(item), where))
     return _pack(sets, single=False)
+
+
+def _is_set_like(value):
+    return not isinstance(value, (str, bytes, bytearray)) and (
+        _is_sequence(value) or isinstance(value, collections.abc.Mapping) or is_series(value)
+        or is_frame(value))
 
 
 def _no_axis(axis, what):
@@ -200,10 +216,10 @@ def _one_set(items, name):
         if not is_real(v):
             raise TypeError("%s[%d]: expected a real number (%s), got %s"
                             % (name, i, PARAMETERS[i], _what(v)))
-    return [float(v) for v in items]
+    return [_double(v, "%s[%d]" % (name, i)) for i, v in enumerate(items)]
 
 
-def _by_name(mapping, name):
+def _by_name(mapping, name, missing_as_nan=False):
     keys = list(mapping.keys())
     unknown = [str(k) for k in keys if k not in PARAMETERS]
     missing = [p for p in PARAMETERS if p not in keys]
@@ -215,9 +231,11 @@ def _by_name(mapping, name):
     values = []
     for p in PARAMETERS:
         v = mapping[p]
+        if missing_as_nan and _is_missing(v):
+            v = float("nan")
         if not is_real(v):
             raise TypeError("%s[%r]: expected a real number, got %s" % (name, p, _what(v)))
-        values.append(float(v))
+        values.append(_double(v, "%s[%r]" % (name, p)))
     return values
 
 
@@ -234,7 +252,7 @@ def _named(value, name, with_layout, frame):
     if with_layout:
         raise ValueError("layout: sets given by name are in the standard order; give no layout")
     if not frame:
-        return _pack([_by_name(value, name)], single=True)
+        return _pack([_by_name(value, name, missing_as_nan=is_series(value))], single=True)
     columns = [str(c) for c in value.columns]
     unknown = [c for c in columns if c not in PARAMETERS]
     missing = [p for p in PARAMETERS if p not in columns]
@@ -253,6 +271,12 @@ def _named(value, name, with_layout, frame):
     return Sets(values, n, single=False, index=value.index, named=True)
 
 
+def _is_missing(value):
+    """None or pandas' NA: a missing value in a pandas object."""
+    pd = _pandas()
+    return value is None or (pd is not None and value is pd.NA)
+
+
 def _column(column, name):
     """A DataFrame column as float64, missing values (None, NaN, pd.NA) as
     NaN; TypeError for anything that is not a number."""
@@ -263,10 +287,10 @@ def _column(column, name):
         raise TypeError("%s: expected a column of real numbers, got dtype %s" % (name, dtype))
     if dtype == object:
         for v in column:
-            if not (is_real(v) or v is None or v is pd.NA):
+            if not (is_real(v) or _is_missing(v)):
                 raise TypeError("%s: expected real numbers or missing values, got %s"
                                 % (name, _what(v)))
-        return np.array([np.nan if v is None or v is pd.NA else float(v) for v in column],
+        return np.array([np.nan if _is_missing(v) else _double(v, name) for v in column],
                         dtype=np.float64)
     return column.to_numpy(dtype=np.float64, na_value=np.nan)
 
@@ -307,7 +331,8 @@ def _real_array(value, name):
         for v in flat:
             if not is_real(v):
                 raise TypeError("%s: expected real numbers, got %s" % (name, _what(v)))
-        return np.array([float(v) for v in flat], dtype=np.float64).reshape(value.shape)
+        return np.array([_double(v, name) for v in flat],
+                        dtype=np.float64).reshape(value.shape)
     if kind not in "iuf":
         raise TypeError("%s: expected real numbers, got an array of dtype %s"
                         % (name, value.dtype))
@@ -353,9 +378,9 @@ def reals(value, name):
     """A kernel argument: a float for a real scalar; with numpy a float64
     array of any shape, without numpy a list of floats."""
     if is_real(value):
-        return float(value)
+        return _double(value, name)
     if np is not None:
-        if isinstance(value, (str, bytes, bytearray)) or value is None:
+        if isinstance(value, (str, bytes, bytearray, bool, np.bool_)) or value is None:
             raise TypeError("%s: expected a real number or an array of them, got %s"
                             % (name, _what(value)))
         if not isinstance(value, np.ndarray):
@@ -375,7 +400,7 @@ def reals(value, name):
     for i, v in enumerate(items):
         if not is_real(v):
             raise TypeError("%s[%d]: expected a real number, got %s" % (name, i, _what(v)))
-    return [float(v) for v in items]
+    return [_double(v, "%s[%d]" % (name, i)) for i, v in enumerate(items)]
 
 
 def triples(value, name, what):

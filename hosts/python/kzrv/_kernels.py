@@ -14,7 +14,6 @@ import ctypes
 from . import _inputs, _vector
 from ._inputs import np
 from ._loading import reentrant
-from ._signatures import ERROR_ARGUMENT, KZRV_FUNCTION, Handover  # noqa: F401
 
 _lib = reentrant()
 
@@ -37,11 +36,14 @@ def _common_length(values, names):
     return lengths.pop()
 
 
-def _map(kind, routine, args, names, n_out=1, pset=0, layout=0):
+def over(kind, address, args, names, n_out=1, pset=0, layout=0):
+    """The C routine at `address` (a _vector kind) over the checked
+    arguments: (None, floats) when all are scalars, for the caller's one
+    call; else (outputs, values), the outputs arrays (lists without numpy)
+    of the broadcast shape."""
     values = [_inputs.reals(a, n) for a, n in zip(args, names)]
     if all(isinstance(v, float) for v in values):
         return None, values
-    address = _lib.address(routine)
     if np is not None:
         shape = _broadcast(values, names)
         ins = tuple(v if isinstance(v, float) else np.broadcast_to(v, shape) for v in values)
@@ -53,6 +55,10 @@ def _map(kind, routine, args, names, n_out=1, pset=0, layout=0):
     outs = tuple(array.array("d", bytes(8 * n)) for _ in range(n_out))
     _vector.apply(kind, address, outs, ins, pset, layout)
     return tuple(list(o) for o in outs), values
+
+
+def _map(kind, routine, args, names, n_out=1, pset=0, layout=0):
+    return over(kind, _lib.address(routine), args, names, n_out, pset, layout)
 
 
 def phi(z):

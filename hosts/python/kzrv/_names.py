@@ -1,5 +1,7 @@
 """The names the library gives: its quantities, validation codes and
 solve statuses, read from libkzrv once at import."""
+import operator
+
 from ._loading import reentrant
 
 _lib = reentrant()
@@ -22,22 +24,31 @@ def _quantities():
 # i + 1 holds PARAMETERS[i]).
 PARAMETERS = _quantities()
 
-# Statuses of a solved set, by number.
-STATUSES = tuple(_text(_lib.kzrv_status_name(s)) for s in range(4))
+
+
+def _statuses():
+    """The names of statuses 0, 1, ... up to the first the library does not
+    know (which it names as it names -1)."""
+    unknown, names = _text(_lib.kzrv_status_name(-1)), []
+    while True:
+        name = _text(_lib.kzrv_status_name(len(names)))
+        if name == unknown:
+            return tuple(names)
+        names.append(name)
+
+
+# Statuses of a solved set, by number (enum kzrv_status).
+STATUSES = _statuses()
 
 
 def meaning(code):
     """The library's meaning of a validation code ("unknown code" for
-    anything else)."""
-    code = int(code)
-    if not -2 ** 31 <= code < 2 ** 31:
-        code = 0  # not a code; the library says so
-    return _text(_lib.kzrv_code_meaning(code))
-
-
-def status_name(status):
-    """The library's name of a solve status: invalid, root, end or jump."""
-    status = int(status)
-    if not -2 ** 31 <= status < 2 ** 31:
-        status = -1
-    return _text(_lib.kzrv_status_name(status))
+    any other integer)."""
+    if isinstance(code, bool):
+        raise TypeError("code: expected an integer, got bool")
+    try:
+        code = operator.index(code)
+    except TypeError:
+        raise TypeError("code: expected an integer, got %s" % type(code).__name__) from None
+    # 0 is no code: the library's answer for integers beyond int32 too.
+    return _text(_lib.kzrv_code_meaning(code if -2 ** 31 <= code < 2 ** 31 else 0))

@@ -1,7 +1,7 @@
 """The residual curve of a set, drawn with matplotlib."""
 from . import _inputs
 from ._kernels import residual
-from ._reentrant import Reentrant
+from ._reentrant import equilibria
 
 
 def plot_residual(pset, ax=None, *, points=501, grid=1000, tol=1e-12, layout=None):
@@ -11,16 +11,10 @@ def plot_residual(pset, ax=None, *, points=501, grid=1000, tol=1e-12, layout=Non
     when None).  Returns the Axes.  Where r is NaN (at 0, when neither
     party moves there) the curve has a gap."""
     points = _inputs.integer(points, "points", 2, 10 ** 7)
-    sets = _inputs.one_set(pset, with_layout=layout is not None)
-    roots = Reentrant().equilibria(pset, tol, grid, layout)
+    roots = equilibria(pset, tol, grid, layout)
     np = _inputs.np
     if np is None:
-        raise ImportError("plot_residual needs numpy and matplotlib")
-    try:
-        import matplotlib
-    except ImportError:
-        raise ImportError("plot_residual needs matplotlib (python3-matplotlib)") from None
-    del matplotlib, sets
+        raise ImportError("plot_residual needs numpy (python3-numpy) and matplotlib")
     if ax is None:
         import matplotlib.pyplot as plt
         _, ax = plt.subplots()

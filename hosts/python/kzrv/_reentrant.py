@@ -1,15 +1,15 @@
 """libkzrv, the reentrant library: the threaded batch, every equilibrium of
 a set and the validation of a batch, with the layout as an argument.
 
-    r = kzrv.Reentrant()                    # or kzrv.Library().reentrant_library()
+    r = kzrv.Reentrant()                    # or kzrv.legacy.Library().reentrant_library()
     b = r.solve_threaded(psets, 1e-10, threads=4)
     b.x, b.residual, b.code, b.bracketed    # one entry per set
     r.equilibria(pset, 1e-12, grid=1000)    # [Root(x, pr, pa, residual), ...]
 
 libkzrv is found from a path argument, else the environment variable
 KZRV_REENTRANT_LIBRARY, else the file beside a lib_kZRV (the one a Library
-loaded), else the libkzrv installed with this package, else the dynamic
-loader's search path.
+loaded), else the copy this package carries, else the dynamic loader's
+search path.
 
 Every routine of include/kzrv.h is bound on `raw` under its own name, by
 value where the header passes values; callbacks are KZRV_FUNCTION, a double
@@ -29,10 +29,10 @@ from ctypes import c_double, c_int32
 
 from . import _inputs
 from ._inputs import INT64, np
-from ._loading import Unavailable, find_reentrant, reentrant
-from ._names import meaning
+from ._loading import reentrant
+from ._names import PARAMETERS, meaning
 from ._signatures import ERROR_ARGUMENT
-from ._solve import validate
+from ._solve import options, validate
 
 # Room for this many roots on the first call of kzrv_equilibria; a set with
 # more is scanned again with room for all.
@@ -53,6 +53,12 @@ scalars for a single set."""
 Root = collections.namedtuple("Root", "x pr pa residual")
 Root.__doc__ = """One equilibrium of a set: the belief x, pr(x), pa(x) and the
 residual r(x) there."""
+
+RootWithSensitivities = collections.namedtuple("RootWithSensitivities",
+                                               "x pr pa residual dx dpr dpa")
+RootWithSensitivities.__doc__ = """One equilibrium of a set by the refined
+method with the derivatives of x*, pr(x*) and pa(x*) with respect to the 14
+quantities in the order of PARAMETERS (NaN where dr/dx is 0 or NaN)."""
 
 
 class InvalidSet(ValueError):
@@ -124,26 +130,54 @@ class Reentrant:
             return int(codes[0])
         return codes if np is not None else list(codes)
 
-    def equilibria(self, pset, tol=1e-10, grid=1000, layout=None):
+    def equilibria(self, pset, tol=1e-10, grid=1000, layout=None, *, method="legacy",
+                   sensitivities=False):
         """Every equilibrium of one set, a list of Root in increasing x: the
         roots of the residual found by scanning the beliefs i / grid and
         refining each sign change to tolerance tol.  Roots closer than a
-        grid step may be missed.  An invalid set raises InvalidSet."""
+        grid step may be missed.  An invalid set raises InvalidSet.
+        method "refined" scans the refined residual and refines with its
+        Newton iteration; with it, sensitivities=True gives each root as a
+        RootWithSensitivities."""
         sets = _inputs.one_set(pset, with_layout=layout is not None)
-        tol = _inputs.real(tol, "tol")
+        opt = options(tol, 0, method)
         grid = _inputs.integer(grid, "grid", 1, INT64[1])
         lay = _inputs.layout(layout)
+        if not isinstance(sensitivities, bool):
+            raise TypeError("sensitivities: expected True or False, got %s"
+                            % type(sensitivities).__name__)
+        if sensitivities and method != "refined":
+            raise ValueError("sensitivities: need method='refined'")
+        p = len(PARAMETERS)
+        q = 3 * p
         capacity = FIRST_CAPACITY
         while True:
             roots = (c_double * (4 * capacity))()
-            count = self.raw.kzrv_equilibria(sets.pointer(), lay, tol, grid, capacity, roots)
+            sens = (c_double * (q * capacity))() if sensitivities else None
+            count = self.raw.kzrv_equilibria_opt(sets.pointer(), lay, ctypes.byref(opt), grid,
+                                                 capacity, roots, sens)
             if count <= capacity:
                 break
             capacity = count
         if count == ERROR_ARGUMENT:
-            raise ValueError("kzrv_equilibria refused its arguments")
+            raise ValueError("kzrv_equilibria_opt refused its arguments")
         if count < 0:
             raise InvalidSet(int(count), meaning(count))
-        return [Root(*roots[4 * i:4 * i + 4]) for i in range(count)]
+        if not sensitivities:
+            return [Root(*roots[4 * i:4 * i + 4]) for i in range(count)]
+        return [RootWithSensitivities(*roots[4 * i:4 * i + 4],
+                                      *[_vector(sens[q * i + p * d:q * i + p * d + p])
+                                        for d in range(3)]) for i in range(count)]
 
 
+def _vector(values):
+    return np.array(values) if np is not None else list(values)
+
+
+def equilibria(pset, tol=1e-10, grid=1000, layout=None, *, method="legacy",
+               sensitivities=False):
+    return Reentrant().equilibria(pset, tol, grid, layout, method=method,
+                                  sensitivities=sensitivities)
+
+
+equilibria.__doc__ = Reentrant.equilibria.__doc__

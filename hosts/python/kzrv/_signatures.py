@@ -89,6 +89,7 @@ REENTRANT = {
     "kzrv_solve": (c_int32, [c_int64, _PD, _PI, POINTER(Options), _PD, _PI, _PD]),
     "kzrv_solve_batch": (c_int32, [c_int64, _PD, _PI, c_double, c_int32, _PD, _PI]),
     "kzrv_equilibria": (c_int64, [_PD, _PI, c_double, c_int64, c_int64, _PD]),
+    "kzrv_equilibria_opt": (c_int64, [_PD, _PI, POINTER(Options), c_int64, c_int64, _PD, _PD]),
     "kzrv_pr": (c_double, [c_double, _PD, _PI]),
     "kzrv_prior": (c_double, [_PD, _PI]),
     "kzrv_pc": (c_double, [c_double, _PD, _PI]),

@@ -29,13 +29,16 @@ pr(x*), pa(x*), the prior P(w_A > a_A), the residual r(x*), the status
 "jump": the bracket closed on a discontinuity of r; "invalid"), the
 validation code and its meaning, whether r at the ends has strictly
 opposite signs, and whether r(0) is NaN (the search then ran on
-[2^-1022, 1]).  An invalid set has NaN values."""
+[2^-1022, 1]).  With the refined method a root where dr/dx is 0 or NaN
+has the status "flat".  An invalid set has NaN values."""
 
 SolutionWithSensitivities = collections.namedtuple("SolutionWithSensitivities",
                                                    FIELDS + SENSITIVITY_FIELDS)
-SolutionWithSensitivities.__doc__ = Solution.__doc__[:-1] + """; dx, dpr and dpa
+SolutionWithSensitivities.__doc__ = Solution.__doc__ + """  dx, dpr and dpa
 are the derivatives of x*, pr(x*) and pa(x*) with respect to the 14
-quantities in the order of PARAMETERS, (n, 14) arrays."""
+quantities in the order of PARAMETERS (whatever the layout), (n, 14)
+arrays: by the implicit function theorem at a root, with x* held fixed at
+an end of the interval, NaN for a jump, a flat root or an invalid set."""
 
 
 def _buffers(n, rows, kind):
@@ -56,7 +59,8 @@ def _rows(buf, rows, n):
     return [list(buf[i::rows]) for i in range(rows)]
 
 
-def _options(tol, threads, method):
+def options(tol, threads, method):
+    """kzrv_options from checked arguments."""
     opt = Options()
     _lib.kzrv_default_options(ctypes.byref(opt))
     opt.tol = _inputs.real(tol, "tol")
@@ -75,7 +79,9 @@ def solve(psets, tol=1e-10, *, method="legacy", sensitivities=False, threads=0, 
     set a row; axis=0 reads one set a column, and a (14, 14) array needs
     axis), a pandas DataFrame with a column per quantity or a Series.
     tol: the root finder's tolerance, absolute and relative.
-    method: "legacy" (the batch solver's bits) or "refined".
+    method: "legacy" (the batch solver's bits) or "refined" (the refined
+    bivariate method and a Newton iteration on dr/dx; x* to about 1e-15
+    where pa(x*) >= 1e-3, tolerances down to about 1e-14).
     sensitivities: also the derivatives dx, dpr, dpa (method "refined").
     threads: 0 for one per core; never more than cores or sets.
     layout: where each quantity sits in sets given as numbers: 14
@@ -87,7 +93,7 @@ def solve(psets, tol=1e-10, *, method="legacy", sensitivities=False, threads=0, 
     DataFrame."""
     sets = _inputs.parameter_sets(psets, axis=axis, with_layout=layout is not None)
     lay = _inputs.layout(layout)
-    opt = _options(tol, threads, method)
+    opt = options(tol, threads, method)
     if not isinstance(sensitivities, bool):
         raise TypeError("sensitivities: expected True or False, got %s"
                         % type(sensitivities).__name__)

@@ -21,6 +21,14 @@
  *   KIND_RESID   y = f(a, pset, layout, &p, &q)  kzrv_residual: outputs y, p, q
  *   KIND_TRIPLE  y = f(u, v)                     kzrv_tvnd: u, v C-contiguous, 3 doubles
  *                                                per output element
+ * and after include/lib_kzrv.h, every argument by address (each element
+ * copied to a local first, so an unaligned buffer is read safely):
+ *   KIND_P_D     y = f(&a)                       phid_, phi_
+ *   KIND_P_DDD   y = f(&a, &b, &c)               bvn_, bvnd_
+ *   KIND_OUT_D   f(&a, &y)                       phid_test__
+ *   KIND_OUT_DDD f(&a, &b, &c, &y)               get_cdfbvn__
+ *   KIND_OUT_DP  f(&a, pset, &y)                 get_pr_kzrv__, get_pc_kzrv__,
+ *                                                get_pf_numerator_kzrv__
  */
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
@@ -28,16 +36,24 @@
 #include <stdint.h>
 #include <string.h>
 
-enum { KIND_D_D, KIND_D_DDD, KIND_D_DPL, KIND_RESID, KIND_TRIPLE, KIND_COUNT };
+enum {
+  KIND_D_D, KIND_D_DDD, KIND_D_DPL, KIND_RESID, KIND_TRIPLE,
+  KIND_P_D, KIND_P_DDD, KIND_OUT_D, KIND_OUT_DDD, KIND_OUT_DP, KIND_COUNT
+};
 
-static const int arity[KIND_COUNT] = {1, 3, 1, 1, 2};
-static const int outputs_of[KIND_COUNT] = {1, 1, 1, 3, 1};
+static const int arity[KIND_COUNT] = {1, 3, 1, 1, 2, 1, 3, 1, 3, 1};
+static const int outputs_of[KIND_COUNT] = {1, 1, 1, 3, 1, 1, 1, 1, 1, 1};
 
 typedef double (*fn_d_d)(double);
 typedef double (*fn_d_ddd)(double, double, double);
 typedef double (*fn_d_dpl)(double, const double *, const int32_t *);
 typedef double (*fn_resid)(double, const double *, const int32_t *, double *, double *);
 typedef double (*fn_triple)(const double *, const double *);
+typedef double (*fn_p_d)(const double *);
+typedef double (*fn_p_ddd)(const double *, const double *, const double *);
+typedef int32_t (*fn_out_d)(const double *, double *);
+typedef int32_t (*fn_out_ddd)(const double *, const double *, const double *, double *);
+typedef int32_t (*fn_out_dp)(const double *, const double *, double *);
 
 #define MAX_IN 3
 #define MAX_OUT 3
@@ -76,12 +92,76 @@ static Py_ssize_t offset_of(const operand *op, Py_ssize_t index, int ndim,
   return off;
 }
 
-static double element(const operand *op, Py_ssize_t off) {
-  if (!op->held)
-    return op->value;
+/* Reads the double at p (any alignment a buffer may have). */
+static inline double at(const char *p) {
   double v;
-  memcpy(&v, (const char *)op->view.buf + off, sizeof v);
+  memcpy(&v, p, sizeof v);
   return v;
+}
+
+/* One row of n elements: y[j] = f(a[j], ...), each input at its own
+ * stride (0 for a scalar).  The pointers and strides are locals, so the
+ * loop keeps them in registers. */
+static void row_d_d(fn_d_d f, Py_ssize_t n, const char *a, Py_ssize_t sa, double *y) {
+  for (Py_ssize_t j = 0; j < n; ++j)
+    y[j] = f(at(a + j * sa));
+}
+
+static void row_d_ddd(fn_d_ddd f, Py_ssize_t n, const char *a, Py_ssize_t sa, const char *b,
+                      Py_ssize_t sb, const char *c, Py_ssize_t sc, double *y) {
+  for (Py_ssize_t j = 0; j < n; ++j)
+    y[j] = f(at(a + j * sa), at(b + j * sb), at(c + j * sc));
+}
+
+static void row_d_dpl(fn_d_dpl f, Py_ssize_t n, const char *a, Py_ssize_t sa,
+                      const double *pset, const int32_t *layout, double *y) {
+  for (Py_ssize_t j = 0; j < n; ++j)
+    y[j] = f(at(a + j * sa), pset, layout);
+}
+
+static void row_resid(fn_resid f, Py_ssize_t n, const char *a, Py_ssize_t sa,
+                      const double *pset, const int32_t *layout, double *y, double *p,
+                      double *q) {
+  for (Py_ssize_t j = 0; j < n; ++j)
+    y[j] = f(at(a + j * sa), pset, layout, p + j, q + j);
+}
+
+static void row_p_d(fn_p_d f, Py_ssize_t n, const char *a, Py_ssize_t sa, double *y) {
+  for (Py_ssize_t j = 0; j < n; ++j) {
+    const double x = at(a + j * sa);
+    y[j] = f(&x);
+  }
+}
+
+static void row_p_ddd(fn_p_ddd f, Py_ssize_t n, const char *a, Py_ssize_t sa, const char *b,
+                      Py_ssize_t sb, const char *c, Py_ssize_t sc, double *y) {
+  for (Py_ssize_t j = 0; j < n; ++j) {
+    const double x = at(a + j * sa), u = at(b + j * sb), v = at(c + j * sc);
+    y[j] = f(&x, &u, &v);
+  }
+}
+
+static void row_out_d(fn_out_d f, Py_ssize_t n, const char *a, Py_ssize_t sa, double *y) {
+  for (Py_ssize_t j = 0; j < n; ++j) {
+    const double x = at(a + j * sa);
+    (void)f(&x, y + j);
+  }
+}
+
+static void row_out_ddd(fn_out_ddd f, Py_ssize_t n, const char *a, Py_ssize_t sa, const char *b,
+                        Py_ssize_t sb, const char *c, Py_ssize_t sc, double *y) {
+  for (Py_ssize_t j = 0; j < n; ++j) {
+    const double x = at(a + j * sa), u = at(b + j * sb), v = at(c + j * sc);
+    (void)f(&x, &u, &v, y + j);
+  }
+}
+
+static void row_out_dp(fn_out_dp f, Py_ssize_t n, const char *a, Py_ssize_t sa,
+                       const double *pset, double *y) {
+  for (Py_ssize_t j = 0; j < n; ++j) {
+    const double x = at(a + j * sa);
+    (void)f(&x, pset, y + j);
+  }
 }
 
 static PyObject *apply(PyObject *self, PyObject *args) {
@@ -169,30 +249,47 @@ static PyObject *apply(PyObject *self, PyObject *args) {
       for (Py_ssize_t j = 0; j < n; ++j)
         y[j] = f(u + 3 * j, w + 3 * j);
     } else if (inner > 0) {
+      const char *base[MAX_IN];
+      Py_ssize_t step[MAX_IN];
       for (Py_ssize_t row = 0; row < n; row += inner) {
-        Py_ssize_t off[MAX_IN], step[MAX_IN];
         for (int i = 0; i < n_in; ++i) {
-          off[i] = offset_of(&in[i], row, ndim, shape);
+          base[i] = in[i].held ? (const char *)in[i].view.buf + offset_of(&in[i], row, ndim, shape)
+                               : (const char *)&in[i].value;
           step[i] = in[i].held && ndim > 0 ? in[i].view.strides[ndim - 1] : 0;
         }
-        for (Py_ssize_t j = 0; j < inner; ++j) {
-          const Py_ssize_t k = row + j;
-          const double a = element(&in[0], off[0] + j * step[0]);
-          switch (kind) {
-          case KIND_D_D:
-            y[k] = ((fn_d_d)(uintptr_t)address)(a);
-            break;
-          case KIND_D_DDD:
-            y[k] = ((fn_d_ddd)(uintptr_t)address)(a, element(&in[1], off[1] + j * step[1]),
-                                                  element(&in[2], off[2] + j * step[2]));
-            break;
-          case KIND_D_DPL:
-            y[k] = ((fn_d_dpl)(uintptr_t)address)(a, pset, layout);
-            break;
-          default:
-            y[k] = ((fn_resid)(uintptr_t)address)(a, pset, layout, p + k, q + k);
-            break;
-          }
+        switch (kind) {
+        case KIND_D_D:
+          row_d_d((fn_d_d)(uintptr_t)address, inner, base[0], step[0], y + row);
+          break;
+        case KIND_D_DDD:
+          row_d_ddd((fn_d_ddd)(uintptr_t)address, inner, base[0], step[0], base[1], step[1],
+                    base[2], step[2], y + row);
+          break;
+        case KIND_D_DPL:
+          row_d_dpl((fn_d_dpl)(uintptr_t)address, inner, base[0], step[0], pset, layout,
+                    y + row);
+          break;
+        case KIND_RESID:
+          row_resid((fn_resid)(uintptr_t)address, inner, base[0], step[0], pset, layout,
+                    y + row, p + row, q + row);
+          break;
+        case KIND_P_D:
+          row_p_d((fn_p_d)(uintptr_t)address, inner, base[0], step[0], y + row);
+          break;
+        case KIND_P_DDD:
+          row_p_ddd((fn_p_ddd)(uintptr_t)address, inner, base[0], step[0], base[1], step[1],
+                    base[2], step[2], y + row);
+          break;
+        case KIND_OUT_D:
+          row_out_d((fn_out_d)(uintptr_t)address, inner, base[0], step[0], y + row);
+          break;
+        case KIND_OUT_DDD:
+          row_out_ddd((fn_out_ddd)(uintptr_t)address, inner, base[0], step[0], base[1], step[1],
+                      base[2], step[2], y + row);
+          break;
+        default:
+          row_out_dp((fn_out_dp)(uintptr_t)address, inner, base[0], step[0], pset, y + row);
+          break;
         }
       }
     }
@@ -225,7 +322,12 @@ PyMODINIT_FUNC PyInit__vector(void) {
       PyModule_AddIntConstant(m, "KIND_D_DDD", KIND_D_DDD) < 0 ||
       PyModule_AddIntConstant(m, "KIND_D_DPL", KIND_D_DPL) < 0 ||
       PyModule_AddIntConstant(m, "KIND_RESID", KIND_RESID) < 0 ||
-      PyModule_AddIntConstant(m, "KIND_TRIPLE", KIND_TRIPLE) < 0) {
+      PyModule_AddIntConstant(m, "KIND_TRIPLE", KIND_TRIPLE) < 0 ||
+      PyModule_AddIntConstant(m, "KIND_P_D", KIND_P_D) < 0 ||
+      PyModule_AddIntConstant(m, "KIND_P_DDD", KIND_P_DDD) < 0 ||
+      PyModule_AddIntConstant(m, "KIND_OUT_D", KIND_OUT_D) < 0 ||
+      PyModule_AddIntConstant(m, "KIND_OUT_DDD", KIND_OUT_DDD) < 0 ||
+      PyModule_AddIntConstant(m, "KIND_OUT_DP", KIND_OUT_DP) < 0) {
     Py_DECREF(m);
     return NULL;
   }

@@ -31,7 +31,9 @@ import ctypes
 from ctypes import POINTER, byref, c_double, c_int32
 
 from . import _inputs
+from . import _vector
 from ._inputs import INT32, np
+from ._kernels import over
 from ._legacy_binding import Binding, as_double_fn, raise_first, ref
 from ._loading import LIBRARY_ENV, Unavailable, find_library, find_reentrant
 from ._names import PARAMETERS, meaning as describe
@@ -69,18 +71,20 @@ def _triple(value, name, what):
     return (c_double * 3)(*[float(v) for v in got])
 
 
-def _vectorise(fn, name, *args):
-    """fn over scalars, or elementwise over arrays, as a list or array."""
-    values = [_inputs.reals(a, name) for a in args]
-    if all(isinstance(v, float) for v in values):
-        return fn(*values)
-    if np is not None:
-        return np.vectorize(fn, otypes=[float])(*values)
-    n = max(len(v) for v in values if isinstance(v, list))
-    cols = [v if isinstance(v, list) else [v] * n for v in values]
-    if any(len(c) != n for c in cols):
-        raise ValueError("%s: sequences of different lengths" % name)
-    return [fn(*row) for row in zip(*cols)]
+def _address(fn):
+    return ctypes.cast(fn, ctypes.c_void_p).value
+
+
+def _elementwise(kind, fn, scalar, args, names, pset=0):
+    """fn (a routine of lib_kZRV, by address) over scalars, by one call of
+    scalar(*floats); over arrays, by the C loop of kind: a numpy array for
+    numpy input, else a list."""
+    outs, values = over(kind, _address(fn), args, names, pset=pset)
+    if outs is None:
+        return scalar(*values)
+    if np is not None and not any(isinstance(a, np.ndarray) for a in args):
+        return outs[0].tolist()
+    return outs[0]
 
 
 class Library:
@@ -186,21 +190,22 @@ class Library:
         routine(*args, byref(out))
         return out.value
 
+    def _model(self, fn, at, name, pset):
+        p = _buffer(pset)
+        return _elementwise(_vector.KIND_OUT_DP, fn, lambda v: self._out1(fn, ref(v), p), (at,),
+                            (name,), pset=ctypes.addressof(p))
+
     def pr(self, x, pset):
         """Party B's response probability at belief x (get_pr_kzrv__)."""
-        p = _buffer(pset)
-        return _vectorise(lambda v: self._out1(self.raw.get_pr_kzrv__, ref(v), p), "x", x)
+        return self._model(self.raw.get_pr_kzrv__, x, "x", pset)
 
     def pc(self, q, pset):
         """P(a_A > w_A and A acts) at weight q (get_pc_kzrv__)."""
-        p = _buffer(pset)
-        return _vectorise(lambda v: self._out1(self.raw.get_pc_kzrv__, ref(v), p), "q", q)
+        return self._model(self.raw.get_pc_kzrv__, q, "q", pset)
 
     def pf_numerator(self, q, pset):
         """P(w_A > a_A and A acts) at weight q (get_pf_numerator_kzrv__)."""
-        p = _buffer(pset)
-        return _vectorise(lambda v: self._out1(self.raw.get_pf_numerator_kzrv__, ref(v), p),
-                          "q", q)
+        return self._model(self.raw.get_pf_numerator_kzrv__, q, "q", pset)
 
     def pf_prior(self, pset):
         """The prior P(w_A > a_A) (get_pf_prior_kzrv__)."""
@@ -221,27 +226,31 @@ class Library:
     def phi(self, z):
         """Phi(z), the standard normal distribution function."""
         f = self.raw.bivariate_trivariate_normal_MP_phid_
-        return _vectorise(lambda v: f(ref(v)), "z", z)
+        return _elementwise(_vector.KIND_P_D, f, lambda v: f(ref(v)), (z,), ("z",))
 
     def phid_test(self, x):
         """Phi(x) through the model routine phid_test__."""
-        return _vectorise(lambda v: self._out1(self.raw.phid_test__, ref(v)), "x", x)
+        f = self.raw.phid_test__
+        return _elementwise(_vector.KIND_OUT_D, f, lambda v: self._out1(f, ref(v)), (x,), ("x",))
+
+    def _bivariate(self, f, h, k, r):
+        return _elementwise(_vector.KIND_P_DDD, f, lambda a, b, c: f(ref(a), ref(b), ref(c)),
+                            (h, k, r), ("h", "k", "r"))
 
     def bvn(self, h, k, r):
         """P(X > h, Y > k), correlation r: the five-point method (~1e-8)."""
-        f = self.raw.bivariate_trivariate_normal_MP_bvn_
-        return _vectorise(lambda a, b, c: f(ref(a), ref(b), ref(c)), "h, k, r", h, k, r)
+        return self._bivariate(self.raw.bivariate_trivariate_normal_MP_bvn_, h, k, r)
 
     def bvnd(self, h, k, r):
         """P(X > h, Y > k), correlation r: the refined method (~1e-15)."""
-        f = self.raw.bivariate_trivariate_normal_MP_bvnd_
-        return _vectorise(lambda a, b, c: f(ref(a), ref(b), ref(c)), "h, k, r", h, k, r)
+        return self._bivariate(self.raw.bivariate_trivariate_normal_MP_bvnd_, h, k, r)
 
     def cdfbvn(self, h, k, r):
         """P(X <= h, Y <= k), correlation r (get_cdfbvn__, five-point)."""
-        return _vectorise(
-            lambda a, b, c: self._out1(self.raw.get_cdfbvn__, ref(a), ref(b), ref(c)),
-            "h, k, r", h, k, r)
+        f = self.raw.get_cdfbvn__
+        return _elementwise(_vector.KIND_OUT_DDD, f,
+                            lambda a, b, c: self._out1(f, ref(a), ref(b), ref(c)),
+                            (h, k, r), ("h", "k", "r"))
 
     def tvn(self, limit, correl):
         """P(X1 < h1, X2 < h2, X3 < h3) for limit = (h1, h2, h3) and

@@ -15,7 +15,7 @@ import sys
 
 
 def main():
-    venv, project, libdir = sys.argv[1:4]
+    venv, project, libdir = (os.path.abspath(a) for a in sys.argv[1:4])
     shutil.rmtree(venv, ignore_errors=True)
     subprocess.check_call([sys.executable, "-m", "venv", "--system-site-packages", venv])
     source = os.path.join(venv, "source")

@@ -87,7 +87,7 @@ class FreshCopy:
 
 
 class RandomSets:
-    """The seeded valid parameter sets of bench/random_sets.hpp, the same
+    """The seeded valid parameter sets of tests/support/random_sets.hpp, the same
     doubles for the same seed (splitmix64, the top 53 bits of each draw)."""
 
     MASK = (1 << 64) - 1
@@ -149,3 +149,62 @@ VALID = [0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0]
 def equilibrium_table():
     """(set, (x*, pr, pa, prior)) of the mpmath equilibrium table."""
     return [(r[:14], r[14:18]) for r in read_inc("equilibrium_table.inc")]
+
+
+def c_types():
+    """The ctypes type of each C type that the two headers use."""
+    import ctypes
+    from kzrv import _signatures as s
+    pd, pi = ctypes.POINTER(ctypes.c_double), ctypes.POINTER(ctypes.c_int32)
+    return {
+        "void": None, "double": ctypes.c_double, "int32_t": ctypes.c_int32,
+        "int64_t": ctypes.c_int64, "double *": pd, "int32_t *": pi, "char *": ctypes.c_char_p,
+        "void *": ctypes.c_void_p, "kzrv_function": s.KZRV_FUNCTION,
+        "kzrv_handover *": ctypes.POINTER(s.Handover),
+        "kzrv_options *": ctypes.POINTER(s.Options), "kzrv_scalar_fn": s.SCALAR_FN,
+        "kzrv_matrix_view *": ctypes.POINTER(s.MatrixView),
+        "kzrv_vector_view *": ctypes.POINTER(s.VectorView),
+    }
+
+
+def header_signatures(header):
+    """{name: (restype, argtypes)} of every function declared in
+    include/<header>, in ctypes types."""
+    types = c_types()
+
+    def c_type(decl, name=None):
+        decl = re.sub(r"\bconst\s+", "", decl).strip()
+        if name:
+            decl = re.sub(r"\b%s$" % re.escape(name), "", decl).strip()
+        return types[re.sub(r"\s*\*\s*", " *", decl).strip()]
+
+    with open(os.path.join(SOURCE, "include", header)) as f:
+        text = re.sub(r"/\*.*?\*/", "", f.read(), flags=re.S)
+    out = {}
+    for restype, name, args in re.findall(r"^([\w ]+?\**)\s*(\w+)\(([^)]*)\);", text, re.M):
+        argtypes = [] if args.strip() == "void" else [
+            c_type(a, re.findall(r"\w+$", a.strip())[0]) for a in args.split(",")]
+        out[name] = (c_type(restype), argtypes)
+    return out
+
+
+def exported_functions(symbols_list):
+    """The routines of an export list (export/ or libkzrv/symbols.list)."""
+    with open(os.path.join(SOURCE, symbols_list)) as f:
+        return {line.split()[1] for line in f if line.startswith("func ")}
+
+
+def refined_table():
+    """The mpmath rows of the refined method: (set, group, x, pr, pa,
+    [dx, dpr, dpa] of 14 each) -- a set with several equilibria has a row
+    for each."""
+    with open(os.path.join(REFERENCE, "refined_table.inc")) as f:
+        text = f.read()
+    rows = []
+    for m in re.finditer(r'\{\{([^}]*)\},\s*"([^"]*)",\s*([^,]+),\s*([^,]+),\s*([^,]+),\s*'
+                         r'\{([^}]*)\}\}', text):
+        pset = [float(v) for v in m.group(1).split(",")]
+        d = [float(v) for v in m.group(6).split(",")]
+        rows.append((pset, m.group(2), float(m.group(3)), float(m.group(4)),
+                     float(m.group(5)), [d[0:14], d[14:28], d[28:42]]))
+    return rows

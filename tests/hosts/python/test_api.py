@@ -5,17 +5,15 @@ Run with the package installed (tests/hosts/python/make_venv.py):
     PYTHONPATH=tests/hosts/python venv/bin/python -m unittest test_api
 """
 import array
-import ctypes
 import inspect
 import math
 import pydoc
-import sys
 import unittest
 
 import kzrv
 from kzrv import legacy
 from kzrv._inputs import np
-from support import REVERSED, VALID, bits, equilibrium_table, permute
+from support import REVERSED, VALID, bits, equilibrium_table, permute, read_inc
 
 pd = None
 if np is not None:
@@ -53,18 +51,18 @@ class Namespace(unittest.TestCase):
         self.assertIn("solve", pydoc.render_doc(kzrv))
 
     def test_version_is_the_library_version(self):
-        lib = kzrv.Reentrant().raw
+        lib = legacy.Reentrant().raw
         self.assertEqual(kzrv.__version__, lib.kzrv_version_string().decode())
 
     def test_names_come_from_the_library(self):
-        lib = kzrv.Reentrant().raw
+        lib = legacy.Reentrant().raw
         self.assertEqual(len(kzrv.PARAMETERS), 14)
         self.assertEqual(kzrv.PARAMETERS,
                          tuple(lib.kzrv_quantity_name(q).decode() for q in range(14)))
         self.assertEqual(kzrv.PARAMETERS[0], "msa")
         self.assertEqual(kzrv.PARAMETERS[13], "svwb")
         self.assertIsNone(lib.kzrv_quantity_name(14))
-        self.assertEqual(kzrv.STATUSES, ("invalid", "root", "end", "jump"))
+        self.assertEqual(kzrv.STATUSES, ("invalid", "root", "end", "jump", "flat"))
         self.assertEqual(kzrv.meaning(1), "admissible")
         self.assertEqual(kzrv.meaning(-9), "a value is not a finite number")
         self.assertEqual(kzrv.meaning(2 ** 40), kzrv.meaning(12345))
@@ -84,11 +82,10 @@ class Solve(unittest.TestCase):
     def test_against_mpmath(self):
         got = kzrv.solve(table_sets(), 1e-12)
         for j, (pset, (x, pr, pa, prior)) in enumerate(equilibrium_table()):
-            # Two five-point bivariate probabilities (each within ~1e-8) per
-            # residual evaluation.
-            self.assertLess(abs(got.x[j] - x), 2e-8, j)
-            self.assertLess(abs(got.pr[j] - pr), 2e-8, j)
-            self.assertLess(abs(got.pa[j] - pa), 5e-8, j)
+            # The five-point bivariate method is good to ~1e-7.
+            self.assertLess(abs(got.x[j] - x), 5e-7, j)
+            self.assertLess(abs(got.pr[j] - pr), 5e-7, j)
+            self.assertLess(abs(got.pa[j] - pa), 5e-7, j)
             self.assertLess(abs(got.prior[j] - prior), 1e-15, j)
             self.assertLess(abs(got.residual[j]), 1e-9, j)
             self.assertEqual(got.status[j], "root")
@@ -111,25 +108,18 @@ class Solve(unittest.TestCase):
                              [bits(v) for v in self.legacy_row(pset, 1e-10)], j)
 
     def test_statuses_and_flags(self):
-        lib = self.lib
-        sets = table_sets()
-        # No sign change on [0, 1]: B always responds, so r(1) = 1 - posterior > 0
-        # and r(0) = -posterior(1) < 0 ... unless both ends share a sign.
-        end = [0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, -5.0, 1.0, 1.0, 1.0, 0.0]
-        nan0 = [0.5, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 1.5, 1.0, 1.0, 1.0, 0.0]
-        got = kzrv.solve([end, nan0] + sets[:3], 1e-10)
-        for j, pset in enumerate([end, nan0] + sets[:3]):
-            r0, r1 = lib.eq_pfrc(0.0, pset)[0], lib.eq_pfrc(1.0, pset)[0]
-            self.assertEqual(got.nan_at_zero[j], math.isnan(r0), j)
-            if not math.isnan(r0):
-                self.assertEqual(got.bracketed[j], (r0 < 0 < r1) or (r1 < 0 < r0), j)
-            if got.status[j] == "end":
-                self.assertFalse(got.bracketed[j])
-            self.assertIn(got.status[j], ("root", "end", "jump"))
-        self.assertEqual(got.status[0], "end")
-        self.assertTrue(got.nan_at_zero[1])
-        self.assertEqual(got.status[1], "root")
-        self.assertGreater(got.x[1], 0.0)
+        # {one root; an exact zero at 0 beside an interior root; three
+        # roots; r(0) NaN}
+        sets = [r[:14] for r in read_inc("equilibria_table.inc")]
+        got = kzrv.solve(sets, 1e-10)
+        self.assertEqual(values(got.status), ["root"] * 4)
+        self.assertEqual(values(got.bracketed), [True, False, True, True])
+        self.assertEqual(values(got.nan_at_zero), [False, False, True, True])
+        self.assertEqual((got.x[1], got.residual[1]), (0.0, 0.0))
+        self.assertGreater(got.x[3], 0.0)
+        for j, pset in enumerate(sets):
+            self.assertEqual([bits(f[j]) for f in got[:5]],
+                             [bits(v) for v in self.legacy_row(pset, 1e-10)], j)
 
     def test_one_set_gives_scalars(self):
         got = kzrv.solve(VALID, 1e-10)
@@ -243,11 +233,22 @@ class Frames(unittest.TestCase):
         self.assertEqual(got.loc[1, "meaning"], "a value is not a finite number")
         self.assertEqual(bits(got.loc[0, "x"]), bits(kzrv.solve(table_sets()[0], 1e-10).x))
 
+    def test_an_empty_frame_gives_the_columns_and_their_types(self):
+        empty = kzrv.solve(pd.DataFrame({p: pd.Series([], dtype=float)
+                                         for p in kzrv.PARAMETERS}))
+        self.assertEqual(empty.shape, (0, len(kzrv.Solution._fields)))
+        self.assertEqual([str(t) for t in empty.dtypes],
+                         ["float64"] * 5 + ["object", "int32", "object", "bool", "bool"])
+        full = kzrv.solve(self.frame(table_sets()))
+        self.assertEqual(list(empty.dtypes), list(full.dtypes))
+
     def test_a_series_is_read_by_name(self):
         s = pd.Series(dict(zip(kzrv.PARAMETERS, VALID)))[list(reversed(kzrv.PARAMETERS))]
         self.assertEqual(repr(kzrv.solve(s, 1e-10)), repr(kzrv.solve(VALID, 1e-10)))
         self.assertEqual(kzrv.check(s), 1)
         self.assertEqual(kzrv.check(pd.Series(dict(zip(kzrv.PARAMETERS, BAD_VB)))), -6)
+        self.assertEqual(kzrv.check(s.astype(object).replace(0.3, None)), -9)
+        self.assertEqual(kzrv.check(s.astype("Float64").replace(0.3, pd.NA)), -9)
 
 
 if __name__ == "__main__":

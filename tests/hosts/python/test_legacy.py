@@ -12,9 +12,10 @@ import unittest
 from unittest import mock
 
 import kzrv
-from kzrv import legacy
+from kzrv import _signatures, legacy
 from kzrv._inputs import np
-from support import REVERSED, FreshCopy, bits, host_values, permute, read_inc, requires
+from support import (REVERSED, FreshCopy, RandomSets, bits, exported_functions,
+                     header_signatures, host_values, permute, read_inc, requires)
 
 nan = float("nan")
 
@@ -63,6 +64,18 @@ class Finding(unittest.TestCase):
     def test_a_missing_file_is_an_error(self):
         with self.assertRaises(OSError):
             legacy.Library("/nonexistent/lib_kZRV.so")
+
+
+class Binding(unittest.TestCase):
+    def test_every_routine_of_the_header_with_its_types(self):
+        protos = header_signatures("lib_kzrv.h")
+        exported = exported_functions(os.path.join("export", "symbols.list"))
+        self.assertEqual(set(protos), exported)
+        self.assertEqual(set(_signatures.LEGACY), exported)
+        for name, want in protos.items():
+            self.assertEqual(_signatures.LEGACY[name], want, name)
+            fn = getattr(LIB.raw, name)
+            self.assertEqual((fn.restype, fn.argtypes), want, name)
 
 
 class RegistryAndData(unittest.TestCase):
@@ -122,6 +135,26 @@ class NormalKernels(unittest.TestCase):
             got = LIB.phi(np.array(zs))
             self.assertIsInstance(got, np.ndarray)
             self.assertEqual(got.tolist(), [LIB.phi(z) for z in zs])
+
+    def test_on_sequences_each_element_is_the_scalar_call(self):
+        gen = RandomSets(9)
+        v = [0.0, -0.0, 1.0, -1.0, 1e-310, 8.5, -40.0, math.inf, -math.inf, nan] + \
+            [gen.uniform(-4.0, 4.0) for _ in range(40)]
+        w = v[3:] + v[:3]
+        r = [gen.uniform(-1.0, 1.0) for _ in v]
+        x = [abs(t) / (1.0 + abs(t)) if math.isfinite(t) else 0.5 for t in v]
+        cases = [(LIB.phi, (v,)), (LIB.phid_test, (v,)), (LIB.bvn, (v, w, r)),
+                 (LIB.bvnd, (v, w, r)), (LIB.cdfbvn, (v, w, r)), (LIB.bvnd, (v, 0.5, r)),
+                 (lambda q: LIB.pr(q, VALID), (x,)), (lambda q: LIB.pc(q, VALID), (x,)),
+                 (lambda q: LIB.pf_numerator(q, VALID), (x,))]
+        for fn, args in cases:
+            got = fn(*args)
+            self.assertIsInstance(got, list)
+            rows = zip(*[a if isinstance(a, list) else [a] * len(v) for a in args])
+            self.assertEqual([bits(g) for g in got], [bits(fn(*row)) for row in rows])
+            if np is not None:
+                arrays = fn(*[np.array(a) for a in args])
+                self.assertEqual([bits(g) for g in arrays.tolist()], [bits(g) for g in got])
 
     @requires("bivariate_trivariate_normal_MP_bvn_", "get_cdfbvn__")
     def test_bvn_and_cdfbvn(self):

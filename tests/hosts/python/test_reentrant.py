@@ -10,14 +10,14 @@ import array
 import ctypes
 import math
 import os
-import re
 import unittest
 from unittest import mock
 
 import kzrv
 from kzrv import _loading, _reentrant, _signatures, legacy
 from kzrv._inputs import np
-from support import REVERSED, SOURCE, RandomSets, bits, permute, read_inc
+from support import (REVERSED, RandomSets, bits, exported_functions, header_signatures,
+                     permute, read_inc)
 
 nan = float("nan")
 
@@ -41,13 +41,20 @@ def setUpModule():
     RE = LIB.reentrant_library()
 
 
+def code_of(pset):
+    """libkzrv's code: isok_pset__'s, except -9 for a non-finite value."""
+    return -9 if not all(math.isfinite(v) for v in pset) else LIB.check(pset)
+
+
 def legacy_batch(sets, tol):
     """What lib_kZRV gives for valid sets: solve_eq_kzrv__'s x, pr, pa,
-    prior, the residual at x* and the two end flags from eq_pfrc_kzrv__."""
+    prior, the residual at x* and the two end flags from eq_pfrc_kzrv__
+    (at the lower end searched: 2^-1022 when r(0) is NaN)."""
     rows = []
     for s, sol in zip(sets, LIB.solve(sets, tol)):
         r0, r1 = LIB.eq_pfrc(0.0, s)[0], LIB.eq_pfrc(1.0, s)[0]
-        bracketed = (r0 < 0.0 < r1) or (r1 < 0.0 < r0)
+        r_lo = LIB.eq_pfrc(2.0 ** -1022, s)[0] if math.isnan(r0) else r0
+        bracketed = (r_lo < 0.0 < r1) or (r1 < 0.0 < r_lo)
         rows.append((list(sol) + [LIB.eq_pfrc(sol.x, s)[0]],
                      [1, int(bracketed), int(math.isnan(r0))]))
     return rows
@@ -67,36 +74,15 @@ def differing(want, got):
 
 
 class Binding(unittest.TestCase):
-    CTYPES = {
-        "void": None, "double": ctypes.c_double, "int32_t": ctypes.c_int32,
-        "int64_t": ctypes.c_int64, "double *": ctypes.POINTER(ctypes.c_double),
-        "int32_t *": ctypes.POINTER(ctypes.c_int32), "char *": ctypes.c_char_p,
-        "void *": ctypes.c_void_p, "kzrv_function": _signatures.KZRV_FUNCTION,
-        "kzrv_handover *": ctypes.POINTER(_signatures.Handover),
-    }
-
-    def c_type(self, decl, name=None):
-        decl = re.sub(r"\bconst\s+", "", decl).strip()
-        if name:
-            decl = re.sub(r"\b%s$" % re.escape(name), "", decl).strip()
-        decl = re.sub(r"\s*\*\s*", " *", decl).strip()
-        return self.CTYPES[decl]
-
     def test_every_function_of_the_header_with_its_types(self):
-        with open(os.path.join(SOURCE, "include", "kzrv.h")) as f:
-            header = re.sub(r"/\*.*?\*/", "", f.read(), flags=re.S)
-        protos = re.findall(r"^([\w ]+?\**)\s*(kzrv_\w+)\(([^)]*)\);", header, flags=re.M)
-        with open(os.path.join(SOURCE, "libkzrv", "symbols.list")) as f:
-            exported = {l.split()[1] for l in f if l.startswith("func ")}
-        self.assertEqual({p[1] for p in protos}, exported)
+        protos = header_signatures("kzrv.h")
+        exported = exported_functions(os.path.join("libkzrv", "symbols.list"))
+        self.assertEqual(set(protos), exported)
         self.assertEqual(set(_signatures.REENTRANT), exported)
-        for restype, name, args in protos:
-            want_args = [] if args.strip() == "void" else [
-                self.c_type(a, re.findall(r"\w+$", a.strip())[0]) for a in args.split(",")]
-            want_res = self.c_type(restype)
-            self.assertEqual(_signatures.REENTRANT[name], (want_res, want_args), name)
+        for name, want in protos.items():
+            self.assertEqual(_signatures.REENTRANT[name], want, name)
             fn = getattr(RE.raw, name)
-            self.assertEqual((fn.restype, fn.argtypes), (want_res, want_args), name)
+            self.assertEqual((fn.restype, fn.argtypes), want, name)
 
     def test_version(self):
         self.assertEqual(RE.raw.kzrv_version(), 100)
@@ -132,7 +118,7 @@ class Binding(unittest.TestCase):
         raw = RE.raw
         for s in sets:
             c = (ctypes.c_double * 14)(*s)
-            self.assertEqual(raw.kzrv_validate(c, None), LIB.check(s))
+            self.assertEqual(raw.kzrv_validate(c, None), code_of(s))
             self.assertEqual(bits(raw.kzrv_prior(c, None)), bits(LIB.pf_prior(s)))
             for x in (0.0, 0.37, 1.0):
                 self.assertEqual(bits(raw.kzrv_pr(x, c, None)), bits(LIB.pr(x, s)))
@@ -192,7 +178,9 @@ class ThreadedBatch(unittest.TestCase):
     def test_table_has_sets_nan_at_zero_and_unbracketed(self):
         flags = [f for _, f in self.legacy]
         self.assertGreater(sum(f[2] for f in flags), 300)
-        self.assertGreater(sum(1 - f[1] for f in flags), 300)
+        # Searched from 2^-1022, the sets NaN at 0 are bracketed.
+        self.assertGreater(sum(f[1] for f in flags if f[2]), 300)
+        self.assertGreater(sum(1 - f[1] for f in flags), 0)
 
     def test_bit_identical_to_legacy_at_every_thread_count(self):
         for threads in (1, 2, 0, 7):
@@ -223,9 +211,9 @@ class ThreadedBatch(unittest.TestCase):
 
     def test_invalid_rows_mark_only_themselves(self):
         sets, want = [], []
-        for (bad, code), good, legacy in zip(INVALID, self.sets, self.legacy):
+        for (bad, _), good, row in zip(INVALID, self.sets, self.legacy):
             sets += [good, bad]
-            want += [legacy, ([nan] * 5, [code, 0, 0])]
+            want += [row, ([nan] * 5, [code_of(bad), 0, 0])]
         got = rows_of(legacy.solve_threaded(sets, 1e-10, threads=3))
         for j, ((wv, wf), (gv, gf)) in enumerate(zip(want, got)):
             self.assertEqual(gf, wf, j)
@@ -233,7 +221,7 @@ class ThreadedBatch(unittest.TestCase):
                 self.assertTrue(all(math.isnan(v) for v in gv), j)
             else:
                 self.assertEqual([bits(v) for v in gv], [bits(v) for v in wv], j)
-        self.assertEqual([f[0] for _, f in got], [LIB.check(s) for s in sets])
+        self.assertEqual([f[0] for _, f in got], [code_of(s) for s in sets])
 
     def test_layout_argument(self):
         moved = [permute(s, REVERSED) for s in self.sets[:300]]
@@ -352,8 +340,8 @@ class ValidateSets(unittest.TestCase):
 
     def test_as_check(self):
         sets = self.mixed(600)
-        want = [LIB.check(s) for s in sets]
-        self.assertEqual(set(want), {1, -1, -2, -3, -4, -5, -6, -7})
+        want = [code_of(s) for s in sets]
+        self.assertEqual(set(want), {1, -1, -6, -7, -9})
         codes = legacy.validate_sets(sets)
         self.assertEqual(list(codes), want)
         if np is not None:
@@ -361,12 +349,13 @@ class ValidateSets(unittest.TestCase):
             self.assertEqual(legacy.validate_sets(np.array(sets).T).tolist(), want)
         flat = array.array("d", [v for s in sets for v in s])
         self.assertEqual(list(legacy.validate_sets(flat)), want)
-        self.assertEqual(legacy.validate_sets(INVALID[3][0]), -4)
+        self.assertEqual(legacy.validate_sets(INVALID[5][0]), -6)
+        self.assertEqual(legacy.validate_sets(INVALID[3][0]), -9)
         self.assertEqual(list(legacy.validate_sets([])), [])
 
     def test_layouts(self):
         sets = self.mixed(100)
-        want = [LIB.check(s) for s in sets]
+        want = [code_of(s) for s in sets]
         moved = [permute(s, REVERSED) for s in sets]
         self.assertEqual(list(legacy.validate_sets(moved, layout=[p + 1 for p in REVERSED])), want)
         bad = list(range(1, 15))
@@ -387,11 +376,11 @@ class Finding(unittest.TestCase):
             carried = os.path.join(os.path.dirname(kzrv.__file__), "libkzrv.so")
             self.assertTrue(os.path.exists(carried))
             self.assertEqual(_loading.find_reentrant(), carried)
-            self.assertEqual(kzrv.Reentrant().path, carried)
+            self.assertEqual(legacy.Reentrant().path, carried)
 
     def test_unloadable_is_unavailable(self):
         with self.assertRaises(kzrv.Unavailable):
-            kzrv.Reentrant("/nonexistent/libkzrv.so")
+            legacy.Reentrant("/nonexistent/libkzrv.so")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,74 @@
+// The refined solve, its sensitivities and its scan on random parameter
+// sets and tolerances (the core, as libkzrv calls it for
+// KZRV_METHOD_REFINED).
+//
+// For every set that passes the validation:
+//  - x* lies in [0, 1] and is reached within the iteration's bound of
+//    evaluations; the status is root, end, jump or flat; pr and pa lie in
+//    [0, 1] (pa up to the bivariate method's error) or are NaN;
+//  - the sensitivities are all NaN for a jump or a flat root, and all
+//    finite or NaN otherwise (never written past their 42 values);
+//  - the scan's roots come in increasing order inside [0, 1].
+#include <cmath>
+#include <vector>
+
+#include "fuzz/fuzz_input.hpp"
+#include "model/refined_equilibrium.hpp"
+#include "model/validate.hpp"
+#include "numeric/newton_bracket.hpp"
+
+namespace {
+
+double parameter(fuzz::Input& in, int position) {
+  const std::uint8_t s = in.byte();
+  if (s < 40) return in.real();
+  const bool variance = position == 4 || position == 8 || position == 12;
+  if (variance) return in.between(0.0, 3.0);
+  if (position >= 5 && position <= 13) return in.between(-0.6, 0.6);
+  return in.between(-3.0, 3.0);
+}
+
+bool in_unit(double v, double err) { return std::isnan(v) || (v >= -err && v <= 1.0 + err); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::Input in(data, size);
+  const std::uint8_t mode = in.byte();
+  const double tol = (mode & 1) ? in.real() : std::pow(10.0, -in.between(1.0, 16.0));
+  const std::int64_t grid = in.integer(1, 64, false);
+  double set[14];
+  for (int i = 0; i < 14; ++i) set[i] = parameter(in, i);
+  const kzrv::Layout layout = kzrv::Layout::standard();
+  if (kzrv::check_set(set, layout) != kzrv::valid_set) return 0;
+  const kzrv::Params p = kzrv::resolve(set, layout);
+
+  const kzrv::RefinedReport r = kzrv::solve_refined(p, tol);
+  const double x = r.report.eq.x;
+  FUZZ_CHECK(x >= 0.0 && x <= 1.0, x);
+  FUZZ_CHECK(r.evaluations <= kzrv::newton_max_evaluations + 1, r.evaluations);
+  const kzrv::Status s = r.report.status;
+  FUZZ_CHECK(s == kzrv::Status::root || s == kzrv::Status::end || s == kzrv::Status::jump ||
+                 s == kzrv::Status::flat,
+             static_cast<double>(s));
+  FUZZ_CHECK(in_unit(r.report.eq.pr, 0.0), r.report.eq.pr);
+  FUZZ_CHECK(in_unit(r.report.eq.pa, 1e-12), r.report.eq.pa);
+
+  std::vector<double> sens(kzrv::sensitivity_count + 1, 12345.0);
+  kzrv::solve_sensitivities(kzrv::RefinedResidual(p), r, sens.data());
+  FUZZ_CHECK(sens[kzrv::sensitivity_count] == 12345.0, sens[kzrv::sensitivity_count]);
+  if (s == kzrv::Status::jump || s == kzrv::Status::flat)
+    for (int i = 0; i < kzrv::sensitivity_count; ++i) FUZZ_CHECK(std::isnan(sens[i]), sens[i]);
+
+  constexpr std::int64_t capacity = 4;
+  double roots[4 * capacity];
+  std::vector<double> rs(kzrv::sensitivity_count * capacity + 1, 12345.0);
+  const std::int64_t n = kzrv::find_equilibria_refined(p, tol, grid, roots, capacity, rs.data());
+  FUZZ_CHECK(n >= 0, static_cast<double>(n));
+  FUZZ_CHECK(rs[kzrv::sensitivity_count * capacity] == 12345.0, static_cast<double>(n));
+  for (std::int64_t i = 0; i < n && i < capacity; ++i) {
+    FUZZ_CHECK(roots[4 * i] >= 0.0 && roots[4 * i] <= 1.0, roots[4 * i]);
+    if (i > 0) FUZZ_CHECK(roots[4 * i] >= roots[4 * (i - 1)], roots[4 * i], roots[4 * (i - 1)]);
+  }
+  return 0;
+}

@@ -1,0 +1,316 @@
+"""kzrv under hostile files, options and faults: every failure reported
+with its cause and exit status, nothing lost, nothing left looking complete."""
+import csv
+import glob
+import io
+import json
+import os
+import pty
+import re
+import resource
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from support import QUANTITIES, csv_text, reference_sets, repeated_input, rows
+
+COMMANDS = ["solve", "check", "equilibria", "residual"]
+
+
+def options(ctx):
+    std = ctx.fixture("standard.csv")
+    cases = [
+        (["solve", std, "--threads", "-1"], "--threads -1: must be a whole number >= 0"),
+        (["solve", std, "--threads", "abc"], "--threads 'abc': not a whole number"),
+        (["check", std, "--threads", "1.5"], "--threads '1.5': not a whole number"),
+        (["equilibria", std, "--row", "0"], "--row 0: rows are numbered from 1"),
+        (["equilibria", std, "--row", "-1"], "--row -1: must be a whole number >= 1"),
+        (["residual", std, "--row", "x"], "--row 'x': not a whole number"),
+        (["equilibria", std, "--grid", "0"], "--grid 0: must be a whole number >= 1"),
+        (["equilibria", std, "--grid", "99999999999999999999"], "--grid 99999999999999999999: too large"),
+        (["residual", std, "--points", "1"], "--points 1: must be a whole number >= 2"),
+        (["solve", std, "--tol", "nan"], "--tol nan: must be a finite number >= 0"),
+        (["solve", std, "--tol", "-1"], "--tol -1: must be a finite number >= 0"),
+        (["equilibria", std, "--tol", "inf"], "--tol inf: must be a finite number >= 0"),
+        (["solve", std, "--tol", "abc"], "--tol 'abc': not a number"),
+        (["solve", std, "--format", "xml"], "--format 'xml': csv or json"),
+        (["check", std, "--on-error", "ignore"], "--on-error 'ignore': stop or skip"),
+        (["solve", std, "--method", "fast"], "--method 'fast': legacy or refined"),
+        (["solve", ""], "the input file name is empty"),
+        (["solve", std, "--example"], "give a FILE or --example, not both"),
+        (["check", std, "-o", ""], "the output file name (-o) is empty"),
+        (["foo"], "unknown command 'foo' (the commands are solve, equilibria, check, residual, help)"),
+        (["\x1b[2Jx"], "unknown command '\\x1b[2Jx'"),
+        ([], "a command is required"),
+        (["solve", std, "--frobnicate"], "--frobnicate"),
+        (["help", "nope"], "help: unknown command 'nope'"),
+    ]
+    for args, message in cases:
+        status, o, e = ctx.run(*args)
+        ctx.check(status == 2 and o == "" and e.startswith("kzrv: ") and message in e
+                  and "\x1b" not in e and e.count("\n") == 1,
+                  f"kzrv {' '.join(a.encode('unicode_escape').decode() for a in args)}: status 2, '{message}'")
+    status, out, _ = ctx.run("--version")
+    ctx.check(status == 0 and re.fullmatch(r"kzrv \d+\.\d+\.\d+ \(libkzrv \d+\.\d+\.\d+\)\n", out) is not None,
+              "kzrv --version")
+    for args in [["help"], ["--help"], ["help", "solve"], ["solve", "--help"]]:
+        status, out, _ = ctx.run(*args)
+        ctx.check(status == 0 and ("--threads" in out if "solve" in args else "equilibria" in out),
+                  f"kzrv {' '.join(args)}: the help")
+    # Standard input a terminal, no FILE: an error, not the example.
+    master, slave = pty.openpty()
+    p = subprocess.run([ctx.kzrv, "solve"], stdin=slave, capture_output=True, text=True, timeout=60)
+    os.close(slave)
+    os.close(master)
+    ctx.check(p.returncode == 2 and p.stdout == "" and "--example" in p.stderr,
+              "solve with a terminal on standard input and no FILE: asks for input")
+
+
+def bad_inputs(ctx):
+    # (fixture, message after "FILE, ", good rows before the bad one)
+    cases = [
+        ("missing_column.csv", "line 1: missing column 'svaa'", None),
+        ("duplicated_column.csv", "line 1, column 15: duplicated column 'mva' (also column 2)", None),
+        ("unknown_column.csv", "line 1: missing column 'svwb' (column 14 is 'svwB')", None),
+        ("non_numeric.csv", "line 3, column 4 (mwa): not a number: 'abc'", 1),
+        ("non_finite_nan.csv", "line 2, column 8 (sawa): not a finite number: 'nan'", 0),
+        ("non_finite_inf.csv", "line 2, column 1 (msa): not a finite number: '-inf'", 0),
+        ("non_finite_overflow.csv", "line 4, column 13 (svvb): not a finite number: '1e999'", 2),
+        ("empty_field.csv", "line 2, column 10 (mcb): empty field", 0),
+        ("two_numbers.csv", "line 2, column 10 (mcb): not a number: '0.5 0.2'", 0),
+        ("ragged_short.csv", "line 3: 13 fields, but the header names 14 columns", 1),
+        ("ragged_long.csv", "line 2: 15 fields, but the header names 14 columns", 0),
+        ("empty.csv", "no header line", None),
+        ("comments_only.csv", "no header line", None),
+    ]
+    with tempfile.TemporaryDirectory() as tmp:
+        target = os.path.join(tmp, "out.csv")
+        for name, message, before in cases:
+            path = ctx.fixture(name)
+            sep = ": " if message == "no header line" else ", "
+            for command in ["solve", "check", "equilibria"]:
+                status, o, e = ctx.run(command, path)
+                wrote = len(o.splitlines()) - 1 if o else 0
+                expect = f"kzrv: {path}{sep}{message}"
+                if before is not None:
+                    expect += f" ({before} row{'' if before == 1 else 's'} {'was' if before == 1 else 'were'} written before it)"
+                ok = status == 1 and e == expect + "\n"
+                ok = ok and (o == "" if before is None else wrote >= before and o.endswith("\n"))
+                ctx.check(ok, f"{command} {name}: status 1, '{e.strip()}'")
+            # With -o FILE nothing is left behind, an older file untouched.
+            with open(target, "w") as f:
+                f.write("older\n")
+            status, o, e = ctx.run("solve", path, "-o", target)
+            with open(target) as f:
+                kept = f.read() == "older\n"
+            ctx.check(status == 1 and o == "" and kept and os.listdir(tmp) == ["out.csv"]
+                      and (before is None or f"({target} was not written)" in e),
+                      f"solve {name} -o FILE: status 1, the file as it was, no temporary file")
+    status, o, e = ctx.run("solve", ctx.fixture("header_only.csv"))
+    ctx.check(status == 0 and o.count("\n") == 1 and o.startswith("row,x,"), "header only: the header, no rows")
+    status, _, e = ctx.run("solve", ctx.fixture("no_such_file.csv"))
+    ctx.check(status == 1 and e == f"kzrv: cannot open {ctx.fixture('no_such_file.csv')}: No such file or directory\n",
+              "a missing file: cannot open, with the reason")
+
+
+def faults(ctx):
+    text_1000 = repeated_input(ctx, 1000)
+    with tempfile.TemporaryDirectory() as tmp:
+        data = os.path.join(tmp, "r.csv")
+        with open(data, "w") as f:
+            f.write(text_1000)
+        for command in ["check", "solve", "equilibria"]:
+            extra = ["--grid", "20"] if command == "equilibria" else []
+            status, _, e = ctx.shell('"$K" "$@" >/dev/full', command, data, *extra)
+            ctx.check(status == 1 and e == "kzrv: cannot write the output: No space left on device\n",
+                      f"{command} >/dev/full: status 1, no space left")
+            status, _, e = ctx.shell('"$K" "$@" >&-', command, data, *extra)
+            ctx.check(status == 1 and e == "kzrv: cannot write the output: Bad file descriptor\n",
+                      f"{command} >&- (closed): status 1, bad file descriptor")
+        status, o, _ = ctx.shell('"$K" "$@" 2>/dev/full', "check", data)
+        ctx.check(status == 0 and len(rows(o)) == 1000, "check 2>/dev/full: the output complete, status 0")
+        status, o, _ = ctx.shell('"$K" "$@" 2>&-', "check", ctx.fixture("non_numeric.csv"))
+        ctx.check(status == 1, "a bad row with standard error closed: status 1 still")
+        status, o, e = ctx.shell('"$K" "$@" <&-', "check")
+        ctx.check(status == 1 and e == "kzrv: cannot read <stdin>: Bad file descriptor\n",
+                  "check <&- (closed standard input): cannot read it")
+        status, o, e = ctx.run("solve", tmp)
+        ctx.check(status == 1 and o == "" and e == f"kzrv: {tmp} is a directory\n", "solve DIR: is a directory")
+        status, o, e = ctx.run("solve", data, "-o", tmp)
+        ctx.check(status == 1 and e == f"kzrv: {tmp} is a directory\n", "solve -o DIR: is a directory")
+
+        # A read that fails (EIO) after 2000 bytes.
+        env = {"LD_PRELOAD": ctx.shim, "KZRV_SHIM_READ_LIMIT": "2000", "ASAN_OPTIONS": "verify_asan_link_order=0"}
+        for command in ["check", "solve"]:
+            status, o, e = ctx.run(command, data, env=env)
+            m = re.fullmatch(f"kzrv: cannot read {re.escape(data)}: Input/output error "
+                             r"\((\d+) rows? (?:was|were) written before it\)\n", e)
+            ctx.check(status == 1 and m is not None and len(rows(o)) == int(m.group(1)),
+                      f"{command} with a read error after 2000 bytes: cannot read, status 1, the rows out counted")
+
+        # Standard output that fills (a file size limit): the message says
+        # how many rows are there, and they are whole.
+        def limited(limit):
+            def pre():
+                resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            return pre
+        partial = os.path.join(tmp, "partial.csv")
+        with open(partial, "w") as out:
+            p = subprocess.run([ctx.kzrv, "solve", data], stdout=out, stderr=subprocess.PIPE, text=True,
+                               preexec_fn=limited(100000), timeout=600)
+        with open(partial) as f:
+            got = f.read()
+        m = re.fullmatch(r"kzrv: cannot write the output: File too large \((\d+) rows were written before it\)\n",
+                         p.stderr)
+        ctx.check(p.returncode == 1 and m is not None and got.count("\n") >= int(m.group(1)) + 1
+                  and len(rows(got[:got.rfind("\n") + 1])) >= int(m.group(1)),
+                  f"solve to a full file on standard output: {p.stderr.strip()}")
+        target = os.path.join(tmp, "sub", "result.csv")
+        os.mkdir(os.path.dirname(target))
+        p = subprocess.run([ctx.kzrv, "solve", data, "-o", target], capture_output=True, text=True,
+                           preexec_fn=limited(100000), timeout=600)
+        ctx.check(p.returncode == 1 and "File too large" in p.stderr and os.listdir(os.path.dirname(target)) == [],
+                  "solve -o FILE that cannot be completed: status 1, no file, no temporary file")
+        status, o, e = ctx.run("solve", data, "-o", target)
+        with open(target) as f:
+            written = f.read()
+        ctx.check(status == 0 and o == "" and written == ctx.run("solve", data)[1],
+                  "solve -o FILE: the file holds what standard output gets")
+        # Interrupted (SIGINT) while the input is still open: no file, no temporary file.
+        lines = text_1000.splitlines()
+        p = subprocess.Popen([ctx.kzrv, "solve", "-", "-o", target], stdin=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        p.stdin.write(("\n".join(lines[:50]) + "\n").encode())
+        p.stdin.flush()
+        for _ in range(600):  # until the temporary file exists (a deadlock guard, not a timing)
+            if os.listdir(os.path.dirname(target)) != ["result.csv"] or p.poll() is not None:
+                break
+            time.sleep(0.05)
+        had_temp = any(n.startswith(".result.csv.") for n in os.listdir(os.path.dirname(target)))
+        p.send_signal(signal.SIGINT)
+        p.wait()
+        p.stdin.close()
+        ctx.check(had_temp and p.returncode == -signal.SIGINT and os.listdir(os.path.dirname(target)) == ["result.csv"]
+                  and open(target).read() == written,
+                  "solve -o FILE interrupted: the temporary file removed, FILE as it was")
+        # A device or pipe is written in place, never replaced.
+        status, _, e = ctx.run("check", data, "-o", "/dev/full")
+        ctx.check(status == 1 and e == "kzrv: cannot write /dev/full: No space left on device\n"
+                  and os.path.exists("/dev/full") and not os.path.isfile("/dev/full"),
+                  "check -o /dev/full: no space left, the device left alone")
+
+
+def files_users_have(ctx):
+    reference = reference_sets(ctx.source)
+    n = len(reference)
+    with tempfile.TemporaryDirectory() as tmp:
+        # R: write.csv quotes the header and text; an id column and an NA.
+        src = os.path.join(tmp, "sets.csv")
+        with open(src, "w") as f:
+            f.write(csv_text(["id"] + QUANTITIES, [[f"set {i + 1}"] + v for i, (v, *_r) in enumerate(reference)]))
+        r_plain, r_names = os.path.join(tmp, "r.csv"), os.path.join(tmp, "r_names.csv")
+        script = (f"df <- read.csv('{src}', stringsAsFactors = FALSE); df$msa[3] <- NA; "
+                  f"df <- df[, c(2:8, 1, 9:15)]; "
+                  f"write.csv(df, '{r_plain}', row.names = FALSE); write.csv(df, '{r_names}')")
+        p = subprocess.run(["Rscript", "-e", script], capture_output=True, text=True, timeout=300)
+        ctx.check(p.returncode == 0, f"R wrote its files ({p.stderr.strip()[:200]})")
+        if p.returncode == 0:
+            for path, lead in [(r_plain, ["row", "id"]), (r_names, ["row", "", "id"])]:
+                status, out, e = ctx.run("solve", path, "--on-error", "skip")
+                table = rows(out)
+                header = out.splitlines()[0].split(",")
+                good = [i for i in range(n) if i != 2]
+                ok = (status == 3 and header[:len(lead)] == lead and len(table) == n
+                      and [r["id"] for r in table] == [f"set {i + 1}" for i in range(n)]
+                      and all(abs(float(table[i]["x"]) - reference[i][1]) < 5e-7 for i in good)
+                      and table[2]["x"] == "" and "not a number: 'NA'" in table[2]["note"]
+                      and f"1 of {n} rows skipped" in e)
+                ctx.check(ok, f"solve {os.path.basename(path)} (R's write.csv) --on-error skip: ids carried, "
+                              f"NA row in its place, status 3")
+                status, out, e = ctx.run("solve", path)
+                col = 2 if path == r_names else 1
+                ctx.check(status == 1 and len(rows(out)) == 2
+                          and f"line 4, column {col} (msa): not a number: 'NA' (2 rows were written before it)" in e,
+                          f"solve {os.path.basename(path)} --on-error stop: ends at the NA with its line and column")
+        # pandas: to_csv writes its index as an unnamed first column.
+        pd_path = os.path.join(tmp, "pandas.csv")
+        script = (f"import pandas as pd\ndf = pd.read_csv({src!r})\n"
+                  f"df.to_csv({pd_path!r})\n")
+        interpreter = None
+        for candidate in [sys.executable, "/usr/bin/python3"]:
+            if subprocess.run([candidate, "-c", "import pandas"], capture_output=True).returncode == 0:
+                interpreter = candidate
+                break
+        if interpreter is None:
+            print("skip pandas' to_csv: pandas cannot be imported (Debian: python3-pandas)")
+        else:
+            p = subprocess.run([interpreter, "-c", script], capture_output=True, text=True, timeout=300)
+            status, out, e = ctx.run("solve", pd_path, "--format", "json")
+            objects = [json.loads(line) for line in out.splitlines()] if status == 0 else []
+            ctx.check(p.returncode == 0 and status == 0 and len(objects) == n
+                      and [o[""] for o in objects] == [str(i) for i in range(n)]
+                      and all(abs(objects[i]["x"] - reference[i][1]) < 5e-7 for i in range(n)),
+                      "solve pandas' to_csv --format json: the index column carried under \"\", answers agree")
+
+        # RFC 4180 by hand: BOM, CRLF, a quoted header, doubled quotes, a
+        # line break inside a carried field, a comment, '#N/A' as data.
+        vals = [",".join(repr(x) for x in v) for v, *_r in reference[:3]]
+        text = ("\ufeff\"name\"," + ",".join(f'"{q}"' for q in QUANTITIES) + "\r\n"
+                + "# a comment, with \"an open quote\r\n"
+                + f"\"say \"\"hi\"\"\",{vals[0]}\r\n"
+                + f"#N/A,{vals[1]}\r\n"
+                + f"\"two\nlines, a comma\",{vals[2]}\r\n")
+        path = os.path.join(tmp, "rfc.csv")
+        with open(path, "w", newline="") as f:
+            f.write(text)
+        status, out, e = ctx.run("solve", path, "--on-error", "skip")
+        table = list(csv.DictReader(io.StringIO(out, newline="")))
+        ctx.check(status == 0 and [r["name"] for r in table] == ['say "hi"', "#N/A", "two\nlines, a comma"]
+                  and all(abs(float(r["x"]) - ref[1]) < 5e-7 for r, ref in zip(table, reference)),
+                  "solve of a BOM, CRLF, quoted, multi-line file: names carried exactly, answers agree")
+        swapped = os.path.join(tmp, "na.csv")
+        with open(swapped, "w", newline="") as f:
+            f.write(("\ufeff" + ",".join(QUANTITIES) + "\n# note\n" + f"{vals[0]}\n"
+                     + "#N/A," + ",".join(repr(x) for x in reference[1][0][1:]) + "\n" + f"{vals[2]}\n"))
+        status, out, e = ctx.run("check", swapped)
+        ctx.check(status == 1 and "line 4, column 1 (msa): not a number: '#N/A'" in e and len(rows(out)) == 1,
+                  "a data row starting '#N/A': a bad field named with its line, not a dropped comment")
+        # A spreadsheet's trailing empty columns: carried, unnamed, as they are.
+        sheet = ",".join(QUANTITIES) + ",,\n" + vals[0] + ",,\n"
+        status, out, _ = ctx.run("check", "-", stdin=sheet)
+        ctx.check(status == 0 and out == "row,,,code,meaning,note\n1,,,1,admissible,\n",
+                  "trailing empty columns (a spreadsheet's): carried, unnamed")
+        status, out, e = ctx.run("check", "-", "--format", "json", stdin=sheet)
+        ctx.check(status == 1 and out == "" and "column 16: duplicated column '' (also column 15)" in e,
+                  "trailing empty columns in JSON: two keys alike, refused by name")
+        status, out, e = ctx.run("check", swapped, "--on-error", "skip")
+        ctx.check(status == 3 and [r["row"] for r in rows(out)] == ["1", "2", "3"]
+                  and rows(out)[1]["code"] == "" and "'#N/A'" in rows(out)[1]["note"],
+                  "check --on-error skip: the '#N/A' row in its place, later rows not shifted")
+
+
+def escaping(ctx):
+    header = ",".join(QUANTITIES)
+    rest = ",0.2,0,0.3,1,0.5,0.3,0.2,1,0,1,1,1,0"
+    hostile = "\x1b]0;owned\x07\x1b[31m\x00" + "9" * 500_000
+    status, _, e = ctx.run("check", "-", stdin=(header + "\n" + hostile + rest + "\n").encode(), binary=True)
+    ctx.check(status == 1 and b"\x1b" not in e and b"\x00" not in e and b"\x07" not in e and len(e) < 300
+              and b"not a number: '\\x1b]0;owned\\x07" in e and b"(500016 bytes)" in e,
+              f"a 500 kB field of control bytes: shown escaped and cut ({len(e)} bytes of message)")
+    status, _, e = ctx.run("check", "-", stdin=(header + "\n" + "9" * 10_000_000 + rest + "\n").encode(), binary=True)
+    ctx.check(status == 1 and b"line longer than 1048576 bytes" in e and len(e) < 300,
+              "a 10 MB line: refused at the line bound, not echoed")
+    status, _, e = ctx.run("check", "-", stdin=header + "\n\"" + ("x" * 100 + "\n") * 20000)
+    ctx.check(status == 1 and "line 2: a quoted field longer than 1048576 bytes (is a quote not closed?)" in e,
+              "an unclosed quote: stops at the record bound with a message")
+
+
+def run_all(ctx):
+    options(ctx)
+    bad_inputs(ctx)
+    faults(ctx)
+    files_users_have(ctx)
+    escaping(ctx)

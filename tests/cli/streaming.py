@@ -1,0 +1,99 @@
+"""kzrv as a stream: output before the input ends, peak memory flat in the
+number of rows, and no more threads than cores or pieces of work."""
+import os
+import select
+import subprocess
+import tempfile
+import threading
+
+from support import INT_MAX, repeated_input, standard_lines
+
+# Peak resident memory of kzrv on 10^6 rows (the child's own getrusage):
+# under PEAK_BOUND in a plain build (about 6 MB is measured, as for 10^4
+# rows).  Under the sanitizers, whose shadow memory adds its own, the rise
+# from 10^4 to 10^6 rows stays under RISE_BOUND instead; AddressSanitizer's
+# quarantine of freed blocks (256 MB by default, the threads of each block
+# among them) is kept small so that it does not pass for growth.
+PEAK_BOUND_KB = 16 * 1024
+RISE_BOUND_KB = 8 * 1024
+SMALL_QUARANTINE = {"ASAN_OPTIONS": "quarantine_size_mb=1:thread_local_quarantine_size_kb=16"}
+
+
+def output_before_end_of_input(ctx):
+    lines = standard_lines(ctx)
+    p = subprocess.Popen([ctx.kzrv, "solve", "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    p.stdin.write(("\n".join([lines[0]] + [lines[1]] * 100) + "\n").encode())
+    p.stdin.flush()
+    # The input stays open; a program that waited for its end would never answer.
+    ready, _, _ = select.select([p.stdout], [], [], 300)
+    first = os.read(p.stdout.fileno(), 65536) if ready else b""
+    p.stdin.close()
+    p.stdout.read()
+    p.wait()
+    ctx.check(first.startswith(b"row,x,") and first.count(b"\n") >= 2 and p.returncode == 0,
+              "solve -: rows come out while the input is still open")
+
+
+def peak_memory_kb(ctx, n, args):
+    """Runs kzrv ARGS on n rows fed through a pipe; (status, data rows out, peak KiB)."""
+    lines = standard_lines(ctx)
+    body = [lines[i].encode() for i in (1, 2, 4, 5, 6)]
+    with tempfile.TemporaryDirectory() as tmp:
+        report = os.path.join(tmp, "peak")
+        p = subprocess.Popen([ctx.peak_rss, report, ctx.kzrv, *args], stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, env=dict(os.environ, **SMALL_QUARANTINE))
+
+        def feed():
+            try:
+                p.stdin.write(lines[0].encode() + b"\n")
+                chunk = b"\n".join(body[i % len(body)] for i in range(5000)) + b"\n"
+                for _ in range(n // 5000):
+                    p.stdin.write(chunk)
+                p.stdin.close()
+            except BrokenPipeError:
+                pass
+
+        writer = threading.Thread(target=feed)
+        writer.start()
+        count = 0
+        while True:
+            block = p.stdout.read(1 << 16)
+            if not block:
+                break
+            count += block.count(b"\n")
+        writer.join()
+        p.wait()
+        with open(report) as f:
+            peak = int(f.read())
+    return p.returncode, count - 1, peak
+
+
+def flat_memory(ctx):
+    for command in [["solve", "-", "--threads", "4"], ["check", "-"]]:
+        s_small, n_small, small = peak_memory_kb(ctx, 10_000, command)
+        s_big, n_big, big = peak_memory_kb(ctx, 1_000_000, command)
+        print(f"     {command[0]}: peak {small / 1024:.1f} MB for 10^4 rows, {big / 1024:.1f} MB for 10^6")
+        bound_ok = (big - small < RISE_BOUND_KB) if ctx.sanitized else (big < PEAK_BOUND_KB)
+        ctx.check(s_small == 0 and s_big == 0 and n_small == 10_000 and n_big == 1_000_000 and bound_ok,
+                  f"{command[0]} of 10^6 rows: every row out, peak memory within the bound")
+
+
+def thread_bound(ctx):
+    cores = len(os.sched_getaffinity(0))
+    with tempfile.TemporaryDirectory() as tmp:
+        log = os.path.join(tmp, "threads")
+        env = {"LD_PRELOAD": ctx.shim, "KZRV_SHIM_THREAD_LOG": log, "ASAN_OPTIONS": "verify_asan_link_order=0"}
+        for n, command in [(3000, ["solve", "-"]), (3000, ["check", "-"]), (300, ["equilibria", "-", "--grid", "20"]),
+                           (3, ["solve", "-"]), (3, ["equilibria", "-"])]:
+            status, _, _ = ctx.run(*command, "--threads", str(INT_MAX), stdin=repeated_input(ctx, n), env=env)
+            with open(log) as f:
+                created, peak = (int(t) for t in f.read().split())
+            ctx.check(status == 0 and peak <= min(cores, n),
+                      f"{command[0]} of {n} rows --threads INT_MAX: at most {min(cores, n)} threads at once "
+                      f"(started {created}, {peak} at once)")
+
+
+def run_all(ctx):
+    output_before_end_of_input(ctx)
+    flat_memory(ctx)
+    thread_bound(ctx)

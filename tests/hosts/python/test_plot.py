@@ -1,0 +1,63 @@
+"""kzrv.plot_residual drawn to a PNG file: the curve over the beliefs and
+the equilibria marked where kzrv.equilibria finds them.
+
+Run with the package installed (tests/hosts/python/make_venv.py):
+    MPLBACKEND=Agg PYTHONPATH=tests/hosts/python venv/bin/python -m unittest test_plot
+The file goes to $KZRV_PLOT_DIR (CTest: the build's tests/hosts/python/plots*)
+or a temporary directory.
+"""
+import os
+import tempfile
+import unittest
+
+import kzrv
+from kzrv._inputs import np
+from support import bits, read_inc
+
+try:
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+except ImportError:
+    plt = None
+
+
+@unittest.skipIf(np is None or plt is None, "numpy and matplotlib needed")
+class PlotResidual(unittest.TestCase):
+    def test_three_equilibria_to_png(self):
+        # The set with three equilibria of the mpmath table.
+        pset = [r[:14] for r in read_inc("equilibria_table.inc") if r[14] == 3][0]
+        roots = kzrv.equilibria(pset, 1e-12)
+        self.assertEqual(len(roots), 3)
+        fig, ax = plt.subplots()
+        self.assertIs(kzrv.plot_residual(pset, ax=ax, points=301), ax)
+        curve, marks = ax.lines[1], ax.lines[2]
+        x, r = curve.get_data()
+        self.assertEqual(len(x), 301)
+        self.assertEqual([bits(v) for v in np.asarray(r).tolist()],
+                         [bits(v) for v in kzrv.residual(x, pset)[0].tolist()])
+        self.assertEqual(list(marks.get_xdata()), [q.x for q in roots])
+        folder = os.environ.get("KZRV_PLOT_DIR") or tempfile.mkdtemp(prefix="kzrv-plot-")
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, "residual_three_equilibria.png")
+        if os.path.exists(path):
+            os.remove(path)
+        fig.savefig(path, dpi=80)
+        plt.close(fig)
+        self.assertTrue(os.path.isfile(path))
+        self.assertGreater(os.path.getsize(path), 1000)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+
+    def test_a_new_figure_and_a_gap_where_r_is_nan(self):
+        pset = [r[:14] for r in read_inc("equilibria_table.inc")][3]
+        ax = kzrv.plot_residual(pset)
+        x, r = ax.lines[1].get_data()
+        self.assertEqual(x[0], 0.0)
+        self.assertTrue(np.isnan(r[0]), "r(0) is NaN for this set")
+        self.assertTrue(np.isfinite(r[1:]).all())
+        plt.close(ax.figure)
+
+
+if __name__ == "__main__":
+    unittest.main()
