@@ -1,5 +1,8 @@
 # kzrv.R - lib_kZRV from R, through dyn.load and .C.
 #
+# An example for R sessions that load the library file itself; the R
+# package kzrv (hosts/r/kzrv) is the way to use the library from R.
+#
 #   source("kzrv.R")
 #   kzrv_load()                      # or kzrv_load("/path/to/lib_kZRV.so")
 #   kzrv_solve(psets, tol = 1e-10)   # a data frame: x, pr, pa, prior, code, meaning
@@ -31,7 +34,8 @@
 #   - Phi through phid_test__, the five-point bivariate method through
 #     get_cdfbvn__ (P(X > h, Y > k) = cdfbvn(-h, -k, r));
 #   - the validation codes of a batch through libkzrv's kzrv_validate_sets,
-#     which writes them into an argument (they are isok_pset__'s codes).
+#     which writes them into an argument (isok_pset__'s codes, except that
+#     a set with a value that is not a finite number gets -9).
 # Run one batch at a time: lib_kZRV's working set is process-wide.
 
 kzrv_installed_library <- ""
@@ -41,16 +45,17 @@ kzrv_parameters <- c("msa", "mva", "maa", "mwa", "svva", "svaa", "svwa", "sawa",
                      "swwa", "mcb", "mvb", "mwb", "svvb", "svwb")
 
 kzrv_codes <- data.frame(
-  code = c(1L, -1L, -2L, -3L, -4L, -5L, -6L, -7L, -8L),
+  code = c(1L, -1L, -2L, -3L, -4L, -5L, -6L, -7L, -8L, -9L),
   meaning = c("admissible",
               "a variance is negative",
-              "v_A has no variance but a covariance",
-              "correlation of v_A and a_A beyond +-1",
-              "correlation of v_A and w_A beyond +-1",
-              "correlation of a_A and w_A beyond +-1",
-              "correlation of v_B and w_B beyond +-1",
+              "party A's v has no variance but a covariance",
+              "correlation of party A's v and a beyond +-1",
+              "correlation of party A's v and w beyond +-1",
+              "correlation of party A's a and w beyond +-1",
+              "correlation of party B's v and w beyond +-1",
               "party A's covariance matrix is not positive semidefinite",
-              "index registry outside 1 to 14"),
+              "a position of the layout outside 1 to 14",
+              "a value is not a finite number"),
   stringsAsFactors = FALSE)
 
 .kzrv <- new.env()
@@ -102,18 +107,18 @@ kzrv_psets <- function(psets) {
   by_name <- function(names) !is.null(names) && all(p %in% names)
   if (is.data.frame(psets)) {
     if (!by_name(names(psets))) stop("a data frame of sets needs the columns ", toString(p))
-    m <- t(as.matrix(psets[, p]))
+    m <- base::t(as.matrix(psets[, p]))
   } else if (is.null(dim(psets))) {
     if (length(psets) != 14) stop("a parameter set has 14 values")
     m <- matrix(if (by_name(names(psets))) psets[p] else psets, 14, 1)
   } else if (by_name(rownames(psets))) {
     m <- psets[p, , drop = FALSE]
   } else if (by_name(colnames(psets))) {
-    m <- t(psets[, p, drop = FALSE])
+    m <- base::t(psets[, p, drop = FALSE])
   } else if (nrow(psets) == 14) {
     m <- psets
   } else if (ncol(psets) == 14) {
-    m <- t(psets)
+    m <- base::t(psets)
   } else {
     stop("a batch has 14 rows or 14 columns")
   }

@@ -59,7 +59,8 @@ code_cases <- rbind(
   c(0.1, 0.2, 0.0, 0.3, 0.0, 0.0, 0.0, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.5),
   c(0.1, 0.2, 0.0, 0.3, 0.0, NaN, 0.0, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.5),
   c(0.1, 0.2, 0.0, 0.3, -1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.5))
-case_codes <- c(1L, -1L, -3L, -4L, -5L, -6L, -7L, 1L, -2L, -7L)
+# A NaN makes a set invalid with code -9 before any other test.
+case_codes <- c(1L, -1L, -9L, -9L, -9L, -6L, -7L, 1L, -9L, -7L)
 colnames(code_cases) <- kzrv_parameters
 
 # ---- loading ---------------------------------------------------------------
@@ -129,13 +130,13 @@ case("joint probabilities", c("get_pc_kzrv__", "get_pf_numerator_kzrv__", "phid_
 case("validation codes", c("solve_eq_kzrv__", "isok_pset__"), {
   codes <- kzrv_check(code_cases)
   expect(identical(codes, case_codes), paste("codes", toString(codes)))
-  expect(identical(kzrv_meaning(-6L), "correlation of v_B and w_B beyond +-1"), "meaning")
+  expect(identical(kzrv_meaning(-6L), "correlation of party B's v and w beyond +-1"), "meaning")
   one_by_one <- vapply(seq_len(nrow(code_cases)), function(i) kzrv_check(code_cases[i, ]), 0L)
   expect(identical(one_by_one, case_codes), "one set at a time")
   expect(identical(kzrv_check(matrix(numeric(0), 14, 0)), integer(0)), "an empty batch")
   na_set <- valid
   na_set[13] <- NA
-  expect(identical(kzrv_check(na_set), 1L), "NA fails no sign or bound test")
+  expect(identical(kzrv_check(na_set), -9L), "NA is not a finite number")
   expect(!anyNA(kzrv_meaning(case_codes)), "every code has a meaning")
 })
 

@@ -1,0 +1,27 @@
+# The model's probabilities of one set over a vector of beliefs or weights.
+
+.one_set <- function(set) {
+  m <- .sets(set, "set")
+  if (ncol(m) != 1L) .stop_arg("set", "must be one parameter set")
+  m
+}
+
+.over <- function(fun, v, arg, set) {
+  .check_real(v, arg)
+  .Call(fun, as.double(v), .one_set(set))
+}
+
+kzrv_pr <- function(x, set) .over(kzrv_r_pr, x, "x", set)
+
+kzrv_pc <- function(q, set) .over(kzrv_r_pc, q, "q", set)
+
+kzrv_pfn <- function(q, set) .over(kzrv_r_pfn, q, "q", set)
+
+kzrv_prior <- function(x) .Call(kzrv_r_prior, .sets(x))
+
+kzrv_residual <- function(x, set) {
+  .check_real(x, "x")
+  x <- as.double(x)
+  r <- .Call(kzrv_r_residual, x, .one_set(set))
+  data.frame(x = x, residual = r[[1L]], pr = r[[2L]], pa = r[[3L]])
+}

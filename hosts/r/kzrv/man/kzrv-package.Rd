@@ -1,0 +1,23 @@
+\name{kzrv-package}
+\alias{kzrv-package}
+\docType{package}
+\title{Two-party belief model and normal probabilities}
+\description{
+Party A holds three jointly normal quantities \eqn{v_A}, \eqn{a_A},
+\eqn{w_A} and acts when a weighted sum of \eqn{v_A} and the larger of
+\eqn{a_A} and \eqn{w_A} exceeds its threshold; party B holds \eqn{v_B},
+\eqn{w_B} and responds when a weighted sum of them exceeds its threshold.
+B's belief \eqn{x} sets B's weights, the probability that B responds sets
+A's.  A parameter set is 14 numbers, named by \code{\link{kzrv_quantities}()}.
+
+\code{\link{kzrv_solve}} finds for each set the equilibrium belief
+\eqn{x^*}, the belief equal to the posterior probability that
+\eqn{w_A > a_A} given that A acts.  \code{\link{kzrv_check}} validates sets,
+\code{\link{kzrv_equilibria}} lists every equilibrium of a set and
+\code{\link{kzrv_curve}} draws its residual.  The model's probabilities are
+in \code{\link{kzrv_pr}}, the normal kernels in \code{\link{kzrv_phi}}.
+
+The computations are the compiled code of the \samp{lib_kZRV} library,
+built into this package: results are bit for bit those of the library.
+}
+\keyword{package}

@@ -1,0 +1,25 @@
+// Registration of the .Call entry points; nothing else is visible to R.
+#include <R_ext/Rdynload.h>
+
+#include "glue.h"
+
+namespace {
+
+#define KZRV_CALL(name, args) {#name, reinterpret_cast<DL_FUNC>(&name), args}
+
+const R_CallMethodDef calls[] = {
+    KZRV_CALL(kzrv_r_phid, 1),      KZRV_CALL(kzrv_r_bvn, 3),      KZRV_CALL(kzrv_r_cdfbvn, 3),
+    KZRV_CALL(kzrv_r_bvnd, 3),      KZRV_CALL(kzrv_r_tvnd, 6),     KZRV_CALL(kzrv_r_pr, 2),
+    KZRV_CALL(kzrv_r_pc, 2),        KZRV_CALL(kzrv_r_pfn, 2),      KZRV_CALL(kzrv_r_prior, 1),
+    KZRV_CALL(kzrv_r_residual, 2),  KZRV_CALL(kzrv_r_validate, 1), KZRV_CALL(kzrv_r_solve, 4),
+    KZRV_CALL(kzrv_r_equilibria, 3), KZRV_CALL(kzrv_r_names, 0),   {nullptr, nullptr, 0}};
+
+#undef KZRV_CALL
+
+}  // namespace
+
+extern "C" void R_init_kzrv(DllInfo* dll) {
+  R_registerRoutines(dll, nullptr, calls, nullptr, nullptr);
+  R_useDynamicSymbols(dll, FALSE);
+  R_forceSymbols(dll, TRUE);
+}

@@ -1,0 +1,4 @@
+library(testthat)
+library(kzrv)
+
+test_check("kzrv")

@@ -1,0 +1,54 @@
+q <- kzrv_quantities()
+sets <- rbind(a = valid, b = code_cases[6, ], c = nan_at_zero_set)
+colnames(sets) <- q
+
+test_that("the quantities come in their standard order", {
+  expect_identical(q, c("msa", "mva", "maa", "mwa", "svva", "svaa", "svwa", "sawa",
+                        "swwa", "mcb", "mvb", "mwb", "svvb", "svwb"))
+})
+
+test_that("every form of a batch gives the same sets", {
+  want <- kzrv_check(unname(sets))
+  shuffle <- c(8, 3, 14, 1, 12, 5, 10, 7, 2, 13, 4, 9, 6, 11)
+  forms <- list(
+    "named columns" = sets,
+    "named columns, shuffled" = sets[, shuffle],
+    "named rows, shuffled" = t(sets[, shuffle]),
+    "a data frame, shuffled" = as.data.frame(sets[, shuffle]),
+    "a data frame with other columns" = cbind(id = 1:3, as.data.frame(sets), note = "x"),
+    "14 columns" = unname(sets),
+    "14 rows" = t(unname(sets)))
+  for (f in names(forms)) expect_identical(kzrv_check(forms[[f]]), want, label = f)
+  expect_identical(kzrv_check(valid), 1L)
+  expect_identical(kzrv_check(setNames(valid, q)[rev(q)]), 1L)
+  expect_identical(kzrv_check(as.integer(round(valid))), kzrv_check(round(valid)))
+})
+
+test_that("empty batches are empty", {
+  expect_identical(kzrv_check(matrix(numeric(0), 0, 14)), integer(0))
+  expect_identical(kzrv_check(matrix(numeric(0), 14, 0)), integer(0))
+  expect_identical(kzrv_check(as.data.frame(sets)[0, ]), integer(0))
+  expect_identical(nrow(kzrv_solve(as.data.frame(sets)[0, ])), 0L)
+})
+
+test_that("ambiguous or incomplete batches are refused, naming the argument", {
+  df <- as.data.frame(sets)
+  twice <- cbind(df, df["msa"])
+  bad <- list(
+    list(twice, "`x` has more than one column named msa"),
+    list(df[, -3], "`x` has no column named maa"),
+    list(df[, -(1:2)], "`x` has no column named msa, mva"),
+    list(data.frame(a = 1:3), "`x` must have the columns msa, mva"),
+    list(transform(df, mcb = as.character(mcb)), "`x` column mcb must hold numbers"),
+    list(matrix(0, 14, 14), "`x` is 14 x 14"),
+    list(matrix(0, 3, 13), "`x` must have 14 columns .* or 14 rows"),
+    list(valid[-1], "`x` must have 14 values"),
+    list(c(valid, 1), "`x` must have 14 values"),
+    list(as.character(valid), "`x` must hold numbers"),
+    list(array(0, c(14, 1, 1)), "`x` must be a vector, a matrix or a data frame"),
+    list(setNames(valid, c(q[-2], "msa")), "`x` has no element named mva"),
+    list(sets[, c(1:13, 13)], "`x` has no column named svwb"))
+  for (b in bad) expect_error(kzrv_check(b[[1]]), b[[2]], label = b[[2]])
+  expect_error(kzrv_pr(0.5, sets), "`set` must be one parameter set")
+  expect_error(kzrv_equilibria(sets), "`set` must be one parameter set")
+})
