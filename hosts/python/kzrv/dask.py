@@ -30,15 +30,14 @@ import dask.array as da
 import dask.dataframe as dd
 import numpy as np
 import pandas as pd
-from dask.base import tokenize
+from dask.base import compute_as_if_collection, tokenize
 from dask.highlevelgraph import HighLevelGraph
 
 from . import _inputs
 from ._inputs import INT32, INT64
 from ._names import PARAMETERS, meaning
-from ._reentrant import InvalidSet
+from ._reentrant import InvalidSet, Reentrant
 from ._solve import solve as _solve_sets
-from ._reentrant import Reentrant
 
 __all__ = ["solve", "equilibria", "compute", "EQUILIBRIUM_COLUMNS"]
 
@@ -226,24 +225,50 @@ def _solve_frame(df, options, threads):
 
 def compute(result, **kwargs):
     """A lazy kzrv.dask.solve result computed: the kzrv.Solution of numpy
-    arrays for an array (one pass over the partitions for all fields), the
-    pandas DataFrame for a DataFrame.  kwargs go to dask.compute."""
-    if isinstance(result, tuple) and hasattr(result, "_fields"):
+    arrays for an array, the pandas DataFrame for a DataFrame.  The fields
+    of an array's result come in one piece per partition (the task's whole
+    Solution), not one per field and partition.  kwargs go to the
+    scheduler (dask.compute)."""
+    if not (isinstance(result, tuple) and hasattr(result, "_fields")):
+        return dask.compute(result, **kwargs)[0]
+    solved = {dep for f in result for dep in f.dask.dependencies[f.name]}
+    if len(solved) != 1 or not next(iter(solved)).startswith("kzrv-solve-"):
         return type(result)(*dask.compute(*result, **kwargs))
-    return dask.compute(result, **kwargs)[0]
+    name = solved.pop()
+    keys = [(name, i) for i in range(result[0].numblocks[0])]
+    graph = HighLevelGraph({n: result[0].dask.layers[n] for n in result[0].dask.layers
+                            if n != result[0].name},
+                           {n: d for n, d in result[0].dask.dependencies.items()
+                            if n != result[0].name})
+    blocks = compute_as_if_collection(da.Array, graph, keys, **kwargs)
+    return type(result)(*(np.concatenate([b[k] for b in blocks]) if blocks else f._meta
+                          for k, f in enumerate(result)))
 
 
 # -- equilibria --------------------------------------------------------------------
 
-def _empty_equilibria(index):
-    return pd.DataFrame({"roots": np.empty(0, np.int64), "root": np.empty(0, np.int64),
-                         "x": np.empty(0), "pr": np.empty(0), "pa": np.empty(0),
-                         "residual": np.empty(0), "code": np.empty(0, np.int32),
-                         "meaning": np.empty(0, object)}, index=index[:0])
+def _derivative_columns(sensitivities):
+    """dx_d<name>, dpr_d<name>, dpa_d<name>: the columns of kzrv.solve's
+    DataFrame with sensitivities."""
+    if not sensitivities:
+        return []
+    return ["%s_d%s" % (d, p) for d in ("dx", "dpr", "dpa") for p in PARAMETERS]
+
+
+def _empty_equilibria(index, sensitivities):
+    columns = {"roots": np.empty(0, np.int64), "root": np.empty(0, np.int64)}
+    for c in ("x", "pr", "pa", "residual"):
+        columns[c] = np.empty(0)
+    columns["code"] = np.empty(0, np.int32)
+    columns["meaning"] = np.empty(0, object)
+    for c in _derivative_columns(sensitivities):
+        columns[c] = np.empty(0)
+    return pd.DataFrame(columns, index=index[:0])
 
 
 def _set_roots(values, options):
-    """(code, roots) of one set: roots a list of kzrv.Root."""
+    """(code, roots) of one set: roots a list of kzrv.Root (with
+    sensitivities kzrv.RootWithSensitivities)."""
     try:
         return 1, Reentrant().equilibria(values, **options)
     except InvalidSet as exc:
@@ -260,41 +285,49 @@ def _equilibria_partition(part, named, options, threads, host_slots):
     workers = _task_threads(threads, host_slots)
     with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
         found = list(pool.map(lambda s: _set_roots(s, options), sets))
-    keys, columns = [], {c: [] for c in EQUILIBRIUM_COLUMNS}
-    nan = float("nan")
+    derivatives = options.get("sensitivities", False)
+    keys, rows = [], []
+    nan = [float("nan")] * NSET
     for key, (code, roots) in zip(part.index, found):
-        rows = [(k + 1, r) for k, r in enumerate(roots)] or [(0, None)]
-        for k, r in rows:
+        for k, r in enumerate(roots or [None]):
             keys.append(key)
-            columns["roots"].append(len(roots))
-            columns["root"].append(k)
-            for f in ("x", "pr", "pa", "residual"):
-                columns[f].append(nan if r is None else getattr(r, f))
-            columns["code"].append(code)
-            columns["meaning"].append(meaning(code))
+            row = [len(roots), k + 1 if r is not None else 0]
+            row += [float("nan")] * 4 if r is None else list(r[:4])
+            row += [code, meaning(code)]
+            if derivatives:
+                for d in range(3):
+                    row += nan if r is None else list(r[4 + d])
+            rows.append(row)
     index_name = part.index.name if named else "row"
-    empty = _empty_equilibria(part.index.rename(index_name))
+    empty = _empty_equilibria(part.index.rename(index_name), derivatives)
     if not keys:
         return empty
-    return pd.DataFrame({c: np.array(v, dtype=empty[c].dtype) for c, v in columns.items()},
+    columns = list(zip(*rows))
+    return pd.DataFrame({c: np.array(v, dtype=empty[c].dtype)
+                         for c, v in zip(empty.columns, columns)},
                         index=pd.Index(keys, name=index_name, dtype=part.index.dtype))
 
 
-def equilibria(sets, tol=1e-10, grid=1000, *, threads_per_task=None, layout=None, axis=None):
+def equilibria(sets, tol=1e-10, grid=1000, *, method="legacy", sensitivities=False,
+               threads_per_task=None, layout=None, axis=None):
     """kzrv.equilibria over a Dask collection, lazily, one task per
     partition: a Dask DataFrame with a row per root of each set (columns
     EQUILIBRIUM_COLUMNS: the set's number of roots, the root's number from
-    1, x, pr, pa, residual, the validation code and its meaning).  A set
-    without roots, invalid or with no sign change on the grid, has one row
-    with root 0 and NaN values.
+    1, x, pr, pa, residual, the validation code and its meaning; with
+    sensitivities the derivatives as columns dx_d<name>, dpr_d<name>,
+    dpa_d<name>).  A set without roots, invalid or with no sign change on
+    the grid, has one row with root 0 and NaN values.
 
     The rows are keyed by the set: the input's index for a DataFrame, the
     row number (index "row", from 0) for an array, whose chunk sizes must
-    be known.  sets, layout and axis as for solve(); tol and grid as for
-    kzrv.equilibria.  The sets of a partition are scanned on
-    threads_per_task threads."""
+    be known.  sets, layout and axis as for solve(); tol, grid, method and
+    sensitivities as for kzrv.equilibria.  The sets of a partition are
+    scanned on threads_per_task threads."""
     threads = _threads_argument(threads_per_task)
-    options = dict(tol=_inputs.real(tol, "tol"), grid=_inputs.integer(grid, "grid", 1, INT64[1]))
+    # the checks of kzrv.solve for tol, method and sensitivities, and grid's
+    _solve_sets(np.empty((0, NSET)), tol, method=method, sensitivities=sensitivities, axis=1)
+    options = dict(tol=tol, grid=_inputs.integer(grid, "grid", 1, INT64[1]), method=method,
+                   sensitivities=sensitivities)
     if _is_frame(sets):
         if layout is not None or axis is not None:
             raise ValueError("%s: not for a DataFrame (sets given by name)"
@@ -316,5 +349,5 @@ def equilibria(sets, tol=1e-10, grid=1000, *, threads_per_task=None, layout=None
     index = frame._meta.index if named else frame._meta.index.rename("row")
     token = tokenize(frame, options, threads)
     return frame.map_partitions(_equilibria_partition, named, options, threads, _host_slots(),
-                                meta=_empty_equilibria(index),
+                                meta=_empty_equilibria(index, sensitivities),
                                 token="kzrv-equilibria-" + token)

@@ -166,30 +166,51 @@ class Solve(Cluster):
         self.assertSameFrame(got, kzrv.solve(df, method="refined", sensitivities=True))
 
 
+def expected_equilibria(sets, **options):
+    """kzrv.equilibria set by set, as the rows kzrv.dask.equilibria gives."""
+    derivatives = options.get("sensitivities", False)
+    rows = []
+    for j, s in enumerate(sets):
+        try:
+            roots, code = kzrv.equilibria(s, **options), 1
+        except kzrv.InvalidSet as exc:
+            roots, code = [], exc.code
+        for k, r in enumerate(roots or [None]):
+            row = [j, len(roots), k + 1 if r else 0]
+            row += [nan] * 4 if r is None else list(r[:4])
+            row += [code, kzrv.meaning(code)]
+            if derivatives:
+                row += [nan] * 42 if r is None else [v for d in r[4:] for v in d]
+            rows.append(row)
+    names = list(kzrv.dask.EQUILIBRIUM_COLUMNS)
+    if derivatives:
+        names += ["%s_d%s" % (d, p) for d in ("dx", "dpr", "dpa") for p in P]
+    want = pd.DataFrame(rows, columns=["row"] + names)
+    return want.set_index("row").astype({"code": np.int32})
+
+
 class Equilibria(Cluster):
+    SETS = table(60, seed=7)
+    CHUNKS = (25, 0, 14, 21)
+
     def test_a_row_per_root_keyed_by_set(self):
-        sets = table(60, seed=7)
-        chunks = (25, 0, 14, 21)
-        got = kzrv.dask.equilibria(da.from_array(sets, chunks=(chunks, 14)), 1e-12,
+        got = kzrv.dask.equilibria(da.from_array(self.SETS, chunks=(self.CHUNKS, 14)), 1e-12,
                                    grid=300).compute()
         self.assertEqual(got.index.name, "row")
-        rows = []
-        for j, s in enumerate(sets):
-            try:
-                roots, code = kzrv.equilibria(s, 1e-12, grid=300), 1
-            except kzrv.InvalidSet as exc:
-                roots, code = [], exc.code
-            for k, r in enumerate(roots or [None]):
-                values = [nan] * 4 if r is None else list(r)
-                rows.append([j, len(roots), k + 1 if r else 0] + values +
-                            [code, kzrv.meaning(code)])
-        want = pd.DataFrame(rows, columns=["row"] + list(kzrv.dask.EQUILIBRIUM_COLUMNS))
-        want = want.set_index("row").astype({"code": np.int32})
+        want = expected_equilibria(self.SETS, tol=1e-12, grid=300)
         self.assertEqual(sorted(set(want.code)), [-9, -6, 1])
         self.assertSameFrame(got, want)
-        frame = dd.from_pandas(pd.DataFrame(sets, columns=P), npartitions=4)
+        frame = dd.from_pandas(pd.DataFrame(self.SETS, columns=P), npartitions=4)
         by_name = kzrv.dask.equilibria(frame, 1e-12, grid=300, threads_per_task=2).compute()
         self.assertSameFrame(by_name, want.rename_axis(None))
+
+    def test_refined_with_sensitivities(self):
+        options = dict(tol=1e-12, grid=300, method="refined", sensitivities=True)
+        got = kzrv.dask.equilibria(da.from_array(self.SETS, chunks=(self.CHUNKS, 14)),
+                                   **options).compute()
+        want = expected_equilibria(self.SETS, **options)
+        self.assertTrue(np.isfinite(want["dx_dmsa"]).any())
+        self.assertSameFrame(got, want)
 
 
 class WorkerLoss(Cluster):
