@@ -217,7 +217,7 @@ class WorkerLoss(Cluster):
     def test_a_killed_worker_costs_nothing(self):
         base = table(20000, seed=3)
         want = kzrv.solve(base)
-        copies = 24
+        copies = 80  # about 2 s of work on four idle threads: time to kill mid-run
         x = da.concatenate([da.from_array(base, chunks=(20000, 14))] * copies)
         r = kzrv.dask.solve(x, threads_per_task=1)
         futures = self.client.compute(list(r))
