@@ -14,7 +14,8 @@ task on one ("k x t x 1").  For each partition size (rows) the times are:
   solve     sets already on the workers (generated there), results kept
             there: the solve, the scheduler and the tasks' own costs;
   numbers   the same, then the numeric fields sent to the client;
-  all       every field sent, the names (status, meaning) as Python strings;
+  all       kzrv.dask.compute: every field sent, a partition's in one piece,
+            the names (status, meaning) as Python strings;
   scatter   sets made in the client and sent to the workers by
             da.from_array, every field gathered.
 
@@ -137,7 +138,8 @@ def main():
                     solve_s.append(best(on_workers, 1))
                 one, solve_s = min(one), min(solve_s)
                 numbers_s = best(lambda: gathered(numbers), a.repeat)
-                all_s = best(lambda: gathered(kzrv.Solution._fields), 1)
+                all_s = best(lambda: kzrv.dask.compute(
+                    kzrv.dask.solve(x, threads_per_task=per_task)), 1)
                 scatter_s = best(scattered, 1)
                 got = gathered(("x",))[0]
                 assert np.array_equal(got.view(np.uint64), want), "not the same bits"
