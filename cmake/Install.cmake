@@ -7,6 +7,7 @@
 #   <prefix>/<libdir>/cmake/kzrv/kzrvConfig.cmake  find_package(kzrv): kzrv::<target>
 #   <prefix>/<libdir>/pkgconfig/lib_kzrv.pc        one .pc file per library
 #   <prefix>/share/kzrv/R/kzrv.R
+#   <prefix>/share/kzrv/fortran/kzrv_library.f90
 #
 # Each library is installed by one call of kzrv_install_library, placed
 # after the target is defined:
@@ -91,3 +92,5 @@ install(CODE "
   set(KZRV_STAGE_DIR \"${_kzrv_stage}\")
   include(\"${PROJECT_SOURCE_DIR}/cmake/StageHosts.cmake\")")
 install(FILES ${_kzrv_stage}/R/kzrv.R DESTINATION ${KZRV_INSTALL_RDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/hosts/fortran/kzrv_library.f90
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/kzrv/fortran)

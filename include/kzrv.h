@@ -27,14 +27,12 @@
 
 #include <stdint.h>
 
+/* KZRV_VERSION_MAJOR, _MINOR, _PATCH, KZRV_VERSION and KZRV_VERSION_STRING. */
+#include "kzrv_version.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-#define KZRV_VERSION_MAJOR 0
-#define KZRV_VERSION_MINOR 1
-#define KZRV_VERSION_PATCH 0
-#define KZRV_VERSION (KZRV_VERSION_MAJOR * 10000 + KZRV_VERSION_MINOR * 100 + KZRV_VERSION_PATCH)
 
 /* The quantities of a parameter set; layout[KZRV_MWB] is the position of mwb. */
 enum kzrv_quantity {

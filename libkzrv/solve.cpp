@@ -192,37 +192,47 @@ KZRV_API std::int32_t kzrv_solve(std::int64_t n, const double* psets, const std:
   return 0;
 }
 
-KZRV_API std::int64_t kzrv_equilibria(const double* pset, const std::int32_t* layout, double tol,
-                                      std::int64_t grid, std::int64_t capacity, double* roots) {
-  constexpr std::int64_t max_roots =
-      std::numeric_limits<std::ptrdiff_t>::max() / (4 * sizeof(double));
+namespace {
+
+// The arguments of a scan, checked, and its set validated and resolved
+// into p: 0, or what the scan returns instead (nothing is written then).
+std::int64_t scan_arguments(const double* pset, const std::int32_t* layout, std::int64_t grid,
+                            std::int64_t capacity, const double* roots, std::size_t root_size,
+                            kzrv::Params& p) noexcept {
+  const std::int64_t max_roots =
+      std::numeric_limits<std::ptrdiff_t>::max() / static_cast<std::int64_t>(root_size);
   if (pset == nullptr || grid < 1 || capacity < 0 || capacity > max_roots ||
       (capacity > 0 && roots == nullptr))
     return KZRV_ERROR_ARGUMENT;
   const kzrv::Layout l = kzrv::capi::layout_of(layout);
   const std::int32_t code = kzrv::check_set(pset, l);
   if (code < 0) return code;
-  return kzrv::find_equilibria(kzrv::resolve(pset, l), tol, grid, roots, capacity);
+  p = kzrv::resolve(pset, l);
+  return 0;
+}
+
+}  // namespace
+
+KZRV_API std::int64_t kzrv_equilibria(const double* pset, const std::int32_t* layout, double tol,
+                                      std::int64_t grid, std::int64_t capacity, double* roots) {
+  kzrv::Params p;
+  const std::int64_t e = scan_arguments(pset, layout, grid, capacity, roots, 4 * sizeof(double), p);
+  return e != 0 ? e : kzrv::find_equilibria(p, tol, grid, roots, capacity);
 }
 
 KZRV_API std::int64_t kzrv_equilibria_opt(const double* pset, const std::int32_t* layout,
                                           const kzrv_options* options, std::int64_t grid,
                                           std::int64_t capacity, double* roots,
                                           double* sensitivities) {
-  constexpr std::int64_t max_roots =
-      std::numeric_limits<std::ptrdiff_t>::max() / (kzrv::sensitivity_count * sizeof(double));
   kzrv_options o;
   if (!kzrv::capi::read_options(options, o) || o.threads < 0) return KZRV_ERROR_ARGUMENT;
   if (o.method != KZRV_METHOD_LEGACY && o.method != KZRV_METHOD_REFINED) return KZRV_ERROR_ARGUMENT;
   if (sensitivities != nullptr && o.method != KZRV_METHOD_REFINED) return KZRV_ERROR_ARGUMENT;
   if (o.method == KZRV_METHOD_LEGACY)
     return kzrv_equilibria(pset, layout, o.tol, grid, capacity, roots);
-  if (pset == nullptr || grid < 1 || capacity < 0 || capacity > max_roots ||
-      (capacity > 0 && roots == nullptr))
-    return KZRV_ERROR_ARGUMENT;
-  const kzrv::Layout l = kzrv::capi::layout_of(layout);
-  const std::int32_t code = kzrv::check_set(pset, l);
-  if (code < 0) return code;
-  return kzrv::find_equilibria_refined(kzrv::resolve(pset, l), o.tol, grid, roots, capacity,
-                                       sensitivities);
+  kzrv::Params p;
+  const std::int64_t e = scan_arguments(pset, layout, grid, capacity, roots,
+                                        kzrv::sensitivity_count * sizeof(double), p);
+  return e != 0 ? e
+                : kzrv::find_equilibria_refined(p, o.tol, grid, roots, capacity, sensitivities);
 }

@@ -10,12 +10,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
 #include <new>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -124,19 +122,10 @@ F* bind(const char* name) {
   return reinterpret_cast<F*>(::dlsym(RTLD_DEFAULT, name));
 }
 
-// The functions of the export list that the built library carries.
-std::vector<std::string> exported_functions() {
-  std::ifstream in(KZRV_SYMBOLS_LIST);
-  std::vector<std::string> names;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string kind, name, mark;
-    fields >> kind >> name >> mark;
-    if (kind == "func" && mark.empty()) names.push_back(name);
-  }
-  return names;
-}
+// The routines of the export list (generated from it).
+const std::vector<std::string> exported_functions = {
+#include "exported_functions.inc"
+};
 
 double host_fn(const double* x) { return *x * *x - 0.3; }
 double host_smooth(const double* x) { return std::exp(-*x * *x); }
@@ -268,7 +257,7 @@ std::map<std::string, std::function<void()>> callers() {
 }
 
 TEST(NoAllocation, EveryExportedRoutine) {
-  const std::vector<std::string> names = exported_functions();
+  const std::vector<std::string>& names = exported_functions;
   ASSERT_FALSE(names.empty());
   init_kzrv_dll__();
   double* g_pset = bind<double>("global_variables_MP_g_pset.data");

@@ -125,33 +125,52 @@ TEST(HostTrivariate, IntegrandOnLoadTimeZeros) {
   EXPECT_NEAR(k.trvfnd(&t), 0.25 * std::exp(-1.125), 1e-16);
 }
 
-TEST(HostTrivariate, HandOverVariablesAfterACall) {
+// After a call the hand-over variables hold the conditional problem of the
+// call's integral: when the limit largest in magnitude, b1, is negative
+// (no reflection) and above the cut at -8.5,
+//   P(X1 < h1, X2 < h2, X3 < h3) = (1/sqrt(2 pi)) int_{-inf}^{b1} trvfnd(t) dt.
+// The integral is taken here by the composite Simpson rule on [-38, b1]
+// (the density is 0 below), independently of adoned and of the cut, and
+// compared with the high-precision probability of the table; rows with
+// each of the three variables first.
+TEST(HostTrivariate, HandOverVariablesHoldTheConditionalProblem) {
   HostLibrary lib;
   Kernels k(lib);
-  // X3 has the largest limit and it is positive: exchanged with X1, then
-  // reflected.  Working values: b1 = -2, b2 = -1.2, b3 = 0.3,
-  // r21 = -r32 = -0.45, r31 = -r31 = 0.3, r32 = r21 = 0.6.
-  const double limit[3] = {0.3, -1.2, 2.0}, correl[3] = {0.6, -0.3, 0.45};
-  const double p = k.tvnd(limit, correl);
-  const double r21 = -0.45, r31 = 0.3, r32 = 0.6;
-  const double s21 = std::sqrt(1.0 - r21 * r21), s31 = std::sqrt(1.0 - r31 * r31);
-  EXPECT_EQ(*k.rho, (r32 - r21 * r31) / (s21 * s31));
-  EXPECT_EQ(*k.b2p, -1.2 / s21);
-  EXPECT_EQ(*k.rho21, r21 / s21);
-  EXPECT_EQ(*k.b3p, 0.3 / s31);
-  EXPECT_EQ(*k.rho31, r31 / s31);
-  EXPECT_EQ(limit[2], 2.0);  // inputs untouched
-  EXPECT_EQ(correl[0], 0.6);
+  int checked[3] = {0, 0, 0};
+  double worst = 0.0;
+  for (const TvndRow& row : tvnd_table) {
+    const double a[3] = {std::fabs(row.h[0]), std::fabs(row.h[1]), std::fabs(row.h[2])};
+    const int first = a[1] >= std::max(a[0], a[2]) ? 1 : a[2] >= std::max(a[0], a[1]) ? 2 : 0;
+    const double b1 = row.h[first];
+    const bool regular = std::fabs(row.r[0]) < 0.99 && std::fabs(row.r[1]) < 0.99 &&
+                         std::fabs(row.r[2]) < 0.99;
+    if (!(b1 < 0.0 && b1 > -8.5) || !regular || checked[first] >= 6) continue;
+    const double limit[3] = {row.h[0], row.h[1], row.h[2]};
+    const double correl[3] = {row.r[0], row.r[1], row.r[2]};
+    k.tvnd(limit, correl);
+    EXPECT_TRUE(std::equal(limit, limit + 3, row.h) && std::equal(correl, correl + 3, row.r));
 
-  // The integrand reads what the host reads, and tvnd is its integral,
-  // taken through the exported routines: with the reflection,
-  // P = L(-b2, -b3, r32) - adoned(trvfnd, -8.5, b1, 5e-16) / 2.506628274631.
-  for (double t : {-8.5, -3.0, -2.0, -0.7}) EXPECT_EQ(k.trvfnd(&t), k.integrand(t)) << t;
-  const double lo = -8.5, hi = -2.0, tol = 5e-16, mb2 = 1.2, mb3 = -0.3;
-  const double v = k.adoned(k.trvfnd, &lo, &hi, &tol) / 2.506628274631;
-  EXPECT_EQ(p, k.bvnd(&mb2, &mb3, &r32) - v);
+    constexpr int n = 20000;  // even
+    const double lo = -38.0, step = (b1 - lo) / n;
+    double sum = 0.0;
+    for (int i = 0; i <= n; ++i) {
+      const double t = i == n ? b1 : lo + i * step;
+      sum += (i == 0 || i == n ? 1.0 : i % 2 == 1 ? 4.0 : 2.0) * k.trvfnd(&t);
+    }
+    const double p = sum * step / 3.0 / std::sqrt(2.0 * 3.14159265358979323846);
+    worst = std::max(worst, std::fabs(p - row.p));
+    EXPECT_NEAR(p, row.p, 2e-13) << row.h[0] << " " << row.h[1] << " " << row.h[2];
+    ++checked[first];
+  }
+  std::printf("hand-over integral against mpmath: %d + %d + %d rows, max abs %.3g\n", checked[0],
+              checked[1], checked[2], worst);
+  for (int first = 0; first < 3; ++first) EXPECT_GT(checked[first], 0) << "variable " << first + 1;
+}
 
-  // The host may write the variables itself; the integrand follows them.
+// The host may write the variables itself; the integrand follows them.
+TEST(HostTrivariate, IntegrandReadsTheHostsValues) {
+  HostLibrary lib;
+  Kernels k(lib);
   *k.b2p = 0.4, *k.b3p = -0.1, *k.rho = -0.25, *k.rho21 = 0.8, *k.rho31 = 1.3;
   for (double t : {-4.0, -1.0, 0.0}) EXPECT_EQ(k.trvfnd(&t), k.integrand(t)) << t;
 }

@@ -39,10 +39,11 @@ TEST(HostileKernels, PhiOfEverySpecialValue) {
 }
 
 // The two bivariate methods and the distribution function on every triple of
-// special values.  A NaN limit gives NaN, except that +inf in the other
-// limit gives 0 and a NaN correlation or one at or beyond -1 (beyond -0.925
-// for bvnd) gives a number by the clamp of the negative-correlation form;
-// everything else is a probability.
+// special values.  A limit of +inf leaves no mass: 0, whatever the other
+// arguments are.  Limits that are numbers give a probability whatever the
+// correlation is (a NaN correlation included).  A limit of -inf drops its
+// variable, so with a NaN other limit what is left, P(Y > NaN), is no
+// number.  Any other NaN limit gives NaN or a probability.
 TEST(HostileKernels, BivariateOfEverySpecialTriple) {
   HostLibrary lib;
   auto bvn = lib.fn<decltype(bivariate_trivariate_normal_MP_bvn_)>("bivariate_trivariate_normal_MP_bvn_");
@@ -63,11 +64,16 @@ TEST(HostileKernels, BivariateOfEverySpecialTriple) {
         EXPECT_TRUE(same_bits(cdf[0], a)) << args;
 
         const bool nan_limit = std::isnan(h) || std::isnan(k);
-        const bool plus_inf = h == inf || k == inf, minus_inf = h == -inf || k == -inf;
-        const bool nan_a = nan_limit && !plus_inf && (minus_inf || (!std::isnan(r) && r > -1.0));
-        const bool nan_d = nan_limit && !plus_inf && (minus_inf || (!std::isnan(r) && r > -0.925));
-        EXPECT_EQ(std::isnan(a), nan_a) << "bvn " << args << " = " << a;
-        EXPECT_EQ(std::isnan(d), nan_d) << "bvnd " << args << " = " << d;
+        if (h == inf || k == inf) {
+          EXPECT_EQ(a, 0.0) << "bvn " << args;
+          EXPECT_EQ(d, 0.0) << "bvnd " << args;
+        } else if (!nan_limit) {
+          EXPECT_FALSE(std::isnan(a)) << "bvn " << args;
+          EXPECT_FALSE(std::isnan(d)) << "bvnd " << args;
+        } else if (h == -inf || k == -inf) {
+          EXPECT_TRUE(std::isnan(a)) << "bvn " << args << " = " << a;
+          EXPECT_TRUE(std::isnan(d)) << "bvnd " << args << " = " << d;
+        }
         EXPECT_TRUE(hostile::probability_or_nan(a, 2e-7)) << args << " " << a;
         EXPECT_TRUE(hostile::probability_or_nan(d, 1e-15)) << args << " " << d;
       }

@@ -1,20 +1,18 @@
 #!/usr/bin/env python3
 """Runs the examples of README.md for one host, as a reader would.
 
-    run_examples.py README.md <host> <prefix> <symbols.list>
+    run_examples.py README.md <host> <prefix>
 
 An example is a run of fenced code blocks, each announced by a comment:
 
-    <!-- example HOST file=NAME [requires=ROUTINE,...] [checkout=DIR] -->
-                                                             written to NAME; DIR of
+    <!-- example HOST file=NAME [checkout=DIR] -->           written to NAME; DIR of
                                                              the checkout copied too
     <!-- example HOST run -->                                run with bash
     <!-- example HOST output -->                             the expected output
 
 The files are written into an empty directory, the run blocks are executed
 there with PREFIX set to the installed tree, and their standard output must
-equal the output block.  Exit status 77 (skipped) while a routine the example
-requires is still marked pending in the export list.
+equal the output block.
 """
 import os
 import re
@@ -49,29 +47,13 @@ def blocks(text, host):
     return out
 
 
-def pending(symbols):
-    names = set()
-    with open(symbols) as f:
-        for line in f:
-            fields = line.split()
-            if len(fields) == 3 and fields[2] == "pending":
-                names.add(fields[1])
-    return names
-
-
 def main():
-    readme, host, prefix, symbols = sys.argv[1:5]
+    readme, host, prefix = sys.argv[1:4]
     with open(readme) as f:
         found = blocks(f.read(), host)
     if not found:
         print("no examples for host", host)
         return 1
-    waiting = set()
-    for opts, _ in found:
-        waiting |= set(filter(None, opts.get("requires", "").split(","))) & pending(symbols)
-    if waiting:
-        print("skipped: pending", ", ".join(sorted(waiting)))
-        return 77
     env = dict(os.environ, PREFIX=prefix)
     env.pop("KZRV_LIBRARY", None)
     output, expected = "", None

@@ -10,6 +10,7 @@
 
 #include "normal/bvnd.hpp"
 #include "normal/phid.hpp"
+#include "tests/support/bits.hpp"
 
 namespace {
 
@@ -144,7 +145,7 @@ TEST(Bvnd, NotANumber) {
 namespace {
 
 TEST(Bvnd, PreparedFirstLimitGivesTheSameBits) {
-  auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  const auto same = kzrv::test::same_bits;
   for (const BvndRow& row : bvnd_table) {
     const kzrv::BvndLimit h = kzrv::prepare_bvnd_limit(row.h);
     EXPECT_TRUE(same(kzrv::bvnd(h, row.k, row.r), kzrv::bvnd(row.h, row.k, row.r)))

@@ -1,8 +1,8 @@
 // kaiser3, the unrolled order-3 path, against the general strided kaiser:
-// every output bit for bit (NaN as NaN), on a large seeded table of symmetric matrices,
-// on the validation's own matrices and on special values; and validate,
-// which uses it, against a straightforward evaluation of its rules on the
-// general path.
+// every output bit for bit (NaN as NaN), on a large seeded table of
+// symmetric matrices, on the validation's own matrices and on special
+// values.  validate, which uses it, is checked against high-precision codes
+// in validate_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -160,69 +160,6 @@ TEST(Kaiser3, MatchesTheGeneralPathOnSpecialValues) {
       cases.push_back(symmetric(x, x, x, y, y, y));
     }
   for (const auto& m : cases) EXPECT_EQ(compare(m), "") << "matrix" << show(m);
-}
-
-// validate's rules evaluated straightforwardly, in their stated order, on
-// the general path.
-std::int32_t validate_reference(const kzrv::Params& p) {
-  std::int32_t r;
-  if (p.svva < 0.0 || p.swwa < 0.0 || p.svvb < 0.0) {
-    r = kzrv::bad_variance;
-  } else {
-    if (p.svva == 0.0) {
-      r = (p.svaa != 0.0 || p.svwa != 0.0) ? kzrv::bad_va_degenerate : kzrv::valid_set;
-    } else {
-      r = std::fabs(p.svaa / std::pow(p.svva, 0.5)) > 1.0 ? kzrv::bad_corr_va_aa
-                                                           : kzrv::valid_set;
-      if (std::fabs(p.svwa / std::pow(p.swwa * p.svva, 0.5)) > 1.0) r = kzrv::bad_corr_va_wa;
-    }
-    if (std::fabs(p.sawa / std::pow(p.swwa, 0.5)) > 1.0) r = kzrv::bad_corr_aa_wa;
-    if (std::fabs(p.svwb / std::pow(p.svvb, 0.5)) > 1.0) r = kzrv::bad_corr_vb_wb;
-  }
-  const double m[9] = {p.svva, p.svaa, p.svwa, p.svaa, 1.0, p.sawa, p.svwa, p.sawa, p.swwa};
-  double u[9], ev[3], trace, evsum;
-  for (int i = 0; i < 9; ++i) u[i] = m[i];
-  kzrv::kaiser(StridedMatrix{u, 1, 3}, 3, 3, StridedVector{ev, 1}, trace, evsum);
-  for (int j = 0; j < 3; ++j) {
-    double rq = 0.0;
-    for (int i = 0; i < 3; ++i) {
-      double mu = 0.0;
-      for (int k = 0; k < 3; ++k) mu = mu + m[i + 3 * k] * u[k + 3 * j];
-      rq = rq + u[i + 3 * j] * mu;
-    }
-    if (rq < 0.0) return kzrv::bad_not_psd;
-  }
-  return r;
-}
-
-TEST(Kaiser3, ValidateMatchesItsStraightforwardEvaluation) {
-  // Valid sets, then the same with moments scaled, negated, zeroed or
-  // replaced by special values, so that every code comes out.
-  const double specials[] = {0.0, -0.0, nan, inf, -inf, tiny, 1e-200, 1e200};
-  kzrv::sets::RandomSets g(4242);
-  int counts[9] = {};
-  for (int n = 0; n < 60000; ++n) {
-    const std::array<double, kzrv::pset_size> s = g.next();
-    kzrv::Params p = kzrv::resolve(s.data(), kzrv::Layout::standard());
-    double* moments[7] = {&p.svva, &p.svaa, &p.svwa, &p.sawa, &p.swwa, &p.svvb, &p.svwb};
-    const int kind = n % 4;
-    for (double* x : moments) {
-      if (kind == 0) break;
-      const double u = g.uniform();
-      if (kind == 1 && u < 0.3) *x *= g.uniform(-3.0, 3.0);
-      if (kind == 2 && u < 0.2) *x = specials[static_cast<int>(g.uniform(0.0, 8.0))];
-      if (kind == 3 && u < 0.15) *x = 1.0;  // correlations of exactly 1 and beyond
-    }
-    const std::int32_t want = validate_reference(p);
-    ASSERT_EQ(kzrv::validate(p), want)
-        << "svva " << p.svva << " svaa " << p.svaa << " svwa " << p.svwa << " sawa " << p.sawa
-        << " swwa " << p.swwa << " svvb " << p.svvb << " svwb " << p.svwb;
-    ++counts[-want + (want == 1 ? 1 : 0)];
-  }
-  for (int c = -7; c <= 1; ++c) {
-    if (c == 0) continue;
-    std::printf("validate code %2d: %d sets\n", c, counts[-c + (c == 1 ? 1 : 0)]);
-  }
 }
 
 }  // namespace

@@ -75,11 +75,16 @@ TEST(Phid, BothSidesOfTheSplitPoint) {
   EXPECT_NEAR(tail, 7.7e-13, 0.05e-13);
 }
 
-TEST(Phid, ReflectionSharesTheTail) {
-  for (const PhiRow& row : phi_table) {
-    const double p = kzrv::phid(-row.z);
-    EXPECT_EQ(kzrv::phid(row.z), row.z > 0 ? 1.0 - p : p) << row.z;
-  }
+TEST(Phid, SymmetricAboutZero) {
+  // Phi(z) + Phi(-z) = 1: the upper half is 1 minus the tail to within the
+  // rounding of that difference, half a unit of 2^-53.  (phid(z) - 1 is
+  // exact for phid(z) in [0.5, 1], and adding the tail is then exact too.)
+  for (const PhiRow& row : phi_table)
+    for (double z : {row.z, -row.z}) {
+      const double p = kzrv::phid(z), q = kzrv::phid(-z);
+      const double upper = p >= q ? p : q, lower = p >= q ? q : p;
+      EXPECT_LE(std::fabs((upper - 1.0) + lower), 0x1p-54) << z;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "normal/bvnd.hpp"
 #include "normal/phid.hpp"
 
 namespace {
@@ -27,9 +28,9 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 std::string regime(double r) {
   const double a = std::fabs(r);
-  if (a < 0.3) return "|r| < 0.3";
-  if (a < 0.75) return "|r| < 0.75";
-  if (a < 0.925) return "|r| < 0.925";
+  if (a < kzrv::bvnd_six_points_below) return "|r| < 0.3";
+  if (a < kzrv::bvnd_twelve_points_below) return "|r| < 0.75";
+  if (a < kzrv::bvnd_arcsine_below) return "|r| < 0.925";
   if (a < 0.9999) return "|r| < 0.9999";
   return "|r| >= 0.9999";
 }

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <map>
 
 #include "model/parameters.hpp"
 #include "model/validate.hpp"
@@ -85,6 +87,36 @@ const Case cases[] = {
 
 TEST(Validate, Codes) {
   for (const Case& c : cases) EXPECT_EQ(kzrv::validate(params(c.m)), c.code) << c.name;
+}
+
+struct ValidateRow {
+  double set[14];
+  std::int32_t code;
+};
+
+const ValidateRow validate_table[] = {
+#include "reference/validate_table.inc"
+};
+
+TEST(Validate, AgreesWithHighPrecisionCodes) {
+  // Random and perturbed sets whose every bound and eigenvalue sign mpmath
+  // decides with a margin of 1e-9, in the standard layout and reversed.
+  kzrv::Layout rev{};
+  for (int q = 0; q < kzrv::quantity_count; ++q) rev.position[q] = kzrv::pset_size - q;
+  std::map<std::int32_t, int> counts;
+  for (const ValidateRow& row : validate_table) {
+    double reversed[14];
+    for (int i = 0; i < 14; ++i) reversed[13 - i] = row.set[i];
+    EXPECT_EQ(kzrv::validate(row.set, kzrv::Layout::standard()), row.code)
+        << "svva " << row.set[4] << " svaa " << row.set[5] << " svwa " << row.set[6] << " sawa "
+        << row.set[7] << " swwa " << row.set[8] << " svvb " << row.set[12] << " svwb " << row.set[13];
+    EXPECT_EQ(kzrv::validate(reversed, rev), row.code);
+    ++counts[row.code];
+  }
+  for (const auto& [code, n] : counts) std::printf("validate code %2d: %d sets\n", code, n);
+  // Codes -2 to -5 imply a negative principal minor, so with finite values
+  // -7 replaces them; every other code must be in the table.
+  for (std::int32_t code : {1, -1, -6, -7}) EXPECT_GT(counts[code], 0) << "code " << code;
 }
 
 TEST(Validate, MeansAndThresholdsNeverChangeTheCode) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks lib_kZRV.dll against the export list, from its headers alone.
 
-- The export table (objdump -p) names exactly the built names of the list,
+- The export table (objdump -p) names exactly the names of the list,
   undecorated, and nothing else.
 - Routines point into code, data symbols into writable data, and the import
   library declares the data symbols as DATA (no call thunk for them).
@@ -22,12 +22,9 @@ def run(*cmd):
 
 
 def listed_names(path):
-    """(name, is_data) for every built name of the generated export_names.inc."""
-    names = {}
-    for m in re.finditer(r'\{"([^"]+)", (\d), (\d)\}', open(path).read()):
-        if m.group(3) == "0":
-            names[m.group(1)] = m.group(2) == "1"
-    return names
+    """(name, is_data) for every name of the generated export_names.inc."""
+    return {m.group(1): m.group(2) == "1"
+            for m in re.finditer(r'\{"([^"]+)", (\d)\}', open(path).read())}
 
 
 def main():

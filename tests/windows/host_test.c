@@ -4,9 +4,7 @@
  * The program loads the library by path (dlopen, or LoadLibrary on
  * Windows), binds every exported routine and data symbol by name and runs a
  * fixed table of calls: the registry's life cycle, the data symbols, the
- * kernels at fixed points and batches of the equilibrium solver.  A routine
- * whose name is still pending in the export list is skipped, and must not
- * resolve.
+ * kernels at fixed points and batches of the equilibrium solver.
  *
  * Two kinds of result:
  *   - checks that hold on every platform (the registry reads 0 at load, a
@@ -41,7 +39,6 @@
 typedef struct {
   const char *name;
   int is_data;
-  int pending;
 } export_name;
 
 static const export_name export_names[] = {
@@ -96,12 +93,6 @@ static void check(int ok, const char *fmt, ...) {
   vprintf(fmt, ap);
   printf("\n");
   va_end(ap);
-}
-
-static int is_built(const char *name) {
-  for (size_t i = 0; i < EXPORT_COUNT; i++)
-    if (strcmp(export_names[i].name, name) == 0) return !export_names[i].pending;
-  return 0;
 }
 
 /* Binds a routine or a data symbol; a missing one is a failure. */
@@ -277,17 +268,13 @@ static double phid_minus_03(const double *x) { return phid_fn(x) - 0.3; }
 
 /* ---- Cases -------------------------------------------------------------------*/
 
-/* Every name of the list resolves exactly when it is built, undecorated:
- * no leading underscore, no stdcall "@n" suffix. */
+/* Every name of the list resolves, undecorated: no leading underscore, no
+ * stdcall "@n" suffix. */
 static void case_names(void) {
   char decorated[128];
   for (size_t i = 0; i < EXPORT_COUNT; i++) {
     const char *name = export_names[i].name;
     void *p = lib_sym(name);
-    if (export_names[i].pending) {
-      check(p == NULL, "%s resolves but is pending in the export list", name);
-      continue;
-    }
     check(p != NULL, "%s does not resolve", name);
     snprintf(decorated, sizeof decorated, "_%s", name);
     check(lib_sym(decorated) == NULL, "decorated %s resolves", decorated);
@@ -639,34 +626,25 @@ static void case_batch(void) {
 typedef struct {
   const char *name;
   void (*run)(void);
-  const char *needs[7];
 } test_case;
 
 static const test_case cases[] = {
-    {"names", case_names, {NULL}},
-    {"lifecycle", case_lifecycle, {"init_kzrv_dll__", NULL}},
-    {"layout", case_layout, {"init_kzrv_dll__", "get_pr_kzrv__", "get_pf_prior_kzrv__", NULL}},
-    {"phid", case_phid,
-     {"bivariate_trivariate_normal_MP_phid_", "bivariate_trivariate_normal_MP_phi_",
-      "phid_test__", NULL}},
-    {"response and prior", case_response_prior, {"get_pr_kzrv__", "get_pf_prior_kzrv__", NULL}},
-    {"joint probabilities", case_joint, {"get_pc_kzrv__", "get_pf_numerator_kzrv__", NULL}},
-    {"bvn", case_bvn, {"bivariate_trivariate_normal_MP_bvn_", NULL}},
-    {"cdfbvn", case_cdfbvn, {"get_cdfbvn__", NULL}},
-    {"bvnd", case_bvnd, {"bivariate_trivariate_normal_MP_bvnd_", NULL}},
-    {"kaiser", case_kaiser, {"eigen_MP_kaiser_", NULL}},
-    {"isok", case_isok, {"isok_pset__", NULL}},
-    {"zeroin", case_zeroin, {"zeroin_", "bivariate_trivariate_normal_MP_phid_", NULL}},
-    {"integrator", case_integrator,
-     {"bivariate_trivariate_normal_MP_krnrdd_", "bivariate_trivariate_normal_MP_adoned_",
-      "bivariate_trivariate_normal_MP_phid_", NULL}},
-    {"trivariate", case_trivariate,
-     {"bivariate_trivariate_normal_MP_tvnd_", "bivariate_trivariate_normal_MP_trvfnd_", NULL}},
-    {"residual", case_residual,
-     {"init_kzrv_dll__", "eq_pfrc_kzrv__", "eq_pfrc_kzrv_func__", NULL}},
-    {"batch", case_batch,
-     {"init_kzrv_dll__", "solve_eq_kzrv__", "eq_pfrc_kzrv__", "get_pf_prior_kzrv__", "zeroin_",
-      "eq_pfrc_kzrv_func__", NULL}},
+    {"names", case_names},
+    {"lifecycle", case_lifecycle},
+    {"layout", case_layout},
+    {"phid", case_phid},
+    {"response and prior", case_response_prior},
+    {"joint probabilities", case_joint},
+    {"bvn", case_bvn},
+    {"cdfbvn", case_cdfbvn},
+    {"bvnd", case_bvnd},
+    {"kaiser", case_kaiser},
+    {"isok", case_isok},
+    {"zeroin", case_zeroin},
+    {"integrator", case_integrator},
+    {"trivariate", case_trivariate},
+    {"residual", case_residual},
+    {"batch", case_batch},
 };
 
 int main(int argc, char **argv) {
@@ -690,16 +668,7 @@ int main(int argc, char **argv) {
   }
   bind_data();
 
-  for (size_t c = 0; c < sizeof cases / sizeof cases[0]; c++) {
-    const char *missing = NULL;
-    for (const char *const *need = cases[c].needs; *need != NULL; need++)
-      if (!is_built(*need)) missing = *need;
-    if (missing != NULL) {
-      printf("skipped %s: %s is not built yet\n", cases[c].name, missing);
-      continue;
-    }
-    cases[c].run();
-  }
+  for (size_t c = 0; c < sizeof cases / sizeof cases[0]; c++) cases[c].run();
 
 #ifdef KZRV_EXPECTED_VALUES
   if (!out_of_step)

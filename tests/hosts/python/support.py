@@ -2,9 +2,7 @@
 and the reference tables.
 
 KZRV_LIBRARY names the built library (CTest sets it); without it the
-package's own search applies (the installed-tree run).  A routine marked
-"pending" in export/symbols.list is not built yet: tests of it are skipped,
-and every other routine must be there.
+package's own search applies (the installed-tree run).
 """
 import math
 import os
@@ -12,7 +10,6 @@ import re
 import shutil
 import struct
 import tempfile
-import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
@@ -33,25 +30,6 @@ def permute(pset, to):
 
 def bits(x):
     return struct.pack("<d", x)
-
-
-def pending_routines():
-    names = set()
-    with open(os.path.join(SOURCE, "export", "symbols.list")) as f:
-        for line in f:
-            fields = line.split()
-            if len(fields) == 3 and fields[2] == "pending":
-                names.add(fields[1])
-    return names
-
-
-PENDING = pending_routines()
-
-
-def requires(*routines):
-    """Skips a test while one of its routines is still pending."""
-    waiting = sorted(set(routines) & PENDING)
-    return unittest.skipIf(bool(waiting), "pending: " + ", ".join(waiting))
 
 
 def read_inc(name):
@@ -167,31 +145,46 @@ def c_types():
     }
 
 
+def _c_type(types, decl):
+    """The ctypes type of a C declaration, with or without its name."""
+    def plain(d):
+        d = re.sub(r"\bconst\s+", "", d)
+        return re.sub(r"\s*\*\s*", " *", " ".join(d.split())).strip()
+    decl = plain(decl)
+    return types[decl] if decl in types else types[plain(re.sub(r"\w+$", "", decl))]
+
+
+def _signature(types, restype, args):
+    args = args.strip()
+    return (_c_type(types, restype),
+            [] if args in ("", "void") else [_c_type(types, a) for a in args.split(",")])
+
+
 def header_signatures(header):
     """{name: (restype, argtypes)} of every function declared in
     include/<header>, in ctypes types."""
     types = c_types()
-
-    def c_type(decl, name=None):
-        decl = re.sub(r"\bconst\s+", "", decl).strip()
-        if name:
-            decl = re.sub(r"\b%s$" % re.escape(name), "", decl).strip()
-        return types[re.sub(r"\s*\*\s*", " *", decl).strip()]
-
     with open(os.path.join(SOURCE, "include", header)) as f:
         text = re.sub(r"/\*.*?\*/", "", f.read(), flags=re.S)
-    out = {}
-    for restype, name, args in re.findall(r"^([\w ]+?\**)\s*(\w+)\(([^)]*)\);", text, re.M):
-        argtypes = [] if args.strip() == "void" else [
-            c_type(a, re.findall(r"\w+$", a.strip())[0]) for a in args.split(",")]
-        out[name] = (c_type(restype), argtypes)
-    return out
+    return {name: _signature(types, restype, args) for restype, name, args in
+            re.findall(r"^([\w ]+?\**)\s*(\w+)\(([^)]*)\);", text, re.M)}
+
+
+def list_signatures(symbols_list):
+    """{name: (restype, argtypes)} of the routines of an export list whose
+    lines give their types ("func <ret> <name>(<arg types>)"); lines
+    without types are left out."""
+    types = c_types()
+    with open(os.path.join(SOURCE, symbols_list)) as f:
+        found = [re.match(r"func\s+(.+?)\s*\b(\w+)\((.*)\)", line.strip()) for line in f]
+    return {m.group(2): _signature(types, m.group(1), m.group(3)) for m in found if m}
 
 
 def exported_functions(symbols_list):
     """The routines of an export list (export/ or libkzrv/symbols.list)."""
     with open(os.path.join(SOURCE, symbols_list)) as f:
-        return {line.split()[1] for line in f if line.startswith("func ")}
+        return {line.split("(")[0].split()[-1].lstrip("*") for line in f
+                if line.startswith("func ")}
 
 
 def refined_table():

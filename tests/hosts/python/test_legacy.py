@@ -15,7 +15,7 @@ import kzrv
 from kzrv import _signatures, legacy
 from kzrv._inputs import np
 from support import (REVERSED, FreshCopy, RandomSets, bits, exported_functions,
-                     header_signatures, host_values, permute, read_inc, requires)
+                     header_signatures, host_values, list_signatures, permute, read_inc)
 
 nan = float("nan")
 
@@ -77,6 +77,13 @@ class Binding(unittest.TestCase):
             fn = getattr(LIB.raw, name)
             self.assertEqual((fn.restype, fn.argtypes), want, name)
 
+    def test_the_table_against_the_types_of_the_export_list(self):
+        typed = list_signatures(os.path.join("export", "symbols.list"))
+        self.assertTrue(typed, "the export list gives the types")
+        self.assertEqual(set(typed), set(_signatures.LEGACY))
+        for name, want in typed.items():
+            self.assertEqual(_signatures.LEGACY[name], want, name)
+
 
 class RegistryAndData(unittest.TestCase):
     def setUp(self):
@@ -108,7 +115,6 @@ class RegistryAndData(unittest.TestCase):
         again = (ctypes.c_double * 14).in_dll(lib.raw.cdll, "global_variables_MP_g_pset.data")
         self.assertEqual(again[4], 2.5)
 
-    @requires("isok_pset__")
     def test_validation_before_the_registry_is_set(self):
         self.assertEqual(self.lib.check(VALID), -8)
         self.lib.init()
@@ -156,7 +162,6 @@ class NormalKernels(unittest.TestCase):
                 arrays = fn(*[np.array(a) for a in args])
                 self.assertEqual([bits(g) for g in arrays.tolist()], [bits(g) for g in got])
 
-    @requires("bivariate_trivariate_normal_MP_bvn_", "get_cdfbvn__")
     def test_bvn_and_cdfbvn(self):
         for h, k, r, want in host_values("bvn"):
             self.assertLess(abs(LIB.bvn(h, k, r) - want), 2e-8, (h, k, r))
@@ -165,12 +170,10 @@ class NormalKernels(unittest.TestCase):
         self.assertEqual(LIB.bvn([0.0, 0.5], 0.0, 0.5),
                          [LIB.bvn(0.0, 0.0, 0.5), LIB.bvn(0.5, 0.0, 0.5)])
 
-    @requires("bivariate_trivariate_normal_MP_bvnd_")
     def test_bvnd(self):
         for h, k, r, want in host_values("bvn"):
             self.assertLess(abs(LIB.bvnd(h, k, r) - want), 5e-16, (h, k, r))
 
-    @requires("bivariate_trivariate_normal_MP_tvnd_", "bivariate_trivariate_normal_MP_trvfnd_")
     def test_tvn_and_its_hand_over_variables(self):
         for row in host_values("tvn"):
             self.assertLess(abs(LIB.tvn(row[:3], row[3:6]) - row[6]), 1e-14, row)
@@ -190,7 +193,6 @@ class NormalKernels(unittest.TestCase):
 
 
 class Utilities(unittest.TestCase):
-    @requires("zeroin_")
     def test_zeroin(self):
         dottie, = host_values("dottie")[0]
         x = LIB.zeroin(lambda x: math.cos(x) - x, 0.0, 1.0, 1e-12)
@@ -199,7 +201,6 @@ class Utilities(unittest.TestCase):
         self.assertEqual(LIB.zeroin(lambda x: calls.append(x) or x + 2.0, 0.0, 1.0, 1e-9), 0.0)
         self.assertEqual(calls, [0.0, 1.0], "no sign change: the two ends only")
 
-    @requires("zeroin_")
     def test_an_exception_in_f_comes_back(self):
         def f(x):
             if x > 0.2:
@@ -208,7 +209,6 @@ class Utilities(unittest.TestCase):
         with self.assertRaises(ZeroDivisionError):
             LIB.zeroin(f, 0.0, 1.0, 1e-9)
 
-    @requires("bivariate_trivariate_normal_MP_adoned_", "bivariate_trivariate_normal_MP_krnrdd_")
     def test_integration(self):
         self.assertLess(abs(LIB.integrate(math.exp, 0.0, 1.0, 1e-14) - (math.e - 1)), 1e-14)
         # Exact for this degree up to rounding and the last digits of the
@@ -217,7 +217,6 @@ class Utilities(unittest.TestCase):
         self.assertLess(abs(result - 1 / 21), 1e-15)
         self.assertTrue(0 <= err < 1e-14, err)
 
-    @requires("eigen_MP_kaiser_")
     def test_eigen(self):
         for row in host_values("eigen"):
             m = [[row[i + 3 * j] for j in range(3)] for i in range(3)]
@@ -236,7 +235,6 @@ class Utilities(unittest.TestCase):
                 self.assertLess(max(abs(mu[i] - lam * u[i]) for i in range(3)), 1e-13)
         self.assertEqual(LIB.eigen([[0.0]] * 0).fault, 1)
 
-    @requires("eigen_MP_kaiser_")
     @unittest.skipIf(np is None, "numpy not available")
     def test_eigen_numpy(self):
         m = np.array([[2.0, 1.0], [1.0, 2.0]])
@@ -259,14 +257,12 @@ class Model(unittest.TestCase):
         named = dict(zip(kzrv.PARAMETERS, s))
         self.assertEqual(LIB.pf_prior(named), LIB.pf_prior(s))
 
-    @requires("isok_pset__")
     def test_validation_codes(self):
         for pset, code in CODE_CASES:
             self.assertEqual(LIB.check(pset), code, pset)
             self.assertNotIn("unknown", legacy.describe(code))
         self.assertEqual(LIB.check([c[0] for c in CODE_CASES]), [c[1] for c in CODE_CASES])
 
-    @requires("solve_eq_kzrv__")
     def test_batch_with_known_equilibria(self):
         rows = host_values("eq")
         sols = LIB.solve([r[:14] for r in rows], tol=1e-12)
@@ -284,7 +280,6 @@ class Model(unittest.TestCase):
         self.assertEqual(list(LIB.g_pset), rows[-1][:14], "g_pset holds the last set")
         self.assertEqual(LIB.solve(rows[0][:14], 1e-12), sols[0])
 
-    @requires("solve_eq_kzrv__", "isok_pset__")
     def test_an_invalid_set_fills_the_batch_with_minus_one(self):
         bad = CODE_CASES[5][0]
         sols = LIB.solve([VALID, bad, VALID], 1e-10)
@@ -292,8 +287,6 @@ class Model(unittest.TestCase):
         self.assertEqual(LIB.check([VALID, bad, VALID]), [1, -6, 1])
         self.assertEqual(list(LIB.g_pset), bad)
 
-    @requires("solve_eq_kzrv__", "isok_pset__", "get_pc_kzrv__", "get_pf_numerator_kzrv__",
-              "eq_pfrc_kzrv__")
     def test_a_permuted_layout_gives_the_same_results(self):
         sets = [r[:14] for r in host_values("eq")]
         q = 0.3
@@ -312,7 +305,6 @@ class Model(unittest.TestCase):
             LIB.init()
         self.assertEqual(repr(got), repr(plain))
 
-    @requires("solve_eq_kzrv__", "zeroin_", "eq_pfrc_kzrv__", "eq_pfrc_kzrv_func__")
     def test_the_batch_is_zeroin_on_the_residual_of_g_pset(self):
         rows = host_values("eq")
         sol = LIB.solve(rows[1][:14], 1e-9)
@@ -323,7 +315,6 @@ class Model(unittest.TestCase):
         self.assertEqual(bits(LIB.eq_pfrc_func(x)), bits(res))
         self.assertLess(abs(res), 1e-8)
 
-    @requires("solve_eq_kzrv__")
     def test_flat_array_batch_without_copy(self):
         rows = [r[:14] for r in host_values("eq")]
         flat = array.array("d", [v for r in rows for v in r])
@@ -333,7 +324,6 @@ class Model(unittest.TestCase):
         with self.assertRaises(ValueError):
             LIB.solve(array.array("d", [0.0] * 13))
 
-    @requires("solve_eq_kzrv__")
     @unittest.skipIf(np is None, "numpy not available")
     def test_numpy_batch_without_copy(self):
         rows = [r[:14] for r in host_values("eq")]

@@ -17,7 +17,7 @@ import kzrv
 from kzrv import _loading, _reentrant, _signatures, legacy
 from kzrv._inputs import np
 from support import (REVERSED, RandomSets, bits, exported_functions, header_signatures,
-                     permute, read_inc)
+                     list_signatures, permute, read_inc)
 
 nan = float("nan")
 
@@ -83,6 +83,13 @@ class Binding(unittest.TestCase):
             self.assertEqual(_signatures.REENTRANT[name], want, name)
             fn = getattr(RE.raw, name)
             self.assertEqual((fn.restype, fn.argtypes), want, name)
+
+    def test_the_table_against_the_types_of_the_export_list(self):
+        typed = list_signatures(os.path.join("libkzrv", "symbols.list"))
+        self.assertTrue(typed, "the export list gives the types")
+        self.assertEqual(set(typed), set(_signatures.REENTRANT))
+        for name, want in typed.items():
+            self.assertEqual(_signatures.REENTRANT[name], want, name)
 
     def test_version(self):
         self.assertEqual(RE.raw.kzrv_version(), 100)

@@ -1,14 +1,12 @@
 # kzrv.R against the real built lib_kZRV.
 #   Rscript tests/hosts/r/test_kzrv.R <kzrv.R to source> [source tree]
 # KZRV_LIBRARY names the library (CTest sets it for the build tree; the
-# installed-tree run leaves it unset).  Tests of routines still marked
-# "pending" in export/symbols.list are skipped; every other one must pass.
+# installed-tree run leaves it unset).
 args <- commandArgs(trailingOnly = TRUE)
 source(args[1])
 root <- if (length(args) >= 2) args[2] else "."
 
 failures <- 0L
-skipped <- character(0)
 expect <- function(ok, what) {
   if (!isTRUE(ok)) {
     failures <<- failures + 1L
@@ -17,16 +15,7 @@ expect <- function(ok, what) {
 }
 near <- function(got, want, tol) length(got) == length(want) && all(abs(got - want) <= tol)
 
-pending <- local({
-  lines <- strsplit(trimws(readLines(file.path(root, "export", "symbols.list"))), "[ \t]+")
-  vapply(Filter(function(f) length(f) == 3 && f[3] == "pending", lines), `[`, "", 2)
-})
-case <- function(name, routines, body) {
-  waiting <- intersect(routines, pending)
-  if (length(waiting)) {
-    skipped <<- c(skipped, name)
-    return(invisible())
-  }
+case <- function(name, body) {
   tryCatch(body, error = function(e) expect(FALSE, paste(name, "raised", conditionMessage(e))))
 }
 
@@ -64,7 +53,7 @@ case_codes <- c(1L, -1L, -9L, -9L, -9L, -6L, -7L, 1L, -9L, -7L)
 colnames(code_cases) <- kzrv_parameters
 
 # ---- loading ---------------------------------------------------------------
-case("loading", character(0), {
+case("loading", {
   env <- Sys.getenv("KZRV_LIBRARY", "")
   kzrv_load()
   if (nzchar(env)) {
@@ -89,7 +78,7 @@ case("loading", character(0), {
 })
 
 # ---- kernels ---------------------------------------------------------------
-case("phi", c("phid_test__"), {
+case("phi", {
   tab <- do.call(rbind, lapply(read_inc("phid_table.inc"), `[[`, "values"))
   z <- c(tab[, 1], -tab[, 1])
   want <- c(tab[, 2], tab[, 3])
@@ -99,7 +88,7 @@ case("phi", c("phid_test__"), {
   expect(is.nan(kzrv_phi(NaN)), "Phi passes NaN")
 })
 
-case("bvn", c("get_cdfbvn__"), {
+case("bvn", {
   tab <- host_values("bvn")
   expect(near(kzrv_bvn(tab[, 1], tab[, 2], tab[, 3]), tab[, 4], 2e-8), "bvn against mpmath")
   expect(identical(kzrv_cdfbvn(0, 0, 0), 0.25), "cdfbvn(0, 0, 0) is 1/4")
@@ -108,7 +97,7 @@ case("bvn", c("get_cdfbvn__"), {
 })
 
 # ---- model -----------------------------------------------------------------
-case("response and prior", c("get_pr_kzrv__", "get_pf_prior_kzrv__", "phid_test__"), {
+case("response and prior", {
   expect(abs(kzrv_pr(0.5, valid) - kzrv_phi(sqrt(2))) <= 1e-16, "pr worked example")
   expect(identical(kzrv_pr(c(0, 0.5), valid), c(1, kzrv_pr(0.5, valid))), "pr vectorised")
   s <- valid
@@ -119,7 +108,7 @@ case("response and prior", c("get_pr_kzrv__", "get_pf_prior_kzrv__", "phid_test_
          "prior over a batch")
 })
 
-case("joint probabilities", c("get_pc_kzrv__", "get_pf_numerator_kzrv__", "phid_test__"), {
+case("joint probabilities", {
   q <- c(0, 0.25, 1)
   pa <- kzrv_pc(q, valid) + kzrv_pf_numerator(q, valid)
   # At q = 0 A acts when v_A > s_A.
@@ -127,7 +116,7 @@ case("joint probabilities", c("get_pc_kzrv__", "get_pf_numerator_kzrv__", "phid_
   expect(all(pa <= 1), "pa is a probability")
 })
 
-case("validation codes", c("solve_eq_kzrv__", "isok_pset__"), {
+case("validation codes", {
   codes <- kzrv_check(code_cases)
   expect(identical(codes, case_codes), paste("codes", toString(codes)))
   expect(identical(kzrv_meaning(-6L), "correlation of party B's v and w beyond +-1"), "meaning")
@@ -140,7 +129,7 @@ case("validation codes", c("solve_eq_kzrv__", "isok_pset__"), {
   expect(!anyNA(kzrv_meaning(case_codes)), "every code has a meaning")
 })
 
-case("batch with known equilibria", c("solve_eq_kzrv__", "isok_pset__"), {
+case("batch with known equilibria", {
   tab <- host_values("eq")
   sets <- t(tab[, 1:14])
   res <- kzrv_solve(sets, tol = 1e-12)
@@ -157,7 +146,7 @@ case("batch with known equilibria", c("solve_eq_kzrv__", "isok_pset__"), {
          "the data frame is the library's batch")
 })
 
-case("an invalid set", c("solve_eq_kzrv__", "isok_pset__"), {
+case("an invalid set", {
   bad <- code_cases[6, ]
   batch <- rbind(valid, bad, valid)
   expect(all(kzrv_solve_batch(batch) == -1), "the library fills the batch with -1")
@@ -168,7 +157,7 @@ case("an invalid set", c("solve_eq_kzrv__", "isok_pset__"), {
   expect(identical(res$x[c(1, 3)], rep(alone$x, 2)), "the valid sets are solved")
 })
 
-case("a permuted layout", c("solve_eq_kzrv__", "isok_pset__"), {
+case("a permuted layout", {
   tab <- host_values("eq")
   sets <- tab[, 1:14]
   colnames(sets) <- kzrv_parameters
@@ -180,7 +169,7 @@ case("a permuted layout", c("solve_eq_kzrv__", "isok_pset__"), {
   expect(identical(kzrv_check(code_cases[, c(8, 3, 14, 1, 12, 5, 10, 7, 2, 13, 4, 9, 6, 11)]), case_codes), "codes, shuffled")
 })
 
-case("residual", c("eq_pfrc_kzrv__", "solve_eq_kzrv__", "isok_pset__"), {
+case("residual", {
   set <- host_values("eq")[2, 1:14]
   sol <- kzrv_solve(set, tol = 1e-12)
   r <- kzrv_eq_pfrc(c(0, sol$x), set)
@@ -189,7 +178,6 @@ case("residual", c("eq_pfrc_kzrv__", "solve_eq_kzrv__", "isok_pset__"), {
   expect(r$pr[1] == 1, "pr(0) = 1 when v_B is above c_B")
 })
 
-if (length(skipped)) cat("skipped (routines pending):", paste(skipped, collapse = "; "), "\n")
 if (failures > 0L) {
   cat(failures, "failure(s)\n")
   quit(status = 1)
