@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/host_library.hpp"
+#include "support/host_library.hpp"
 #include "kzrv.h"
 #include "tests/support/bits.hpp"
 

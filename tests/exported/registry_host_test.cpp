@@ -1,7 +1,7 @@
 // The registry, the working set and the first model routines, seen by a host.
 #include <cmath>
 
-#include "host/host_library.hpp"
+#include "support/host_library.hpp"
 
 namespace {
 

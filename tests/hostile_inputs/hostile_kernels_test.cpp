@@ -2,8 +2,8 @@
 // hostile host: every argument position with every special value.
 #include <algorithm>
 
-#include "host/host_library.hpp"
-#include "hostile/hostile.hpp"
+#include "support/host_library.hpp"
+#include "hostile_inputs/hostile.hpp"
 
 namespace {
 

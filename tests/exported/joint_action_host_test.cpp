@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "host/host_library.hpp"
+#include "support/host_library.hpp"
 #include "tests/support/bits.hpp"
 
 namespace {

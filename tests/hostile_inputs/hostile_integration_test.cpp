@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "host/host_library.hpp"
-#include "hostile/hostile.hpp"
+#include "support/host_library.hpp"
+#include "hostile_inputs/hostile.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "host/host_library.hpp"
+#include "support/host_library.hpp"
 
 namespace {
 

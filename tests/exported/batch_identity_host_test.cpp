@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/support/random_sets.hpp"
-#include "host/host_library.hpp"
+#include "support/host_library.hpp"
 #include "tests/support/bits.hpp"
 
 namespace {

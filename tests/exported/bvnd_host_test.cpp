@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 
-#include "host/host_library.hpp"
+#include "support/host_library.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <array>
 
-#include "host/host_library.hpp"
-#include "hostile/hostile.hpp"
+#include "support/host_library.hpp"
+#include "hostile_inputs/hostile.hpp"
 
 namespace {
 
