@@ -130,10 +130,16 @@ def _result(sets, results, info, sens):
 
 
 def _names(numbers, name_of):
+    """The name of each number, each distinct number looked up once (codes
+    and statuses span a few values: a table indexed by the number)."""
+    if np is not None:
+        if numbers.size == 0:
+            return np.empty(numbers.shape, dtype=object)
+        low, high = int(numbers.min()), int(numbers.max())
+        table = np.array([name_of(v) for v in range(low, high + 1)], dtype=object)
+        return table[numbers - low]
     names = {}
-    values = numbers.tolist() if np is not None else numbers
-    out = [names.setdefault(v, name_of(v)) for v in values]
-    return np.array(out, dtype=object) if np is not None else out
+    return [names[v] if v in names else names.setdefault(v, name_of(v)) for v in numbers]
 
 
 def _flags(numbers):
