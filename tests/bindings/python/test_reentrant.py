@@ -3,8 +3,8 @@ bindings against include/kzrv.h, the threaded batch bit for bit against
 lib_kZRV's routines on seeded sets, every equilibrium against the mpmath
 table, and the validation of batches.
 
-Run with the package installed (tests/hosts/python/make_venv.py):
-    PYTHONPATH=tests/hosts/python venv/bin/python -m unittest test_reentrant
+Run with the package installed (tests/bindings/python/make_venv.py):
+    PYTHONPATH=tests/bindings/python venv/bin/python -m unittest test_reentrant
 """
 import array
 import ctypes

@@ -1,8 +1,8 @@
 """kzrv's per-set solve and validation, its namespace and its input forms,
 against the mpmath equilibria and against lib_kZRV's own batch solver.
 
-Run with the package installed (tests/hosts/python/make_venv.py):
-    PYTHONPATH=tests/hosts/python venv/bin/python -m unittest test_api
+Run with the package installed (tests/bindings/python/make_venv.py):
+    PYTHONPATH=tests/bindings/python venv/bin/python -m unittest test_api
 """
 import array
 import inspect

@@ -2,8 +2,8 @@
 lib_kZRV, under numpy's broadcasting and for any strides, dtypes and
 shapes; scalars give floats; the values against the mpmath tables.
 
-Run with the package installed (tests/hosts/python/make_venv.py):
-    PYTHONPATH=tests/hosts/python venv/bin/python -m unittest test_kernels
+Run with the package installed (tests/bindings/python/make_venv.py):
+    PYTHONPATH=tests/bindings/python venv/bin/python -m unittest test_kernels
 """
 import math
 import unittest

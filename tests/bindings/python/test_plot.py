@@ -1,9 +1,9 @@
 """kzrv.plot_residual drawn to a PNG file: the curve over the beliefs and
 the equilibria marked where kzrv.equilibria finds them.
 
-Run with the package installed (tests/hosts/python/make_venv.py):
-    MPLBACKEND=Agg PYTHONPATH=tests/hosts/python venv/bin/python -m unittest test_plot
-The file goes to $KZRV_PLOT_DIR (CTest: the build's tests/hosts/python/plots*)
+Run with the package installed (tests/bindings/python/make_venv.py):
+    MPLBACKEND=Agg PYTHONPATH=tests/bindings/python venv/bin/python -m unittest test_plot
+The file goes to $KZRV_PLOT_DIR (CTest: the build's tests/bindings/python/plots*)
 or a temporary directory.
 """
 import os

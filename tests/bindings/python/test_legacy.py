@@ -1,8 +1,8 @@
 """kzrv.legacy, lib_kZRV's own surface, against the library the package
 carries (or $KZRV_LIBRARY).
 
-Run with the package installed (tests/hosts/python/make_venv.py):
-    PYTHONPATH=tests/hosts/python venv/bin/python -m unittest test_legacy
+Run with the package installed (tests/bindings/python/make_venv.py):
+    PYTHONPATH=tests/bindings/python venv/bin/python -m unittest test_legacy
 """
 import array
 import ctypes

@@ -2,7 +2,7 @@
 """kzrv.bvnd on 10^6 points against a C loop over kzrv_bvnd on the same
 points, with the package's own libkzrv: a benchmark program, never a test.
 
-    PYTHONPATH=tests/hosts/python venv/bin/python tests/hosts/python/bench_bvnd.py [N] [REPEATS]
+    PYTHONPATH=tests/bindings/python venv/bin/python tests/bindings/python/bench_bvnd.py [N] [REPEATS]
 
 The two alternate, REPEATS times each (default 7); prints the best time of
 each and their ratio (one run: the machine's load moves the figures), after

@@ -2,8 +2,8 @@
 that names the argument and what it expected; nothing is padded,
 truncated, rounded or wrapped.
 
-Run with the package installed (tests/hosts/python/make_venv.py):
-    PYTHONPATH=tests/hosts/python venv/bin/python -m unittest test_arguments
+Run with the package installed (tests/bindings/python/make_venv.py):
+    PYTHONPATH=tests/bindings/python venv/bin/python -m unittest test_arguments
 """
 import array
 import math

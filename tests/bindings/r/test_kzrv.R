@@ -1,5 +1,5 @@
 # kzrv.R against the real built lib_kZRV.
-#   Rscript tests/hosts/r/test_kzrv.R <kzrv.R to source> [source tree]
+#   Rscript tests/bindings/r/test_kzrv.R <kzrv.R to source> [source tree]
 # KZRV_LIBRARY names the library (CTest sets it for the build tree; the
 # installed-tree run leaves it unset).
 args <- commandArgs(trailingOnly = TRUE)

@@ -2,9 +2,9 @@
 kzrv.equilibria bit for bit, however the sets are partitioned, and after a
 worker is killed in the middle of a run.
 
-Run with the package installed (tests/hosts/python/make_venv.py) and the
+Run with the package installed (tests/bindings/python/make_venv.py) and the
 tests directory on the path:
-    PYTHONPATH=tests/hosts/python venv/bin/python -m unittest test_dask
+    PYTHONPATH=tests/bindings/python venv/bin/python -m unittest test_dask
 """
 import os
 import pickle

@@ -2,8 +2,8 @@
 sensitivities, against the mpmath equilibria and the central differences
 of re-solved mpmath equilibria.
 
-Run with the package installed (tests/hosts/python/make_venv.py):
-    PYTHONPATH=tests/hosts/python venv/bin/python -m unittest test_refined
+Run with the package installed (tests/bindings/python/make_venv.py):
+    PYTHONPATH=tests/bindings/python venv/bin/python -m unittest test_refined
 """
 import math
 import unittest
