@@ -92,8 +92,11 @@ class Binding(unittest.TestCase):
             self.assertEqual(_signatures.REENTRANT[name], want, name)
 
     def test_version(self):
-        self.assertEqual(RE.raw.kzrv_version(), 100)
-        self.assertEqual(RE.version(), "0.1.0")
+        # The package's version is the library's (tests/versions.cmake ties
+        # both to the project's).
+        self.assertEqual(RE.version(), kzrv.__version__)
+        major, minor, patch = (int(p) for p in kzrv.__version__.split("."))
+        self.assertEqual(RE.raw.kzrv_version(), major * 10000 + minor * 100 + patch)
 
     def test_kernels_as_legacy(self):
         gen = RandomSets(4)
