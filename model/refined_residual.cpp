@@ -95,11 +95,15 @@ struct CaseSlope {
   double value, dq;
 };
 
-inline CaseSlope case_slope(double q, const Params& p, const CaseLayout& cl, double s_aw,
-                            const BvndLimit& h) noexcept {
-  const Forms f = forms(q, p, cl, s_aw);
-  const double value = bvnd(h, f.k, f.rho);
-  const UpperPartials d = upper_partials_kr(h.h, f.k, f.rho);
+// The gradient of L in the case's variance v, mean m and covariance c at
+// fixed h (k = -m / sqrt(v), rho = c / (s_aw sqrt(v))), and dL/dq through
+// dv/dq, dm/dq and dc/dq.
+struct FormGradient {
+  double g_v, g_m, g_c, dq;
+};
+
+inline FormGradient form_gradient(double q, const Params& p, const CaseLayout& cl, double s_aw,
+                                  const Forms& f, const UpperPartials& d) noexcept {
   const double var_u = at(p, cl.var_u), cov_vu = at(p, cl.cov_vu);
   const double cov_vo = at(p, cl.cov_vo), mean_u = at(p, cl.mean_u);
   const double g_v = ratio(-(times(d.dk, f.k) + times(d.dr, f.rho)), 2.0 * f.v);
@@ -108,7 +112,15 @@ inline CaseSlope case_slope(double q, const Params& p, const CaseLayout& cl, dou
   const double v_q = -2.0 * (1.0 - q) * p.svva + 2.0 * q * var_u + 2.0 * (1.0 - 2.0 * q) * cov_vu;
   const double m_q = mean_u - p.mva;
   const double c_q = (var_u - p.sawa) - (cov_vu - cov_vo);
-  return CaseSlope{value, g_v * v_q + g_m * m_q + g_c * c_q};
+  return FormGradient{g_v, g_m, g_c, g_v * v_q + g_m * m_q + g_c * c_q};
+}
+
+inline CaseSlope case_slope(double q, const Params& p, const CaseLayout& cl, double s_aw,
+                            const BvndLimit& h) noexcept {
+  const Forms f = forms(q, p, cl, s_aw);
+  const double value = bvnd(h, f.k, f.rho);
+  const UpperPartials d = upper_partials_kr(h.h, f.k, f.rho);
+  return CaseSlope{value, form_gradient(q, p, cl, s_aw, f, d).dq};
 }
 
 // L (or `known`, when it is not NaN), its derivative in q and its partials
@@ -123,19 +135,12 @@ CasePartials case_partials(double q, const Params& p, const CaseLayout& cl, doub
   const double h = hl.h;
   const Forms f = forms(q, p, cl, s_aw);
   const UpperPartials d = upper_partials(h, f.k, f.rho);
-  const double var_u = at(p, cl.var_u), cov_vu = at(p, cl.cov_vu);
-  const double cov_vo = at(p, cl.cov_vo), mean_u = at(p, cl.mean_u);
   const double g_a = ratio(-(times(d.dh, h) + times(d.dr, f.rho)), 2.0 * a);
   const double g_n = ratio(d.dh, s_aw);
-  const double g_v = ratio(-(times(d.dk, f.k) + times(d.dr, f.rho)), 2.0 * f.v);
-  const double g_m = ratio(-d.dk, f.sv);
-  const double g_c = ratio(d.dr, s_aw * f.sv);
-  const double v_q = -2.0 * (1.0 - q) * p.svva + 2.0 * q * var_u + 2.0 * (1.0 - 2.0 * q) * cov_vu;
-  const double m_q = mean_u - p.mva;
-  const double c_q = (var_u - p.sawa) - (cov_vu - cov_vo);
+  const FormGradient fg = form_gradient(q, p, cl, s_aw, f, d);
+  const double g_v = fg.g_v, g_m = fg.g_m, g_c = fg.g_c;
 
-  CasePartials out{known == known ? known : bvnd(hl, f.k, f.rho),
-                   g_v * v_q + g_m * m_q + g_c * c_q, {}};
+  CasePartials out{known == known ? known : bvnd(hl, f.k, f.rho), fg.dq, {}};
   double* g = out.d;
   g[q_svva] += g_v * (1.0 - q) * (1.0 - q);
   if (cl.var_u >= 0) g[cl.var_u] += g_v * q * q + g_c * q;
