@@ -90,6 +90,23 @@ class Input {
   const std::uint8_t* end_;
 };
 
+// A parameter of a set at 0-based position (standard layout): a plain value
+// of the model's size, a covariance that keeps the set valid more often
+// than not, or any double.
+inline double model_parameter(Input& in, int position) {
+  const std::uint8_t s = in.byte();
+  if (s < 40) return in.real();
+  const bool variance = position == 4 || position == 8 || position == 12;
+  if (variance) return in.between(0.0, 3.0);
+  if (position >= 5 && position <= 13) return in.between(-0.6, 0.6);
+  return in.between(-3.0, 3.0);
+}
+
+// A probability, NaN, or within err of [0, 1].
+inline bool in_unit(double v, double err) {
+  return std::isnan(v) || (v >= -err && v <= 1.0 + err);
+}
+
 // What a target prints about the failing call besides the property.
 inline void (*describe_failure)() = nullptr;
 

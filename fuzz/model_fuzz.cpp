@@ -32,19 +32,6 @@ std::int32_t* const registry[14] = {
 constexpr double guard_value = -5.55e55;
 constexpr int guard = 4;
 
-// A parameter: a plain value of the model's size, a covariance that keeps
-// the set valid more often than not, or any double.
-double parameter(fuzz::Input& in, int position) {
-  const std::uint8_t s = in.byte();
-  if (s < 40) return in.real();
-  const bool variance = position == 4 || position == 8 || position == 12;
-  if (variance) return in.between(0.0, 3.0);
-  if (position >= 5 && position <= 13) return in.between(-0.6, 0.6);
-  return in.between(-3.0, 3.0);
-}
-
-bool in_unit(double v, double err) { return std::isnan(v) || (v >= -err && v <= 1.0 + err); }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -72,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t sets = n > 0 ? static_cast<std::size_t>(n) : 0;
   std::vector<double> psets(std::max<std::size_t>(14 * sets, 1));
   for (std::size_t j = 0; j < sets; ++j)
-    for (int i = 0; i < 14; ++i) psets[14 * j + i] = parameter(in, i);
+    for (int i = 0; i < 14; ++i) psets[14 * j + i] = fuzz::model_parameter(in, i);
   const std::vector<double> psets0 = psets;
 
   // isok_pset__ on every set.
@@ -112,8 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double* col = out + 4 * j;
     const double* set = &psets[14 * j];
     FUZZ_CHECK(col[0] >= 0.0 && col[0] <= 1.0, col[0], static_cast<double>(j));
-    FUZZ_CHECK(in_unit(col[1], 0.0) && in_unit(col[2], 3e-7) && in_unit(col[3], 0.0), col[1],
-               col[2], col[3]);
+    FUZZ_CHECK(fuzz::in_unit(col[1], 0.0) && fuzz::in_unit(col[2], 3e-7) &&
+                   fuzz::in_unit(col[3], 0.0),
+               col[1], col[2], col[3]);
     double eqout[3], prior;
     eq_pfrc_kzrv__(&col[0], set, eqout);
     get_pf_prior_kzrv__(set, &prior);

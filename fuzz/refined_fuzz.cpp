@@ -17,28 +17,13 @@
 #include "model/validate.hpp"
 #include "numeric/newton_bracket.hpp"
 
-namespace {
-
-double parameter(fuzz::Input& in, int position) {
-  const std::uint8_t s = in.byte();
-  if (s < 40) return in.real();
-  const bool variance = position == 4 || position == 8 || position == 12;
-  if (variance) return in.between(0.0, 3.0);
-  if (position >= 5 && position <= 13) return in.between(-0.6, 0.6);
-  return in.between(-3.0, 3.0);
-}
-
-bool in_unit(double v, double err) { return std::isnan(v) || (v >= -err && v <= 1.0 + err); }
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
   const std::uint8_t mode = in.byte();
   const double tol = (mode & 1) ? in.real() : std::pow(10.0, -in.between(1.0, 16.0));
   const std::int64_t grid = in.integer(1, 64, false);
   double set[14];
-  for (int i = 0; i < 14; ++i) set[i] = parameter(in, i);
+  for (int i = 0; i < 14; ++i) set[i] = fuzz::model_parameter(in, i);
   const kzrv::Layout layout = kzrv::Layout::standard();
   if (kzrv::check_set(set, layout) != kzrv::valid_set) return 0;
   const kzrv::Params p = kzrv::resolve(set, layout);
@@ -51,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(s == kzrv::Status::root || s == kzrv::Status::end || s == kzrv::Status::jump ||
                  s == kzrv::Status::flat,
              static_cast<double>(s));
-  FUZZ_CHECK(in_unit(r.report.eq.pr, 0.0), r.report.eq.pr);
-  FUZZ_CHECK(in_unit(r.report.eq.pa, 1e-12), r.report.eq.pa);
+  FUZZ_CHECK(fuzz::in_unit(r.report.eq.pr, 0.0), r.report.eq.pr);
+  FUZZ_CHECK(fuzz::in_unit(r.report.eq.pa, 1e-12), r.report.eq.pa);
 
   std::vector<double> sens(kzrv::sensitivity_count + 1, 12345.0);
   kzrv::solve_sensitivities(kzrv::RefinedResidual(p), r, sens.data());
