@@ -58,4 +58,13 @@ inline bool read_options(const kzrv_options* options, kzrv_options& out) noexcep
   return true;
 }
 
+// read_options for a solve or a scan: also false for a negative thread
+// count, an unknown method, or sensitivities asked of a method without them.
+inline bool read_solve_options(const kzrv_options* options, const double* sensitivities,
+                               kzrv_options& out) noexcept {
+  if (!read_options(options, out) || out.threads < 0) return false;
+  if (out.method != KZRV_METHOD_LEGACY && out.method != KZRV_METHOD_REFINED) return false;
+  return sensitivities == nullptr || out.method == KZRV_METHOD_REFINED;
+}
+
 }  // namespace kzrv::capi

@@ -181,11 +181,8 @@ KZRV_API std::int32_t kzrv_solve(std::int64_t n, const double* psets, const std:
                                  const kzrv_options* options, double* results, std::int32_t* info,
                                  double* sensitivities) {
   kzrv_options o;
-  if (!kzrv::capi::read_options(options, o)) return KZRV_ERROR_ARGUMENT;
-  if (n < 0 || o.threads < 0 || n > max_sets) return KZRV_ERROR_ARGUMENT;
-  if (o.method != KZRV_METHOD_LEGACY && o.method != KZRV_METHOD_REFINED) return KZRV_ERROR_ARGUMENT;
-  if (sensitivities != nullptr && o.method != KZRV_METHOD_REFINED) return KZRV_ERROR_ARGUMENT;
-  if (n > max_sensitivity_sets) return KZRV_ERROR_ARGUMENT;
+  if (!kzrv::capi::read_solve_options(options, sensitivities, o)) return KZRV_ERROR_ARGUMENT;
+  if (n < 0 || n > max_sets || n > max_sensitivity_sets) return KZRV_ERROR_ARGUMENT;
   if (n == 0) return 0;
   if (psets == nullptr || results == nullptr || info == nullptr) return KZRV_ERROR_ARGUMENT;
   solve_all(n, psets, layout, o.tol, o.threads, Rows{results, info, 4}, o.method, sensitivities);
@@ -225,9 +222,7 @@ KZRV_API std::int64_t kzrv_equilibria_opt(const double* pset, const std::int32_t
                                           std::int64_t capacity, double* roots,
                                           double* sensitivities) {
   kzrv_options o;
-  if (!kzrv::capi::read_options(options, o) || o.threads < 0) return KZRV_ERROR_ARGUMENT;
-  if (o.method != KZRV_METHOD_LEGACY && o.method != KZRV_METHOD_REFINED) return KZRV_ERROR_ARGUMENT;
-  if (sensitivities != nullptr && o.method != KZRV_METHOD_REFINED) return KZRV_ERROR_ARGUMENT;
+  if (!kzrv::capi::read_solve_options(options, sensitivities, o)) return KZRV_ERROR_ARGUMENT;
   if (o.method == KZRV_METHOD_LEGACY)
     return kzrv_equilibria(pset, layout, o.tol, grid, capacity, roots);
   kzrv::Params p;

@@ -18,8 +18,7 @@
 
 namespace kzrv {
 
-RefinedReport solve_refined(const Params& p, double tol) noexcept {
-  const RefinedResidual residual(p);
+RefinedReport solve_refined(const RefinedResidual& residual, double tol) noexcept {
   // The ends without their slopes: the iteration does not use them.
   const RefinedPoint at_zero = residual.without_slope(0.0);
   const bool nan_at_zero = at_zero.residual != at_zero.residual;

@@ -28,7 +28,10 @@ struct RefinedReport {
 // classify_root's, except that a root inside the interval where dR/dx is
 // 0 or NaN is flat.
 // Not validated here.
-RefinedReport solve_refined(const Params& p, double tol) noexcept;
+RefinedReport solve_refined(const RefinedResidual& residual, double tol) noexcept;
+inline RefinedReport solve_refined(const Params& p, double tol) noexcept {
+  return solve_refined(RefinedResidual(p), tol);
+}
 
 // Whether the sensitivities of a solve hold x* fixed: x* is an end of the
 // interval (status end, or a root at 0, 1 or the lower end searched), where

@@ -198,6 +198,11 @@ RefinedResidual::RefinedResidual(const Params& p) noexcept
       pa0_(step_pa(p)),
       prior_(pf_prior(p)) {}
 
+double RefinedResidual::on_the_means(double x) const noexcept {
+  const double numerator = pa0_ == 0.0 ? 0.0 : prior_ * pa0_;
+  return x - numerator / pa0_;
+}
+
 RefinedPoint RefinedResidual::without_slope(double x) const noexcept {
   const double pr = response_probability(x, p_);
   const double nan = std::nan("");
@@ -209,8 +214,7 @@ RefinedPoint RefinedResidual::without_slope(double x) const noexcept {
     const double pa = pc + pfn;
     return RefinedPoint{x - pfn / pa, pr, pa, nan, pc, pfn};
   }
-  const double numerator = pa0_ == 0.0 ? 0.0 : prior_ * pa0_;
-  return RefinedPoint{x - numerator / pa0_, pr, pa0_, nan, nan, nan};
+  return RefinedPoint{on_the_means(x), pr, pa0_, nan, nan, nan};
 }
 
 Residual RefinedResidual::value(double x) const noexcept {
@@ -228,8 +232,7 @@ RefinedPoint RefinedResidual::operator()(double x) const noexcept {
     const double post_q = ((1.0 - post) * f.dq - post * c.dq) / pa;
     return RefinedPoint{x - post, q.pr, pa, 1.0 - post_q * q.dx, c.value, f.value};
   }
-  const double numerator = pa0_ == 0.0 ? 0.0 : prior_ * pa0_;
-  const double residual = x - numerator / pa0_;
+  const double residual = on_the_means(x);
   const double nan = std::nan("");
   return RefinedPoint{residual, q.pr, pa0_, residual == residual ? 1.0 : residual, nan, nan};
 }
@@ -256,8 +259,7 @@ ResidualPartials RefinedResidual::partials(double x, const RefinedPoint* known) 
     }
     return out;
   }
-  const double numerator = pa0_ == 0.0 ? 0.0 : prior_ * pa0_;
-  const double residual = x - numerator / pa0_;
+  const double residual = on_the_means(x);
   out.at = RefinedPoint{residual, q.pr, pa0_, residual == residual ? 1.0 : residual,
                         std::nan(""), std::nan("")};
   if (residual == residual) {

@@ -47,6 +47,9 @@ class RefinedResidual {
   const Params& params() const noexcept { return p_; }
 
  private:
+  // R on the branch pr = 0, where A acts on the means: x - (prior pa) / pa.
+  double on_the_means(double x) const noexcept;
+
   Params p_;
   double a_;     // var(a_A - w_A) = swwa + 1 - 2 sawa
   double s_aw_;  // its square root

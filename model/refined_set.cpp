@@ -13,11 +13,11 @@ SetSolution solve_set_refined(const double* pset, const Layout& layout, double t
   if (code < 0) {
     if (sensitivities != nullptr)
       for (int i = 0; i < sensitivity_count; ++i) sensitivities[i] = std::nan("");
-    return solve_set(pset, layout, tol);  // the invalid row, as for the legacy method
+    return invalid_set(code);
   }
-  const Params p = resolve(pset, layout);
-  const RefinedReport r = solve_refined(p, tol);
-  if (sensitivities != nullptr) solve_sensitivities(RefinedResidual(p), r, sensitivities);
+  const RefinedResidual residual(resolve(pset, layout));
+  const RefinedReport r = solve_refined(residual, tol);
+  if (sensitivities != nullptr) solve_sensitivities(residual, r, sensitivities);
   return SetSolution{code, r.report};
 }
 

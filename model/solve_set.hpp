@@ -14,9 +14,12 @@ struct SetSolution {
   EquilibriumReport report;  // meaningful only for code 1; status invalid otherwise
 };
 
+// The row of a set that failed validation with `code`: NaN values, no
+// flags, the status invalid.
+SetSolution invalid_set(std::int32_t code) noexcept;
+
 // check_set(pset, layout), and for an admissible set
-// report_equilibrium(resolve(pset, layout), tol).  An invalid set gets NaN
-// values, no flags and the status invalid.
+// report_equilibrium(resolve(pset, layout), tol); invalid_set otherwise.
 SetSolution solve_set(const double* pset, const Layout& layout, double tol) noexcept;
 
 }  // namespace kzrv
