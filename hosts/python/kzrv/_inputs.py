@@ -98,6 +98,16 @@ def choice(value, name, options):
     return value
 
 
+def _refuse_names(name, expected, unknown, missing, after=""):
+    """ValueError naming the unknown names, or else the missing ones, of an
+    argument that should name each of the 14 quantities once."""
+    if unknown or missing:
+        raise ValueError("%s: expected %s %s%s; %s"
+                         % (name, expected, ", ".join(PARAMETERS), after,
+                            "unknown: " + ", ".join(unknown) if unknown
+                            else "missing: " + ", ".join(missing)))
+
+
 # -- layouts -------------------------------------------------------------------
 
 def layout(value, name="layout"):
@@ -108,13 +118,8 @@ def layout(value, name="layout"):
     if value is None:
         return None
     if isinstance(value, collections.abc.Mapping):
-        unknown = sorted(set(map(str, value)) - set(PARAMETERS))
-        missing = [p for p in PARAMETERS if p not in value]
-        if unknown or missing:
-            raise ValueError("%s: expected a position for each of %s; %s"
-                             % (name, ", ".join(PARAMETERS),
-                                "unknown: " + ", ".join(unknown) if unknown
-                                else "missing: " + ", ".join(missing)))
+        _refuse_names(name, "a position for each of", sorted(set(map(str, value)) - set(PARAMETERS)),
+                      [p for p in PARAMETERS if p not in value])
         value = [value[p] for p in PARAMETERS]
     elif isinstance(value, (str, bytes, bytearray)) or not _is_sequence(value):
         raise TypeError("%s: expected %d integer positions or a mapping by name, got %s"
@@ -221,13 +226,8 @@ def _one_set(items, name):
 
 def _by_name(mapping, name, missing_as_nan=False):
     keys = list(mapping.keys())
-    unknown = [str(k) for k in keys if k not in PARAMETERS]
-    missing = [p for p in PARAMETERS if p not in keys]
-    if unknown or missing:
-        raise ValueError("%s: expected the quantities %s by name; %s"
-                         % (name, ", ".join(PARAMETERS),
-                            "unknown: " + ", ".join(unknown) if unknown
-                            else "missing: " + ", ".join(missing)))
+    _refuse_names(name, "the quantities", [str(k) for k in keys if k not in PARAMETERS],
+                  [p for p in PARAMETERS if p not in keys], " by name")
     values = []
     for p in PARAMETERS:
         v = mapping[p]

@@ -10,6 +10,7 @@ from ctypes import byref, c_double, c_int32
 
 import os
 
+from ._callbacks import guarded
 from ._loading import Unavailable, find_library, typed
 from ._names import PARAMETERS
 from ._signatures import (G_PSET, HANDOVER_NAMES, HANDOVER_PREFIX, LEGACY as ROUTINES,
@@ -58,23 +59,8 @@ def as_double_fn(f):
     once the library call has returned."""
     if isinstance(f, ctypes._CFuncPtr):
         return ctypes.cast(f, SCALAR_FN), []
-    errors = []
-
-    def trampoline(px):
-        if errors:
-            return float("nan")
-        try:
-            return float(f(px[0]))
-        except BaseException as exc:  # noqa: B902 - re-raised after the call
-            errors.append(exc)
-            return float("nan")
-
-    return SCALAR_FN(trampoline), errors
-
-
-def raise_first(errors):
-    if errors:
-        raise errors[0]
+    safe, errors = guarded(lambda px: f(px[0]))
+    return SCALAR_FN(safe), errors
 
 
 def ref(x):

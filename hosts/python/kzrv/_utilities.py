@@ -5,6 +5,7 @@ import collections
 import ctypes
 
 from . import _inputs
+from ._callbacks import guarded, raise_first
 from ._inputs import np
 from ._loading import reentrant
 from ._signatures import KZRV_FUNCTION
@@ -24,23 +25,8 @@ def _callback(f, name):
     once the library call is over."""
     if not callable(f):
         raise TypeError("%s: expected a callable of one float, got %s" % (name, type(f).__name__))
-    errors = []
-
-    def trampoline(x, _context):
-        if errors:
-            return float("nan")
-        try:
-            return float(f(x))
-        except BaseException as exc:  # noqa: B902 - raised again after the call
-            errors.append(exc)
-            return float("nan")
-
-    return KZRV_FUNCTION(trampoline), errors
-
-
-def _raise_first(errors):
-    if errors:
-        raise errors[0]
+    safe, errors = guarded(lambda x, _context: f(x))
+    return KZRV_FUNCTION(safe), errors
 
 
 def zeroin(f, a, b, tol, reltol=None):
@@ -51,7 +37,7 @@ def zeroin(f, a, b, tol, reltol=None):
     a, b, tol = _inputs.real(a, "a"), _inputs.real(b, "b"), _inputs.real(tol, "tol")
     reltol = tol if reltol is None else _inputs.real(reltol, "reltol")
     x = _lib.kzrv_zeroin(fn, None, a, b, tol, reltol)
-    _raise_first(errors)
+    raise_first(errors)
     return x
 
 
@@ -61,7 +47,7 @@ def integrate(f, a, b, tol):
     fn, errors = _callback(f, "f")
     v = _lib.kzrv_adoned(fn, None, _inputs.real(a, "a"), _inputs.real(b, "b"),
                          _inputs.real(tol, "tol"))
-    _raise_first(errors)
+    raise_first(errors)
     return v
 
 
@@ -70,7 +56,7 @@ def kronrod(f, a, b):
     fn, errors = _callback(f, "f")
     err = ctypes.c_double()
     v = _lib.kzrv_krnrdd(_inputs.real(a, "a"), _inputs.real(b, "b"), fn, None, ctypes.byref(err))
-    _raise_first(errors)
+    raise_first(errors)
     return v, err.value
 
 

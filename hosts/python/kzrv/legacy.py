@@ -34,7 +34,8 @@ from . import _inputs
 from . import _vector
 from ._inputs import INT32, np
 from ._kernels import over
-from ._legacy_binding import Binding, as_double_fn, raise_first, ref
+from ._callbacks import raise_first
+from ._legacy_binding import Binding, as_double_fn, ref
 from ._loading import LIBRARY_ENV, Unavailable, find_library, find_reentrant
 from ._names import PARAMETERS, meaning as describe
 from ._reentrant import Batch, InvalidSet, Reentrant, Root
