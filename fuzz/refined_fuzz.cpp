@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.hpp"
+#include "model/equilibria.hpp"
 #include "model/refined_equilibrium.hpp"
 #include "model/validate.hpp"
 #include "numeric/newton_bracket.hpp"
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   double set[14];
   for (int i = 0; i < 14; ++i) set[i] = fuzz::model_parameter(in, i);
   const kzrv::Layout layout = kzrv::Layout::standard();
-  if (kzrv::check_set(set, layout) != kzrv::valid_set) return 0;
+  if (kzrv::check_set(set, layout).code != kzrv::valid_set) return 0;
   const kzrv::Params p = kzrv::resolve(set, layout);
 
   const kzrv::RefinedReport r = kzrv::solve_refined(p, tol);

@@ -63,30 +63,35 @@ enum kzrv_code {
   KZRV_BAD_CORR_AA_WA = -5, /* |corr(a_A, w_A)| > 1 */
   KZRV_BAD_CORR_VB_WB = -6, /* |corr(v_B, w_B)| > 1 */
   KZRV_BAD_NOT_PSD = -7,    /* party A's covariance matrix not positive semidefinite */
-  KZRV_BAD_LAYOUT = -8,     /* a position of the layout outside 1..14 */
+  KZRV_BAD_LAYOUT = -8,     /* the layout is not 1..14 in some order (a position outside
+                               1..14, or one position given to two quantities) */
   KZRV_BAD_NONFINITE = -9,  /* a value the layout reads is NaN or infinite (after -8, before the rest) */
   KZRV_ERROR_ARGUMENT = -100 /* a function's arguments are unusable (see each) */
 };
 
-/* What the solve of one set found (kzrv_solve's status).  The rule: x* is
- * a root when
- *   |r(x*)| <= 1000 * tol + 1e-6 / min(1, pa(x*))
- * (tol taken as 0 when NaN or negative; a NaN r(x*) is never a root).  The
- * root finder leaves x* within about tol of a sign change, where a
- * continuous r of slope below 1000 is within 1000 tol of 0; the second
- * term is the residual's own error: the five-point bivariate method's
- * ~1e-7 in the joint probabilities, divided by pa in the posterior.  Above the bound, x* is a jump when
- * the ends bracket a sign change (the bracket closed on a discontinuity
- * of r: a party without variance makes pr or pa a step) and an end when
- * they do not.  An end of the interval where r is 0 to within the bound
- * (a posterior that rounds to just above 1 at x = 1, say) is a root. */
+/* What the solve (or the scan) of one set found: kzrv_solve's status.
+ * The rule: x* is a root when
+ *   |r(x*)| <= min(1000 tol, 1e-6) + min(1e-6 / min(1, pa(x*)), 1e-4)
+ * (tol taken as 0 when negative).  The root finder leaves x* within about
+ * tol of a sign change, where a continuous r of slope below 1000 is within
+ * 1000 tol of 0; the second term is the residual's own error: the
+ * five-point bivariate method's ~1e-7 in the joint probabilities, divided
+ * by pa in the posterior.  Both terms are capped, so at every accepted
+ * tolerance no x* with |r(x*)| > 1.01e-4 is ever a root.  Above the bound,
+ * x* is a jump when the ends bracket a sign change (the bracket closed on
+ * a discontinuity of r: a party without variance makes pr or pa a step)
+ * and an end when they do not; a NaN r(x*) is never a root.  An end of
+ * the interval where r is 0 to within the bound (a posterior that rounds
+ * to just above 1 at x = 1, say) is a root, and the scan lists it too. */
 enum kzrv_status {
-  KZRV_STATUS_INVALID = 0, /* "invalid": the set failed validation; its code says why */
-  KZRV_STATUS_ROOT = 1,    /* "root": r(x*) = 0 to within the bound: x* is an equilibrium */
-  KZRV_STATUS_END = 2,     /* "end": no sign change on the interval; x* is the end with the smaller |r| */
-  KZRV_STATUS_JUMP = 3,    /* "jump": the bracket closed on a discontinuity of r, not on a root */
-  KZRV_STATUS_FLAT = 4     /* "flat": KZRV_METHOD_REFINED only: a root where dr/dx is 0 or NaN,
-                              so x* has no derivative in the set (sensitivities NaN) */
+  KZRV_STATUS_INVALID = 0,  /* "invalid": the set failed validation; its code says why */
+  KZRV_STATUS_ROOT = 1,     /* "root": r(x*) = 0 to within the bound: x* is an equilibrium */
+  KZRV_STATUS_END = 2,      /* "end": no sign change on the interval; x* is the end with the smaller |r| */
+  KZRV_STATUS_JUMP = 3,     /* "jump": the bracket closed on a discontinuity of r, not on a root */
+  KZRV_STATUS_FLAT = 4,     /* "flat": KZRV_METHOD_REFINED only: a root where dr/dx is 0 or NaN,
+                               so x* has no derivative in the set (sensitivities NaN) */
+  KZRV_STATUS_UNDEFINED = 5 /* "undefined": r is NaN on the whole interval (party A never acts:
+                               pa is 0 or underflows at every belief); x*, pr, pa, r are NaN */
 };
 
 /* How the equilibrium is computed. */
@@ -98,16 +103,21 @@ enum kzrv_method {
                              pa(x*) >= 1e-3).  Sensitivities only with this method. */
 };
 
-/* Options of a solve.  `size` is sizeof(kzrv_options) as the caller was
- * compiled with: fields beyond it keep their defaults, so a caller built
- * against an older header keeps working; a size the library does not know
- * (larger than its own structure, or smaller than the size field) is an
- * argument error.  kzrv_default_options fills every field. */
+/* Options of a solve or a scan.  `size` is sizeof(kzrv_options) as the
+ * caller was compiled with: fields beyond it keep their defaults, so a
+ * caller built against an older header keeps working; a size the library
+ * does not know (larger than its own structure, or smaller than the size
+ * field) is an argument error.  kzrv_default_options fills every field;
+ * kzrv_options_problem says what is wrong with options a call would
+ * refuse, in the words every surface prints. */
 typedef struct kzrv_options {
   int64_t size;    /* sizeof(kzrv_options) */
-  double tol;      /* root finder tolerance, absolute and relative (default 1e-10) */
-  int32_t threads; /* threads (default 0: one per core); never more than cores or chunks of work */
+  double tol;      /* root finder tolerance, absolute and relative: a finite number >= 0
+                      (default 1e-10) */
+  int32_t threads; /* threads, >= 0 (default 0: one per usable core); never more than the
+                      cores this process may run on (its affinity mask) or the chunks of work */
   int32_t method;  /* enum kzrv_method (default KZRV_METHOD_LEGACY) */
+  int64_t grid;    /* intervals of a scan, >= 1 (default 1000) */
 } kzrv_options;
 
 /* A real function with the caller's context, for the integrator and the root finder. */
@@ -136,8 +146,88 @@ const char *kzrv_quantity_name(int32_t q);
  * A static string. */
 const char *kzrv_code_meaning(int32_t code);
 
-/* "invalid", "root", "end", "jump" or "flat" (enum kzrv_status); "unknown" otherwise. */
+/* "invalid", "root", "end", "jump", "flat" or "undefined" (enum
+ * kzrv_status); "unknown" otherwise. */
 const char *kzrv_status_name(int32_t status);
+
+/* What a status says ("no sign change on the interval ..."); "unknown"
+ * for other values.  A static string. */
+const char *kzrv_status_description(int32_t status);
+
+/* What quantity q is ("threshold s_A of party A", ...); NULL for q
+ * outside 0..13. */
+const char *kzrv_quantity_description(int32_t q);
+
+/* "legacy" or "refined" (enum kzrv_method); NULL otherwise. */
+const char *kzrv_method_name(int32_t method);
+
+/* ---- The result schema ---------------------------------------------------
+ *
+ * Every surface (the command line, Python, R, Dask) prints the results of
+ * a solve, a scan or a check as a table with the fields below, in this
+ * order, after the columns of its own input that it carries (an index, an
+ * `id`).  A field is read from the outputs of the call that made the
+ * table: for row j (set j of kzrv_solve, slot k of set j of
+ * kzrv_equilibria_sets),
+ *   KZRV_SOURCE_ROW          the set's number, j + 1
+ *   KZRV_SOURCE_VALUES       values[index] of the row (results of kzrv_solve,
+ *                            values of kzrv_equilibria_sets)
+ *   KZRV_SOURCE_INFO         info[index] of the row (an integer, or 0 / 1 for a boolean)
+ *   KZRV_SOURCE_STATUS       kzrv_status_name(info[index])
+ *   KZRV_SOURCE_MEANING      kzrv_code_meaning(info[index])
+ *   KZRV_SOURCE_SENSITIVITY  sensitivities[index] of the row (fields present only
+ *                            when sensitivities are asked)
+ *   KZRV_SOURCE_COUNT        the set's number of roots (counts[j])
+ *   KZRV_SOURCE_ROOT         the root's number in its set, k + 1 (0 for the row of
+ *                            a set without roots)
+ * KZRV_TABLE_SOLVE: row, x, pr, pa, prior, residual, status, code, meaning,
+ *   sign_change, nan_at_0, then dx_d<q>, dpr_d<q>, dpa_d<q> for the 14
+ *   quantities (dx_dmsa, ..., dx_dsvwb, dpr_dmsa, ...) with sensitivities.
+ * KZRV_TABLE_EQUILIBRIA: row, roots, root, x, pr, pa, prior, residual,
+ *   status, code, meaning, nan_at_0, roots_missed, then the sensitivities.
+ * KZRV_TABLE_CHECK: row, code, meaning (info = the codes of kzrv_validate_sets). */
+enum kzrv_table { KZRV_TABLE_SOLVE = 0, KZRV_TABLE_EQUILIBRIA = 1, KZRV_TABLE_CHECK = 2 };
+enum kzrv_field_kind {
+  KZRV_FIELD_REAL = 0,    /* a double; NaN is a missing value */
+  KZRV_FIELD_INTEGER = 1, /* an int32_t or int64_t count */
+  KZRV_FIELD_BOOLEAN = 2, /* 0 or 1 */
+  KZRV_FIELD_TEXT = 3     /* a static string */
+};
+enum kzrv_field_source {
+  KZRV_SOURCE_ROW = 0, KZRV_SOURCE_VALUES = 1, KZRV_SOURCE_INFO = 2, KZRV_SOURCE_STATUS = 3,
+  KZRV_SOURCE_MEANING = 4, KZRV_SOURCE_SENSITIVITY = 5, KZRV_SOURCE_COUNT = 6,
+  KZRV_SOURCE_ROOT = 7
+};
+typedef struct kzrv_field {
+  const char *name; /* a static string */
+  int32_t kind;     /* enum kzrv_field_kind */
+  int32_t source;   /* enum kzrv_field_source */
+  int32_t index;    /* the position in values, info or sensitivities of the row */
+} kzrv_field;
+
+/* The number of fields of a table, with its 42 sensitivity fields when
+ * sensitivities is not 0; -1 for an unknown table. */
+int32_t kzrv_table_size(int32_t table, int32_t sensitivities);
+
+/* Field i (0-based, the sensitivity fields after the others) of a table
+ * into *field.  Returns 0, or KZRV_ERROR_ARGUMENT (nothing written) for an
+ * unknown table, i outside 0..kzrv_table_size(table, 1) - 1, or a NULL field. */
+int32_t kzrv_table_field(int32_t table, int32_t i, kzrv_field *field);
+
+/* ---- The policy of every surface ---------------------------------------- */
+
+/* NULL when a solve or a scan would accept *options (NULL: the defaults)
+ * with sensitivities asked (sensitivities != 0) or not; otherwise the
+ * words of the first problem found, which every surface prints:
+ * "options: unknown size", "tol must be a finite number >= 0",
+ * "threads must be >= 0", "method must be legacy or refined",
+ * "grid must be >= 1", "sensitivities need the refined method".  A static string. */
+const char *kzrv_options_problem(const kzrv_options *options, int32_t sensitivities);
+
+/* The number of threads a batch call with options.threads = threads may
+ * run on: the cores this process may run on (its affinity mask) for 0,
+ * else the smaller of threads and those cores; 0 for threads < 0. */
+int32_t kzrv_thread_count(int32_t threads);
 
 /* ---- Batch solve and equilibria ----------------------------------------- */
 
@@ -147,8 +237,11 @@ void kzrv_default_options(kzrv_options *options);
 /* Solves the n parameter sets of psets (14 x n), each on its own: a set is
  * validated (kzrv_validate) and, when admissible, solved by options->method:
  * KZRV_METHOD_LEGACY as kzrv_solve_batch solves it, KZRV_METHOD_REFINED on
- * the same interval (0, or 2^-1022 when r(0) is NaN, to 1) with the refined
- * residual.  NULL options means the defaults.  Row j of the outputs belongs
+ * the same interval with the refined residual.  The interval is [lo, 1]:
+ * lo = 0; 2^-1022 when r(0) is NaN; and when r is NaN there too, the
+ * smallest double where r is a number (found by bisection on the NaN
+ * boundary).  A set whose r is NaN on the whole interval has the status
+ * KZRV_STATUS_UNDEFINED and NaN x*, pr, pa and r.  NULL options means the defaults.  Row j of the outputs belongs
  * to set j:
  *   results (5 x n): x*, pr(x*), pa(x*), prior, residual r(x*);
  *   info    (4 x n): validation code, status (enum kzrv_status), 1 if r at
@@ -169,9 +262,10 @@ void kzrv_default_options(kzrv_options *options);
  *   is exactly 0, A decides on the means and pa's partials are 0.
  * An invalid set gets its negative code, status KZRV_STATUS_INVALID, flags
  * 0 and NaN results; the others are solved.  Returns 0, or
- * KZRV_ERROR_ARGUMENT (nothing written) for n < 0, unusable options
- * (threads < 0, an unknown method or size), a non-NULL sensitivities
- * without KZRV_METHOD_REFINED, or n > 0 with a NULL psets, results or info.
+ * KZRV_ERROR_ARGUMENT (nothing written) for n < 0, options that
+ * kzrv_options_problem refuses (with sensitivities != NULL), n > 0 with a
+ * NULL psets, results or info, or outputs that overlap psets or one
+ * another (the outputs are written while the sets are read).
  * Results do not depend on the number of threads. */
 int32_t kzrv_solve(int64_t n, const double *psets, const int32_t *layout,
                    const kzrv_options *options, double *results, int32_t *info,
@@ -196,11 +290,40 @@ int32_t kzrv_solve(int64_t n, const double *psets, const int32_t *layout,
 int32_t kzrv_solve_batch(int64_t n, const double *psets, const int32_t *layout, double tol,
                          int32_t threads, double *results, int32_t *flags);
 
+/* Every equilibrium of each of the n sets of psets (14 x n), on
+ * options->threads threads: each set is validated, then scanned as
+ * kzrv_equilibria_opt scans it (method, tol and grid of the options),
+ * each root with its status (root; jump: the bracket closed on a
+ * discontinuity; flat: refined, dr/dx 0 or NaN).  Each set has per_set
+ * slots (per_set >= 1); slot k of set j is column k + per_set j of
+ *   values (5 x per_set x n): x, pr(x), pa(x), prior, r(x);
+ *   info (4 x per_set x n):   code, status, 1 if r(0) is NaN, 1 if roots
+ *                             were missed (the ends have strict signs but
+ *                             the count of crossings between them is even);
+ *   sensitivities:            NULL, or (refined method) 42 x per_set x n, as
+ *                             kzrv_equilibria_opt gives them (NaN for jump, flat).
+ * counts[j] is the number of roots of set j, also when it exceeds per_set
+ * (only the first per_set are written: scan that set again with room).
+ * Set j fills slots 0..min(counts[j], per_set) - 1; a set without roots
+ * (counts[j] = 0) fills slot 0 with NaN x, pr, pa, r, its prior (NaN if
+ * invalid), its code, the status invalid, undefined (r NaN on the whole
+ * interval) or end (no root found), and its flags.  Every table row of a
+ * set (KZRV_TABLE_EQUILIBRIA) is one of these slots.  Returns 0, or
+ * KZRV_ERROR_ARGUMENT (nothing written) for n < 0, per_set < 1, options
+ * that kzrv_options_problem refuses, n > 0 with a NULL psets, counts,
+ * values or info, or outputs that overlap psets or one another. */
+int32_t kzrv_equilibria_sets(int64_t n, const double *psets, const int32_t *layout,
+                             const kzrv_options *options, int64_t per_set, int64_t *counts,
+                             double *values, int32_t *info, double *sensitivities);
+
 /* Every equilibrium of one set: scans r over the beliefs i / grid,
  * i = 0..grid, takes each grid point where r is exactly 0 and refines each
  * interval whose ends have strictly opposite signs with the root finder
- * (abstol = reltol = tol); when r(0) is NaN the scan starts at 2^-1022
- * instead of 0.  The set is validated as by kzrv_validate.  Writes the first min(count, capacity) roots in increasing
+ * (abstol = reltol = tol); the scan starts at the lower end of the solve's
+ * interval (0, or 2^-1022 when r(0) is NaN, or the first belief where r is
+ * a number), and an end of the interval where r is 0 to within the root
+ * bound (enum kzrv_status) without a sign change next to it is a root, as
+ * in the solve.  A set whose r is NaN on the whole interval has no roots.  The set is validated as by kzrv_validate.  Writes the first min(count, capacity) roots in increasing
  * order to roots (4 x capacity: x, pr(x), pa(x), r(x)) and returns the
  * number found, also when it exceeds capacity (call again with more room;
  * capacity 0 with roots NULL just counts).  Roots closer than a grid step
@@ -262,6 +385,10 @@ int32_t kzrv_validate_sets(const int32_t *n, const double *psets, const int32_t 
 /* Phi(z), the standard normal distribution function. */
 double kzrv_phid(double z);
 
+/* The bivariate and trivariate kernels return NaN when any argument is
+ * NaN (a NaN correlation is no correlation; lib_kZRV's routines keep their
+ * own values there). */
+
 /* P(X > h, Y > k), standard normal with correlation r: the five-point
  * method (errors ~1e-8, up to ~1.3e-7 just below |r| = 0.8). */
 double kzrv_bvn(double h, double k, double r);
@@ -297,6 +424,22 @@ double kzrv_adoned(kzrv_function f, void *context, double a, double b, double to
  * without a sign change give the end with the smaller |f|. */
 double kzrv_zeroin(kzrv_function f, void *context, double ax, double bx, double abstol,
                    double reltol);
+
+/* What kzrv_find_root found. */
+typedef struct kzrv_root_result {
+  double x;            /* kzrv_zeroin's answer */
+  double fx;           /* f(x), as its evaluation gave it */
+  int64_t evaluations; /* the evaluations of f */
+  int32_t sign_change; /* 1 when f(ax) and f(bx) have strictly opposite signs
+                          (infinite values included), or one is exactly 0 */
+  int32_t converged;   /* 1 when there was a sign change and f(x) is a number:
+                          x is within the tolerance of a sign change or a zero of f */
+} kzrv_root_result;
+
+/* kzrv_zeroin with what it found in *result (the same x, bit for bit).
+ * Returns 0, or KZRV_ERROR_ARGUMENT (nothing written) for a NULL f or result. */
+int32_t kzrv_find_root(kzrv_function f, void *context, double ax, double bx, double abstol,
+                       double reltol, kzrv_root_result *result);
 
 /* Eigenvalues (absolute values) and unit eigenvectors of the symmetric
  * n x n matrix a (by columns, leading dimension lda), in place: column j

@@ -37,7 +37,7 @@ KZRV_API double kzrv_residual(double x, const double* pset, const std::int32_t* 
 }
 
 KZRV_API std::int32_t kzrv_validate(const double* pset, const std::int32_t* layout) {
-  return kzrv::check_set(pset, kzrv::capi::layout_of(layout));
+  return kzrv::check_set(pset, kzrv::capi::layout_of(layout)).code;
 }
 
 KZRV_API std::int32_t kzrv_validate_sets(const std::int32_t* n, const double* psets,
@@ -47,6 +47,6 @@ KZRV_API std::int32_t kzrv_validate_sets(const std::int32_t* n, const double* ps
   if (psets == nullptr || codes == nullptr) return KZRV_ERROR_ARGUMENT;
   const kzrv::Layout l = kzrv::capi::layout_of(layout);
   for (std::int32_t j = 0; j < *n; ++j)
-    codes[j] = kzrv::check_set(psets + static_cast<std::ptrdiff_t>(j) * kzrv::pset_size, l);
+    codes[j] = kzrv::check_set(psets + static_cast<std::ptrdiff_t>(j) * kzrv::pset_size, l).code;
   return 0;
 }

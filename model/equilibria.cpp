@@ -1,82 +1,60 @@
 // The residual r(x) = x - posterior(pr(x)) of a parameter set satisfies
 // r(0) <= 0 <= r(1) wherever it is defined, so [0, 1] holds an odd number
-// of sign changes (counted with exact zeros), and the batch solver finds
-// one of them.  Several equilibria arise where pr(x) rises steeply across
-// a range of beliefs over which the posterior moves from below to above
-// the diagonal; an exact zero at belief 0 arises where the posterior at
-// the fixed response pr(0) is 0 (A's w_A without variance below s_A, with
+// of sign changes (counted with exact zeros), and the solve finds one of
+// them.  Several equilibria arise where pr(x) rises steeply across a range
+// of beliefs over which the posterior moves from below to above the
+// diagonal; an exact zero at belief 0 arises where the posterior at the
+// fixed response pr(0) is 0 (A's w_A without variance below s_A, with
 // pr(0) = 1), beside an interior root.
-//
-// The report reuses the root finder's own evaluations (search_root): r at
-// the lower end and r(1) are its first two, and the residual at the root is the one its
-// evaluation gave, so the root and the values around it are exactly those
-// of solve_equilibrium.
-//
-// The scan is a bracketing device only: roots closer together than the
-// grid step, or a pair of roots inside one interval, are not resolved.
-// A refined interval costs the root finder's evaluations, of which the
-// first two repeat the grid values.
 #include "model/equilibria.hpp"
 
-#include <cmath>
-
-#include "numeric/zeroin.hpp"
+#include "model/refined_equilibrium.hpp"
 
 namespace kzrv {
 
-Status classify_root(bool bracketed, double residual, double pa, double tol) noexcept {
-  // A NaN or negative tolerance works as 0 in the root finder.
-  const double t = tol >= 0.0 ? tol : 0.0;
-  const double bound = root_residual_slope * t + root_residual_floor / (pa < 1.0 ? pa : 1.0);
-  if (std::fabs(residual) <= bound) return Status::root;
-  return bracketed ? Status::jump : Status::end;
+Status refined_root_status(const RefinedPoint& at, double tol) noexcept {
+  const Status s = classify_root(true, at.residual, at.pa, tol);
+  return s == Status::root && !(std::fabs(at.slope) > 0.0) ? Status::flat : s;
 }
 
-EquilibriumReport report_equilibrium(const Params& p, double tol) noexcept {
-  const PreparedResidual residual(p);
-  const RootSearch s = search_root(residual, tol);
-  const bool bracketed = (s.r_lo < 0.0 && s.r1 > 0.0) || (s.r_lo > 0.0 && s.r1 < 0.0);
-  return EquilibriumReport{Equilibrium{s.x, s.at.pr, s.at.pa, residual.prior()}, s.at.residual,
-                           bracketed, s.nan_at_zero,
-                           classify_root(bracketed, s.at.residual, s.at.pa, tol)};
+namespace {
+
+void write_root(double* root, double x, double pr, double pa, double r) noexcept {
+  root[0] = x;
+  root[1] = pr;
+  root[2] = pa;
+  root[3] = r;
 }
+
+}  // namespace
 
 std::int64_t find_equilibria(const Params& p, double tol, std::int64_t intervals, double* out,
                              std::int64_t capacity) noexcept {
-  if (intervals < 1) return 0;
-  const PreparedResidual prepared(p);
-  auto residual = [&prepared](double b) { return prepared(b).residual; };
-  std::int64_t found = 0;
-  auto keep = [&](double x) {
-    if (found < capacity) {
-      const Residual at = prepared(x);
-      double* root = out + 4 * found;
-      root[0] = x;
-      root[1] = at.pr;
-      root[2] = at.pa;
-      root[3] = at.residual;
-    }
-    ++found;
-  };
+  std::int64_t k = 0;
+  const PreparedResidual residual(p);
+  scan_legacy(residual, tol, intervals, [&](double x, const Residual& at, Status, bool) {
+    if (k < capacity) write_root(out + 4 * k, x, at.pr, at.pa, at.residual);
+    ++k;
+  });
+  return k;
+}
 
-  const double n = static_cast<double>(intervals);
-  double x0 = 0.0;
-  double r0 = residual(x0);
-  if (r0 != r0) {
-    x0 = search_start_above_zero;
-    r0 = residual(x0);
-  }
-  if (r0 == 0.0) keep(x0);
-  for (std::int64_t i = 1; i <= intervals; ++i) {
-    const double x1 = i == intervals ? 1.0 : static_cast<double>(i) / n;
-    const double r1 = residual(x1);
-    if ((r0 < 0.0 && r1 > 0.0) || (r0 > 0.0 && r1 < 0.0))
-      keep(zeroin(residual, x0, x1, tol, tol));
-    if (r1 == 0.0) keep(x1);
-    x0 = x1;
-    r0 = r1;
-  }
-  return found;
+std::int64_t find_equilibria_refined(const Params& p, double tol, std::int64_t intervals,
+                                     double* out, std::int64_t capacity,
+                                     double* sensitivities) noexcept {
+  std::int64_t k = 0;
+  const RefinedResidual residual(p);
+  scan_refined(residual, tol, intervals,
+               [&](double x, const RefinedPoint& at, Status s, bool at_end) {
+                 if (k < capacity) {
+                   write_root(out + 4 * k, x, at.pr, at.pa, at.residual);
+                   if (sensitivities != nullptr)
+                     root_sensitivities(residual, x, at, s, at_end,
+                                        sensitivities + sensitivity_count * k);
+                 }
+                 ++k;
+               });
+  return k;
 }
 
 }  // namespace kzrv

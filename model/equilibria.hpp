@@ -1,64 +1,81 @@
-// What a host needs to know about the equilibria of one parameter set
-// beyond the batch solver's answer: whether that answer is a root, and
-// every root on [0, 1].
+// Every equilibrium of one parameter set: the scan of model/scan.hpp on the
+// residual of either method, refined by that method's root finder.
+//
+// The legacy scan refines each bracket with zeroin(r, x_i, x_{i+1}, tol,
+// tol) on the five-point residual; the refined scan with the bracketed
+// Newton iteration on the refined residual, whose roots also carry the
+// slope dr/dx (a root where it is 0 or NaN is flat).  A refined interval
+// costs the root finder's evaluations, of which the first two repeat the
+// grid values.  The sets are not validated here.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
-#include "model/equilibrium.hpp"
-#include "model/names.hpp"
 #include "model/parameters.hpp"
-#include "model/root_search.hpp"
+#include "model/prepared_residual.hpp"
+#include "model/refined_residual.hpp"
+#include "model/report.hpp"
+#include "model/scan.hpp"
+#include "numeric/newton_bracket.hpp"
+#include "numeric/zeroin.hpp"
 
 namespace kzrv {
 
-// The batch solver's equilibrium with the residual around it.
-struct EquilibriumReport {
-  Equilibrium eq;     // exactly what solve_equilibrium gives
-  double residual;    // r(x*)
-  bool bracketed;     // r at the two ends searched of strictly opposite signs
-  bool nan_at_zero;   // r(0) is NaN (party A never acts at belief 0)
-  Status status;      // root, end or jump (classify_root)
-};
+// scan_roots on the five-point residual; keep(x, Residual, status, at_end).
+template <class Keep>
+ScanSummary scan_legacy(const PreparedResidual& residual, double tol, std::int64_t intervals,
+                        const Keep& keep) noexcept {
+  struct Root {
+    double x;
+    Residual at;
+  };
+  auto refine = [&residual, tol](double x0, const Residual&, double x1, const Residual&) {
+    const double x = zeroin([&residual](double b) { return residual(b).residual; }, x0, x1,
+                            tol, tol);
+    return Root{x, residual(x)};
+  };
+  auto status = [tol](const Residual& at) {
+    return classify_root(true, at.residual, at.pa, tol);
+  };
+  return scan_roots(residual, intervals, tol, refine, status, keep);
+}
 
-// The largest |r(x*)| of a root found at tolerance tol, where A acts
-// with probability pa(x*):
-//
-//   |r(x*)| <= root_residual_slope * tol + root_residual_floor / min(1, pa).
-//
-// The root finder leaves x* within about tol of a sign change.  Where r is
-// continuous there, |r(x*)| <= |r'| tol, and |r'| = |1 - d posterior / dx|
-// stays far below the slope bound on sets that are not degenerate.  The
-// floor is the residual's own error: the five-point bivariate method's
-// ~1e-7 in pc and pfn becomes ~1e-7 / pa in the posterior pfn / pa, and r
-// itself jumps by that much where the method changes its regime.  A
-// bracket that closes on a discontinuity of r (a party whose variances are
-// 0 or nearly so makes pr or pa a step) leaves |r(x*)| at the size of the
-// jump, far above the bound; a NaN r(x*) is never within it.
-inline constexpr double root_residual_floor = 1e-6;
-inline constexpr double root_residual_slope = 1e3;
+// The status of a root of the refined residual inside the interval: as
+// classify_root, and flat where the slope dr/dx is 0 or NaN.
+Status refined_root_status(const RefinedPoint& at, double tol) noexcept;
 
-// root: |r(x*)| is within the bound above (with a sign change between the
-// ends, or at an end where r is 0 to within the residual's own error, as
-// when the posterior at pr(1) rounds to just above 1); jump: the ends
-// bracket a sign change and |r(x*)| is above the bound; end: no sign
-// change and r(x*) is not 0 to within the bound, or NaN.
-Status classify_root(bool bracketed, double residual, double pa, double tol) noexcept;
+// scan_roots on the refined residual; keep(x, RefinedPoint, status, at_end).
+template <class Keep>
+ScanSummary scan_refined(const RefinedResidual& residual, double tol, std::int64_t intervals,
+                         const Keep& keep) noexcept {
+  auto end = [&residual](double x) { return residual.without_slope(x); };
+  struct Root {
+    double x;
+    RefinedPoint at;
+  };
+  auto refine = [&residual, &end, tol](double x0, const RefinedPoint&, double x1,
+                                       const RefinedPoint&) {
+    const auto s = newton_bracket(residual, end, x0, x1, tol);
+    // A bracket that closed on adjacent doubles ends at a grid value, whose
+    // slope was not computed.
+    return Root{s.x, s.at.slope == s.at.slope || s.at.residual != s.at.residual
+                         ? s.at
+                         : residual(s.x)};
+  };
+  auto status = [tol](const RefinedPoint& at) { return refined_root_status(at, tol); };
+  return scan_roots(end, intervals, tol, refine, status, keep);
+}
 
-// solve_equilibrium(p, tol) and the residual at its root and at both ends,
-// at the cost of solve_equilibrium alone.  The set is not validated here.
-EquilibriumReport report_equilibrium(const Params& p, double tol) noexcept;
-
-// Every root of r on [0, 1] found by a scan over the grid x_i = i / n,
-// i = 0..n (n = intervals >= 1): a grid point where r is exactly 0 is a
-// root, and every interval whose ends have strictly opposite signs is
-// refined by zeroin(r, x_i, x_{i+1}, tol, tol).  An interval with a NaN
-// end is not a sign change.  When r(0) is NaN the first point is
-// search_start_above_zero instead of 0.  Roots come in increasing order;
-// the first min(count, capacity) are written to out, four doubles each (x,
-// pr(x), pa(x), r(x)), and the number found is returned whatever the
-// capacity.  The set is not validated here.
+// The scans in the form of kzrv_equilibria: the first min(count, capacity)
+// roots written to out, four doubles each (x, pr(x), pa(x), r(x)); the
+// number found is returned whatever the capacity.  The refined form also
+// writes each written root's sensitivities when sensitivities is not null
+// (root_sensitivities).
 std::int64_t find_equilibria(const Params& p, double tol, std::int64_t intervals, double* out,
                              std::int64_t capacity) noexcept;
+std::int64_t find_equilibria_refined(const Params& p, double tol, std::int64_t intervals,
+                                     double* out, std::int64_t capacity,
+                                     double* sensitivities) noexcept;
 
 }  // namespace kzrv

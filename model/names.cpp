@@ -1,42 +1,68 @@
 #include "model/names.hpp"
 
 #include "model/parameters.hpp"
-#include "model/validate.hpp"
 
 namespace kzrv {
+namespace {
+
+struct Word {
+  std::int32_t value;
+  const char* name;
+  const char* description;
+};
+
+constexpr Word quantities[] = {
+#define KZRV_QUANTITY(name, NAME, description) {q_##name, #name, description},
+#include "model/tables/quantities.inc"
+#undef KZRV_QUANTITY
+};
+
+constexpr Word codes[] = {
+#define KZRV_CODE(name, NAME, value, meaning) {value, #name, meaning},
+#include "model/tables/codes.inc"
+#undef KZRV_CODE
+};
+
+constexpr Word statuses[] = {
+#define KZRV_STATUS(name, NAME, value, description) {value, #name, description},
+#include "model/tables/statuses.inc"
+#undef KZRV_STATUS
+};
+
+template <std::size_t N>
+const Word* find(const Word (&words)[N], std::int32_t value) noexcept {
+  for (const Word& w : words)
+    if (w.value == value) return &w;
+  return nullptr;
+}
+
+}  // namespace
+
+static_assert(sizeof quantities / sizeof quantities[0] == quantity_count);
 
 const char* quantity_name(std::int32_t q) noexcept {
-  static constexpr const char* names[quantity_count] = {
-      "msa", "mva", "maa", "mwa", "svva", "svaa", "svwa",
-      "sawa", "swwa", "mcb", "mvb", "mwb", "svvb", "svwb"};
-  return q >= 0 && q < quantity_count ? names[q] : nullptr;
+  const Word* w = find(quantities, q);
+  return w != nullptr ? w->name : nullptr;
+}
+
+const char* quantity_description(std::int32_t q) noexcept {
+  const Word* w = find(quantities, q);
+  return w != nullptr ? w->description : nullptr;
 }
 
 const char* code_meaning(std::int32_t code) noexcept {
-  switch (code) {
-    case valid_set: return "admissible";
-    case bad_variance: return "a variance is negative";
-    case bad_va_degenerate: return "party A's v has no variance but a covariance";
-    case bad_corr_va_aa: return "correlation of party A's v and a beyond +-1";
-    case bad_corr_va_wa: return "correlation of party A's v and w beyond +-1";
-    case bad_corr_aa_wa: return "correlation of party A's a and w beyond +-1";
-    case bad_corr_vb_wb: return "correlation of party B's v and w beyond +-1";
-    case bad_not_psd: return "party A's covariance matrix is not positive semidefinite";
-    case bad_layout: return "a position of the layout outside 1 to 14";
-    case bad_nonfinite: return "a value is not a finite number";
-    default: return "unknown code";
-  }
+  const Word* w = find(codes, code);
+  return w != nullptr ? w->description : "unknown code";
 }
 
 const char* status_name(std::int32_t status) noexcept {
-  switch (static_cast<Status>(status)) {
-    case Status::invalid: return "invalid";
-    case Status::root: return "root";
-    case Status::end: return "end";
-    case Status::jump: return "jump";
-    case Status::flat: return "flat";
-  }
-  return "unknown";
+  const Word* w = find(statuses, status);
+  return w != nullptr ? w->name : "unknown";
+}
+
+const char* status_description(std::int32_t status) noexcept {
+  const Word* w = find(statuses, status);
+  return w != nullptr ? w->description : "unknown";
 }
 
 }  // namespace kzrv

@@ -12,22 +12,12 @@
 
 namespace kzrv {
 
-// The quantities in their standard order (position = index + 1).
+// The quantities in their standard order (position = index + 1), from
+// model/tables/quantities.inc: q_msa, q_mva, ..., q_svwb.
 enum Quantity : int {
-  q_msa,   // threshold s_A of party A
-  q_mva,   // mean of v_A
-  q_maa,   // mean of a_A
-  q_mwa,   // mean of w_A
-  q_svva,  // variance of v_A
-  q_svaa,  // covariance of v_A and a_A
-  q_svwa,  // covariance of v_A and w_A
-  q_sawa,  // covariance of a_A and w_A
-  q_swwa,  // variance of w_A
-  q_mcb,   // threshold c_B of party B
-  q_mvb,   // mean of v_B
-  q_mwb,   // mean of w_B
-  q_svvb,  // variance of v_B
-  q_svwb,  // covariance of v_B and w_B
+#define KZRV_QUANTITY(name, NAME, description) q_##name,
+#include "model/tables/quantities.inc"
+#undef KZRV_QUANTITY
   quantity_count
 };
 
@@ -43,20 +33,39 @@ struct Layout {
     return l;
   }
 
-  // True when every position lies in 1..14 (duplicates are allowed).
+  // True when every position lies in 1..14 (duplicates are allowed: the
+  // legacy registry may point two quantities at one value).
   constexpr bool in_range() const noexcept {
     for (std::int32_t p : position)
       if (p < 1 || p > pset_size) return false;
     return true;
   }
+
+  // True when the positions are 1..14 in some order: each quantity has a
+  // value of its own.
+  constexpr bool is_permutation() const noexcept {
+    if (!in_range()) return false;
+    unsigned seen = 0;
+    for (std::int32_t p : position) seen |= 1u << (p - 1);
+    return seen == (1u << pset_size) - 1;
+  }
 };
 
-// A parameter set resolved to named values.
+// A parameter set resolved to named values (p.msa, ..., p.svwb).
 struct Params {
-  double msa, mva, maa, mwa;
-  double svva, svaa, svwa, sawa, swwa;
-  double mcb, mvb, mwb, svvb, svwb;
+#define KZRV_QUANTITY(name, NAME, description) double name;
+#include "model/tables/quantities.inc"
+#undef KZRV_QUANTITY
 };
+
+// The resolved set's values in the standard order.
+constexpr std::array<double, quantity_count> values_of(const Params& p) noexcept {
+  return {
+#define KZRV_QUANTITY(name, NAME, description) p.name,
+#include "model/tables/quantities.inc"
+#undef KZRV_QUANTITY
+  };
+}
 
 // Reads each quantity at its position; an out-of-range position gives NaN.
 constexpr Params resolve(const double* pset, const Layout& layout) noexcept {
@@ -65,9 +74,11 @@ constexpr Params resolve(const double* pset, const Layout& layout) noexcept {
     return (p >= 1 && p <= pset_size) ? pset[p - 1]
                                       : std::numeric_limits<double>::quiet_NaN();
   };
-  return Params{at(q_msa),  at(q_mva),  at(q_maa),  at(q_mwa),  at(q_svva),
-                at(q_svaa), at(q_svwa), at(q_sawa), at(q_swwa), at(q_mcb),
-                at(q_mvb),  at(q_mwb),  at(q_svvb), at(q_svwb)};
+  return Params{
+#define KZRV_QUANTITY(name, NAME, description) at(q_##name),
+#include "model/tables/quantities.inc"
+#undef KZRV_QUANTITY
+  };
 }
 
 }  // namespace kzrv

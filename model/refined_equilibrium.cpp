@@ -14,30 +14,28 @@
 
 #include <cmath>
 
+#include "model/search_interval.hpp"
 #include "numeric/newton_bracket.hpp"
 
 namespace kzrv {
 
 RefinedReport solve_refined(const RefinedResidual& residual, double tol) noexcept {
   // The ends without their slopes: the iteration does not use them.
-  const RefinedPoint at_zero = residual.without_slope(0.0);
-  const bool nan_at_zero = at_zero.residual != at_zero.residual;
-  const double lo = nan_at_zero ? search_start_above_zero : 0.0;
-  bool first = !nan_at_zero;
+  auto without_slope = [&residual](double x) { return residual.without_slope(x); };
+  const SearchInterval<RefinedPoint> start = search_interval(without_slope);
+  bool first = true;
   auto end = [&](double x) {
     if (first) {
       first = false;
-      return at_zero;
+      return start.at_lo;
     }
     return residual.without_slope(x);
   };
-  const auto s = newton_bracket(residual, end, lo, 1.0, tol);
-  const double r0 = s.fa.residual, r1 = s.fb.residual;
-  const bool bracketed = (r0 < 0.0 && r1 > 0.0) || (r0 > 0.0 && r1 < 0.0);
-  RefinedReport out{EquilibriumReport{Equilibrium{s.x, s.at.pr, s.at.pa, residual.prior()},
-                                      s.at.residual, bracketed, nan_at_zero,
-                                      classify_root(bracketed, s.at.residual, s.at.pa, tol)},
-                    s.at.slope, s.at, lo, s.evaluations + (nan_at_zero ? 1 : 0)};
+  const auto s = newton_bracket(residual, end, start.lo, 1.0, tol);
+  RefinedReport out{report_search(s.x, s.at.pr, s.at.pa, s.at.residual, s.fa.residual,
+                                  s.fb.residual, start.nan_at_zero, start.defined,
+                                  residual.prior(), tol),
+                    s.at.slope, s.at, start.lo, s.evaluations + (start.nan_at_zero ? 1 : 0)};
   if (out.report.status == Status::root && !holds_x_fixed(out) &&
       !(std::fabs(out.slope) > 0.0))
     out.report.status = Status::flat;
@@ -52,7 +50,8 @@ bool holds_x_fixed(const RefinedReport& r) noexcept {
 void solve_sensitivities(const RefinedResidual& residual, const RefinedReport& r,
                          double* out) noexcept {
   const Status s = r.report.status;
-  if (s == Status::jump || s == Status::flat || s == Status::invalid) {
+  if (s == Status::jump || s == Status::flat || s == Status::invalid ||
+      s == Status::undefined) {
     for (int i = 0; i < sensitivity_count; ++i) out[i] = std::nan("");
     return;
   }
@@ -78,49 +77,13 @@ bool equilibrium_sensitivities(const RefinedResidual& residual, double x, bool x
   return true;
 }
 
-std::int64_t find_equilibria_refined(const Params& p, double tol, std::int64_t intervals,
-                                     double* out, std::int64_t capacity,
-                                     double* sensitivities) noexcept {
-  if (intervals < 1) return 0;
-  const RefinedResidual residual(p);
-  std::int64_t found = 0;
-  auto keep = [&](double x, const RefinedPoint& at) {
-    if (found < capacity) {
-      double* root = out + 4 * found;
-      root[0] = x;
-      root[1] = at.pr;
-      root[2] = at.pa;
-      root[3] = at.residual;
-      if (sensitivities != nullptr)
-        equilibrium_sensitivities(residual, x,
-                                  x == 0.0 || x == 1.0 || x == search_start_above_zero,
-                                  sensitivities + sensitivity_count * found, &at);
-    }
-    ++found;
-  };
-
-  const double n = static_cast<double>(intervals);
-  double x0 = 0.0;
-  RefinedPoint v0 = residual.without_slope(x0);
-  if (v0.residual != v0.residual) {
-    x0 = search_start_above_zero;
-    v0 = residual.without_slope(x0);
+void root_sensitivities(const RefinedResidual& residual, double x, const RefinedPoint& at,
+                        Status s, bool at_end, double* out) noexcept {
+  if (s == Status::jump || s == Status::flat) {
+    for (int i = 0; i < sensitivity_count; ++i) out[i] = std::nan("");
+    return;
   }
-  if (v0.residual == 0.0) keep(x0, v0);
-  for (std::int64_t i = 1; i <= intervals; ++i) {
-    const double x1 = i == intervals ? 1.0 : static_cast<double>(i) / n;
-    const RefinedPoint v1 = residual.without_slope(x1);
-    const double r0 = v0.residual, r1 = v1.residual;
-    if ((r0 < 0.0 && r1 > 0.0) || (r0 > 0.0 && r1 < 0.0)) {
-      const auto s = newton_bracket(
-          residual, [&residual](double x) { return residual.without_slope(x); }, x0, x1, tol);
-      keep(s.x, s.at);
-    }
-    if (r1 == 0.0) keep(x1, v1);
-    x0 = x1;
-    v0 = v1;
-  }
-  return found;
+  equilibrium_sensitivities(residual, x, at_end, out, &at);
 }
 
 }  // namespace kzrv

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "model/equilibria.hpp"
+#include "model/report.hpp"
 #include "model/parameters.hpp"
 #include "model/refined_residual.hpp"
 
@@ -19,14 +19,14 @@ struct RefinedReport {
   EquilibriumReport report;  // as report_equilibrium gives it for the legacy method
   double slope;              // dR/dx at x* (NaN when x* is an end: not computed there)
   RefinedPoint at;           // the residual at x*, as the search evaluated it
-  double lo;                 // the lower end searched: 0, or 2^-1022 when r(0) is NaN
+  double lo;                 // the lower end searched (model/search_interval.hpp)
   int evaluations;           // residual evaluations of the search
 };
 
-// x* on [0, 1] by newton_bracket with the one tolerance as its absolute and
-// relative part; on [2^-1022, 1] when r(0) is NaN.  The status is
-// classify_root's, except that a root inside the interval where dR/dx is
-// 0 or NaN is flat.
+// x* on the search interval [lo, 1] (model/search_interval.hpp) by
+// newton_bracket with the one tolerance as its absolute and relative part.
+// The report is report_search's, except that a root inside the interval
+// where dR/dx is 0 or NaN is flat.
 // Not validated here.
 RefinedReport solve_refined(const RefinedResidual& residual, double tol) noexcept;
 inline RefinedReport solve_refined(const Params& p, double tol) noexcept {
@@ -57,13 +57,10 @@ void solve_sensitivities(const RefinedResidual& residual, const RefinedReport& r
 bool equilibrium_sensitivities(const RefinedResidual& residual, double x, bool x_fixed,
                                double* out, const RefinedPoint* known = nullptr) noexcept;
 
-// find_equilibria (equilibria.hpp) on the refined residual, each
-// bracketing interval refined by newton_bracket.  When sensitivities is
-// not null, the first min(count, capacity) roots also get theirs
-// (sensitivity_count doubles each; a root at 0, 1 or 2^-1022 has x
-// fixed).
-std::int64_t find_equilibria_refined(const Params& p, double tol, std::int64_t intervals,
-                                     double* out, std::int64_t capacity,
-                                     double* sensitivities) noexcept;
+// The sensitivities of a root of a scan with status s (sensitivity_count
+// doubles): NaN for a jump or a flat root; else equilibrium_sensitivities
+// at x with x held fixed when the root is held at an end of the interval.
+void root_sensitivities(const RefinedResidual& residual, double x, const RefinedPoint& at,
+                        Status s, bool at_end, double* out) noexcept;
 
 }  // namespace kzrv

@@ -37,10 +37,9 @@ class RecentEvaluations {
 }  // namespace
 
 RootSearch search_root(const PreparedResidual& residual, double tol) noexcept {
-  const Residual at_zero = residual(0.0);
-  const bool nan_at_zero = at_zero.residual != at_zero.residual;
-  const double lo = nan_at_zero ? search_start_above_zero : 0.0;
-  const Residual at_lo = nan_at_zero ? residual(lo) : at_zero;
+  const SearchInterval<Residual> start = search_interval(residual);
+  const double lo = start.lo;
+  const Residual at_lo = start.at_lo;
 
   RecentEvaluations seen;
   unsigned calls = 0;
@@ -56,8 +55,15 @@ RootSearch search_root(const PreparedResidual& residual, double tol) noexcept {
       },
       lo, 1.0, tol, tol);
   const Residual* found = seen.find(x);
-  return RootSearch{x, found != nullptr ? *found : residual(x), lo, at_lo.residual, r1,
-                    nan_at_zero};
+  return RootSearch{x,  found != nullptr ? *found : residual(x), lo, at_lo.residual, r1,
+                    start.nan_at_zero, start.defined};
+}
+
+EquilibriumReport report_equilibrium(const Params& p, double tol) noexcept {
+  const PreparedResidual residual(p);
+  const RootSearch s = search_root(residual, tol);
+  return report_search(s.x, s.at.pr, s.at.pa, s.at.residual, s.r_lo, s.r1, s.nan_at_zero,
+                       s.defined, residual.prior(), tol);
 }
 
 }  // namespace kzrv

@@ -1,21 +1,83 @@
 #include "model/solve_set.hpp"
 
+#include <cmath>
 #include <limits>
 
+#include "model/equilibria.hpp"
+#include "model/refined_equilibrium.hpp"
+#include "model/root_search.hpp"
 #include "model/validate.hpp"
 
 namespace kzrv {
+namespace {
 
-SetSolution invalid_set(std::int32_t code) noexcept {
-  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-  return SetSolution{code, EquilibriumReport{Equilibrium{nan, nan, nan, nan}, nan, false, false,
-                                             Status::invalid}};
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+void fill_nan(double* out, int count) noexcept {
+  if (out != nullptr)
+    for (int i = 0; i < count; ++i) out[i] = nan;
 }
 
-SetSolution solve_set(const double* pset, const Layout& layout, double tol) noexcept {
-  const std::int32_t code = check_set(pset, layout);
-  if (code < 0) return invalid_set(code);
-  return SetSolution{code, report_equilibrium(resolve(pset, layout), tol)};
+}  // namespace
+
+SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,
+                      double* sensitivities) noexcept {
+  const CheckedSet set = check_set(pset, layout);
+  if (set.code < 0) {
+    fill_nan(sensitivities, sensitivity_count);
+    return SetSolution{set.code, EquilibriumReport{Equilibrium{nan, nan, nan, nan}, nan, false,
+                                                   false, Status::invalid}};
+  }
+  if (options.method == Method::legacy)
+    return SetSolution{set.code, report_equilibrium(set.p, options.tol)};
+  const RefinedResidual residual(set.p);
+  const RefinedReport r = solve_refined(residual, options.tol);
+  if (sensitivities != nullptr) solve_sensitivities(residual, r, sensitivities);
+  return SetSolution{set.code, r.report};
+}
+
+SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& options,
+                 const RootOutput& out) noexcept {
+  const CheckedSet set = check_set(pset, layout);
+  if (set.code < 0) return SetScan{set.code, Status::invalid, ScanSummary{}, nan};
+  std::int64_t k = 0;
+  double prior = nan;
+  auto write = [&](double x, const auto& at, Status s) {
+    double* v = out.values + 5 * k;
+    v[0] = x;
+    v[1] = at.pr;
+    v[2] = at.pa;
+    v[3] = prior;
+    v[4] = at.residual;
+    out.status[k * out.status_stride] = static_cast<std::int32_t>(s);
+  };
+  ScanSummary summary;
+  if (options.method == Method::legacy) {
+    const PreparedResidual residual(set.p);
+    prior = residual.prior();
+    summary = scan_legacy(residual, options.tol, options.grid,
+                          [&](double x, const Residual& at, Status s, bool) {
+                            if (k < out.capacity) write(x, at, s);
+                            ++k;
+                          });
+  } else {
+    const RefinedResidual residual(set.p);
+    prior = residual.prior();
+    summary = scan_refined(residual, options.tol, options.grid,
+                           [&](double x, const RefinedPoint& at, Status s, bool at_end) {
+                             if (k < out.capacity) {
+                               write(x, at, s);
+                               if (out.sensitivities != nullptr)
+                                 root_sensitivities(residual, x, at, s, at_end,
+                                                    out.sensitivities + sensitivity_count * k);
+                             }
+                             ++k;
+                           });
+  }
+  const Status status = !summary.defined     ? Status::undefined
+                        : summary.count == 0 ? Status::end
+                                             : Status::root;
+  return SetScan{set.code, status, summary, prior};
 }
 
 }  // namespace kzrv

@@ -1,25 +1,62 @@
-// One set of a batch, as every batch surface reports it: validated, then
-// solved if it is admissible.
+// One set of a batch, as every batch surface reports it: checked, then,
+// when it is admissible, solved or scanned by the method asked.
 #pragma once
 
 #include <cstdint>
 
-#include "model/equilibria.hpp"
 #include "model/parameters.hpp"
+#include "model/refined_equilibrium.hpp"
+#include "model/report.hpp"
+#include "model/scan.hpp"
 
 namespace kzrv {
 
-struct SetSolution {
-  std::int32_t code;         // check_set's code
-  EquilibriumReport report;  // meaningful only for code 1; status invalid otherwise
+enum class Method : std::int32_t {
+  legacy = 0,   // the five-point residual and zeroin: lib_kZRV's solve, bit for bit
+  refined = 1,  // the refined residual and the bracketed Newton iteration
 };
 
-// The row of a set that failed validation with `code`: NaN values, no
-// flags, the status invalid.
-SetSolution invalid_set(std::int32_t code) noexcept;
+struct SolveOptions {
+  double tol;
+  Method method;
+  std::int64_t grid;  // intervals of a scan
+};
 
-// check_set(pset, layout), and for an admissible set
-// report_equilibrium(resolve(pset, layout), tol); invalid_set otherwise.
-SetSolution solve_set(const double* pset, const Layout& layout, double tol) noexcept;
+struct SetSolution {
+  std::int32_t code;         // check_set's code
+  EquilibriumReport report;  // status invalid, values NaN, for a set that is not admissible
+};
+
+// check_set, then the solve of an admissible set by options.method
+// (report_equilibrium or solve_refined).  When sensitivities is not null
+// (refined method only), sensitivity_count doubles are written there
+// (solve_sensitivities; NaN for a set that is not admissible).
+SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,
+                      double* sensitivities) noexcept;
+
+// Where a scan writes its roots: for root k < capacity, five doubles at
+// values + 5 k (x, pr(x), pa(x), prior, r(x)), its status (root, jump or
+// flat) at status[k * status_stride], and, when sensitivities is not null
+// (refined method only), sensitivity_count doubles at sensitivities +
+// sensitivity_count k.
+struct RootOutput {
+  double* values;
+  std::int32_t* status;
+  std::int64_t status_stride;
+  double* sensitivities;
+  std::int64_t capacity;
+};
+
+struct SetScan {
+  std::int32_t code;    // check_set's code
+  Status status;        // invalid, undefined, end (no root found) or root (some found)
+  ScanSummary summary;  // the scan's count and flags (0 and false for an invalid set)
+  double prior;         // P(w_A > a_A) (NaN for an invalid set)
+};
+
+// check_set, then the scan of an admissible set by options.method over
+// options.grid intervals, its roots written to out.
+SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& options,
+                 const RootOutput& out) noexcept;
 
 }  // namespace kzrv

@@ -80,14 +80,12 @@ std::int32_t validate(const double* pset, const Layout& layout) noexcept {
   return validate(resolve(pset, layout));
 }
 
-std::int32_t check_set(const double* pset, const Layout& layout) noexcept {
-  if (!layout.in_range()) return bad_layout;
+CheckedSet check_set(const double* pset, const Layout& layout) noexcept {
+  if (!layout.is_permutation()) return CheckedSet{bad_layout, Params{}};
   const Params p = resolve(pset, layout);
-  const double values[] = {p.msa, p.mva,  p.maa,  p.mwa, p.svva, p.svaa, p.svwa,
-                           p.sawa, p.swwa, p.mcb, p.mvb, p.mwb,  p.svvb, p.svwb};
-  for (double v : values)
-    if (!std::isfinite(v)) return bad_nonfinite;
-  return validate(p);
+  for (double v : values_of(p))
+    if (!std::isfinite(v)) return CheckedSet{bad_nonfinite, p};
+  return CheckedSet{validate(p), p};
 }
 
 }  // namespace kzrv

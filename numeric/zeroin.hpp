@@ -118,7 +118,10 @@ double zeroin(F&& f, double ax, double bx, double abstol, double reltol) noexcep
       else
         b = b + std::copysign(std::fabs(tol1), xm);
       fb = f(b);
-      if (fb * (fc / std::fabs(fc)) > 0.0) break;
+      // A new bracket when f(b) has the sign of f(c).  The signs are
+      // compared, not multiplied: fc / |fc| is NaN for an infinite fc,
+      // which would keep a bracket whose far end is no longer one.
+      if ((fb > 0.0 && fc > 0.0) || (fb < 0.0 && fc < 0.0)) break;
     }
   }
 }

@@ -82,6 +82,7 @@ CTYPES = {
     "const double*": ctypes.POINTER(ctypes.c_double),
     "int32_t*": ctypes.POINTER(ctypes.c_int32),
     "const int32_t*": ctypes.POINTER(ctypes.c_int32),
+    "int64_t*": ctypes.POINTER(ctypes.c_int64),
     "const char*": ctypes.c_char_p,
     "void*": ctypes.c_void_p,
 }

@@ -50,9 +50,30 @@ TEST(Kernels, BivariateAsLegacy) {
     for (double ri : {r[i], r[(i + 7) % r.size()], 0.79999, 0.8, -0.95, 1.0}) {
       double legacy_cdf;
       cdf(&h[i], &k[i], &ri, &legacy_cdf);
+      if (std::isnan(h[i]) || std::isnan(k[i]) || std::isnan(ri)) {
+        // No probability for a NaN argument, where lib_kZRV may give one.
+        EXPECT_TRUE(std::isnan(kzrv_bvn(h[i], k[i], ri)));
+        EXPECT_TRUE(std::isnan(kzrv_cdfbvn(h[i], k[i], ri)));
+        continue;
+      }
       EXPECT_TRUE(same_bits(bvn(&h[i], &k[i], &ri), kzrv_bvn(h[i], k[i], ri)));
       EXPECT_TRUE(same_bits(legacy_cdf, kzrv_cdfbvn(h[i], k[i], ri)));
     }
+}
+
+// Any NaN argument gives NaN from every bivariate and trivariate kernel.
+TEST(Kernels, NaNArgumentsHaveNoProbability) {
+  for (int i = 0; i < 3; ++i) {
+    double a[3] = {0.0, 0.0, 0.0};
+    a[i] = nan;
+    EXPECT_TRUE(std::isnan(kzrv_bvn(a[0], a[1], a[2]))) << i;
+    EXPECT_TRUE(std::isnan(kzrv_bvnd(a[0], a[1], a[2]))) << i;
+    EXPECT_TRUE(std::isnan(kzrv_cdfbvn(a[0], a[1], a[2]))) << i;
+    const double limit[3] = {0.0, 0.0, 0.0};
+    EXPECT_TRUE(std::isnan(kzrv_tvnd(limit, a))) << i;   // a NaN correlation
+    EXPECT_TRUE(std::isnan(kzrv_tvnd(a, limit))) << i;   // a NaN limit
+  }
+  EXPECT_FALSE(std::isnan(kzrv_bvnd(0.0, 0.0, 0.5)));
 }
 
 // Every model probability under the standard and a permuted layout, at

@@ -172,7 +172,11 @@ TEST(Solve, NamesOfQuantitiesCodesAndStatuses) {
   EXPECT_STREQ(kzrv_status_name(KZRV_STATUS_END), "end");
   EXPECT_STREQ(kzrv_status_name(KZRV_STATUS_JUMP), "jump");
   EXPECT_STREQ(kzrv_status_name(KZRV_STATUS_FLAT), "flat");
-  for (std::int32_t s : {-1, 5, 1000}) EXPECT_STREQ(kzrv_status_name(s), "unknown") << s;
+  EXPECT_STREQ(kzrv_status_name(KZRV_STATUS_UNDEFINED), "undefined");
+  for (std::int32_t s : {-1, 6, 1000}) EXPECT_STREQ(kzrv_status_name(s), "unknown") << s;
+  EXPECT_STREQ(kzrv_method_name(KZRV_METHOD_LEGACY), "legacy");
+  EXPECT_STREQ(kzrv_method_name(KZRV_METHOD_REFINED), "refined");
+  EXPECT_EQ(kzrv_method_name(2), nullptr);
 }
 
 // Degenerate sets (A's v and w without variance) whose residual is a step:

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "model/equilibria.hpp"
+#include "model/root_search.hpp"
 #include "model/joint_action.hpp"
 #include "model/parameters.hpp"
 #include "model/prior.hpp"
@@ -155,9 +156,10 @@ TEST(Equilibrium, NaNAtBeliefZeroFindsTheRootAboveZero) {
   }
 }
 
-TEST(Equilibrium, NaNEverywhereIsAnEndNotARoot) {
+TEST(Equilibrium, NaNEverywhereIsUndefinedNotARoot) {
   // B never responds at any belief (Phi underflows at both ends) and A
-  // never acts: r is NaN on all of [0, 1] and there is no root.
+  // never acts: r is NaN on all of [0, 1]; there is no equilibrium, and
+  // no interior point is passed off as one.
   Params p = base();
   p.msa = 0.5;
   p.mcb = 50.0;
@@ -165,7 +167,11 @@ TEST(Equilibrium, NaNEverywhereIsAnEndNotARoot) {
   EXPECT_TRUE(r.nan_at_zero);
   EXPECT_FALSE(r.bracketed);
   EXPECT_TRUE(std::isnan(r.residual));
-  EXPECT_EQ(r.status, kzrv::Status::end);
+  EXPECT_TRUE(std::isnan(r.eq.x));
+  EXPECT_EQ(r.status, kzrv::Status::undefined);
+  // lib_kZRV's solve keeps its answer on [2^-1022, 1] for such a set.
+  const double x = kzrv::solve_equilibrium(p, 1e-10).x;
+  EXPECT_TRUE(x > 0.0 && x < 1.0) << x;
 }
 
 // A party A whose v and w have no variance (1e-300) makes pa and the
@@ -205,7 +211,11 @@ TEST(Equilibrium, StatusRule) {
       {false, nan, 0.0, 1e-10, kzrv::Status::end},
       {true, nan, 0.0, 1e-10, kzrv::Status::jump},
       {true, 0.1, nan, 1e-10, kzrv::Status::jump},
-      {true, 5e-4, 1.0, 1e-6, kzrv::Status::root},
+      {true, 5e-4, 1.0, 1e-6, kzrv::Status::jump},     // the tolerance's share is capped at 1e-6
+      {true, 1.9e-6, 1.0, 1e-6, kzrv::Status::root},
+      {false, 0.40, 0.5, 1.0, kzrv::Status::end},      // a loose tolerance is no excuse
+      {true, 9e-5, 1e-9, 1e-10, kzrv::Status::root},    // the floor's share is capped at 1e-4
+      {true, 2e-4, 1e-9, 1e-10, kzrv::Status::jump},
       {true, 5e-4, 1.0, nan, kzrv::Status::jump},
       {true, 2e-6, 1.0, -1.0, kzrv::Status::jump},
   };

@@ -3,6 +3,7 @@
 // sensitivities against central differences of exactly re-solved
 // equilibria; a property test of the sensitivities on random sets against
 // central differences of the refined solve itself.
+#include "model/equilibria.hpp"
 #include "model/refined_equilibrium.hpp"
 
 #include <gtest/gtest.h>
@@ -168,7 +169,7 @@ TEST(Refined, DegenerateAndExtremeSetsEndWithinTheInterval) {
       {{kzrv::q_msa, -1e6}, {kzrv::q_mcb, 1e6}, {kzrv::q_mwb, -1e6}},    // means far out
       {{kzrv::q_swwa, 1.0}, {kzrv::q_sawa, 1.0}, {kzrv::q_svwa, 0.5}},   // a_A = w_A
   };
-  int counts[5] = {0, 0, 0, 0, 0};
+  int counts[6] = {0, 0, 0, 0, 0, 0};
   for (const auto& change : changes) {
     double set[14];
     std::copy(base, base + 14, set);
@@ -178,19 +179,22 @@ TEST(Refined, DegenerateAndExtremeSetsEndWithinTheInterval) {
     for (double tol : {1e-10, 0.0}) {
       const kzrv::RefinedReport r = kzrv::solve_refined(p, tol);
       const double x = r.report.eq.x;
-      EXPECT_TRUE(x >= 0.0 && x <= 1.0) << change[0].q << " x* " << x;
+      if (r.report.status == kzrv::Status::undefined)
+        EXPECT_TRUE(std::isnan(x)) << change[0].q << " x* " << x;
+      else
+        EXPECT_TRUE(x >= 0.0 && x <= 1.0) << change[0].q << " x* " << x;
       EXPECT_LE(r.evaluations, 202);
       double sens[42];
       kzrv::solve_sensitivities(kzrv::RefinedResidual(p), r, sens);
       const kzrv::Status s = r.report.status;
-      if (s == kzrv::Status::jump || s == kzrv::Status::flat) {
+      if (s == kzrv::Status::jump || s == kzrv::Status::flat || s == kzrv::Status::undefined) {
         for (double d : sens) EXPECT_TRUE(std::isnan(d));
       }
       counts[static_cast<int>(s)]++;
     }
   }
-  std::printf("refined degenerate sets: %d root, %d end, %d jump, %d flat\n", counts[1], counts[2],
-              counts[3], counts[4]);
+  std::printf("refined degenerate sets: %d root, %d end, %d jump, %d flat, %d undefined\n",
+              counts[1], counts[2], counts[3], counts[4], counts[5]);
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+// The threads of libkzrv's batch calls.
+//
+// A batch hands out chunks of consecutive sets through an atomic counter;
+// the calling thread works too, so a batch runs to its end even when no
+// thread can be started.  Each set's row depends on nothing else, so the
+// results are the same for every number of threads and every order of
+// work.  The chunk size keeps the counter cold (about 16 chunks a thread)
+// while sets of uneven cost still spread over the threads.  No more
+// threads are started than the process may run on or than there are
+// chunks, whatever the caller asks for.
+#pragma once
+
+#include <cstdint>
+
+namespace kzrv::capi {
+
+// The CPUs this process may run on: its affinity mask where the system has
+// one (Linux, Windows), else the hardware's count; at least 1.
+std::int64_t usable_cores() noexcept;
+
+// The threads a call asking for `threads` (0: one per usable core) may
+// use: min(threads or usable_cores(), usable_cores()).
+std::int64_t thread_limit(std::int32_t threads) noexcept;
+
+// work(context, first, last) for consecutive chunks [first, last) covering
+// 0..n-1, on at most thread_limit(threads) threads and never more than
+// the chunks.  n > 0.
+using ChunkWork = void (*)(void* context, std::int64_t first, std::int64_t last);
+void run_chunks(std::int64_t n, std::int32_t threads, ChunkWork work, void* context) noexcept;
+
+// run_chunks with a callable work(first, last).
+template <class F>
+void for_each_chunk(std::int64_t n, std::int32_t threads, F& work) noexcept {
+  run_chunks(
+      n, threads,
+      [](void* c, std::int64_t first, std::int64_t last) { (*static_cast<F*>(c))(first, last); },
+      &work);
+}
+
+}  // namespace kzrv::capi

@@ -1,0 +1,64 @@
+// The policy every surface follows: which options a solve or a scan takes,
+// in the words every surface prints when it refuses them, and how many
+// threads a batch may use.
+#include <cmath>
+
+#include "libkzrv/api.hpp"
+#include "libkzrv/batch.hpp"
+
+KZRV_API void kzrv_default_options(kzrv_options* options) {
+  if (options == nullptr) return;
+  options->size = sizeof(kzrv_options);
+  options->tol = 1e-10;
+  options->threads = 0;
+  options->method = KZRV_METHOD_LEGACY;
+  options->grid = 1000;
+}
+
+namespace kzrv::capi {
+
+const char* read_options(const kzrv_options* options, bool sensitivities,
+                         kzrv_options& out) noexcept {
+  kzrv_default_options(&out);
+  if (options != nullptr) {
+    const std::int64_t size = options->size;
+    if (size < static_cast<std::int64_t>(sizeof(std::int64_t)) ||
+        size > static_cast<std::int64_t>(sizeof(kzrv_options)))
+      return "options: unknown size";
+    auto within = [size](std::size_t offset, std::size_t bytes) {
+      return static_cast<std::int64_t>(offset + bytes) <= size;
+    };
+    if (within(offsetof(kzrv_options, tol), sizeof out.tol)) out.tol = options->tol;
+    if (within(offsetof(kzrv_options, threads), sizeof out.threads)) out.threads = options->threads;
+    if (within(offsetof(kzrv_options, method), sizeof out.method)) out.method = options->method;
+    if (within(offsetof(kzrv_options, grid), sizeof out.grid)) out.grid = options->grid;
+  }
+  if (!(std::isfinite(out.tol) && out.tol >= 0.0)) return "tol must be a finite number >= 0";
+  if (out.threads < 0) return "threads must be >= 0";
+  if (out.method != KZRV_METHOD_LEGACY && out.method != KZRV_METHOD_REFINED)
+    return "method must be legacy or refined";
+  if (out.grid < 1) return "grid must be >= 1";
+  if (sensitivities && out.method != KZRV_METHOD_REFINED)
+    return "sensitivities need the refined method";
+  return nullptr;
+}
+
+}  // namespace kzrv::capi
+
+KZRV_API const char* kzrv_options_problem(const kzrv_options* options, std::int32_t sensitivities) {
+  kzrv_options o;
+  return kzrv::capi::read_options(options, sensitivities != 0, o);
+}
+
+KZRV_API std::int32_t kzrv_thread_count(std::int32_t threads) {
+  if (threads < 0) return 0;
+  return static_cast<std::int32_t>(kzrv::capi::thread_limit(threads));
+}
+
+KZRV_API const char* kzrv_method_name(std::int32_t method) {
+  switch (method) {
+    case KZRV_METHOD_LEGACY: return "legacy";
+    case KZRV_METHOD_REFINED: return "refined";
+    default: return nullptr;
+  }
+}

@@ -1,0 +1,101 @@
+// The one schema of every surface's results: the fields of a solve, a scan
+// and a check, in their order, with where each is read from.  The command
+// line, Python, R and Dask make their columns from these tables.
+#include "libkzrv/api.hpp"
+
+namespace {
+
+constexpr kzrv_field solve_fields[] = {
+    {"row", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROW, 0},
+    {"x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
+    {"pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
+    {"pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 2},
+    {"prior", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 3},
+    {"residual", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 4},
+    {"status", KZRV_FIELD_TEXT, KZRV_SOURCE_STATUS, 1},
+    {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
+    {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 0},
+    {"sign_change", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 2},
+    {"nan_at_0", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 3},
+};
+
+constexpr kzrv_field equilibria_fields[] = {
+    {"row", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROW, 0},
+    {"roots", KZRV_FIELD_INTEGER, KZRV_SOURCE_COUNT, 0},
+    {"root", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROOT, 0},
+    {"x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
+    {"pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
+    {"pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 2},
+    {"prior", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 3},
+    {"residual", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 4},
+    {"status", KZRV_FIELD_TEXT, KZRV_SOURCE_STATUS, 1},
+    {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
+    {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 0},
+    {"nan_at_0", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 2},
+    {"roots_missed", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 3},
+};
+
+constexpr kzrv_field check_fields[] = {
+    {"row", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROW, 0},
+    {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
+    {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 0},
+};
+
+// dx*/dtheta, dpr*/dtheta, dpa*/dtheta for the quantities in their order:
+// the layout of a set's sensitivities.
+constexpr const char* sensitivity_names[] = {
+#define KZRV_QUANTITY(name, NAME, description) "dx_d" #name,
+#include "model/tables/quantities.inc"
+#undef KZRV_QUANTITY
+#define KZRV_QUANTITY(name, NAME, description) "dpr_d" #name,
+#include "model/tables/quantities.inc"
+#undef KZRV_QUANTITY
+#define KZRV_QUANTITY(name, NAME, description) "dpa_d" #name,
+#include "model/tables/quantities.inc"
+#undef KZRV_QUANTITY
+};
+static_assert(sizeof sensitivity_names / sizeof sensitivity_names[0] == kzrv::sensitivity_count);
+
+struct Table {
+  const kzrv_field* fields;
+  std::int32_t size;
+};
+
+template <std::size_t N>
+constexpr Table table(const kzrv_field (&fields)[N]) {
+  return Table{fields, static_cast<std::int32_t>(N)};
+}
+
+bool find_table(std::int32_t id, Table& out) noexcept {
+  switch (id) {
+    case KZRV_TABLE_SOLVE: out = table(solve_fields); return true;
+    case KZRV_TABLE_EQUILIBRIA: out = table(equilibria_fields); return true;
+    case KZRV_TABLE_CHECK: out = table(check_fields); return true;
+    default: return false;
+  }
+}
+
+// Only the solve and the scan have sensitivities.
+bool has_sensitivities(std::int32_t id) noexcept {
+  return id == KZRV_TABLE_SOLVE || id == KZRV_TABLE_EQUILIBRIA;
+}
+
+}  // namespace
+
+KZRV_API std::int32_t kzrv_table_size(std::int32_t id, std::int32_t sensitivities) {
+  Table t;
+  if (!find_table(id, t)) return -1;
+  return t.size + (sensitivities != 0 && has_sensitivities(id) ? kzrv::sensitivity_count : 0);
+}
+
+KZRV_API std::int32_t kzrv_table_field(std::int32_t id, std::int32_t i, kzrv_field* field) {
+  Table t;
+  if (field == nullptr || !find_table(id, t) || i < 0 || i >= kzrv_table_size(id, 1))
+    return KZRV_ERROR_ARGUMENT;
+  if (i < t.size)
+    *field = t.fields[i];
+  else
+    *field = kzrv_field{sensitivity_names[i - t.size], KZRV_FIELD_REAL, KZRV_SOURCE_SENSITIVITY,
+                        i - t.size};
+  return 0;
+}
