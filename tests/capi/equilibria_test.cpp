@@ -160,3 +160,44 @@ TEST(Equilibria, InvalidSetAndArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whenever the solve reports a root, the scan of that set lists it (a
+// root at an end of the interval included), by either method, in the one
+// batch scan every surface uses.
+TEST(Equilibria, EverySolvedRootIsListedByTheScan) {
+  const std::int64_t n = 3000, per_set = 8;
+  const std::vector<double> sets = kzrv::sets::random_valid_sets(n, 22);
+  for (std::int32_t method : {KZRV_METHOD_LEGACY, KZRV_METHOD_REFINED}) {
+    kzrv_options o;
+    kzrv_default_options(&o);
+    o.method = method;
+    std::vector<double> results(5 * n), values(5 * per_set * n);
+    std::vector<std::int32_t> info(4 * n), flags(4 * per_set * n);
+    std::vector<std::int64_t> counts(n);
+    ASSERT_EQ(kzrv_solve(n, sets.data(), nullptr, &o, results.data(), info.data(), nullptr), 0);
+    ASSERT_EQ(kzrv_equilibria_sets(n, sets.data(), nullptr, &o, per_set, counts.data(),
+                                   values.data(), flags.data(), nullptr),
+              0);
+    int roots = 0, at_ends = 0;
+    double worst = 0.0;
+    for (std::int64_t j = 0; j < n; ++j) {
+      if (info[4 * j + 1] != KZRV_STATUS_ROOT) continue;
+      ++roots;
+      const double x = results[5 * j];
+      if (x == 0.0 || x == 1.0 || !(x > 1e-300)) ++at_ends;
+      ASSERT_LE(counts[j], per_set);
+      double nearest = 1.0;
+      for (std::int64_t k = 0; k < counts[j]; ++k)
+        nearest = std::fmin(nearest, std::fabs(values[5 * (per_set * j + k)] - x));
+      worst = std::fmax(worst, nearest);
+      EXPECT_LE(nearest, 1e-9) << "set " << j << " x* " << x << " method " << method;
+    }
+    EXPECT_GT(roots, n * 9 / 10);
+    std::printf("method %d: %d roots of the solve listed by the scan (%d at an end), worst distance %.3g\n",
+                method, roots, at_ends, worst);
+  }
+}
+
+}  // namespace

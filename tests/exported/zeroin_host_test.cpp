@@ -42,6 +42,18 @@ TEST(HostZeroin, CallsTheFunctionWithItsOwnVariable) {
   EXPECT_EQ(abstol, 1e-12);
 }
 
+double host_log(const double* x) { return std::log(*x); }
+
+// An infinite value at an end of the bracket no longer keeps a stale far
+// end: the root of log on (0, 10] is found (it was 7.7e-13).
+TEST(HostZeroin, InfiniteEndValue) {
+  HostLibrary lib;
+  auto zeroin = lib.fn<decltype(zeroin_)>("zeroin_");
+  const double ax = 0.0, bx = 10.0, tol = 1e-12;
+  const double x = zeroin(host_log, &ax, &bx, &tol, &tol);
+  EXPECT_NEAR(x, 1.0, 1e-11);
+}
+
 TEST(HostZeroin, ReturnsForHostileTolerances) {
   HostLibrary lib;
   auto zeroin = lib.fn<decltype(zeroin_)>("zeroin_");

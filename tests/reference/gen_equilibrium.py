@@ -39,10 +39,60 @@ def equilibrium(model):
     return x, q, pa
 
 
+def draw(rng, mvb_vs_mcb):
+    while True:
+        B = [[rng.uniform(-1, 1) for _ in range(3)] for _ in range(3)]
+        S0 = [[sum(B[i][k] * B[j][k] for k in range(3)) + (0.15 if i == j else 0) for j in range(3)]
+              for i in range(3)]
+        scale = S0[1][1]
+        S = [[round(S0[i][j] / scale, 3) for j in range(3)] for i in range(3)]
+        S[1][1] = 1.0
+        eig = mpmath.eigsy(mpmath.matrix(S))[0]
+        corr_ok = all(abs(S[i][j]) / (S[i][i] * S[j][j]) ** 0.5 < 0.95 for i in range(3) for j in range(i))
+        if min(eig) > 0.02 and corr_ok and S[0][0] > 0.05 and S[2][2] > 0.05:
+            break
+    msa, mva, maa, mwa = (round(rng.uniform(-1, 1), 2) for _ in range(4))
+    mcb = round(rng.uniform(-1, 1), 2)
+    if mvb_vs_mcb > 0:
+        mvb = round(mcb + rng.uniform(0.05, 1.0), 2)
+    elif mvb_vs_mcb < 0:
+        mvb = round(mcb - rng.uniform(0.05, 1.0), 2)
+        mva = round(msa + rng.uniform(0.05, 1.0), 2)  # g(0) finite: A acts on v_A alone
+    else:
+        mvb = mcb
+    mwb = round(rng.uniform(-1, 1.5), 2)
+    svvb = round(rng.uniform(0.2, 2.0), 3)
+    svwb = round(rng.uniform(-0.85, 0.85) * svvb ** 0.5, 3)
+    return [msa, mva, maa, mwa, S[0][0], S[0][1], S[0][2], S[1][2], S[2][2],
+            mcb, mvb, mwb, svvb, svwb]
+
+
 def write_equilibria(script, rows, name):
     """Solves each set and writes the table `name` of {{set}, x*, pr, pa,
     prior}, as made by the generator `script`."""
+    out_rows = []
+    for row in rows:
+        model = Model(row)
+        x, q, pa = equilibrium(model)
+        outputs = [float(x), float(q), float(pa), float(model.prior())]
+        out_rows.append("  {{" + ", ".join(repr(float(v)) for v in row) + "}, " +
+                        ", ".join(repr(v) for v in outputs) + "},")
+        print("x* = %s" % mpmath.nstr(x, 20), file=sys.stderr)
+    write_table(script, name,
+                "mpmath, 30 digits, exact bivariate probabilities.\nRows: {{14 parameters}, x*, pr(x*), pa(x*), prior}.",
+                out_rows)
+
+
+def main():
+    rng = random.Random(20240605)
+    rows = [
+        # a hand-made set: symmetric A, B responds more as it believes f
+        [0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0],
+    ]
+    for kind in [1, 1, 1, 1, 1, 0, 0, 0, -1, -1, -1, -1]:
+        rows.append(draw(rng, kind))
     write_equilibria(__file__, rows, "equilibrium_table.inc")
+
 
 if __name__ == "__main__":
     main()

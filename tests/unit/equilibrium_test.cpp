@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "model/equilibria.hpp"
+#include "model/refined_equilibrium.hpp"
 #include "model/root_search.hpp"
 #include "model/joint_action.hpp"
 #include "model/parameters.hpp"
@@ -134,6 +135,34 @@ TEST(Equilibrium, AgreesWithTheHighPrecisionEquilibrium) {
   }
   std::printf("equilibrium vs mpmath (%zu sets): max |dx*| %.3g, |dpr| %.3g, |dpa| %.3g, |dprior| %.3g\n",
               std::size(reference), worst_x, worst_pr, worst_pa, worst_prior);
+}
+
+const RefRow lower_end_reference[] = {
+#include "reference/lower_end_table.inc"
+};
+
+TEST(Equilibrium, NaNBeyondTheSmallestNormalFindsTheRoot) {
+  // B's response underflows at 2^-1022 too: the search starts at the first
+  // belief where r is a number, found on the NaN boundary, for both methods.
+  for (const RefRow& row : lower_end_reference) {
+    const Params p = kzrv::resolve(row.set, kzrv::Layout::standard());
+    ASSERT_TRUE(std::isnan(kzrv::equilibrium_residual(kzrv::search_start_above_zero, p).residual));
+    const kzrv::EquilibriumReport r = kzrv::report_equilibrium(p, 1e-10);
+    EXPECT_NEAR(r.eq.x, row.x, 5e-7);  // the five-point method's error
+    EXPECT_EQ(r.status, kzrv::Status::root);
+    EXPECT_TRUE(r.nan_at_zero);
+    EXPECT_TRUE(r.bracketed);
+    EXPECT_EQ(r.eq.x, kzrv::solve_equilibrium(p, 1e-10).x);
+    const kzrv::RefinedReport f = kzrv::solve_refined(p, 1e-14);
+    EXPECT_NEAR(f.report.eq.x, row.x, 1e-14);
+    EXPECT_EQ(f.report.status, kzrv::Status::root);
+    // The lower end is the first double where r is a number.
+    const kzrv::PreparedResidual residual(p);
+    const auto start = kzrv::search_interval(residual);
+    EXPECT_TRUE(start.defined);
+    EXPECT_FALSE(std::isnan(start.at_lo.residual));
+    EXPECT_TRUE(std::isnan(residual(std::nextafter(start.lo, 0.0)).residual));
+  }
 }
 
 TEST(Equilibrium, NaNAtBeliefZeroFindsTheRootAboveZero) {

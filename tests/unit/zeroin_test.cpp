@@ -81,6 +81,11 @@ const std::vector<RootCase>& root_cases() {
       {"x^9 at 0", [](double x) { return std::pow(x, 9.0); }, -1.0, 4.0, 0.0, false},
       {"exp(-x) - 1e-8, flat far end", [](double x) { return std::exp(-x) - 1e-8; }, 0.0, 40.0, 18.420680743952367},
       {"1e-300 (x - 0.25), tiny values", [](double x) { return 1e-300 * (x - 0.25); }, 0.0, 1.0, 0.25},
+      // Infinite values at an end: the far end of the bracket is infinite
+      // and must still be renewed when the sign of f(b) reaches it.
+      {"log(x), -inf at 0", [](double x) { return std::log(x); }, 0.0, 10.0, 1.0},
+      {"-log(x), +inf at 0", [](double x) { return -std::log(x); }, 0.0, 10.0, 1.0},
+      {"step -inf / +inf at 0.5", [](double x) { return x < 0.5 ? -HUGE_VAL : HUGE_VAL; }, 0.0, 1.0, 0.5, false},
   };
   return cases;
 }

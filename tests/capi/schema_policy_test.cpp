@@ -1,0 +1,308 @@
+// The one schema and the one policy that every surface reads from
+// libkzrv: the fields of each table, the options a call refuses and in
+// which words, the threads a call may use; the batch scan in that schema;
+// the arrays and layouts a call refuses; the root finder's report.
+#include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "capi_support.hpp"
+#include "tests/support/random_sets.hpp"
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+std::vector<std::string> field_names(std::int32_t table, std::int32_t sensitivities) {
+  std::vector<std::string> out;
+  const std::int32_t n = kzrv_table_size(table, sensitivities);
+  for (std::int32_t i = 0; i < n; ++i) {
+    kzrv_field f;
+    EXPECT_EQ(kzrv_table_field(table, i, &f), 0);
+    out.emplace_back(f.name);
+  }
+  return out;
+}
+
+TEST(Schema, FieldsOfEachTable) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(field_names(KZRV_TABLE_SOLVE, 0),
+            (V{"row", "x", "pr", "pa", "prior", "residual", "status", "code", "meaning",
+               "sign_change", "nan_at_0"}));
+  EXPECT_EQ(field_names(KZRV_TABLE_EQUILIBRIA, 0),
+            (V{"row", "roots", "root", "x", "pr", "pa", "prior", "residual", "status", "code",
+               "meaning", "nan_at_0", "roots_missed"}));
+  EXPECT_EQ(field_names(KZRV_TABLE_CHECK, 0), (V{"row", "code", "meaning"}));
+  EXPECT_EQ(kzrv_table_size(KZRV_TABLE_CHECK, 1), 3);  // a check has no sensitivities
+  const V solve = field_names(KZRV_TABLE_SOLVE, 1);
+  ASSERT_EQ(solve.size(), 11u + 42u);
+  EXPECT_EQ(solve[11], "dx_dmsa");
+  EXPECT_EQ(solve[11 + 13], "dx_dsvwb");
+  EXPECT_EQ(solve[11 + 14], "dpr_dmsa");
+  EXPECT_EQ(solve[11 + 41], "dpa_dsvwb");
+  kzrv_field f;
+  ASSERT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 11 + 16, &f), 0);
+  EXPECT_EQ(f.source, KZRV_SOURCE_SENSITIVITY);
+  EXPECT_EQ(f.index, 16);
+  ASSERT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 6, &f), 0);  // status: the name of info[1]
+  EXPECT_EQ(f.kind, KZRV_FIELD_TEXT);
+  EXPECT_EQ(f.source, KZRV_SOURCE_STATUS);
+  EXPECT_EQ(f.index, 1);
+  for (auto [table, i] : {std::pair{3, 0}, {-1, 0}, {KZRV_TABLE_SOLVE, -1},
+                          {KZRV_TABLE_SOLVE, 53}, {KZRV_TABLE_CHECK, 3}})
+    EXPECT_EQ(kzrv_table_field(table, i, &f), KZRV_ERROR_ARGUMENT) << table << " " << i;
+  EXPECT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 0, nullptr), KZRV_ERROR_ARGUMENT);
+  EXPECT_EQ(kzrv_table_size(7, 0), -1);
+}
+
+TEST(Policy, OptionsRefusedInOneWording) {
+  struct Case {
+    double tol;
+    std::int32_t threads, method;
+    std::int64_t grid;
+    int sensitivities;
+    const char* problem;  // nullptr: accepted
+  } cases[] = {
+      {1e-10, 0, KZRV_METHOD_LEGACY, 1000, 0, nullptr},
+      {0.0, 0, KZRV_METHOD_LEGACY, 1000, 0, nullptr},
+      {1.0, 0, KZRV_METHOD_LEGACY, 1000, 0, nullptr},
+      {-1.0, 0, KZRV_METHOD_LEGACY, 1000, 0, "tol must be a finite number >= 0"},
+      {nan, 0, KZRV_METHOD_LEGACY, 1000, 0, "tol must be a finite number >= 0"},
+      {inf, 0, KZRV_METHOD_LEGACY, 1000, 0, "tol must be a finite number >= 0"},
+      {1e-10, -1, KZRV_METHOD_LEGACY, 1000, 0, "threads must be >= 0"},
+      {1e-10, 0, 2, 1000, 0, "method must be legacy or refined"},
+      {1e-10, 0, KZRV_METHOD_LEGACY, 0, 0, "grid must be >= 1"},
+      {1e-10, 0, KZRV_METHOD_LEGACY, 1000, 1, "sensitivities need the refined method"},
+      {1e-10, 0, KZRV_METHOD_REFINED, 1000, 1, nullptr},
+  };
+  const double set[14] = {0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0};
+  for (const Case& c : cases) {
+    kzrv_options o;
+    kzrv_default_options(&o);
+    o.tol = c.tol;
+    o.threads = c.threads;
+    o.method = c.method;
+    o.grid = c.grid;
+    const char* p = kzrv_options_problem(&o, c.sensitivities);
+    if (c.problem == nullptr) {
+      EXPECT_EQ(p, nullptr) << p;
+    } else {
+      ASSERT_NE(p, nullptr) << c.problem;
+      EXPECT_STREQ(p, c.problem);
+    }
+    // The calls refuse exactly what the policy refuses.
+    double results[5], sens[42];
+    std::int32_t info[4];
+    const std::int32_t got =
+        kzrv_solve(1, set, nullptr, &o, results, info, c.sensitivities ? sens : nullptr);
+    EXPECT_EQ(got, c.problem == nullptr ? 0 : KZRV_ERROR_ARGUMENT) << c.tol;
+    std::int64_t count;
+    double values[5 * 4];
+    std::int32_t flags[4 * 4];
+    EXPECT_EQ(kzrv_equilibria_sets(1, set, nullptr, &o, 4, &count, values, flags,
+                                   c.sensitivities ? sens : nullptr),
+              c.problem == nullptr ? 0 : KZRV_ERROR_ARGUMENT);
+  }
+  kzrv_options o;
+  kzrv_default_options(&o);
+  EXPECT_EQ(o.grid, 1000);
+  o.size = 4;
+  EXPECT_STREQ(kzrv_options_problem(&o, 0), "options: unknown size");
+  EXPECT_EQ(kzrv_options_problem(nullptr, 0), nullptr);
+  // A caller compiled before the grid existed passes a smaller size: its
+  // grid is the default.
+  kzrv_default_options(&o);
+  o.grid = 0;
+  o.size = offsetof(kzrv_options, grid);
+  EXPECT_EQ(kzrv_options_problem(&o, 0), nullptr);
+}
+
+TEST(Policy, ThreadsFollowTheAffinityMask) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  const int all = CPU_COUNT(&saved);
+  EXPECT_EQ(kzrv_thread_count(0), all);
+  EXPECT_EQ(kzrv_thread_count(1), 1);
+  EXPECT_EQ(kzrv_thread_count(1 << 30), all);
+  EXPECT_EQ(kzrv_thread_count(-1), 0);
+  if (all < 2) GTEST_SKIP() << "one CPU: no smaller mask to try";
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+    if (CPU_ISSET(cpu, &saved)) {
+      CPU_SET(cpu, &two);
+      ++taken;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  EXPECT_EQ(kzrv_thread_count(0), 2);
+  EXPECT_EQ(kzrv_thread_count(8), 2);
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+}
+
+// The README's three-equilibrium set, an invalid set, a set whose r is NaN
+// on the whole interval, and a set NaN at 0 with one root.
+const double three_roots[14] = {1.0, 0.0, 0.0, 0.5, 1.0, 0.5, -0.5, 0.0,
+                                1.0, 0.0, -1.0, 1.0, 1.0, -0.98};
+const double bad_corr[14] = {0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 2.0};
+const double never_acts[14] = {40.0, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 3.0, 1.0, 0.0};
+
+TEST(EquilibriaSets, OneScanPerSetInTheSchema) {
+  std::vector<double> sets;
+  for (const double* s : {three_roots, bad_corr, never_acts}) sets.insert(sets.end(), s, s + 14);
+  const std::int64_t n = 3, per_set = 4;
+  for (std::int32_t method : {KZRV_METHOD_LEGACY, KZRV_METHOD_REFINED}) {
+    kzrv_options o;
+    kzrv_default_options(&o);
+    o.method = method;
+    o.tol = 1e-12;
+    std::vector<std::int64_t> counts(n);
+    std::vector<double> values(5 * per_set * n);
+    std::vector<std::int32_t> info(4 * per_set * n);
+    std::vector<double> sens(42 * per_set * n);
+    ASSERT_EQ(kzrv_equilibria_sets(n, sets.data(), nullptr, &o, per_set, counts.data(),
+                                   values.data(), info.data(),
+                                   method == KZRV_METHOD_REFINED ? sens.data() : nullptr),
+              0);
+    // Set 1: the three roots of the one-set scan, bit for bit, each a root.
+    ASSERT_EQ(counts[0], 3);
+    double one[4 * 3 * 42];
+    ASSERT_EQ(kzrv_equilibria_opt(three_roots, nullptr, &o, o.grid, 3, one, nullptr), 3);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_TRUE(capi_test::same_bits(one[4 * k], values[5 * k]));
+      EXPECT_TRUE(capi_test::same_bits(one[4 * k + 3], values[5 * k + 4]));
+      EXPECT_EQ(info[4 * k + 0], KZRV_VALID);
+      EXPECT_EQ(info[4 * k + 1], KZRV_STATUS_ROOT);
+      EXPECT_EQ(info[4 * k + 3], 0);  // nothing missed: three crossings
+    }
+    EXPECT_DOUBLE_EQ(values[3], kzrv_prior(three_roots, nullptr));
+    // Set 2: invalid, one row with its code.
+    EXPECT_EQ(counts[1], 0);
+    const double* v1 = values.data() + 5 * per_set;
+    const std::int32_t* f1 = info.data() + 4 * per_set;
+    EXPECT_TRUE(std::isnan(v1[0]) && std::isnan(v1[3]));
+    EXPECT_EQ(f1[0], KZRV_BAD_CORR_VB_WB);
+    EXPECT_EQ(f1[1], KZRV_STATUS_INVALID);
+    // Set 3: r NaN everywhere: no roots, undefined.
+    EXPECT_EQ(counts[2], 0);
+    const std::int32_t* f2 = info.data() + 8 * per_set;
+    EXPECT_EQ(f2[0], KZRV_VALID);
+    EXPECT_EQ(f2[1], KZRV_STATUS_UNDEFINED);
+    EXPECT_TRUE(std::isnan(values[10 * per_set]));
+  }
+  // A set with more roots than slots: its count, its first roots.
+  std::int64_t count;
+  double values[5];
+  std::int32_t info[4];
+  ASSERT_EQ(kzrv_equilibria_sets(1, three_roots, nullptr, nullptr, 1, &count, values, info, nullptr), 0);
+  EXPECT_EQ(count, 3);
+  double one[4 * 3];
+  kzrv_equilibria(three_roots, nullptr, 1e-10, 1000, 3, one);
+  EXPECT_TRUE(capi_test::same_bits(one[0], values[0]));
+}
+
+TEST(EquilibriaSets, ArgumentsRefused) {
+  std::int64_t count;
+  double values[5];
+  std::int32_t info[4];
+  EXPECT_EQ(kzrv_equilibria_sets(-1, three_roots, nullptr, nullptr, 1, &count, values, info, nullptr),
+            KZRV_ERROR_ARGUMENT);
+  EXPECT_EQ(kzrv_equilibria_sets(1, three_roots, nullptr, nullptr, 0, &count, values, info, nullptr),
+            KZRV_ERROR_ARGUMENT);
+  EXPECT_EQ(kzrv_equilibria_sets(1, nullptr, nullptr, nullptr, 1, &count, values, info, nullptr),
+            KZRV_ERROR_ARGUMENT);
+  EXPECT_EQ(kzrv_equilibria_sets(0, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr, nullptr), 0);
+}
+
+// The outputs are written while the sets are read: an overlap is refused,
+// whatever the number of threads.
+TEST(Arrays, OutputsOverlappingTheSetsAreRefused) {
+  std::vector<double> sets = kzrv::sets::random_valid_sets(64, 3);
+  std::vector<double> copy = sets;
+  std::vector<std::int32_t> info(4 * 64);
+  EXPECT_EQ(kzrv_solve(64, sets.data(), nullptr, nullptr, sets.data(), info.data(), nullptr),
+            KZRV_ERROR_ARGUMENT);
+  EXPECT_EQ(kzrv_solve(64, sets.data(), nullptr, nullptr, sets.data() + 13 * 64, info.data(), nullptr),
+            KZRV_ERROR_ARGUMENT);
+  std::vector<std::int32_t> flags(3 * 64);
+  EXPECT_EQ(kzrv_solve_batch(64, sets.data(), nullptr, 1e-10, 4, sets.data() + 1, flags.data()),
+            KZRV_ERROR_ARGUMENT);
+  EXPECT_EQ(sets, copy);  // nothing written
+  // Adjacent, not overlapping: accepted.
+  std::vector<double> both(14 * 64 + 5 * 64);
+  std::copy(sets.begin(), sets.end(), both.begin());
+  EXPECT_EQ(kzrv_solve(64, both.data(), nullptr, nullptr, both.data() + 14 * 64, info.data(), nullptr), 0);
+}
+
+TEST(Layout, RepeatedPositionsAreABadLayout) {
+  const double set[14] = {0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0};
+  std::int32_t ones[14];
+  for (std::int32_t& p : ones) p = 1;
+  EXPECT_EQ(kzrv_validate(set, ones), KZRV_BAD_LAYOUT);
+  std::int32_t swapped[14];
+  for (int i = 0; i < 14; ++i) swapped[i] = i + 1;
+  swapped[3] = 3;  // two quantities at position 3, none at 4
+  EXPECT_EQ(kzrv_validate(set, swapped), KZRV_BAD_LAYOUT);
+  double results[5];
+  std::int32_t info[4];
+  ASSERT_EQ(kzrv_solve(1, set, ones, nullptr, results, info, nullptr), 0);
+  EXPECT_EQ(info[0], KZRV_BAD_LAYOUT);
+  EXPECT_EQ(info[1], KZRV_STATUS_INVALID);
+}
+
+TEST(Solve, ResidualNaNOnTheWholeIntervalIsUndefined) {
+  // pa underflows to 0 at every belief: msa far above every value of v_A
+  // (1e308, or 40 with B's w far out).
+  const double huge[14] = {1e308, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0};
+  for (const double* set : {huge, never_acts})
+    for (std::int32_t method : {KZRV_METHOD_LEGACY, KZRV_METHOD_REFINED}) {
+      kzrv_options o;
+      kzrv_default_options(&o);
+      o.method = method;
+      double results[5];
+      std::int32_t info[4];
+      ASSERT_EQ(kzrv_solve(1, set, nullptr, &o, results, info, nullptr), 0);
+      EXPECT_EQ(info[0], KZRV_VALID);
+      EXPECT_EQ(info[1], KZRV_STATUS_UNDEFINED) << set[0] << " method " << method;
+      EXPECT_TRUE(std::isnan(results[0]));
+      EXPECT_FALSE(std::isnan(results[3]));  // the prior is still the prior
+    }
+}
+
+double log_of(double x, void*) { return std::log(x); }
+double step_at_half(double x, void*) { return x < 0.5 ? -inf : inf; }
+double positive(double x, void*) { return 1.0 + x * x; }
+double counted(double x, void* calls) {
+  ++*static_cast<int*>(calls);
+  return x - 0.3;
+}
+
+TEST(FindRoot, ReportsWhatItFound) {
+  kzrv_root_result r;
+  ASSERT_EQ(kzrv_find_root(log_of, nullptr, 0.0, 10.0, 1e-12, 1e-12, &r), 0);
+  EXPECT_NEAR(r.x, 1.0, 1e-11);  // f is -inf at the lower end
+  EXPECT_EQ(r.sign_change, 1);
+  EXPECT_EQ(r.converged, 1);
+  ASSERT_EQ(kzrv_find_root(step_at_half, nullptr, 0.0, 1.0, 1e-12, 1e-12, &r), 0);
+  EXPECT_NEAR(r.x, 0.5, 1e-11);
+  ASSERT_EQ(kzrv_find_root(positive, nullptr, -1.0, 2.0, 1e-12, 1e-12, &r), 0);
+  EXPECT_EQ(r.sign_change, 0);
+  EXPECT_EQ(r.converged, 0);
+  EXPECT_EQ(r.x, kzrv_zeroin(positive, nullptr, -1.0, 2.0, 1e-12, 1e-12));
+  EXPECT_EQ(r.evaluations, 2);
+  int calls = 0;
+  ASSERT_EQ(kzrv_find_root(counted, &calls, 0.0, 1.0, 1e-10, 1e-10, &r), 0);
+  EXPECT_EQ(r.evaluations, calls);
+  EXPECT_EQ(r.x, kzrv_zeroin(counted, &calls, 0.0, 1.0, 1e-10, 1e-10));
+  EXPECT_EQ(r.fx, r.x - 0.3);
+  EXPECT_EQ(kzrv_find_root(nullptr, nullptr, 0.0, 1.0, 0.0, 0.0, &r), KZRV_ERROR_ARGUMENT);
+  EXPECT_EQ(kzrv_find_root(log_of, nullptr, 0.0, 1.0, 0.0, 0.0, nullptr), KZRV_ERROR_ARGUMENT);
+}
+
+}  // namespace
