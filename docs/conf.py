@@ -40,6 +40,7 @@ extensions = [
 exclude_patterns = ["_build", "examples", "gallery/README.rst"]
 templates_path = []
 html_static_path = []
+html_favicon = "favicon.svg"
 html_theme = "alabaster"
 html_theme_options = {"description": "A two-party belief model and its normal kernels",
                       "fixed_sidebar": True, "show_powered_by": False}

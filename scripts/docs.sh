@@ -42,7 +42,7 @@ fi
 export PREFIX=$out/prefix KZRV_SOURCE_DIR=$root MPLBACKEND=Agg PYTHONDONTWRITEBYTECODE=1
 unset KZRV_LIBRARY KZRV_REENTRANT_LIBRARY
 for builder in doctest html; do
-  "$venv/bin/python" -m sphinx -W --keep-going -q -b "$builder" -d "$out/doctrees" \
+  "$venv/bin/python" -m sphinx -E -W --keep-going -q -b "$builder" -d "$out/doctrees" \
     docs "$out/$builder"
 done
 echo "documentation: $out/html/index.html"
