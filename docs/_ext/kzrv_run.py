@@ -1,17 +1,17 @@
 """Commands that run when the page is built, shown with their output.
 
-    .. kzrv-run::
-       :files: solve.c
-       :status: 0
+    .. kzrv-run:: solve.c
 
        cc solve.c $(pkg-config --cflags --libs kzrv) -o solve
        ./solve
 
 Each line of the content is a shell command, run in turn by bash (stopping
-at the first that fails) in a fresh directory holding copies of the given
-files of docs/examples.  The page shows each command after a "$" and what
-the commands printed, standard error included.  An exit status other than
-:status: (default 0) fails the build, with the output in the message.
+at the first that fails) in a fresh directory holding copies of the files
+of docs/examples named as the directive's arguments.  The page shows each
+command after a "$" and what the commands printed, standard error
+included.  A command that fails fails the build, with the output in the
+message; a page that shows a failure says so in the command
+(`kzrv solve bad.csv || echo "exit status $?"`).
 
 The commands see the installed tree that scripts/docs.sh made: $PREFIX
 (with its bin/ first on PATH, so `kzrv` is the installed command line) and
@@ -23,7 +23,7 @@ import subprocess
 import tempfile
 
 from docutils import nodes
-from docutils.parsers.rst import Directive, directives
+from docutils.parsers.rst import Directive
 from sphinx.errors import ExtensionError
 
 TIMEOUT = 300
@@ -43,7 +43,7 @@ def _environment():
 
 class KzrvRun(Directive):
     has_content = True
-    option_spec = {"files": directives.unchanged, "status": int}
+    optional_arguments = 20
 
     def run(self):
         commands = [c for c in self.content if c.strip()]
@@ -51,17 +51,16 @@ class KzrvRun(Directive):
                             "examples")
         env = self.state.document.settings.env
         with tempfile.TemporaryDirectory(prefix="kzrv-docs-") as work:
-            for name in (self.options.get("files") or "").split():
+            for name in self.arguments:
                 shutil.copy(os.path.join(here, name), work)
                 env.note_dependency(os.path.join(here, name))
             script = "set -eo pipefail\n" + "\n".join(commands) + "\n"
             proc = subprocess.run(["bash", "-c", script], cwd=work, env=_environment(),
                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                   timeout=TIMEOUT, text=True)
-        expected = self.options.get("status", 0)
-        if proc.returncode != expected:
-            raise self.error("kzrv-run: exit status %d, expected %d, from\n%s\noutput:\n%s"
-                             % (proc.returncode, expected, script, proc.stdout))
+        if proc.returncode != 0:
+            raise self.error("kzrv-run: exit status %d from\n%s\noutput:\n%s"
+                             % (proc.returncode, script, proc.stdout))
         text = "\n".join("$ " + c for c in commands) + "\n" + proc.stdout.rstrip("\n")
         block = nodes.literal_block(text, text)
         block["language"] = "console"

@@ -185,14 +185,14 @@ def main():
                     if urllib.parse.urlsplit(link).scheme in ("http", "https", "file"):
                         faults.append("%s: link leaves the site: %s" % (page, link))
                     continue
-                parts = urllib.parse.urlsplit(link[len(base):])
-                target = urllib.parse.unquote(parts.path) or "index.html"
+                pieces = urllib.parse.urlsplit(link[len(base):])
+                target = urllib.parse.unquote(pieces.path) or "index.html"
                 if target.endswith("/"):
                     target += "index.html"
                 if not os.path.isfile(os.path.join(root, target)):
                     faults.append("%s: broken link: %s" % (page, link))
-                elif parts.fragment and target.endswith(".html"):
-                    fragments.append((page, target, urllib.parse.unquote(parts.fragment)))
+                elif pieces.fragment and target.endswith(".html"):
+                    fragments.append((page, target, urllib.parse.unquote(pieces.fragment)))
     finally:
         browser.close()
         server.shutdown()
