@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in the given files (default:
-# scripts/apt-packages.txt) that are not installed yet.  As root it runs
-# apt-get; otherwise it names what is missing and fails.
+# Installs the Debian packages listed in the given files that are not
+# installed yet.  The default is everything the build and the tests use:
+# scripts/apt-packages-build.txt and scripts/apt-packages.txt.  As root it
+# runs apt-get; otherwise it names what is missing and fails.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 lists=("$@")
-[[ ${#lists[@]} -eq 0 ]] && lists=("$here/apt-packages.txt")
+[[ ${#lists[@]} -eq 0 ]] && lists=("$here/apt-packages-build.txt" "$here/apt-packages.txt")
 
 missing=()
 for list in "${lists[@]}"; do

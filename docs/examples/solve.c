@@ -1,0 +1,23 @@
+#include <kzrv.h>
+#include <stdio.h>
+
+int main(void) {
+  /* Two sets, 14 doubles each, one after the other (14 x n by columns). */
+  double psets[2 * KZRV_NQUANTITIES] = {
+      0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0,
+      0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 2.0};
+  double results[5 * 2];
+  int32_t info[4 * 2];
+  kzrv_options options;
+  kzrv_default_options(&options);
+  options.tol = 1e-12;
+  if (kzrv_solve(2, psets, NULL, &options, results, info, NULL) != 0) return 1;
+  for (int j = 0; j < 2; ++j) {
+    const double *r = results + 5 * j;
+    const int32_t *i = info + 4 * j;
+    printf("x* = %.6f  prior = %.6f  status %-7s code %2d  %s\n", r[0], r[3],
+           kzrv_status_name(i[1]), i[0], kzrv_code_meaning(i[0]));
+  }
+  printf("libkzrv %s\n", kzrv_version_string());
+  return 0;
+}
