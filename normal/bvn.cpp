@@ -23,7 +23,8 @@
 // Nodes and weights are the five-point rule rounded to seven decimals and
 // used as stored (the weights sum to 2 + 1e-7), with 6.283185 for 2 pi and
 // 2.506628213357537 for sqrt(2 pi).  Absolute error is a few 1e-8 over most
-// of the range; the arcsine form reaches about 1.3e-7 just below |r| = 0.8,
+// of the range; the arcsine form reaches about 1.3e-7 just below |r| = 0.8
+// (bvn_abs_error = 1.5e-7, accuracy.hpp),
 // so the result jumps by up to about 1e-7 across the switch.  The terms
 // below exp(-100) are dropped (hk <= -100, and per node).  The only clamp is
 // the max(0, .) on the difference of the two Phi values.

@@ -22,8 +22,9 @@
 //
 // |r| >= 1: the value at perfect correlation of the same sign.
 //
-// Absolute error below 3e-16 in every regime, as measured against
-// high-precision values of the exact probability; the two sides of each switch
+// Absolute error below bvnd_abs_error = 3e-16 (accuracy.hpp) in every
+// regime, as measured against high-precision values of the exact
+// probability; the two sides of each switch
 // of rule or form agree to a few 1e-16.  The error is absolute: where the
 // value is far smaller than the terms it is assembled from (deep tails at
 // negative r) few or no digits of it are significant.

@@ -9,8 +9,11 @@
 //                      approximation 5666, degree 6 over degree 7
 //   otherwise          p = exp(-b^2/2) / (sqrt(2 pi) D(b)), D the
 //                      continued fraction b + 1/(b + 2/(b + 3/(b + 4/(b + 0.65))))
-// Absolute error below 1e-15 near the centre, relative error about 1e-14
-// in the tails.  Q0 = 2 P0 exactly, so p(0) = 0.5 exactly.  Both tails
+// Absolute error below phid_abs_error = 3e-16 everywhere (accuracy.hpp);
+// the relative error of the lower tail is below 5e-14 for |z| <= 3 and
+// grows to about 9e-9 beyond, where the rational approximation near its
+// split and the four-term continued fraction control the absolute error
+// only (phid_rel_error_tail = 1.5e-8).  Q0 = 2 P0 exactly, so p(0) = 0.5 exactly.  Both tails
 // share the same p: Phi(z) + Phi(-z) = 1 up to the rounding of 1 - p.
 // NaN fails every comparison, runs through the tail range and comes out NaN.
 #include "normal/phid.hpp"

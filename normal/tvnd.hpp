@@ -20,7 +20,8 @@
 // Error: the integral is adaptive to 5e-16 absolute (2e-16 on P), on top
 // of bvnd's few 1e-16 and the 23-point tables' bias of 1.1e-15 relative on
 // an integral of at most sqrt(2 pi)/2.  Measured against high-precision
-// values of the exact probability: below 4e-16 absolute, reflected or not,
+// values of the exact probability: below 4e-16 absolute (tvnd_abs_error =
+// 5e-16, accuracy.hpp), reflected or not,
 // in the degenerate cases and at infinite limits.  The result is not
 // clamped: deep in the tails it can be a few 1e-24 below 0.
 //

@@ -17,7 +17,9 @@
 // conditional Phi is taken from erfc, Phi(z) = erfc(-z / sqrt(2)) / 2,
 // which keeps its relative accuracy deep in the lower tail (phid's tail
 // range is good to about 1e-8 there); the results then carry the relative
-// accuracy of exp and erfc, about 1e-14 for the model's arguments.
+// accuracy of exp and erfc: a few 1e-14, and up to 1.7e-13 as |r|
+// approaches 1, where the small factors themselves carry a few ulps
+// (upper_partials_rel_error = 3e-13, accuracy.hpp).
 //
 // At |r| >= 1 (taken as r = +-1) L is Phi(-max(h, k)) or
 // max(0, Phi(-h) - Phi(k)): dL/dh and dL/dk are those of the active

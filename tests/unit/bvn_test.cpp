@@ -1,3 +1,4 @@
+#include "normal/accuracy.hpp"
 #include "normal/bvn.hpp"
 
 #include <gtest/gtest.h>
@@ -40,16 +41,16 @@ TEST(Bvn, AgreesWithHighPrecisionTablePerRegime) {
     const BvnRow* worst = nullptr;
   };
   Regime regimes[] = {
-      {"|r| < 0.8", [](const BvnRow& x) { return std::fabs(x.r) < 0.8; }, 2e-7},
-      {"|r| <= 0.75", [](const BvnRow& x) { return std::fabs(x.r) <= 0.75; }, 2e-7},
-      {"0.79 <= |r| < 0.8", [](const BvnRow& x) { return std::fabs(x.r) >= 0.79 && std::fabs(x.r) < 0.8; }, 2e-7},
-      {"0.8 <= r < 1", [](const BvnRow& x) { return x.r >= 0.8 && x.r < 1; }, 2e-7},
-      {"-1 < r <= -0.8", [](const BvnRow& x) { return x.r <= -0.8 && x.r > -1; }, 2e-7},
+      {"|r| < 0.8", [](const BvnRow& x) { return std::fabs(x.r) < 0.8; }, kzrv::bvn_abs_error},
+      {"|r| <= 0.75", [](const BvnRow& x) { return std::fabs(x.r) <= 0.75; }, kzrv::bvn_abs_error},
+      {"0.79 <= |r| < 0.8", [](const BvnRow& x) { return std::fabs(x.r) >= 0.79 && std::fabs(x.r) < 0.8; }, kzrv::bvn_abs_error},
+      {"0.8 <= r < 1", [](const BvnRow& x) { return x.r >= 0.8 && x.r < 1; }, kzrv::bvn_abs_error},
+      {"-1 < r <= -0.8", [](const BvnRow& x) { return x.r <= -0.8 && x.r > -1; }, kzrv::bvn_abs_error},
       {"|r| = 1", [](const BvnRow& x) { return std::fabs(x.r) == 1; }, 1e-15},
       {"|r| > 1", [](const BvnRow& x) { return std::fabs(x.r) > 1; }, 1e-15},
-      {"max(|h|, |k|) >= 5", [](const BvnRow& x) { return std::max(std::fabs(x.h), std::fabs(x.k)) >= 5; }, 2e-7},
-      {"h = k', |r| >= 0.8", [](const BvnRow& x) { return high(x) && x.h == reflected_k(x); }, 2e-7},
-      {"h k' <= -100, |r| >= 0.8", [](const BvnRow& x) { return high(x) && x.h * reflected_k(x) <= -100; }, 2e-7},
+      {"max(|h|, |k|) >= 5", [](const BvnRow& x) { return std::max(std::fabs(x.h), std::fabs(x.k)) >= 5; }, kzrv::bvn_abs_error},
+      {"h = k', |r| >= 0.8", [](const BvnRow& x) { return high(x) && x.h == reflected_k(x); }, kzrv::bvn_abs_error},
+      {"h k' <= -100, |r| >= 0.8", [](const BvnRow& x) { return high(x) && x.h * reflected_k(x) <= -100; }, kzrv::bvn_abs_error},
   };
   for (const BvnRow& row : bvn_table) {
     const double err = std::fabs(kzrv::bvn(row.h, row.k, row.r) - row.upper);

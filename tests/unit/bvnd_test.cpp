@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "normal/accuracy.hpp"
 #include "normal/bvnd.hpp"
 #include "normal/phid.hpp"
 #include "tests/support/bits.hpp"
@@ -47,7 +48,7 @@ TEST(Bvnd, AgreesWithHighPrecisionTable) {
       ++w->n;
       if (err >= w->err) w->err = err, w->at = &row;
     }
-    EXPECT_LT(err, 5e-16) << "h=" << row.h << " k=" << row.k << " r=" << row.r << " (" << row.group << ")";
+    EXPECT_LT(err, kzrv::bvnd_abs_error) << "h=" << row.h << " k=" << row.k << " r=" << row.r << " (" << row.group << ")";
   }
   for (auto* m : {&by_regime, &by_group})
     for (const auto& [name, w] : *m)

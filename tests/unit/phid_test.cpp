@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "normal/accuracy.hpp"
 #include "normal/phid.hpp"
 
 namespace {
@@ -41,12 +42,12 @@ TEST(Phid, AgreesWithHighPrecisionTablePerRange) {
   }
   for (const Range& r : ranges)
     std::printf("phid %-24s max abs %.3g  max rel (lower tail) %.3g\n", r.name, r.max_abs, r.max_rel);
-  EXPECT_LT(ranges[0].max_abs, 3e-16);
-  EXPECT_LT(ranges[0].max_rel, 5e-14);
-  EXPECT_LT(ranges[1].max_abs, 3e-16);
-  EXPECT_LT(ranges[1].max_rel, 5e-9);
+  EXPECT_LT(ranges[0].max_abs, kzrv::phid_abs_error);
+  EXPECT_LT(ranges[0].max_rel, kzrv::phid_rel_error_central);
+  EXPECT_LT(ranges[1].max_abs, kzrv::phid_abs_error);
+  EXPECT_LT(ranges[1].max_rel, kzrv::phid_rel_error_tail);
   EXPECT_LT(ranges[2].max_abs, 1e-20);
-  EXPECT_LT(ranges[2].max_rel, 1.5e-8);
+  EXPECT_LT(ranges[2].max_rel, kzrv::phid_rel_error_tail);
 }
 
 TEST(Phid, ExactValuesAndSpecialArguments) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "normal/accuracy.hpp"
 #include "normal/bvnd.hpp"
 #include "normal/phid.hpp"
 #include "normal/tvnd.hpp"
@@ -53,7 +54,7 @@ TEST(Tvnd, AgreesWithHighPrecisionTablePerRegime) {
     EXPECT_GE(got, -1e-16);
     EXPECT_LE(got, 1.0 + 1e-16);
     const double err = std::fabs(got - row.p);
-    EXPECT_LT(err, 1e-15) << regime_names[g] << ": h = (" << row.h[0] << ", " << row.h[1] << ", "
+    EXPECT_LT(err, kzrv::tvnd_abs_error) << regime_names[g] << ": h = (" << row.h[0] << ", " << row.h[1] << ", "
                           << row.h[2] << "), r = (" << row.r[0] << ", " << row.r[1] << ", "
                           << row.r[2] << "), got " << got << ", want " << row.p;
     max_err[g] = std::max(max_err[g], err);

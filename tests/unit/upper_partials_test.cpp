@@ -1,5 +1,6 @@
 // The closed-form partials of L(h, k, r) against numerical differentiation
 // of the exact L at 40 digits (tests/reference/gen_upper_partials.py).
+#include "normal/accuracy.hpp"
 #include "normal/upper_partials.hpp"
 
 #include <gtest/gtest.h>
@@ -49,8 +50,7 @@ TEST(UpperPartials, AgreeWithDifferentiatedExactProbability) {
     const double e = std::fmax(err(d.dh, row.dh), std::fmax(err(d.dk, row.dk), err(d.dr, row.dr)));
     double& w = worst[regime(row.r)];
     w = std::fmax(w, e);
-    // The relative accuracy of exp and Phi (about 1e-14 in the tails).
-    EXPECT_LE(e, 1e-12) << row.h << " " << row.k << " " << row.r;
+    EXPECT_LE(e, kzrv::upper_partials_rel_error) << row.h << " " << row.k << " " << row.r;
   }
   for (const auto& [name, e] : worst) std::printf("partials %-14s max rel %.3g\n", name.c_str(), e);
 }

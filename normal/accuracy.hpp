@@ -1,0 +1,35 @@
+// The accuracy of the normal kernels: the worst error each one shows over
+// its high-precision reference table (tests/reference/, from mpmath),
+// rounded up.  The heads of the kernels cite these bounds and their tests
+// check them, printing the worst error they meet.
+#pragma once
+
+namespace kzrv {
+
+// Phi (normal/phid.cpp): absolute error over every z (measured 1.1e-16);
+// relative error of the lower tail Phi(-b) for b <= 3 (measured 1.6e-14)
+// and for 3 < b <= 37 (measured 8.6e-9: the rational approximation near
+// its split and the four-term continued fraction beyond it control the
+// absolute error, not the relative one).
+inline constexpr double phid_abs_error = 3e-16;
+inline constexpr double phid_rel_error_central = 5e-14;
+inline constexpr double phid_rel_error_tail = 1.5e-8;
+
+// The five-point bivariate method (normal/bvn.cpp): absolute error
+// (measured 1.29e-7 just below |r| = 0.8).
+inline constexpr double bvn_abs_error = 1.5e-7;
+
+// The refined bivariate method (normal/bvnd.cpp): absolute error in every
+// regime (measured 2.4e-16).
+inline constexpr double bvnd_abs_error = 3e-16;
+
+// The closed-form partials of the upper bivariate probability
+// (normal/upper_partials.cpp): relative error (measured 1.8e-14 for
+// |r| < 0.925, 1.7e-13 as |r| approaches 1).
+inline constexpr double upper_partials_rel_error = 3e-13;
+
+// The trivariate normal (normal/tvnd.cpp): absolute error (measured
+// 3.3e-16).
+inline constexpr double tvnd_abs_error = 5e-16;
+
+}  // namespace kzrv
