@@ -12,9 +12,11 @@
 //   R(z) = 0,   t . (z - z_p) = 0,
 // Jacobian [[R_u, R_x], [t_u, t_x]], whose determinant is -|grad R| at the
 // point the tangent came from: it stays away from 0 through folds.  A point
-// is accepted when the Newton step computed at it is at most tol (its
-// distance to the curve is that step to first order; quadratic convergence
-// makes it usually far less).  The steps must contract by half, else the
+// is accepted when the Newton step computed at it is at most tol, and the
+// step is then taken without another evaluation: quadratic convergence
+// leaves it within about C tol^2 of the curve (C below), pr and pa moved by
+// their partials to the same order, R_x and R_u those before the step
+// (good to about |R_xx| tol).  The steps must contract by half, else the
 // step ds is cut by four and the corrector runs again.
 //
 // Step size: after a point with predictor miss m and turn angle phi,
@@ -30,10 +32,11 @@
 //   R = 0,  R_x = 0,   Jacobian [[R_u, R_x], [R_xu, R_xx]],
 // nonsingular at a simple fold (R_u != 0, R_xx != 0), solved by Newton's
 // method from the point where the chord's linear R_x vanishes.  R_xx and
-// R_xu are central differences of the analytic R_x with step h = 2^-15
-// (in x, and in theta times |to - from| in u): error h^2 |R_xxxx| / 6 +
-// eps / h with eps ~ 1e-14 the error of R_x, about 3e-10 in relative terms
-// (the unit test compares with mpmath's second derivatives to 1e-7).  They
+// R_xtheta are central differences of the analytic R_x with step h = 2^-20
+// in x and in theta: error h^2 |R_xxxx| / 6 + eps / h, eps ~ 1e-14 the
+// error of R_x; with B's steep response R_xxxx reaches 1e5, and the error
+// is then about 1e-8 absolute, 4e-10 relative (the unit test holds them to
+// 1e-8 of mpmath's second derivatives at the folds of its table).  They
 // enter only the Jacobian: the fold solves R = R_x = 0 to the accuracy of R
 // and R_x themselves, and its theta, where R_theta != 0, to about
 // eps_R / |R_theta| plus R_xx dx^2 / (2 R_theta), second order in the
@@ -93,15 +96,26 @@ constexpr double scan_root_bound = 1e-8;
 constexpr double match_distance = 1e-6;
 constexpr double min_step = 1e-10;
 constexpr double angle_target = 0.05;
-constexpr double difference_step = 0x1p-15;
+constexpr double difference_step = 0x1p-20;
 constexpr int corrector_iterations = 8;
 constexpr int fold_iterations = 30;
 
-// R and its first derivatives at (u, x).
+// R and its first derivatives at (u, x), with those of pr and pa.
 struct Eval {
   double r, rx, ru, pr, pa;
+  double pr_x, pr_u, pa_q, pa_u;  // d pr/dx, d pr/du, d pa/d pr, d pa/du at fixed pr
   bool finite;
 };
+
+// e moved to (u + du, x + dx) to first order: R is not needed there, and
+// pr and pa change by their partials (their error is O(d^2)); R_x and R_u
+// keep their values at e (error O(d)).
+Eval moved(const Eval& e, double du, double dx) noexcept {
+  Eval m = e;
+  m.pr = e.pr + e.pr_x * dx + e.pr_u * du;
+  m.pa = e.pa + e.pa_q * (m.pr - e.pr) + e.pa_u * du;
+  return m;
+}
 
 // An accepted point with its unit tangent along the direction of travel.
 struct Node {
@@ -141,8 +155,8 @@ bool orient(const Eval& e, double ref_u, double ref_x, double& tu, double& tx) n
   return true;
 }
 
-Curvature curvature_at(const Params& p, int q, double theta, double x, double h) noexcept {
-  const double hx = difference_step;
+Curvature curvature_at(const Params& p, int q, double theta, double x) noexcept {
+  const double hx = difference_step, h = difference_step;
   const RefinedResidual at(with_quantity(p, q, theta));
   const double xp = at(x + hx).slope, xm = at(x - hx).slope;
   const double tp = RefinedResidual(with_quantity(p, q, theta + h))(x).slope;
@@ -193,7 +207,8 @@ class Tracer {
 Eval Tracer::eval(double u, double x) const noexcept {
   const RefinedResidual residual(with_quantity(p_, q_, theta(u)));
   const ResidualPartials d = residual.partials(x);
-  Eval e{d.at.residual, d.at.slope, d.dr[q_] * span_, d.at.pr, d.at.pa, false};
+  Eval e{d.at.residual, d.at.slope, d.dr[q_] * span_, d.at.pr, d.at.pa,
+         d.dpr_dx, d.dpr[q_] * span_, d.dpa_dq, d.dpa[q_] * span_, false};
   e.finite = std::isfinite(e.r) && std::isfinite(e.rx) && std::isfinite(e.ru);
   return e;
 }
@@ -211,9 +226,9 @@ bool Tracer::correct(double pu, double px, const Node& from, Node& out) const no
     const double dx = (g1 * tu - e.ru * g2) / det;
     const double step = std::hypot(du, dx);
     if (step <= o_.tol) {
-      out.u = u;
-      out.x = x;
-      out.e = e;
+      out.u = u + du;
+      out.x = x + dx;
+      out.e = moved(e, du, dx);
       return orient(e, tu, tx, out.tu, out.tx);
     }
     if (!(step <= 0.5 * last)) return false;
@@ -234,8 +249,8 @@ bool Tracer::settle(double u, double x, double ref_u, double ref_x, Node& out) c
     const double d = -e.r / e.rx;
     if (std::fabs(d) <= o_.tol) {
       out.u = u;
-      out.x = x;
-      out.e = e;
+      out.x = x + d;
+      out.e = moved(e, 0.0, d);
       return orient(e, ref_u, ref_x, out.tu, out.tx);
     }
     if (!(std::fabs(d) <= 0.5 * last)) return false;
@@ -266,13 +281,12 @@ double Tracer::last_valid(double good, double bad) const noexcept {
 bool Tracer::locate_fold(const Node& a, const Node& b, Node& f) const noexcept {
   const double s = a.e.rx / (a.e.rx - b.e.rx);
   double u = a.u + s * (b.u - a.u), x = a.x + s * (b.x - a.x);
-  const double h = difference_step * std::fabs(span_);
   double last = INFINITY;
   bool converged = false;
   for (int k = 0; k < fold_iterations && !converged; ++k) {
     const Eval e = eval(u, x);
     if (!e.finite) return false;
-    const Curvature c = curvature_at(p_, q_, theta(u), x, h);
+    const Curvature c = curvature_at(p_, q_, theta(u), x);
     const double rxx = c.r_xx, rxu = c.r_xtheta * span_;
     const double det = e.ru * rxx - e.rx * rxu;
     if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) return false;
@@ -543,7 +557,7 @@ BranchCounts follow_branches(const Params& p, int q, double from, double to,
 }
 
 Curvature residual_curvature(const Params& p, int q, double theta, double x) noexcept {
-  return curvature_at(p, q, theta, x, difference_step);
+  return curvature_at(p, q, theta, x);
 }
 
 const char* branch_status_name(std::int32_t status) noexcept {
