@@ -12,11 +12,15 @@
 //   R(z) = 0,   t . (z - z_p) = 0,
 // Jacobian [[R_u, R_x], [t_u, t_x]], whose determinant is -|grad R| at the
 // point the tangent came from: it stays away from 0 through folds.  A point
-// is accepted when the Newton step computed at it is at most tol, and the
-// step is then taken without another evaluation: quadratic convergence
-// leaves it within about C tol^2 of the curve (C below), pr and pa moved by
-// their partials to the same order, R_x and R_u those before the step
-// (good to about |R_xx| tol).  The steps must contract by half, else the
+// is accepted when the Newton step d computed at it is at most tol or at
+// most 0.01 sqrt(tol), and the step is then taken without another
+// evaluation: Newton's next step would be C d^2 <= 1e-4 C tol, below tol
+// for any C = |R_nn| / (2 |grad R|) up to 1e4 (this model's are 1 to 100).
+// pr and pa are moved by their partials (error O(d^2)), and R_x and R_u
+// are those before the step (good to |R_xx| d, below 1e-6 for tol 1e-12).
+// A dense output, whose short steps make the predictor miss by less than
+// 0.01 sqrt(tol), so costs one evaluation a point.  The steps must
+// contract by half, else the
 // step ds is cut by four and the corrector runs again.
 //
 // Step size: after a point with predictor miss m and turn angle phi,
@@ -43,10 +47,16 @@
 // error dx of its x.
 //
 // Walls.  A predictor beyond u = 0 or u = 1, or at an invalid theta, is
-// replaced by a point at the wall itself (the last valid theta for the
-// valid region, found by bisection): Newton's method in x at that fixed
+// replaced by a point at the wall itself: Newton's method in x at that fixed
 // theta from the tangent's guess, accepted only within 1.5 steps and
-// without a fold between.  Otherwise the step is halved.
+// without a fold between.  Otherwise the step is halved.  The valid region
+// is an interval of theta: the sets that pass validation are those whose
+// two covariance matrices are positive semidefinite (with var v_A = 0 only
+// beside zero covariances, which semidefiniteness implies), a convex cone,
+// and theta enters the matrices affinely (the means not at all).  So the
+// range is valid up to one theta, found once by bisection on the
+// validation when theta = to is invalid, and a point is valid when its u
+// lies below that one's.
 //
 // Scans.  The refined scan (find_equilibria_refined) at u = 0, at u = k /
 // (scans + 1) and at u = 1 lists the equilibria there (a root of the scan
@@ -169,17 +179,18 @@ class Tracer {
   Tracer(const Params& p, int q, double from, double to, const BranchOptions& o,
          BranchSink& sink) noexcept
       : p_(p), q_(q), from_(from), to_(to), span_(to - from), o_(o), sink_(sink),
-        m_target_(0.25 * std::sqrt(o.tol)) {}
+        m_target_(0.25 * std::sqrt(o.tol)), one_step_(0.01 * std::sqrt(o.tol)) {}
 
   BranchCounts run() noexcept;
 
  private:
   double theta(double u) const noexcept { return u == 1.0 ? to_ : from_ + u * span_; }
-  bool valid(double u) const noexcept {
+  bool valid_at(double u) const noexcept {
     return validate(with_quantity(p_, q_, theta(u))) == valid_set;
   }
+  bool valid(double u) const noexcept { return u <= valid_end_; }
   Eval eval(double u, double x) const noexcept;
-  bool correct(double pu, double px, const Node& from, Node& out) const noexcept;
+  bool correct(double pu, double px, const Node& from, Node& out) noexcept;
   bool settle(double u, double x, double ref_u, double ref_x, Node& out) const noexcept;
   bool land(const Node& cur, double wall, double ds, Node& out) const noexcept;
   double last_valid(double good, double bad) const noexcept;
@@ -198,6 +209,8 @@ class Tracer {
   BranchOptions o_;
   BranchSink& sink_;
   double m_target_;
+  double valid_end_ = 1.0;  // the set is valid for u in [0, valid_end_]
+  double one_step_;         // 0.01 sqrt(tol)
   Scan scans_[max_interior_scans + 2];
   int n_scans_ = 0;  // interior scans + 2
   std::int64_t steps_ = 0, points_ = 0, folds_ = 0, branches_ = 0;
@@ -213,7 +226,7 @@ Eval Tracer::eval(double u, double x) const noexcept {
   return e;
 }
 
-bool Tracer::correct(double pu, double px, const Node& from, Node& out) const noexcept {
+bool Tracer::correct(double pu, double px, const Node& from, Node& out) noexcept {
   const double tu = from.tu, tx = from.tx;
   double u = pu, x = px, last = INFINITY;
   for (int k = 0; k < corrector_iterations; ++k) {
@@ -225,7 +238,7 @@ bool Tracer::correct(double pu, double px, const Node& from, Node& out) const no
     const double du = (e.rx * g2 - g1 * tx) / det;
     const double dx = (g1 * tu - e.ru * g2) / det;
     const double step = std::hypot(du, dx);
-    if (step <= o_.tol) {
+    if (step <= o_.tol || step <= one_step_) {
       out.u = u + du;
       out.x = x + dx;
       out.e = moved(e, du, dx);
@@ -273,7 +286,7 @@ double Tracer::last_valid(double good, double bad) const noexcept {
   for (int i = 0; i < 200; ++i) {
     const double mid = good + 0.5 * (bad - good);
     if (mid == good || mid == bad) break;
-    (valid(mid) ? good : bad) = mid;
+    (valid_at(mid) ? good : bad) = mid;
   }
   return good;
 }
@@ -428,7 +441,7 @@ TraceEnd Tracer::trace(Node cur, bool record, BranchOrigin found, int own_scan,
     }
     double wall = NAN;
     if (!ok && std::isnan(bad) && (pu < 0.0 || pu > 1.0)) wall = pu < 0.0 ? 0.0 : 1.0;
-    if (!std::isnan(bad) && valid(cur.u)) wall = last_valid(cur.u, bad);
+    if (!std::isnan(bad)) wall = valid_end_;
     if (!std::isnan(wall)) {
       const bool range_end = std::isnan(bad);
       if (land(cur, wall, ds, n)) {
@@ -492,6 +505,7 @@ TraceEnd Tracer::trace(Node cur, bool record, BranchOrigin found, int own_scan,
 }
 
 BranchCounts Tracer::run() noexcept {
+  valid_end_ = valid_at(1.0) ? 1.0 : last_valid(0.0, 1.0);
   const int interior = static_cast<int>(o_.scans);
   n_scans_ = interior + 2;
   scan(scans_[0], 0.0);

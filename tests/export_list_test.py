@@ -27,6 +27,8 @@ NAMED = {
     "const kzrv_handover*": ctypes.POINTER(ctypes.c_double * 5),
     "kzrv_options*": ctypes.c_void_p,
     "const kzrv_options*": ctypes.c_void_p,
+    "kzrv_branch_options*": ctypes.c_void_p,
+    "const kzrv_branch_options*": ctypes.c_void_p,
 }
 DATA_TYPES = {"int32_t", "double", "double[14]"}
 

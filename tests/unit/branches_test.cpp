@@ -120,8 +120,14 @@ void expect_exact_folds(const Collected& c, const double* set, int q) {
   }
 }
 
-TEST(Branches, PointsLieOnTheExactBranches) {
-  const Collected c = follow(readme, kzrv::q_mcb, -0.3, 0.3);
+// Steps of the default size take two evaluations a point, short ones one
+// (the Newton step from the predictor is then below 0.01 sqrt(tol)).
+class BranchPoints : public ::testing::TestWithParam<double> {};
+
+TEST_P(BranchPoints, LieOnTheExactBranches) {
+  kzrv::BranchOptions o;
+  o.max_step = GetParam();
+  const Collected c = follow(readme, kzrv::q_mcb, -0.3, 0.3, o);
   for (const BranchRow& row : branch_rows) {
     int matched = 0;
     double worst = 0.0;
@@ -143,6 +149,8 @@ TEST(Branches, PointsLieOnTheExactBranches) {
     EXPECT_LE(nearest, 1e-12) << p.theta << " " << p.x;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Steps, BranchPoints, ::testing::Values(0.01, 0.001));
 
 TEST(Branches, FollowedThroughAFold) {
   const Collected c = follow(readme, kzrv::q_mcb, -0.3, 0.3);
