@@ -146,6 +146,12 @@ struct TraceEnd {
   Node last;
 };
 
+// At x = 0 pr is a step and R jumps: a last Newton step that ends exactly
+// on 0 or 1 is not taken (the point keeps its evaluated x, within tol), and
+// one that is not within tol is taken unevaluated only into (0, 1), so that
+// an equilibrium at the edge is always evaluated.
+bool inside(double x) noexcept { return x > 0.0 && x < 1.0; }
+
 double sign_of(double v) noexcept { return v > 0.0 ? 1.0 : v < 0.0 ? -1.0 : 0.0; }
 
 // The unit tangent of e oriented along (ru_ref, rx_ref); false where the
@@ -238,10 +244,12 @@ bool Tracer::correct(double pu, double px, const Node& from, Node& out) noexcept
     const double du = (e.rx * g2 - g1 * tx) / det;
     const double dx = (g1 * tu - e.ru * g2) / det;
     const double step = std::hypot(du, dx);
-    if (step <= o_.tol || step <= one_step_) {
-      out.u = u + du;
-      out.x = x + dx;
-      out.e = moved(e, du, dx);
+    const double x1 = x + dx;
+    if (step <= o_.tol || (step <= one_step_ && inside(x1))) {
+      const bool take = x1 != 0.0 && x1 != 1.0;
+      out.u = take ? u + du : u;
+      out.x = take ? x + dx : x;
+      out.e = take ? moved(e, du, dx) : e;
       return orient(e, tu, tx, out.tu, out.tx);
     }
     if (!(step <= 0.5 * last)) return false;
@@ -261,9 +269,10 @@ bool Tracer::settle(double u, double x, double ref_u, double ref_x, Node& out) c
     if (!e.finite || !(std::fabs(e.rx) > 0.0)) return false;
     const double d = -e.r / e.rx;
     if (std::fabs(d) <= o_.tol) {
+      const bool take = x + d != 0.0 && x + d != 1.0;
       out.u = u;
-      out.x = x + d;
-      out.e = moved(e, 0.0, d);
+      out.x = take ? x + d : x;
+      out.e = take ? moved(e, 0.0, d) : e;
       return orient(e, ref_u, ref_x, out.tu, out.tx);
     }
     if (!(std::fabs(d) <= 0.5 * last)) return false;
@@ -444,7 +453,11 @@ TraceEnd Tracer::trace(Node cur, bool record, BranchOrigin found, int own_scan,
     if (!std::isnan(bad)) wall = valid_end_;
     if (!std::isnan(wall)) {
       const bool range_end = std::isnan(bad);
+      if (!range_end && wall == cur.u)
+        return finish(BranchStatus::left_valid_region, cur, theta(wall));
       if (land(cur, wall, ds, n)) {
+        if (n.x < 0.0 || n.x > 1.0)
+          return finish(BranchStatus::left_unit_interval, cur, theta(cur.u));
         if (range_end) {
           cross(cur, n);
           mark(scans_[wall == 1.0 ? n_scans_ - 1 : 0], n.x);
