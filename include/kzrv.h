@@ -315,8 +315,10 @@ int32_t kzrv_kaiser(double *a, int64_t lda, int32_t n, double *evals, double *tr
 typedef struct kzrv_branch_options {
   int64_t size;       /* sizeof(kzrv_branch_options) */
   double tol;         /* each point's distance to the curve r = 0 in the plane (u, x),
-                         u = (theta - from) / (to - from); also the folds' Newton
-                         tolerance (default 1e-12; 1e-14 to 1e-3) */
+                         u = (theta - from) / (to - from), usually far less (the last
+                         Newton step is taken); where x* moves fast with theta the
+                         error of x* at the point's theta is up to tol |d x* / d u|.
+                         Also the folds' Newton tolerance (default 1e-12; 1e-14 to 1e-3) */
   double max_step;    /* the longest step in that plane (default 0.01; in (0, 1]) */
   int64_t max_points; /* the steps of all branches together (default 100000; >= 1) */
   int64_t grid;       /* intervals of each scan over beliefs 0..1 (default 1000; >= 1) */
@@ -369,7 +371,8 @@ void kzrv_default_branch_options(kzrv_branch_options *options);
  * function of theta: it ends at a fold, where the next one goes on, or
  * where its curve ends (branch status).  Points are in the order of
  * travel, each branch's points consecutive.
- *   point_values (5 x point_capacity): theta, x*, pr(x*), pa(x*), dr/dx;
+ *   point_values (5 x point_capacity): theta, x*, pr(x*), pa(x*), dr/dx (dr/dx to
+ *                about 1e-6: it may be that of a point within 0.01 sqrt(tol));
  *   point_info   (2 x point_capacity): branch, 1 if stable (|1 - dr/dx| < 1:
  *                the belief iteration x <- posterior(x) converges near x*) else 0;
  *                a fold is the last point of one branch and the first of the next;

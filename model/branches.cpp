@@ -194,7 +194,7 @@ class Tracer {
   bool valid_at(double u) const noexcept {
     return validate(with_quantity(p_, q_, theta(u))) == valid_set;
   }
-  bool valid(double u) const noexcept { return u <= valid_end_; }
+  bool valid(double u) const noexcept { return u <= valid_end_; }  // u >= 0
   Eval eval(double u, double x) const noexcept;
   bool correct(double pu, double px, const Node& from, Node& out) noexcept;
   bool settle(double u, double x, double ref_u, double ref_x, Node& out) const noexcept;
@@ -433,35 +433,33 @@ TraceEnd Tracer::trace(Node cur, bool record, BranchOrigin found, int own_scan,
       pu += 0.5 * ds * ds * ku;
       px += 0.5 * ds * ds * kx;
     }
+    // The wall a predictor or corrected point lies beyond: the end of the
+    // valid region (range_end false) or an end of the range.
+    double wall = NAN;
+    bool range_end = true;
+    auto beyond = [&](double u) {
+      if (valid_end_ < 1.0 && u > valid_end_) {
+        wall = valid_end_;
+        range_end = false;
+      } else if (u < 0.0 || u > 1.0) {
+        wall = u < 0.0 ? 0.0 : 1.0;
+      }
+      return !std::isnan(wall);
+    };
     Node n{};
     bool ok = false;
-    double bad = NAN;  // an invalid u met
-    if (pu >= 0.0 && pu <= 1.0) {
+    if (!beyond(pu)) {
       ok = correct(pu, px, cur, n);
-      if (ok && (n.u < 0.0 || n.u > 1.0)) {
-        ok = false;
-        pu = n.u;
-      } else if (ok && !valid(n.u)) {
-        ok = false;
-        bad = n.u;
-      } else if (!ok && !valid(pu)) {
-        bad = pu;
-      }
+      if (ok && beyond(n.u)) ok = false;
     }
-    double wall = NAN;
-    if (!ok && std::isnan(bad) && (pu < 0.0 || pu > 1.0)) wall = pu < 0.0 ? 0.0 : 1.0;
-    if (!std::isnan(bad)) wall = valid_end_;
     if (!std::isnan(wall)) {
-      const bool range_end = std::isnan(bad);
       if (!range_end && wall == cur.u)
         return finish(BranchStatus::left_valid_region, cur, theta(wall));
       if (land(cur, wall, ds, n)) {
         if (n.x < 0.0 || n.x > 1.0)
           return finish(BranchStatus::left_unit_interval, cur, theta(cur.u));
-        if (range_end) {
-          cross(cur, n);
-          mark(scans_[wall == 1.0 ? n_scans_ - 1 : 0], n.x);
-        }
+        cross(cur, n);
+        if (range_end) mark(scans_[wall == 1.0 ? n_scans_ - 1 : 0], n.x);
         step_to(n);
         const BranchStatus s = !range_end        ? BranchStatus::left_valid_region
                                : wall == 1.0 ? BranchStatus::complete
