@@ -11,6 +11,8 @@
 #include <cmath>
 #include <vector>
 
+#include "tests/support/random_sets.hpp"
+
 namespace {
 
 using kzrv::BranchOrigin;
@@ -265,6 +267,45 @@ TEST(Branches, SecondDerivativesByDifferencesAgreeWithTheExactOnes) {
     EXPECT_NEAR(k.r_xx, f.g_xx, 1e-8 * std::fabs(f.g_xx));
     EXPECT_NEAR(k.r_xtheta, f.g_xtheta, 1e-8 * std::fabs(f.g_xtheta));
   }
+}
+
+// No curve is followed twice: the middle point of every trace lies on no
+// chord of another trace, on random sets, each quantity moved over a range
+// of 3 to 5 that often leaves the valid region.  (A trace that failed to
+// mark an equilibrium it passed would be followed again from that scan.)
+TEST(Branches, NoCurveIsFollowedTwice) {
+  kzrv::sets::RandomSets gen(7);
+  int traces_from_scans = 0;
+  for (int i = 0; i < 1500; ++i) {
+    double set[14];
+    gen.next(set);
+    const int q = i % 14;
+    const double from = set[q], to = from + ((i % 5) - 1.5) * 2.0;
+    kzrv::BranchOptions o;
+    o.grid = 200;
+    const Collected c = follow(set, q, from, to, o);
+    std::vector<int> trace(c.branches.size());
+    for (std::size_t b = 0; b < c.branches.size(); ++b) {
+      const int previous = c.branches[b].previous;
+      trace[b] = previous >= 0 ? trace[static_cast<std::size_t>(previous)] : static_cast<int>(b);
+      EXPECT_NE(c.branches[b].status, BranchStatus::budget);
+    }
+    for (std::size_t b = 0; b < c.branches.size(); ++b) {
+      if (c.branches[b].previous >= 0 || c.branches[b].found == BranchOrigin::start_scan) continue;
+      ++traces_from_scans;
+      const auto mid = c.points[static_cast<std::size_t>(c.branches[b].first_point +
+                                                         c.branches[b].points / 2)];
+      for (std::size_t k = 0; k + 1 < c.points.size(); ++k) {
+        const auto& p0 = c.points[k];
+        const auto& p1 = c.points[k + 1];
+        if (p0.branch != p1.branch || trace[static_cast<std::size_t>(p0.branch)] == trace[b]) continue;
+        if ((p0.theta - mid.theta) * (p1.theta - mid.theta) > 0.0 || p0.theta == p1.theta) continue;
+        const double x = p0.x + (mid.theta - p0.theta) / (p1.theta - p0.theta) * (p1.x - p0.x);
+        EXPECT_GT(std::fabs(x - mid.x), 1e-4) << "set " << i << ", branch " << b;
+      }
+    }
+  }
+  EXPECT_GT(traces_from_scans, 0);
 }
 
 }  // namespace
