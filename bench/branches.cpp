@@ -2,7 +2,7 @@
 // set with one equilibrium, mcb moved over [-0.5, 1] in steps of at most
 // 1/1000 of the plane, so that the branch has about 1000 points; then
 // kzrv::solve_refined at the theta of every point, each on its own.  Best
-// of seven runs of each, in one process:
+// of 15 interleaved rounds of each, in one process:
 //   trace     follow_branches without interior scans and with a coarse scan
 //             grid (10 intervals) at both ends: the continuation itself;
 //   full      follow_branches with the default scans (8 interior, grid 1000);
@@ -27,15 +27,11 @@ struct Points final : kzrv::BranchSink {
 };
 
 template <class F>
-double best_of(int runs, F&& f) {
-  double best = 1e300;
-  for (int i = 0; i < runs; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-  }
-  return best;
+double seconds(F&& f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  const auto t1 = std::chrono::steady_clock::now();
+  return std::chrono::duration<double>(t1 - t0).count();
 }
 
 }  // namespace
@@ -44,6 +40,7 @@ int main() {
   const double set[14] = {0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0};
   const kzrv::Params p = kzrv::resolve(set, kzrv::Layout::standard());
   const double from = -0.5, to = 1.0, tol = 1e-12;
+  const int rounds = 15;
 
   kzrv::BranchOptions trace;
   trace.max_step = 1e-3;
@@ -60,17 +57,17 @@ int main() {
   std::vector<double> solved(branch.size());
   int evaluations = 0;
 
-  const double t_trace = best_of(7, [&] {
+  auto run_trace = [&] {
     Points s;
     s.all.reserve(branch.size());
     kzrv::follow_branches(p, kzrv::q_mcb, from, to, trace, s);
-  });
-  const double t_full = best_of(7, [&] {
+  };
+  auto run_full = [&] {
     Points s;
     s.all.reserve(branch.size());
     kzrv::follow_branches(p, kzrv::q_mcb, from, to, full, s);
-  });
-  const double t_solve = best_of(7, [&] {
+  };
+  auto run_solves = [&] {
     evaluations = 0;
     for (std::size_t i = 0; i < branch.size(); ++i) {
       const kzrv::RefinedReport r =
@@ -78,7 +75,15 @@ int main() {
       solved[i] = r.report.eq.x;
       evaluations += r.evaluations;
     }
-  });
+  };
+  // Interleaved rounds, so that a change of the machine's load falls on
+  // all three alike; the best of each.
+  double t_trace = 1e300, t_full = 1e300, t_solve = 1e300;
+  for (int round = 0; round < rounds; ++round) {
+    t_trace = std::min(t_trace, seconds(run_trace));
+    t_solve = std::min(t_solve, seconds(run_solves));
+    t_full = std::min(t_full, seconds(run_full));
+  }
   // Both against the refined solve at tol 1e-14.
   double worst_branch = 0.0, worst_solve = 0.0;
   for (std::size_t i = 0; i < branch.size(); ++i) {
@@ -89,8 +94,8 @@ int main() {
   }
 
   const double n = static_cast<double>(branch.size());
-  std::printf("one branch, mcb over [%g, %g], %zu points, tol %g; best of 7\n", from, to,
-              branch.size(), tol);
+  std::printf("one branch, mcb over [%g, %g], %zu points, tol %g; best of %d rounds\n", from,
+              to, branch.size(), tol, rounds);
   std::printf("%-8s %10s %12s %10s\n", "", "ms", "us / point", "x solves");
   std::printf("%-8s %10.3f %12.3f %10.3f\n", "trace", 1e3 * t_trace, 1e6 * t_trace / n,
               t_trace / t_solve);
