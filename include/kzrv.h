@@ -387,12 +387,15 @@ void kzrv_default_branch_options(kzrv_branch_options *options);
  *   counts[3]:   points, folds and branches, also beyond the capacities (the first
  *                min(count, capacity) of each are written; call again with more room).
  * A quantity that makes the set invalid at some theta ends its branches
- * there (KZRV_BRANCH_LEFT_VALID_REGION); scans at invalid thetas find nothing.
+ * there (KZRV_BRANCH_LEFT_VALID_REGION; the valid thetas are an interval,
+ * the semidefinite covariance matrices being a convex set); scans at
+ * invalid thetas find nothing.  Of each scan at most 16 equilibria are
+ * taken, and a root of the scan where |r| > 1e-8 (a jump of r) is none.
  * options NULL means the defaults.  Returns 0; KZRV_BRANCHES_NO_START
  * when theta = from has no equilibrium; the set's negative validation code
  * (kzrv_validate, with `from` in place of the quantity) when it is invalid
- * at theta = from; KZRV_ERROR_ARGUMENT for a quantity outside 0..13, from or
- * to not finite, from == to, unusable options, a NULL pset or counts, a
+ * at theta = from; KZRV_ERROR_ARGUMENT for a quantity outside 0..13, from,
+ * to or to - from not finite, from == to, unusable options, a NULL pset or counts, a
  * negative capacity, or a positive one with a NULL array.  Nothing but
  * counts is written for a code other than 0 and KZRV_BRANCHES_NO_START,
  * and not even counts for KZRV_ERROR_ARGUMENT. */

@@ -118,7 +118,7 @@ KZRV_API std::int32_t kzrv_branches(const double* pset, const std::int32_t* layo
                                     std::int32_t* branch_info, std::int64_t* counts) {
   kzrv::BranchOptions o;
   if (pset == nullptr || counts == nullptr || quantity < 0 || quantity >= kzrv::quantity_count ||
-      !std::isfinite(from) || !std::isfinite(to) || from == to || !read_branch_options(options, o) ||
+      !std::isfinite(to - from) || from == to || !read_branch_options(options, o) ||
       !room(point_capacity, 5 * sizeof(double), point_values, point_info) ||
       !room(fold_capacity, 2 * sizeof(double), fold_values, fold_info) ||
       !room(branch_capacity, 5 * sizeof(std::int32_t), branch_values, branch_info))

@@ -89,10 +89,10 @@ struct BranchCounts {
 Params with_quantity(const Params& p, int q, double v) noexcept;
 
 // Follows every equilibrium of p as quantity q moves from `from` to `to`
-// (finite, different).  The set at theta = from must be valid (the caller
-// checks); options are taken as given (the caller checks them: tol > 0,
-// 0 < max_step <= 1, max_points >= 1, grid >= 1, 0 <= scans <=
-// max_interior_scans).
+// (different, to - from finite).  The set at theta = from must be valid
+// (the caller checks); options are taken as given (the caller checks them:
+// 1e-14 <= tol <= 1e-3, 0 < max_step <= 1, max_points >= 1, grid >= 1,
+// 0 <= scans <= max_interior_scans).
 BranchCounts follow_branches(const Params& p, int q, double from, double to,
                              const BranchOptions& options, BranchSink& sink) noexcept;
 

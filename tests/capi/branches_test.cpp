@@ -159,6 +159,7 @@ TEST(Branches, ArgumentErrors) {
   EXPECT_EQ(call(readme, KZRV_MCB, 0.5, 0.5, nullptr), KZRV_ERROR_ARGUMENT);
   EXPECT_EQ(call(readme, KZRV_MCB, NAN, 0.5, nullptr), KZRV_ERROR_ARGUMENT);
   EXPECT_EQ(call(readme, KZRV_MCB, 0.0, INFINITY, nullptr), KZRV_ERROR_ARGUMENT);
+  EXPECT_EQ(call(readme, KZRV_MCB, -1e308, 1e308, nullptr), KZRV_ERROR_ARGUMENT);
   kzrv_branch_options o;
   kzrv_default_branch_options(&o);
   auto with = [&](auto change) {
