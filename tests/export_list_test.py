@@ -23,12 +23,12 @@ NAMED = {
     "kzrv_function": ctypes.CFUNCTYPE(ctypes.c_double, ctypes.c_double, ctypes.c_void_p),
     "kzrv_matrix_view*": ctypes.c_void_p,
     "kzrv_vector_view*": ctypes.c_void_p,
+    "kzrv_branch_options*": ctypes.c_void_p,
+    "const kzrv_branch_options*": ctypes.c_void_p,
     "kzrv_handover*": ctypes.POINTER(ctypes.c_double * 5),
     "const kzrv_handover*": ctypes.POINTER(ctypes.c_double * 5),
     "kzrv_options*": ctypes.c_void_p,
     "const kzrv_options*": ctypes.c_void_p,
-    "kzrv_branch_options*": ctypes.c_void_p,
-    "const kzrv_branch_options*": ctypes.c_void_p,
 }
 DATA_TYPES = {"int32_t", "double", "double[14]"}
 
