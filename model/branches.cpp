@@ -72,6 +72,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/equilibria.hpp"
 #include "model/refined_equilibrium.hpp"
 #include "model/refined_residual.hpp"
 #include "model/validate.hpp"
