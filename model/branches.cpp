@@ -20,8 +20,8 @@
 // are those before the step (good to |R_xx| d, below 1e-6 for tol 1e-12).
 // A dense output, whose short steps make the predictor miss by less than
 // 0.01 sqrt(tol), so costs one evaluation a point.  The steps must
-// contract by half, else the
-// step ds is cut by four and the corrector runs again.
+// contract by half, else the step ds is cut by four and the corrector runs
+// again.
 //
 // Step size: after a point with predictor miss m and turn angle phi,
 //   ds <- ds min((m_target / m)^(1/3), phi_target / phi),  clamped to
