@@ -449,6 +449,114 @@ int32_t kzrv_find_root(kzrv_function f, void *context, double ax, double bx, dou
 int32_t kzrv_kaiser(double *a, int64_t lda, int32_t n, double *evals, double *trace,
                     double *evsum);
 
+/* ---- Branches of equilibria --------------------------------------------- */
+
+/* Options of kzrv_branches.  `size` is sizeof(kzrv_branch_options) as the
+ * caller was compiled with: fields beyond it keep their defaults; a size
+ * below that of the size field or above this structure is an argument
+ * error.  kzrv_default_branch_options fills every field. */
+typedef struct kzrv_branch_options {
+  int64_t size;       /* sizeof(kzrv_branch_options) */
+  double tol;         /* each point's distance to the curve r = 0 in the plane (u, x),
+                         u = (theta - from) / (to - from), usually far less (the last
+                         Newton step is taken); where x* moves fast with theta the
+                         error of x* at the point's theta is up to tol |d x* / d u|.
+                         Also the folds' Newton tolerance (default 1e-12; 1e-14 to 1e-3) */
+  double max_step;    /* the longest step in that plane (default 0.01; in (0, 1]) */
+  int64_t max_points; /* the steps of all branches together (default 100000; >= 1) */
+  int64_t grid;       /* intervals of each scan over beliefs 0..1 (default 1000; >= 1) */
+  int64_t scans;      /* interior scans, at u = k / (scans + 1), k = 1..scans
+                         (default 8; 0..64) */
+} kzrv_branch_options;
+
+/* How a branch ends (branch_info status). */
+enum kzrv_branch_status {
+  KZRV_BRANCH_COMPLETE = 0,           /* "complete": reached theta = to */
+  KZRV_BRANCH_REACHED_START = 1,      /* "reached_start": reached theta = from (after a
+                                         fold, or a branch traced from the far end) */
+  KZRV_BRANCH_FOLD = 2,               /* "fold": ends at a fold, where the next branch
+                                         (fold_info) goes on */
+  KZRV_BRANCH_CLOSED = 3,             /* "closed": its curve closed on itself inside the range */
+  KZRV_BRANCH_LEFT_VALID_REGION = 4,  /* "left_valid_region": the set is invalid beyond
+                                         its end theta (the last valid theta) */
+  KZRV_BRANCH_LEFT_UNIT_INTERVAL = 5, /* "left_unit_interval": x* left [0, 1] at its end theta */
+  KZRV_BRANCH_BUDGET = 6,             /* "budget": max_points steps were spent */
+  KZRV_BRANCH_FOLD_UNRESOLVED = 7,    /* "fold_unresolved": dr/dx changed sign but
+                                         r = dr/dx = 0 had no solution there */
+  KZRV_BRANCH_STALLED = 8             /* "stalled": no step converged down to 1e-10 (a jump
+                                         of r, or r not a number) */
+};
+
+/* How the curve of a branch was found (branch_info found). */
+enum kzrv_branch_origin {
+  KZRV_FOUND_START_SCAN = 0,    /* "start_scan": an equilibrium at theta = from */
+  KZRV_FOUND_INTERIOR_SCAN = 1, /* "interior_scan": an equilibrium of an interior scan
+                                   that no branch had passed */
+  KZRV_FOUND_END_SCAN = 2       /* "end_scan": an equilibrium at theta = to that no
+                                   branch had reached */
+};
+
+/* kzrv_branches' return value when the scan at theta = from found no
+ * equilibrium (the other scans' branches are still given). */
+#define KZRV_BRANCHES_NO_START 1
+
+/* Fills *options with the defaults, size included (nothing for NULL). */
+void kzrv_default_branch_options(kzrv_branch_options *options);
+
+/* Every equilibrium of pset as quantity `quantity` (enum kzrv_quantity)
+ * moves from `from` to `to`, the other quantities fixed: the refined
+ * equilibria at theta = from, each followed by pseudo-arclength
+ * continuation on r(x; theta) = 0 in the plane (theta, x) with the refined
+ * residual, through every fold (r = dr/dx = 0, two equilibria merge,
+ * located by Newton's method on that system), and the equilibria of the
+ * scans at the interior thetas and at theta = to that no branch passed,
+ * followed the same way.  A branch is a piece of a curve on which x* is a
+ * function of theta: it ends at a fold, where the next one goes on, or
+ * where its curve ends (branch status).  Points are in the order of
+ * travel, each branch's points consecutive.
+ *   point_values (5 x point_capacity): theta, x*, pr(x*), pa(x*), dr/dx (dr/dx to
+ *                about 1e-6: it may be that of a point within 0.01 sqrt(tol));
+ *   point_info   (2 x point_capacity): branch, 1 if stable (|1 - dr/dx| < 1:
+ *                the belief iteration x <- posterior(x) converges near x*) else 0;
+ *                a fold is the last point of one branch and the first of the next;
+ *   fold_values  (2 x fold_capacity): theta, x;
+ *   fold_info    (2 x fold_capacity): the branch that ends at the fold, the one that
+ *                goes on;
+ *   branch_values (2 x branch_capacity): theta at its first point, theta where it
+ *                ended (its last point's, the last valid theta, or where x* left [0, 1]);
+ *   branch_info  (5 x branch_capacity): status (enum kzrv_branch_status), how found
+ *                (enum kzrv_branch_origin), index of its first point, its number of
+ *                points, the branch it continues through a fold (-1 for none);
+ *   counts[3]:   points, folds and branches, also beyond the capacities (the first
+ *                min(count, capacity) of each are written; call again with more room).
+ * A quantity that makes the set invalid at some theta ends its branches
+ * there (KZRV_BRANCH_LEFT_VALID_REGION; the valid thetas are an interval,
+ * the semidefinite covariance matrices being a convex set); scans at
+ * invalid thetas find nothing.  Of each scan at most 16 equilibria are
+ * taken, and a root of the scan where |r| > 1e-8 (a jump of r) is none.
+ * options NULL means the defaults.  Returns 0; KZRV_BRANCHES_NO_START
+ * when theta = from has no equilibrium; the set's negative validation code
+ * (kzrv_validate, with `from` in place of the quantity) when it is invalid
+ * at theta = from; KZRV_ERROR_ARGUMENT for a quantity outside 0..13, from,
+ * to or to - from not finite, from == to, unusable options, a NULL pset or counts, a
+ * negative capacity, or a positive one with a NULL array.  Nothing but
+ * counts is written for a code other than 0 and KZRV_BRANCHES_NO_START,
+ * and not even counts for KZRV_ERROR_ARGUMENT. */
+int32_t kzrv_branches(const double *pset, const int32_t *layout, int32_t quantity, double from,
+                      double to, const kzrv_branch_options *options, int64_t point_capacity,
+                      double *point_values, int32_t *point_info, int64_t fold_capacity,
+                      double *fold_values, int32_t *fold_info, int64_t branch_capacity,
+                      double *branch_values, int32_t *branch_info, int64_t *counts);
+
+/* "complete", "reached_start", "fold", "closed", "left_valid_region",
+ * "left_unit_interval", "budget", "fold_unresolved", "stalled" (enum
+ * kzrv_branch_status); "unknown" otherwise.  A static string. */
+const char *kzrv_branch_status_name(int32_t status);
+
+/* "start_scan", "interior_scan", "end_scan" (enum kzrv_branch_origin);
+ * "unknown" otherwise.  A static string. */
+const char *kzrv_branch_origin_name(int32_t origin);
+
 #ifdef __cplusplus
 }
 #endif

@@ -81,6 +81,7 @@ CTYPES = {
     "double*": ctypes.POINTER(ctypes.c_double),
     "const double*": ctypes.POINTER(ctypes.c_double),
     "int32_t*": ctypes.POINTER(ctypes.c_int32),
+    "int64_t*": ctypes.POINTER(ctypes.c_int64),
     "const int32_t*": ctypes.POINTER(ctypes.c_int32),
     "int64_t*": ctypes.POINTER(ctypes.c_int64),
     "const char*": ctypes.c_char_p,

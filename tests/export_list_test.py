@@ -23,6 +23,8 @@ NAMED = {
     "kzrv_function": ctypes.CFUNCTYPE(ctypes.c_double, ctypes.c_double, ctypes.c_void_p),
     "kzrv_matrix_view*": ctypes.c_void_p,
     "kzrv_vector_view*": ctypes.c_void_p,
+    "kzrv_branch_options*": ctypes.c_void_p,
+    "const kzrv_branch_options*": ctypes.c_void_p,
     "kzrv_handover*": ctypes.POINTER(ctypes.c_double * 5),
     "const kzrv_handover*": ctypes.POINTER(ctypes.c_double * 5),
     "kzrv_options*": ctypes.c_void_p,

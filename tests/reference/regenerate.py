@@ -36,6 +36,7 @@ GENERATORS = {
     "host_values": ["host_values.inc"],
     "upper_partials": ["upper_partials_table.inc"],
     "refined": ["refined_table.inc"],
+    "branches": ["branches_table.inc"],
 }
 FAST = ["phid", "kaiser", "validate"]
 
