@@ -9,8 +9,9 @@ solve_batch is solve_eq_kzrv__: one invalid set fills the whole batch with
 -1 (kzrv.solve solves each set on its own).  The library is found from a
 path argument, else $KZRV_LIBRARY, else the copy this package carries,
 else the dynamic loader's search path; the module-level functions use one
-Library loaded on first use.  libkzrv's raw threaded batch and batch
-validation are here too (solve_threaded, validate_sets, Reentrant).
+Library loaded on first use.  zeroin is lib_kZRV's: without a sign change
+it gives the end with the smaller |f| (kzrv.zeroin refuses that interval).
+libkzrv's own raw batch is kzrv.Reentrant.
 
 A parameter set is 14 numbers in the order of PARAMETERS, or a mapping
 from those names to numbers.  Batches are lists of sets, or 14 x n arrays
@@ -29,6 +30,7 @@ import array
 import collections
 import ctypes
 from ctypes import POINTER, byref, c_double, c_int32
+from typing import Any, Optional
 
 from . import _inputs
 from . import _vector
@@ -36,14 +38,12 @@ from ._inputs import INT32, np
 from ._kernels import over
 from ._callbacks import raise_first
 from ._legacy_binding import Binding, as_double_fn, ref
-from ._loading import LIBRARY_ENV, Unavailable, find_library, find_reentrant
+from ._loading import LIBRARY_ENV, Unavailable, find_library
 from ._names import PARAMETERS, meaning as describe
-from ._reentrant import Batch, InvalidSet, Reentrant, Root
 from ._signatures import Dim, MatrixView, VectorView
 
-__all__ = ["Library", "Solution", "Eigen", "Batch", "Root", "InvalidSet", "Reentrant",
-           "Unavailable", "PARAMETERS", "LIBRARY_ENV", "find_library", "load", "describe",
-           "solve_batch", "solve_threaded", "validate_sets", "ref"]
+__all__ = ["Library", "Solution", "Eigen", "Unavailable", "PARAMETERS", "LIBRARY_ENV",
+           "find_library", "load", "describe", "solve_batch", "zeroin", "ref"]
 
 Solution = collections.namedtuple("Solution", "x pr pa prior")
 Solution.__doc__ = """One solved parameter set of solve_eq_kzrv__: the
@@ -326,38 +326,6 @@ class Library:
             values, vectors = np.array(values), np.array(vectors).reshape(n, n)
         return Eigen(values, vectors, trace.value, evsum.value, fault.value)
 
-    # -- the reentrant library ------------------------------------------------
-
-    def reentrant_library(self, path=None):
-        """libkzrv as a kzrv.Reentrant: from `path`, else found as
-        find_reentrant says, beside this library first.  Loaded once per
-        path; Unavailable when it cannot be loaded."""
-        key = find_reentrant(path, self.path)
-        cache = self.__dict__.setdefault("_reentrant", {})
-        if key not in cache:
-            cache[key] = Reentrant(key)
-        return cache[key]
-
-    def solve_threaded(self, psets, tol=1e-10, threads=0, layout=None, reentrant=None):
-        """The batch solved on `threads` threads (0 = one per core) by
-        libkzrv, as a Batch: x*, pr, pa and prior as solve() gives them for
-        each valid set, with the residual at x*, the validation code and
-        the two flags per set; an invalid set marks only its own row.
-        `layout` (default 1..14) says where each quantity sits in the sets;
-        the index registry plays no part.  `reentrant` is libkzrv's path."""
-        return self.reentrant_library(reentrant).solve_threaded(psets, tol, threads, layout)
-
-    def equilibria(self, pset, tol=1e-10, grid=1000, layout=None, reentrant=None):
-        """Every equilibrium of one set by libkzrv, a list of Root(x, pr,
-        pa, residual): the residual scanned at beliefs i / grid and every
-        sign change refined (InvalidSet for an invalid set)."""
-        return self.reentrant_library(reentrant).equilibria(pset, tol, grid, layout)
-
-    def validate_sets(self, psets, layout=None, reentrant=None):
-        """The validation code of each set by libkzrv (the codes of
-        check(), under `layout` instead of the registry)."""
-        return self.reentrant_library(reentrant).validate_sets(psets, layout)
-
 
 _default = None
 
@@ -377,14 +345,9 @@ def solve_batch(psets, tol=1e-10, out=None):
     return _lib().solve(psets, tol, out)
 
 
-def solve_threaded(psets, tol=1e-10, threads=0, layout=None, reentrant=None):
-    return _lib().solve_threaded(psets, tol, threads, layout, reentrant)
-
-
-def validate_sets(psets, layout=None, reentrant=None):
-    return _lib().validate_sets(psets, layout, reentrant)
+def zeroin(f: Any, a: float, b: float, tol: float, reltol: Optional[float] = None) -> float:
+    return _lib().zeroin(f, a, b, tol, reltol)
 
 
 solve_batch.__doc__ = Library.solve.__doc__
-solve_threaded.__doc__ = Library.solve_threaded.__doc__
-validate_sets.__doc__ = Library.validate_sets.__doc__
+zeroin.__doc__ = Library.zeroin.__doc__
