@@ -155,9 +155,16 @@ class Equilibria(Table):
 
 class Root(Record):
     """One equilibrium of one set: the fields of a row of Equilibria, as
-    numbers."""
+    numbers (equal when every field is)."""
 
     __slots__ = ()
+
+    def __eq__(self, other: object) -> bool:
+        return isinstance(other, Root) and (self._fields, self._values) == (other._fields,
+                                                                             other._values)
+
+    def __hash__(self) -> int:
+        return hash((self._fields, self._values))
 
 
 class RootResult(Record):
