@@ -87,11 +87,11 @@ def integer(value: Any, name: str, low: int, high: int) -> int:
     if isinstance(value, bool) or not isinstance(value, numbers.Integral):
         if not (np is not None and isinstance(value, np.integer)):
             raise TypeError("%s: expected an integer, got %s" % (name, what(value)))
-    value = int(value)
-    if not low <= value <= high:
+    number = int(value)
+    if not low <= number <= high:
         raise ValueError("%s: expected an integer from %d to %d, got %d"
-                         % (name, low, high, value))
-    return value
+                         % (name, low, high, number))
+    return number
 
 
 def _refuse_names(name: str, expected: str, unknown: Sequence[str], missing: Sequence[str],

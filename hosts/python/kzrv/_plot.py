@@ -75,17 +75,17 @@ def _sensitivity_rows(result: Any, row: int) -> Any:
     """The 3 x 14 derivatives of one row of a result with sensitivities."""
     np = _inputs.np
     names = ["%s_d%s" % (d, q) for d in _DERIVATIVES for q in PARAMETERS]
-    if _inputs.is_frame(result):
-        missing = [c for c in names if c not in result.columns]
-        values = None if missing else result[names].to_numpy(dtype=float)[row]
-    else:
-        fields = getattr(result, "_fields", ())
-        missing = [c for c in names if c not in fields]
-        values = None if missing else np.array(
-            [np.asarray(getattr(result, c), dtype=float).reshape(-1)[row] for c in names])
+    frame = _inputs.is_frame(result)
+    present = list(result.columns) if frame else list(getattr(result, "_fields", ()))
+    missing = [c for c in names if c not in present]
     if missing:
         raise ValueError("result: expected a solve with sensitivities (method='refined', "
                          "sensitivities=True); missing: %s" % missing[0])
+    if frame:
+        values = result[names].to_numpy(dtype=float)[row]
+    else:
+        values = np.array([np.asarray(getattr(result, c), dtype=float).reshape(-1)[row]
+                           for c in names])
     return values.reshape(3, len(PARAMETERS))
 
 

@@ -18,11 +18,11 @@ _lib = reentrant()
 
 
 class Spec(NamedTuple):
-    """One field of a table: its name, kind, source and index."""
+    """One field of a table: its name, kind, source and position."""
     name: str
     kind: int
     source: int
-    index: int
+    position: int
 
 
 def _read(table: int, sensitivities: bool) -> Tuple[Spec, ...]:
@@ -100,11 +100,11 @@ def columns(table: int, out: Outputs) -> Dict[str, Any]:
         elif spec.source == SOURCE_ROOT:
             v = out.root
         elif spec.source == SOURCE_VALUES:
-            v = _line(out.values, VALUES, spec.index)
+            v = _line(out.values, VALUES, spec.position)
         elif spec.source == SOURCE_SENSITIVITY:
-            v = _line(out.sensitivities, SENSITIVITIES, spec.index)
+            v = _line(out.sensitivities, SENSITIVITIES, spec.position)
         else:
-            info = _line(out.info, INFO, spec.index) if table != CHECK else out.info
+            info = _line(out.info, INFO, spec.position) if table != CHECK else out.info
             if spec.source == SOURCE_STATUS:
                 v = _by_number(info, status_name)
             elif spec.source == SOURCE_MEANING:

@@ -181,7 +181,7 @@ def solve(sets: Any, tol: float = 1e-10, *, method: str = "legacy", sensitivitie
     """
     threads = _threads_argument(threads_per_task)
     _checked_options(tol, 0, method, sensitivities=sensitivities)
-    opts = dict(tol=tol, method=method, sensitivities=sensitivities)
+    opts: Dict[str, Any] = dict(tol=tol, method=method, sensitivities=sensitivities)
     if isinstance(sets, dd.DataFrame):
         _no_layout_or_axis(layout, axis)
         _check_frame(sets)
@@ -297,7 +297,7 @@ def equilibria(sets: Any, tol: float = 1e-10, grid: int = 1000, *, method: str =
     """
     threads = _threads_argument(threads_per_task)
     _checked_options(tol, 0, method, grid, sensitivities)
-    opts = dict(tol=tol, grid=grid, method=method, sensitivities=sensitivities)
+    opts: Dict[str, Any] = dict(tol=tol, grid=grid, method=method, sensitivities=sensitivities)
     if isinstance(sets, dd.DataFrame):
         _no_layout_or_axis(layout, axis)
         _check_frame(sets)
