@@ -27,7 +27,21 @@ class Typing(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(folder, "py.typed")))
         self.assertTrue(os.path.isfile(os.path.join(folder, "_vector.pyi")))
 
+    def test_the_metadata(self):
+        from importlib import metadata
+        meta = metadata.metadata("kzrv")
+        self.assertEqual(meta["Name"], "kzrv")
+        self.assertEqual(meta["Version"], kzrv.__version__)
+        self.assertEqual(meta["License"], "BSD-3-Clause")
+        self.assertIn("License :: OSI Approved :: BSD License", meta.get_all("Classifier"))
+        self.assertIn("Typing :: Typed", meta.get_all("Classifier"))
+        # the README it ships, and the licence beside it
+        self.assertIn("# kzrv for Python", meta.get_payload() or meta["Description"])
+        files = [str(f) for f in metadata.files("kzrv") or []]
+        self.assertTrue(any(f.endswith("LICENSE") for f in files), files)
+
     @unittest.skipUnless(has_mypy(), "mypy not installed (Debian's mypy)")
+    @unittest.skipIf(os.environ.get("KZRV_NO_NUMPY"), "the same check as with numpy")
     def test_mypy_finds_no_error(self):
         with tempfile.TemporaryDirectory() as cache:
             run = subprocess.run([sys.executable, "-m", "mypy", "--config-file",
