@@ -320,6 +320,43 @@ class MaskedValues(unittest.TestCase):
         self.assertEqual(bits(p[2]), bits(kzrv.bvnd(1.0, 0.0, 0.5)))
 
 
+class Display(unittest.TestCase):
+    """A result as a user looks at it: a summary, a DataFrame, a notebook's
+    HTML table, and record access by name, position and slice."""
+
+    def test_summary_frame_and_html(self):
+        got = kzrv.solve([VALID, BAD_VB, VALID])
+        self.assertEqual(got.size, 3)
+        self.assertEqual(got["x"] is got.x, True)
+        self.assertEqual(list(got._asdict()), SOLVE)
+        text = got.summary()
+        self.assertIn("Solution: 3 rows", text)
+        self.assertIn("root 2", text)
+        self.assertIn("invalid 1", text)
+        html = got._repr_html_()
+        self.assertIn("<table", html)
+        self.assertIn("<th>sign_change</th>" if pd is None else "sign_change", html)
+        self.assertIn("correlation of party B&#x27;s v and w" if pd is None else "invalid", html)
+        with self.assertRaises(AttributeError):
+            got.x = 1.0
+        with self.assertRaisesRegex(AttributeError, "no field 'bracketed'"):
+            got.bracketed
+        one = kzrv.solve(VALID)
+        self.assertIn("Solution: 1 row", one.summary())
+        if pd is not None:
+            frame = got.to_frame()
+            self.assertEqual(list(frame.columns), SOLVE)
+            self.assertEqual(frame["code"].tolist(), [1, -6, 1])
+            self.assertEqual(one.to_frame().shape, (1, len(SOLVE)))
+            roots = kzrv.equilibria([VALID, BAD_VB]).to_frame()
+            self.assertEqual(list(roots.columns), EQUILIBRIA)
+
+    def test_pickles(self):
+        import pickle
+        got = kzrv.solve([VALID, BAD_VB])
+        self.assertEqual(repr(pickle.loads(pickle.dumps(got))), repr(got))
+
+
 class Check(unittest.TestCase):
     def test_non_finite_values_are_code_minus_9(self):
         self.assertEqual(kzrv.check([nan] * 14), -9)
