@@ -16,7 +16,7 @@ import ctypes
 import numbers
 import os
 import sys
-from typing import Any, List, Optional, Sequence, Tuple, Union
+from typing import Any, List, Optional, Sequence
 
 from ._names import PARAMETERS
 

@@ -7,7 +7,7 @@ carries, else by the bare file name on the dynamic loader's search path.
 import ctypes
 import os
 import sys
-from typing import Any, Dict, List, Set, Tuple
+from typing import Any, Dict, Set, Tuple
 
 from ._signatures import REENTRANT
 

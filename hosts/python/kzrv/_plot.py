@@ -1,6 +1,6 @@
 """The residual curve of a set and the sensitivities of a solve, drawn with
 matplotlib."""
-from typing import Any, Optional
+from typing import Any
 
 from . import _inputs
 from ._equilibria import equilibria

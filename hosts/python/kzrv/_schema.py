@@ -2,17 +2,15 @@
 names, order and kinds of the fields of a solve, a scan and a check, and
 their values read from the outputs of the call that made them.  Every
 result of the package is built here, so that its fields are the library's."""
-import array
 import ctypes
 from typing import Any, Callable, Dict, NamedTuple, Tuple
 
 from ._inputs import np
 from ._loading import reentrant
 from ._names import STATUSES, meaning
-from ._signatures import (Field, KIND_BOOLEAN, KIND_INTEGER, KIND_REAL, SOURCE_COUNT,
-                          SOURCE_INFO, SOURCE_MEANING, SOURCE_ROOT, SOURCE_ROW,
-                          SOURCE_SENSITIVITY, SOURCE_STATUS, SOURCE_VALUES, TABLE_CHECK,
-                          TABLE_EQUILIBRIA, TABLE_SOLVE)
+from ._signatures import (Field, KIND_BOOLEAN, SOURCE_COUNT, SOURCE_MEANING, SOURCE_ROOT,
+                          SOURCE_ROW, SOURCE_SENSITIVITY, SOURCE_STATUS, SOURCE_VALUES,
+                          TABLE_CHECK, TABLE_EQUILIBRIA, TABLE_SOLVE)
 
 _lib = reentrant()
 
@@ -115,24 +113,3 @@ def columns(table: int, out: Outputs) -> Dict[str, Any]:
                 v = info
         got[spec.name] = v
     return got
-
-
-def empty(table: int, sensitivities: bool) -> Dict[str, Any]:
-    """The fields of a table without rows, with their types."""
-    n = 0
-    if np is not None:
-        out = Outputs(np.empty((VALUES, n)), np.empty((INFO, n), dtype=np.int32),
-                      np.empty((SENSITIVITIES, n)) if sensitivities else None,
-                      np.empty(n, dtype=np.int64), np.empty(n, dtype=np.int64),
-                      np.empty(n, dtype=np.int64))
-        if table == CHECK:
-            out.info = np.empty(n, dtype=np.int32)
-    else:
-        out = Outputs(array.array("d"), array.array("i"),
-                      array.array("d") if sensitivities else None, [], [], [])
-    return columns(table, out)
-
-
-def kinds(table: int, sensitivities: bool) -> Dict[str, int]:
-    return {s.name: s.kind for s in TABLES[table, sensitivities]}
-

@@ -6,12 +6,11 @@ results, status "invalid", its code and meaning, and the others are
 solved.  The fields are those of libkzrv's solve table (_schema)."""
 import array
 import ctypes
-from typing import Any, Optional, Union
+from typing import Any, Optional
 
 from . import _frames, _inputs, _schema
-from ._inputs import INT32, Sets, np
+from ._inputs import Sets, np
 from ._loading import reentrant
-from ._names import PARAMETERS, meaning
 from ._options import options
 from ._record import Solution
 from ._signatures import Options

@@ -15,7 +15,7 @@ from unittest import mock
 import kzrv
 from kzrv import legacy
 from kzrv._inputs import np
-from support import (REVERSED, VALID, RandomSets, bits, equilibrium_table, library_fields,
+from support import (REVERSED, VALID, bits, equilibrium_table, library_fields,
                      options_problem, permute, read_inc)
 
 pd = None
@@ -309,7 +309,8 @@ class MaskedValues(unittest.TestCase):
     NaN from a kernel."""
 
     def test_masked_sets_and_kernels(self):
-        sets = np.ma.masked_array([VALID, VALID], mask=[[False] * 14, [False] * 5 + [True] + [False] * 8])
+        mask = [[False] * 14, [False] * 5 + [True] + [False] * 8]
+        sets = np.ma.masked_array([VALID, VALID], mask=mask)
         got = kzrv.solve(sets)
         self.assertEqual(got.code.tolist(), [1, -9])
         self.assertEqual(kzrv.check(sets).tolist(), [1, -9])

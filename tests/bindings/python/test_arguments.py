@@ -89,7 +89,8 @@ CASES = [
     (lambda: kzrv.equilibria(VALID, grid=2 ** 64 + 10), ValueError,
      "^grid: expected an integer from -9223372036854775808 to 9223372036854775807, got "
      "18446744073709551626$"),
-    (lambda: kzrv.equilibria(VALID, grid=10.0), TypeError, "^grid: expected an integer, got float$"),
+    (lambda: kzrv.equilibria(VALID, grid=10.0), TypeError,
+     "^grid: expected an integer, got float$"),
     (lambda: kzrv.equilibria(VALID, grid=0), ValueError, "^grid must be >= 1$"),
     (lambda: kzrv.solve(VALID, tol="1e-10"), TypeError,
      "^tol: expected a real number, got str '1e-10'$"),
