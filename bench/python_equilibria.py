@@ -77,9 +77,12 @@ def main():
         for name, run in (("kzrv", command_line), ("batch", batch), ("file", file)):
             times[name] = best(run, a.repeat)
         roots = batch()
-        cli_rows = sum(1 for _ in open(out)) - 1
-    print("%d sets, %d root rows (command line: %d), threads %d (%d used), grid %d"
-          % (n, len(roots), cli_rows, a.threads, kzrv.thread_count(a.threads), a.grid))
+        theirs = pd.read_csv(out, float_precision="round_trip")
+    same = len(theirs) == len(roots) and (theirs["x"].fillna(-1.0).to_numpy()
+                                          == roots["x"].fillna(-1.0).to_numpy()).all()
+    print("%d sets, %d root rows (command line: %d, %s x), threads %d (%d used), grid %d"
+          % (n, len(roots), len(theirs), "the same" if same else "other", a.threads,
+             kzrv.thread_count(a.threads), a.grid))
     for name in ("kzrv", "batch", "file"):
         print("  %-6s %8.3f s  %6.2f x kzrv" % (name, times[name], times[name] / times["kzrv"]))
 
