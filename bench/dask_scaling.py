@@ -21,7 +21,7 @@ task on one ("k x t x 1").  For each partition size (rows) the times are:
 
 Efficiency is one over solve, each the best of --repeat runs taken in turn
 (the machine's load meets both alike).  The threaded batch alone
-(kzrv.legacy.solve_threaded, no Python per set) is printed first.  Needs
+(kzrv.Reentrant().solve_threaded, no Python per set) is printed first.  Needs
 the package kzrv installed, with Dask.
 """
 import argparse
@@ -96,7 +96,7 @@ def main():
 
     sets = seeded_sets_range(0, n, a.seed)
     want = kzrv.solve(sets, threads=k * t).x.view(np.uint64)
-    raw = best(lambda: kzrv.legacy.solve_threaded(sets.T, threads=k * t), a.repeat)
+    raw = best(lambda: kzrv.Reentrant().solve_threaded(sets.T, threads=k * t), a.repeat)
     print("%d sets at %d threads; the threaded batch alone in one process: %.2f s"
           % (n, k * t, raw))
     print("%-8s %8s %6s %8s %8s %6s %8s %8s %8s" % (

@@ -67,6 +67,7 @@ def version():
 # Warnings are errors, as everywhere in the project.
 FLAGS = [] if sys.platform == "win32" else ["-Wall", "-Wextra", "-Werror"]
 
-setup(version=version(), packages=["kzrv"], exclude_package_data={"kzrv": ["*.c"]},
+setup(version=version(), packages=["kzrv"], package_data={"kzrv": ["py.typed", "*.pyi"]},
+      exclude_package_data={"kzrv": ["*.c"]},
       ext_modules=[Extension("kzrv._vector", ["kzrv/_vector.c"], extra_compile_args=FLAGS)],
       cmdclass={"build_ext": BuildWithLibraries})

@@ -3,14 +3,15 @@
 An exception cannot cross the C call: the callback keeps the first one,
 returns NaN from then on, and the caller raises it once the library call
 has returned."""
+from typing import Any, Callable, List, Tuple
 
 
-def guarded(call):
+def guarded(call: Callable[..., Any]) -> Tuple[Callable[..., float], List[BaseException]]:
     """(safe, errors): safe(*args) is float(call(*args)), or NaN once call
     has raised; errors holds what it raised."""
-    errors = []
+    errors: List[BaseException] = []
 
-    def safe(*args):
+    def safe(*args: Any) -> float:
         if errors:
             return float("nan")
         try:
@@ -22,7 +23,7 @@ def guarded(call):
     return safe, errors
 
 
-def raise_first(errors):
+def raise_first(errors: List[BaseException]) -> None:
     """Raises what a guarded callback kept, if anything."""
     if errors:
         raise errors[0]

@@ -6,6 +6,7 @@ element, two-dimensional arrays column by column.  The signatures are
 those of _signatures.LEGACY.
 """
 import ctypes
+from typing import Any, List, Optional, Tuple
 from ctypes import byref, c_double, c_int32
 
 import os
@@ -26,7 +27,7 @@ class Binding:
     the library's storage: `registry` (14 int32), `g_pset` (14 doubles) and
     `handover` (b2p, b3p, rho, rho21, rho31)."""
 
-    def __init__(self, path=None):
+    def __init__(self, path: Optional[str] = None) -> None:
         self.path = find_library(path)
         mode = getattr(os, "RTLD_LOCAL", 0) | getattr(os, "RTLD_NOW", 0)
         self.cdll = ctypes.CDLL(self.path, mode=mode)
@@ -41,28 +42,28 @@ class Binding:
         self.handover = {n: c_double.in_dll(self.cdll, HANDOVER_PREFIX + n)
                          for n in HANDOVER_NAMES}
 
-    def __getattr__(self, name):
+    def __getattr__(self, name: str) -> Any:
         if name in ROUTINES:
             raise Unavailable("%s does not export %s" % (self.path, name))
         raise AttributeError(name)
 
-    def has(self, name):
+    def has(self, name: str) -> bool:
         return name in ROUTINES and name not in self.missing
 
 
-def as_double_fn(f):
+def as_double_fn(f: Any) -> Tuple[Any, List[BaseException]]:
     """A SCALAR_FN for `f`: a Python callable of one float, or a routine of
     the library of the same shape (such as eq_pfrc_kzrv_func__).
 
     Returns (fn, errors): an exception raised by a Python `f` is kept in
     `errors` and the callback returns NaN from then on; the caller raises it
     once the library call has returned."""
-    if isinstance(f, ctypes._CFuncPtr):
+    if isinstance(f, ctypes._CFuncPtr):  # type: ignore[attr-defined]
         return ctypes.cast(f, SCALAR_FN), []
     safe, errors = guarded(lambda px: f(px[0]))
     return SCALAR_FN(safe), errors
 
 
-def ref(x):
+def ref(x: float) -> Any:
     """A double passed by address."""
     return byref(c_double(x))

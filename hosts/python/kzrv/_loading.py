@@ -7,6 +7,7 @@ carries, else by the bare file name on the dynamic loader's search path.
 import ctypes
 import os
 import sys
+from typing import Any, Dict, Set, Tuple
 
 from ._signatures import REENTRANT
 
@@ -15,7 +16,7 @@ REENTRANT_ENV = "KZRV_REENTRANT_LIBRARY"
 PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))
 
 
-def shared_library_file(stem):
+def shared_library_file(stem: str) -> str:
     """The file name of the shared library `stem` on this platform."""
     if sys.platform == "win32":
         return stem + ".dll"
@@ -32,7 +33,7 @@ class Unavailable(AttributeError):
     """A library that cannot be loaded, or a routine it does not export."""
 
 
-def locate(path, env, file, beside=None):
+def locate(path: Any, env: str, file: str, beside: Any = None) -> str:
     """The library file to load: `path` (a file, or a directory holding
     `file`), else $`env`, else `file` next to the library file `beside`,
     else the package's own copy, else the bare name."""
@@ -49,30 +50,30 @@ def locate(path, env, file, beside=None):
     path = os.fspath(path)
     if os.path.isdir(path):
         path = os.path.join(path, file)
-    return path
+    return str(path)
 
 
-def find_library(path=None):
+def find_library(path: Any = None) -> str:
     """The lib_kZRV file to load (see locate; $KZRV_LIBRARY)."""
     return locate(path, LIBRARY_ENV, LIBRARY_FILE)
 
 
-def find_reentrant(path=None, beside=None):
+def find_reentrant(path: Any = None, beside: Any = None) -> str:
     """The libkzrv file to load (see locate; $KZRV_REENTRANT_LIBRARY)."""
     return locate(path, REENTRANT_ENV, REENTRANT_FILE, beside)
 
 
-def open_library(path):
+def open_library(path: str) -> ctypes.CDLL:
     try:
         return ctypes.CDLL(path, mode=getattr(os, "RTLD_LOCAL", 0) | getattr(os, "RTLD_NOW", 0))
     except OSError as exc:
         raise Unavailable("cannot load %s: %s" % (path, exc)) from exc
 
 
-def typed(cdll, table):
+def typed(cdll: ctypes.CDLL, table: Dict[str, Tuple[Any, Any]]) -> Set[str]:
     """Sets the types of every routine of `table` on `cdll`; returns the
     names it does not export."""
-    missing = set()
+    missing: Set[str] = set()
     for name, (restype, argtypes) in table.items():
         try:
             fn = getattr(cdll, name)
@@ -87,7 +88,7 @@ class ReentrantBinding:
     """libkzrv's routines, typed, as attributes under their names; one that
     the file does not export raises Unavailable when looked up."""
 
-    def __init__(self, path):
+    def __init__(self, path: str) -> None:
         self.path = path
         self.cdll = open_library(path)
         self.missing = typed(self.cdll, REENTRANT)
@@ -95,20 +96,20 @@ class ReentrantBinding:
             if name not in self.missing:
                 setattr(self, name, getattr(self.cdll, name))
 
-    def __getattr__(self, name):
+    def __getattr__(self, name: str) -> Any:
         if name in REENTRANT:
             raise Unavailable("%s does not export %s" % (self.path, name))
         raise AttributeError(name)
 
-    def address(self, name):
+    def address(self, name: str) -> int:
         """The address of routine `name`, for the C loops."""
-        return ctypes.cast(getattr(self, name), ctypes.c_void_p).value
+        return int(ctypes.cast(getattr(self, name), ctypes.c_void_p).value or 0)
 
 
-_bindings = {}
+_bindings: Dict[str, ReentrantBinding] = {}
 
 
-def reentrant(path=None, beside=None):
+def reentrant(path: Any = None, beside: Any = None) -> "ReentrantBinding":
     """The libkzrv binding for the file find_reentrant gives, loaded once."""
     file = find_reentrant(path, beside)
     if file not in _bindings:

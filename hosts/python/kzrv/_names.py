@@ -1,49 +1,60 @@
-"""The names the library gives: its quantities, validation codes and
-solve statuses, read from libkzrv once at import."""
+"""The names the library gives: its quantities, validation codes, solve
+statuses and methods, read from libkzrv once at import."""
 import operator
+from typing import Callable, List, Optional, Tuple
 
 from ._loading import reentrant
 
 _lib = reentrant()
 
 
-def _text(p):
+def _text(p: Optional[bytes]) -> Optional[str]:
     return None if p is None else p.decode()
 
 
-def _quantities():
-    names = []
+def _listed(name_of: Callable[[int], Optional[bytes]], unknown: Optional[str]) -> List[str]:
+    """The names of 0, 1, ... up to the first the library does not know
+    (which it names `unknown`)."""
+    names: List[str] = []
     while True:
-        name = _text(_lib.kzrv_quantity_name(len(names)))
-        if name is None:
-            return tuple(names)
+        name = _text(name_of(len(names)))
+        if name is None or name == unknown:
+            return names
         names.append(name)
 
 
 # The 14 quantities of a parameter set, in the default layout (position
-# i + 1 holds PARAMETERS[i]).
-PARAMETERS = _quantities()
-
-
-
-def _statuses():
-    """The names of statuses 0, 1, ... up to the first the library does not
-    know (which it names as it names -1)."""
-    unknown, names = _text(_lib.kzrv_status_name(-1)), []
-    while True:
-        name = _text(_lib.kzrv_status_name(len(names)))
-        if name == unknown:
-            return tuple(names)
-        names.append(name)
-
+# i + 1 holds PARAMETERS[i]); a list, so that df[kzrv.PARAMETERS] selects them.
+PARAMETERS: List[str] = _listed(_lib.kzrv_quantity_name, None)
 
 # Statuses of a solved set, by number (enum kzrv_status).
-STATUSES = _statuses()
+STATUSES: Tuple[str, ...] = tuple(_listed(_lib.kzrv_status_name,
+                                          _text(_lib.kzrv_status_name(-1))))
+
+# The methods by number (enum kzrv_method): "legacy", "refined".
+METHODS: Tuple[str, ...] = tuple(_listed(_lib.kzrv_method_name, None))
 
 
-def meaning(code):
-    """The library's meaning of a validation code ("unknown code" for
-    any other integer)."""
+def meaning(code: int) -> str:
+    """The library's meaning of a validation code.
+
+    Parameters
+    ----------
+    code : int
+        A validation code (1, -1 ... -9); any other integer is an unknown code.
+
+    Returns
+    -------
+    str
+        What the code means, in the library's words.
+
+    Examples
+    --------
+    >>> kzrv.meaning(-9)
+    'a value is not a finite number'
+    >>> kzrv.meaning(12345)
+    'unknown code'
+    """
     if isinstance(code, bool):
         raise TypeError("code: expected an integer, got bool")
     try:
@@ -51,4 +62,10 @@ def meaning(code):
     except TypeError:
         raise TypeError("code: expected an integer, got %s" % type(code).__name__) from None
     # 0 is no code: the library's answer for integers beyond int32 too.
-    return _text(_lib.kzrv_code_meaning(code if -2 ** 31 <= code < 2 ** 31 else 0))
+    return _text(_lib.kzrv_code_meaning(code if -2 ** 31 <= code < 2 ** 31 else 0)) or ""
+
+
+def thread_count(threads: int) -> int:
+    """The threads a batch call with `threads` may run on (kzrv_thread_count:
+    the usable cores for 0, else the smaller of threads and those cores)."""
+    return int(_lib.kzrv_thread_count(threads))

@@ -1,23 +1,59 @@
-"""The residual curve of a set, drawn with matplotlib."""
+"""The residual curve of a set and the sensitivities of a solve, drawn with
+matplotlib."""
+from typing import Any
+
 from . import _inputs
+from ._equilibria import equilibria
 from ._kernels import residual
-from ._reentrant import equilibria
+from ._names import PARAMETERS
+
+_DERIVATIVES = ("dx", "dpr", "dpa")
 
 
-def plot_residual(pset, ax=None, *, points=501, grid=1000, tol=1e-12, layout=None):
-    """Draws r(x) = x - posterior over the beliefs x in [0, 1] for one set
-    and marks every equilibrium (the roots that kzrv_equilibria finds on a
-    grid of `grid` intervals), on the matplotlib Axes `ax` (a new figure's
-    when None).  Returns the Axes.  Where r is NaN (at 0, when neither
-    party moves there) the curve has a gap."""
+def _axes(ax: Any) -> Any:
+    if ax is None:
+        import matplotlib.pyplot as plt
+        _, ax = plt.subplots()
+    return ax
+
+
+def plot_residual(pset: Any, ax: Any = None, *, points: int = 501, grid: int = 1000,
+                  tol: float = 1e-12, layout: Any = None) -> Any:
+    """Draws r(x) = x - posterior over the beliefs x in [0, 1] for one set,
+    with every equilibrium marked.
+
+    Parameters
+    ----------
+    pset : sequence or mapping
+        One parameter set.
+    ax : matplotlib Axes, optional
+        Where to draw (a new figure's Axes when None).
+    points : int
+        Beliefs at which r is drawn.
+    grid, tol, layout
+        As for equilibria().
+
+    Returns
+    -------
+    matplotlib.axes.Axes
+        The Axes drawn on.  Where r is NaN (at 0, when neither party
+        moves there) the curve has a gap.
+
+    Examples
+    --------
+    >>> import matplotlib
+    >>> matplotlib.use("Agg")
+    >>> ax = kzrv.plot_residual([0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0,
+    ...                          1.0, 1.0, 1.0, 0.0], points=101)
+    >>> ax.get_xlabel()
+    'belief x'
+    """
     points = _inputs.integer(points, "points", 2, 10 ** 7)
     roots = equilibria(pset, tol, grid, layout)
     np = _inputs.np
     if np is None:
         raise ImportError("plot_residual needs numpy (python3-numpy) and matplotlib")
-    if ax is None:
-        import matplotlib.pyplot as plt
-        _, ax = plt.subplots()
+    ax = _axes(ax)
     x = np.linspace(0.0, 1.0, points)
     r = residual(x, pset, layout)[0]
     ax.axhline(0.0, color="0.6", linewidth=0.8)
@@ -31,5 +67,70 @@ def plot_residual(pset, ax=None, *, points=501, grid=1000, tol=1e-12, layout=Non
     ax.set_xlim(0.0, 1.0)
     ax.set_xlabel("belief x")
     ax.set_ylabel("residual r(x)")
+    ax.legend(loc="best")
+    return ax
+
+
+def _sensitivity_rows(result: Any, row: int) -> Any:
+    """The 3 x 14 derivatives of one row of a result with sensitivities."""
+    np = _inputs.np
+    names = ["%s_d%s" % (d, q) for d in _DERIVATIVES for q in PARAMETERS]
+    frame = _inputs.is_frame(result)
+    present = list(result.columns) if frame else list(getattr(result, "_fields", ()))
+    missing = [c for c in names if c not in present]
+    if missing:
+        raise ValueError("result: expected a solve with sensitivities (method='refined', "
+                         "sensitivities=True); missing: %s" % missing[0])
+    if frame:
+        values = result[names].to_numpy(dtype=float)[row]
+    else:
+        values = np.array([np.asarray(getattr(result, c), dtype=float).reshape(-1)[row]
+                           for c in names])
+    return values.reshape(3, len(PARAMETERS))
+
+
+def plot_sensitivities(result: Any, ax: Any = None, *, row: int = 0) -> Any:
+    """Draws the derivatives of x*, pr(x*) and pa(x*) with respect to the
+    14 quantities for one set of a solve with sensitivities, as grouped bars.
+
+    Parameters
+    ----------
+    result : Solution or pandas.DataFrame
+        What solve(..., method="refined", sensitivities=True) returned (or
+        an equilibria result with sensitivities).
+    ax : matplotlib Axes, optional
+        Where to draw (a new figure's Axes when None).
+    row : int
+        Which row of the result (0-based position; 0 for one set).
+
+    Returns
+    -------
+    matplotlib.axes.Axes
+        The Axes drawn on, a bar per quantity and derivative.
+
+    Examples
+    --------
+    >>> import matplotlib
+    >>> matplotlib.use("Agg")
+    >>> s = kzrv.solve([0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0,
+    ...                 0.0], method="refined", sensitivities=True)
+    >>> len(kzrv.plot_sensitivities(s).patches)
+    42
+    """
+    np = _inputs.np
+    if np is None:
+        raise ImportError("plot_sensitivities needs numpy (python3-numpy) and matplotlib")
+    row = _inputs.integer(row, "row", 0, 2 ** 63 - 1)
+    values = _sensitivity_rows(result, row)
+    ax = _axes(ax)
+    at = np.arange(len(PARAMETERS))
+    width = 0.8 / len(_DERIVATIVES)
+    for i, d in enumerate(_DERIVATIVES):
+        ax.bar(at + (i - 1) * width, values[i], width, label="%s / d q" % d)
+    ax.axhline(0.0, color="0.6", linewidth=0.8)
+    ax.set_xticks(at)
+    ax.set_xticklabels(PARAMETERS, rotation=90)
+    ax.set_xlabel("quantity q")
+    ax.set_ylabel("derivative")
     ax.legend(loc="best")
     return ax

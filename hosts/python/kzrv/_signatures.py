@@ -44,9 +44,21 @@ class Handover(Structure):
 
 class Options(Structure):
     """kzrv_options: its size as this caller knows it, the root finder's
-    tolerance, the number of threads and the method."""
+    tolerance, the number of threads, the method and the scan's grid."""
     _fields_ = [("size", c_int64), ("tol", c_double), ("threads", c_int32),
-                ("method", c_int32)]
+                ("method", c_int32), ("grid", c_int64)]
+
+
+class Field(Structure):
+    """kzrv_field: one field of a result table, its kind and where its
+    value is read from."""
+    _fields_ = [("name", c_char_p), ("kind", c_int32), ("source", c_int32), ("index", c_int32)]
+
+
+class RootResult(Structure):
+    """kzrv_root_result: what kzrv_find_root found."""
+    _fields_ = [("x", c_double), ("fx", c_double), ("evaluations", c_int64),
+                ("sign_change", c_int32), ("converged", c_int32)]
 
 
 _PD = POINTER(c_double)
@@ -85,11 +97,20 @@ REENTRANT = {
     "kzrv_code_meaning": (c_char_p, [c_int32]),
     "kzrv_status_name": (c_char_p, [c_int32]),
     "kzrv_quantity_name": (c_char_p, [c_int32]),
+    "kzrv_status_description": (c_char_p, [c_int32]),
+    "kzrv_quantity_description": (c_char_p, [c_int32]),
+    "kzrv_method_name": (c_char_p, [c_int32]),
+    "kzrv_table_size": (c_int32, [c_int32, c_int32]),
+    "kzrv_table_field": (c_int32, [c_int32, c_int32, POINTER(Field)]),
+    "kzrv_options_problem": (c_char_p, [POINTER(Options), c_int32]),
+    "kzrv_thread_count": (c_int32, [c_int32]),
     "kzrv_default_options": (None, [POINTER(Options)]),
     "kzrv_solve": (c_int32, [c_int64, _PD, _PI, POINTER(Options), _PD, _PI, _PD]),
     "kzrv_solve_batch": (c_int32, [c_int64, _PD, _PI, c_double, c_int32, _PD, _PI]),
     "kzrv_equilibria": (c_int64, [_PD, _PI, c_double, c_int64, c_int64, _PD]),
     "kzrv_equilibria_opt": (c_int64, [_PD, _PI, POINTER(Options), c_int64, c_int64, _PD, _PD]),
+    "kzrv_equilibria_sets": (c_int32, [c_int64, _PD, _PI, POINTER(Options), c_int64,
+                                       POINTER(c_int64), _PD, _PI, _PD]),
     "kzrv_pr": (c_double, [c_double, _PD, _PI]),
     "kzrv_prior": (c_double, [_PD, _PI]),
     "kzrv_pc": (c_double, [c_double, _PD, _PI]),
@@ -108,9 +129,16 @@ REENTRANT = {
     "kzrv_adoned": (c_double, [KZRV_FUNCTION, c_void_p, c_double, c_double, c_double]),
     "kzrv_zeroin": (c_double, [KZRV_FUNCTION, c_void_p, c_double, c_double, c_double,
                                c_double]),
+    "kzrv_find_root": (c_int32, [KZRV_FUNCTION, c_void_p, c_double, c_double, c_double,
+                                 c_double, POINTER(RootResult)]),
     "kzrv_kaiser": (c_int32, [_PD, c_int64, c_int32, _PD, _PD, _PD]),
 }
 
 # Codes of include/kzrv.h that are not validation codes.
 ERROR_ARGUMENT = -100
-METHODS = {"legacy": 0, "refined": 1}
+
+# enum kzrv_table, enum kzrv_field_kind, enum kzrv_field_source.
+TABLE_SOLVE, TABLE_EQUILIBRIA, TABLE_CHECK = 0, 1, 2
+KIND_REAL, KIND_INTEGER, KIND_BOOLEAN, KIND_TEXT = 0, 1, 2, 3
+(SOURCE_ROW, SOURCE_VALUES, SOURCE_INFO, SOURCE_STATUS, SOURCE_MEANING, SOURCE_SENSITIVITY,
+ SOURCE_COUNT, SOURCE_ROOT) = range(8)

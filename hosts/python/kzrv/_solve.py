@@ -1,209 +1,180 @@
 """Per-set solve and validation through libkzrv's kzrv_solve and
-kzrv_validate_sets.
+kzrv_validate_sets, in blocks: an interrupt (Ctrl-C) is seen between them.
 
 Each set is validated and solved on its own: an invalid set gets NaN
 results, status "invalid", its code and meaning, and the others are
-solved.  Results are a Solution of numpy arrays (lists without numpy), of
-scalars for one set, or a DataFrame for a DataFrame.
-"""
+solved.  The fields are those of libkzrv's solve table (_schema)."""
 import array
-import collections
 import ctypes
+from typing import Any, Optional
 
-from . import _inputs
-from ._inputs import INT32, np
+from . import _frames, _inputs, _schema
+from ._inputs import Sets, np
 from ._loading import reentrant
-from ._names import PARAMETERS, STATUSES, meaning
-from ._signatures import ERROR_ARGUMENT, METHODS, Options
+from ._options import options
+from ._record import Solution
+from ._signatures import Options
 
 _lib = reentrant()
 
-FIELDS = ("x", "pr", "pa", "prior", "residual", "status", "code", "meaning", "bracketed",
-          "nan_at_zero")
-SENSITIVITY_FIELDS = ("dx", "dpr", "dpa")
-
-Solution = collections.namedtuple("Solution", FIELDS)
-Solution.__doc__ = """The solve of each set: the belief x* (the equilibrium),
-pr(x*), pa(x*), the prior P(w_A > a_A), the residual r(x*), the status
-("root"; "end": no sign change on [0, 1], x* the end with the smaller |r|;
-"jump": the bracket closed on a discontinuity of r; "invalid"), the
-validation code and its meaning, whether r at the ends has strictly
-opposite signs, and whether r(0) is NaN (the search then ran on
-[2^-1022, 1]).  With the refined method a root where dr/dx is 0 or NaN
-has the status "flat".  An invalid set has NaN values."""
-
-SolutionWithSensitivities = collections.namedtuple("SolutionWithSensitivities",
-                                                   FIELDS + SENSITIVITY_FIELDS)
-SolutionWithSensitivities.__doc__ = Solution.__doc__ + """  dx, dpr and dpa
-are the derivatives of x*, pr(x*) and pa(x*) with respect to the 14
-quantities in the order of PARAMETERS (whatever the layout), (n, 14)
-arrays: by the implicit function theorem at a root, with x* held fixed at
-an end of the interval, NaN for a jump, a flat root or an invalid set."""
+# Sets per call of the library: threads work within a block, and Python
+# sees an interrupt between blocks.
+BLOCK = 65536
 
 
-def _buffers(n, rows, kind):
+def buffer(n: int, rows: int, kind: str) -> Any:
+    """A (rows, n) buffer stored by columns: numpy, else array.array."""
     if np is not None:
-        return np.empty((rows, n), dtype=np.float64 if kind == "d" else np.int32, order="F")
-    return array.array(kind, bytes((8 if kind == "d" else 4) * rows * n))
+        return np.empty((rows, n), dtype=np.float64 if kind == "d" else
+                        (np.int32 if kind == "i" else np.int64), order="F")
+    size = {"d": 8, "i": 4, "q": 8}[kind]
+    return array.array(kind, bytes(size * rows * n))
 
 
-def _address(buf, ctype):
-    address = buf.ctypes.data if np is not None else buf.buffer_info()[0]
-    return ctypes.cast(address, ctypes.POINTER(ctype))
+def address(buf: Any, ctype: Any, first: int = 0, rows: int = 1) -> Any:
+    """The address of column `first` of a buffer of `rows` rows as ctype *."""
+    base = buf.ctypes.data if np is not None else buf.buffer_info()[0]
+    return ctypes.cast(base + ctypes.sizeof(ctype) * rows * first, ctypes.POINTER(ctype))
 
 
-def _rows(buf, rows, n):
-    """Row i of a (rows, n) column-ordered buffer, as arrays or lists."""
-    if np is not None:
-        return [buf[i] for i in range(rows)]
-    return [list(buf[i::rows]) for i in range(rows)]
+def numbers(first: int, n: int) -> Any:
+    """first, first + 1, ..., first + n - 1 as int64."""
+    return np.arange(first, first + n, dtype=np.int64) if np is not None \
+        else list(range(first, first + n))
 
 
-def options(tol, threads, method):
-    """kzrv_options from checked arguments."""
-    opt = Options()
-    _lib.kzrv_default_options(ctypes.byref(opt))
-    opt.tol = _inputs.real(tol, "tol")
-    opt.threads = _inputs.integer(threads, "threads", 0, INT32[1])
-    opt.method = METHODS[_inputs.choice(method, "method", tuple(METHODS))]
-    return opt
+def solve_sets(sets: Sets, lay: Any, opt: Options, sensitivities: bool) -> _schema.Outputs:
+    """kzrv_solve over the sets, block by block: the outputs of every set."""
+    n = sets.n
+    results, info = buffer(n, 5, "d"), buffer(n, 4, "i")
+    sens = buffer(n, 42, "d") if sensitivities else None
+    for first in range(0, n, BLOCK):
+        count = min(BLOCK, n - first)
+        status = _lib.kzrv_solve(
+            count, sets.pointer(first), lay, ctypes.byref(opt),
+            address(results, ctypes.c_double, first, 5), address(info, ctypes.c_int32, first, 4),
+            None if sens is None else address(sens, ctypes.c_double, first, 42))
+        if status != 0:
+            raise ValueError("kzrv_solve refused its arguments (%d)" % status)
+    return _schema.Outputs(results, info, sens, numbers(1, n))
 
 
-def solve(psets, tol=1e-10, *, method="legacy", sensitivities=False, threads=0, layout=None,
-          axis=None):
+def _scalar(value: Any) -> Any:
+    v = value[0]
+    return v.item() if np is not None and isinstance(v, np.generic) else v
+
+
+def solve(psets: Any, tol: float = 1e-10, *, method: str = "legacy",
+          sensitivities: bool = False, threads: int = 0, layout: Any = None,
+          axis: Optional[int] = None) -> Any:
     """The equilibrium of each parameter set, each validated and solved on
-    its own (kzrv_solve).
+    its own (libkzrv's kzrv_solve).
 
-    psets: one set (14 numbers in the order of PARAMETERS, or a mapping
-    from every name to its number), a list of sets, an (n, 14) array (one
-    set a row; axis=0 reads one set a column, and a (14, 14) array needs
-    axis), a pandas DataFrame with a column per quantity or a Series.
-    tol: the root finder's tolerance, absolute and relative.
-    method: "legacy" (the batch solver's bits) or "refined" (the refined
-    bivariate method and a Newton iteration on dr/dx; x* to about 1e-15
-    where pa(x*) >= 1e-3, tolerances down to about 1e-14).
-    sensitivities: also the derivatives dx, dpr, dpa (method "refined").
-    threads: 0 for one per core; never more than cores or sets.
-    layout: where each quantity sits in sets given as numbers: 14
-    one-based positions in the order of PARAMETERS, or a mapping by name.
+    Parameters
+    ----------
+    psets : sequence, mapping, numpy array or pandas DataFrame
+        One set (14 numbers in the order of PARAMETERS, or a mapping from
+        every name to its number, or a Series), a list of sets, an (n, 14)
+        array (one set a row; ``axis=0`` reads one set a column, and a
+        (14, 14) array needs `axis`) or a DataFrame with a column per
+        quantity in any order; its other columns are carried.  A missing
+        or masked value is a non-finite value: the set gets code -9.
+    tol : float
+        The root finder's tolerance, absolute and relative: a finite
+        number >= 0.
+    method : {"legacy", "refined"}
+        "legacy": the batch solver's bits; "refined": the refined
+        bivariate method and a Newton iteration on dr/dx (x* to about
+        1e-15 where pa(x*) >= 1e-3).
+    sensitivities : bool
+        Also the derivatives dx_d<q>, dpr_d<q>, dpa_d<q> (method "refined").
+    threads : int
+        Threads of the batch, 0 for one per usable core.
+    layout : sequence or mapping, optional
+        Where each quantity sits in sets given as numbers: 14 one-based
+        positions in the order of PARAMETERS, or a mapping by name.
+    axis : {0, 1}, optional
+        For a two-dimensional array: 1 if a set is a row, 0 a column.
 
-    Returns a Solution (SolutionWithSensitivities): numpy arrays, one
-    element per set; scalars for one set; a DataFrame (same index, the
-    derivatives as columns dx_d<name>, dpr_d<name>, dpa_d<name>) for a
-    DataFrame."""
+    Returns
+    -------
+    Solution or pandas.DataFrame
+        The fields of libkzrv's solve table (row, x, pr, pa, prior,
+        residual, status, code, meaning, sign_change, nan_at_0, and the
+        sensitivities): numpy arrays with one element per set, scalars for
+        one set; for a DataFrame a DataFrame with its index and carried
+        columns first.
+
+    Raises
+    ------
+    ValueError
+        Options the library refuses, in its words ("tol must be a finite
+        number >= 0", "sensitivities need the refined method", ...).
+
+    Examples
+    --------
+    >>> s = kzrv.solve([0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0])
+    >>> round(s.x, 6), s.status, s.meaning
+    (0.602889, 'root', 'admissible')
+    >>> kzrv.solve([0.0] * 14, tol=-1)
+    Traceback (most recent call last):
+    ...
+    ValueError: tol must be a finite number >= 0
+    """
     sets = _inputs.parameter_sets(psets, axis=axis, with_layout=layout is not None)
     lay = _inputs.layout(layout)
-    opt = options(tol, threads, method)
-    if not isinstance(sensitivities, bool):
-        raise TypeError("sensitivities: expected True or False, got %s"
-                        % type(sensitivities).__name__)
-    if sensitivities and method != "refined":
-        raise ValueError("sensitivities: need method='refined'")
-    n = sets.n
-    results, info = _buffers(n, 5, "d"), _buffers(n, 4, "i")
-    sens = _buffers(n, 3 * len(PARAMETERS), "d") if sensitivities else None
-    status = _lib.kzrv_solve(n, sets.pointer(), lay, ctypes.byref(opt),
-                             _address(results, ctypes.c_double), _address(info, ctypes.c_int32),
-                             None if sens is None else _address(sens, ctypes.c_double))
-    if status == ERROR_ARGUMENT:
-        if method == "refined":
-            raise ValueError("method: %s has no refined method yet (libkzrv %s)"
-                             % (_lib.path, _lib.kzrv_version_string().decode()))
-        raise ValueError("kzrv_solve refused its arguments")
-    return _result(sets, results, info, sens)
-
-
-def _result(sets, results, info, sens):
-    n = sets.n
-    x, pr, pa, prior, res = _rows(results, 5, n)
-    code, status, bracketed, nan0 = _rows(info, 4, n)
-    fields = [x, pr, pa, prior, res, _names(status, STATUSES.__getitem__),
-              code, _names(code, meaning), _flags(bracketed), _flags(nan0)]
-    if sens is not None:
-        q = len(PARAMETERS)
-        fields += [_matrix(sens, i * q, q, n) for i in range(3)]
+    opt = options(tol, threads, method, sensitivities=sensitivities)
+    _frames.refuse_clashes(sets, _schema.names(_schema.SOLVE, sensitivities))
+    columns = _schema.columns(_schema.SOLVE, solve_sets(sets, lay, opt, sensitivities))
     if sets.index is not None:
-        return _frame(sets.index, fields, sens is not None)
+        return _frames.frame(sets, columns)
     if sets.single:
-        fields = [_first(f) for f in fields]
-    return (SolutionWithSensitivities if sens is not None else Solution)(*fields)
+        return Solution(list(columns), [_scalar(v) for v in columns.values()])
+    return Solution(list(columns), list(columns.values()))
 
 
-def _names(numbers, name_of):
-    """The name of each number, each distinct number looked up once (codes
-    and statuses span a few values: a table indexed by the number)."""
-    if np is not None:
-        if numbers.size == 0:
-            return np.empty(numbers.shape, dtype=object)
-        low, high = int(numbers.min()), int(numbers.max())
-        table = np.array([name_of(v) for v in range(low, high + 1)], dtype=object)
-        return table[numbers - low]
-    names = {}
-    return [names[v] if v in names else names.setdefault(v, name_of(v)) for v in numbers]
+def check(psets: Any, *, layout: Any = None, axis: Optional[int] = None) -> Any:
+    """The validation code of each set (libkzrv's kzrv_validate_sets).
 
+    Parameters
+    ----------
+    psets, layout, axis
+        As for solve().
 
-def _flags(numbers):
-    if np is not None:
-        return numbers != 0
-    return [v != 0 for v in numbers]
+    Returns
+    -------
+    int, numpy array or pandas.DataFrame
+        An int for one set; an int32 array (a list without numpy) for a
+        batch; for a DataFrame the fields of libkzrv's check table (row,
+        code, meaning) after the index and the carried columns.
 
-
-def _matrix(buf, first, q, n):
-    """Rows first..first + q of a column-ordered buffer, as (n, q)."""
-    if np is not None:
-        return buf[first:first + q].T
-    rows = 3 * q
-    return [list(buf[j * rows + first:j * rows + first + q]) for j in range(n)]
-
-
-def _first(field):
-    if np is not None:
-        v = field[0]
-        return v.item() if isinstance(v, np.generic) else v
-    return field[0]
-
-
-def _frame(index, fields, with_sensitivities):
-    import pandas as pd
-    columns = dict(zip(FIELDS, fields))
-    if with_sensitivities:
-        columns.update(("%s_d%s" % (d, p), fields[len(FIELDS) + i][:, k])
-                       for i, d in enumerate(SENSITIVITY_FIELDS) for k, p in enumerate(PARAMETERS))
-    return pd.DataFrame(columns, index=index)
-
-
-def check(psets, *, layout=None, axis=None):
-    """The validation code of each set (kzrv_validate_sets): an int for one
-    set, an int32 array (a list without numpy) for a batch, a DataFrame
-    with the columns code and meaning for a DataFrame.  Inputs as for
-    solve(); meaning(code) says what a code means."""
+    Examples
+    --------
+    >>> kzrv.check([float("nan")] * 14)
+    -9
+    """
     sets = _inputs.parameter_sets(psets, axis=axis, with_layout=layout is not None)
     codes = validate(sets, _inputs.layout(layout))
     if sets.index is not None:
-        import pandas as pd
-        return pd.DataFrame({"code": codes, "meaning": _names(codes, meaning)},
-                            index=sets.index)
+        _frames.refuse_clashes(sets, _schema.names(_schema.CHECK))
+        out = _schema.Outputs(None, codes, None, numbers(1, sets.n))
+        return _frames.frame(sets, _schema.columns(_schema.CHECK, out))
     if sets.single:
         return int(codes[0])
     return codes if np is not None else list(codes)
 
 
-def validate(sets, lay):
-    """The codes of checked Sets, by kzrv_validate_sets in counts of at
-    most 2^31 - 1."""
+def validate(sets: Sets, lay: Any) -> Any:
+    """The codes of checked Sets, by kzrv_validate_sets in blocks."""
     n = sets.n
     codes = np.empty(n, dtype=np.int32) if np is not None else array.array("i", bytes(4 * n))
-    base = codes.ctypes.data if np is not None else codes.buffer_info()[0]
-    pset_base = ctypes.cast(sets.pointer(), ctypes.c_void_p).value or 0
-    size = ctypes.sizeof(ctypes.c_double) * len(PARAMETERS)
-    first = 0
-    while first < n:
-        count = min(n - first, INT32[1])
-        status = _lib.kzrv_validate_sets(
-            ctypes.byref(ctypes.c_int32(count)),
-            ctypes.cast(pset_base + size * first, ctypes.POINTER(ctypes.c_double)), lay,
-            ctypes.cast(base + 4 * first, ctypes.POINTER(ctypes.c_int32)))
+    for first in range(0, n, BLOCK):
+        count = min(n - first, BLOCK)
+        status = _lib.kzrv_validate_sets(ctypes.byref(ctypes.c_int32(count)),
+                                         sets.pointer(first), lay,
+                                         address(codes, ctypes.c_int32, first))
         if status != 0:
             raise ValueError("kzrv_validate_sets refused its arguments (%d)" % status)
-        first += count
     return codes
+
+

@@ -9,8 +9,9 @@ solve_batch is solve_eq_kzrv__: one invalid set fills the whole batch with
 -1 (kzrv.solve solves each set on its own).  The library is found from a
 path argument, else $KZRV_LIBRARY, else the copy this package carries,
 else the dynamic loader's search path; the module-level functions use one
-Library loaded on first use.  libkzrv's raw threaded batch and batch
-validation are here too (solve_threaded, validate_sets, Reentrant).
+Library loaded on first use.  zeroin is lib_kZRV's: without a sign change
+it gives the end with the smaller |f| (kzrv.zeroin refuses that interval).
+libkzrv's own raw batch is kzrv.Reentrant.
 
 A parameter set is 14 numbers in the order of PARAMETERS, or a mapping
 from those names to numbers.  Batches are lists of sets, or 14 x n arrays
@@ -29,6 +30,7 @@ import array
 import collections
 import ctypes
 from ctypes import POINTER, byref, c_double, c_int32
+from typing import Any, Optional
 
 from . import _inputs
 from . import _vector
@@ -36,14 +38,12 @@ from ._inputs import INT32, np
 from ._kernels import over
 from ._callbacks import raise_first
 from ._legacy_binding import Binding, as_double_fn, ref
-from ._loading import LIBRARY_ENV, Unavailable, find_library, find_reentrant
+from ._loading import LIBRARY_ENV, Unavailable, find_library
 from ._names import PARAMETERS, meaning as describe
-from ._reentrant import Batch, InvalidSet, Reentrant, Root
 from ._signatures import Dim, MatrixView, VectorView
 
-__all__ = ["Library", "Solution", "Eigen", "Batch", "Root", "InvalidSet", "Reentrant",
-           "Unavailable", "PARAMETERS", "LIBRARY_ENV", "find_library", "load", "describe",
-           "solve_batch", "solve_threaded", "validate_sets", "ref"]
+__all__ = ["Library", "Solution", "Eigen", "Unavailable", "PARAMETERS", "LIBRARY_ENV",
+           "find_library", "load", "describe", "solve_batch", "zeroin", "ref"]
 
 Solution = collections.namedtuple("Solution", "x pr pa prior")
 Solution.__doc__ = """One solved parameter set of solve_eq_kzrv__: the
@@ -58,25 +58,25 @@ eigenvector j), the trace of the input, the sum of the values and the fault
 code (0 converged, 1 bad order, 2 ten sweeps without convergence)."""
 
 
-def _buffer(pset):
+def _buffer(pset: Any) -> Any:
     """One checked set as a ctypes array of 14 doubles."""
     sets = _inputs.one_set(pset)
     values = sets.values.T[0].tolist() if np is not None else list(sets.values)
     return (c_double * 14)(*values)
 
 
-def _triple(value, name, what):
+def _triple(value: Any, name: Any, what: Any) -> Any:
     got = _inputs.triples(value, name, what)
     if not isinstance(got, list) and got.ndim != 1:
         raise ValueError("%s: expected the 3 values %s, got shape %s" % (name, what, got.shape))
     return (c_double * 3)(*[float(v) for v in got])
 
 
-def _address(fn):
+def _address(fn: Any) -> Any:
     return ctypes.cast(fn, ctypes.c_void_p).value
 
 
-def _elementwise(kind, fn, scalar, args, names, pset=0):
+def _elementwise(kind: Any, fn: Any, scalar: Any, args: Any, names: Any, pset: Any = 0) -> Any:
     """fn (a routine of lib_kZRV, by address) over scalars, by one call of
     scalar(*floats); over arrays, by the C loop of kind: a numpy array for
     numpy input, else a list."""
@@ -95,7 +95,7 @@ class Library:
     init: call init_kzrv_dll__ now, so that sets use the default layout.
     """
 
-    def __init__(self, path=None, init=True):
+    def __init__(self, path: Any = None, init: Any = True) -> None:
         self.raw = Binding(path)
         self.path = self.raw.path
         if init:
@@ -103,12 +103,12 @@ class Library:
 
     # -- registry and working set ------------------------------------------
 
-    def init(self):
+    def init(self) -> int:
         """Writes the default layout 1..14 into the index registry."""
-        return self.raw.init_kzrv_dll__()
+        return int(self.raw.init_kzrv_dll__())
 
     @property
-    def layout(self):
+    def layout(self) -> Any:
         """The index registry: a dict from parameter name to its 1-based
         position.  Assign a dict (or 14 positions in the order of
         PARAMETERS) to use a permuted layout; no model routine may run
@@ -116,24 +116,24 @@ class Library:
         return {p: v.value for p, v in zip(PARAMETERS, self.raw.registry)}
 
     @layout.setter
-    def layout(self, positions):
+    def layout(self, positions: Any) -> Any:
         for var, p in zip(self.raw.registry, _inputs.layout(positions)):
             var.value = p
 
     @property
-    def g_pset(self):
+    def g_pset(self) -> Any:
         """The working set: a ctypes array of 14 doubles aliasing the
         library's own storage (the last set the batch solver took)."""
         return self.raw.g_pset
 
     @property
-    def handover(self):
+    def handover(self) -> Any:
         """The trivariate hand-over variables b2p, b3p, rho, rho21, rho31."""
         return {k: v.value for k, v in self.raw.handover.items()}
 
     # -- model -----------------------------------------------------------------
 
-    def solve(self, psets, tol=1e-10, out=None):
+    def solve(self, psets: Any, tol: Any = 1e-10, out: Any = None) -> Any:
         """Equilibria of a batch of parameter sets (solve_eq_kzrv__).
 
         psets: one set (14 numbers or a name mapping) -> one Solution; a
@@ -171,12 +171,12 @@ class Library:
         solutions = [Solution(*res[4 * j:4 * j + 4]) for j in range(n)]
         return solutions[0] if sets.single else solutions
 
-    def _solve_raw(self, n, psets_ptr, tol, results_ptr):
+    def _solve_raw(self, n: Any, psets_ptr: Any, tol: Any, results_ptr: Any) -> Any:
         pd = POINTER(c_double)
         self.raw.solve_eq_kzrv__(byref(c_int32(n)), ctypes.cast(psets_ptr, pd), ref(tol),
                                  ctypes.cast(results_ptr, pd))
 
-    def check(self, pset):
+    def check(self, pset: Any) -> Any:
         """Validation code of one set (isok_pset__, under the registry's
         layout), or a list of codes for a list of sets or the columns of a
         14 x n numpy array.  describe() gives a code's meaning."""
@@ -186,74 +186,74 @@ class Library:
                  for j in range(sets.n)]
         return codes[0] if sets.single else codes
 
-    def _out1(self, routine, *args):
+    def _out1(self, routine: Any, *args: Any) -> Any:
         out = c_double()
         routine(*args, byref(out))
         return out.value
 
-    def _model(self, fn, at, name, pset):
+    def _model(self, fn: Any, at: Any, name: Any, pset: Any) -> Any:
         p = _buffer(pset)
         return _elementwise(_vector.KIND_OUT_DP, fn, lambda v: self._out1(fn, ref(v), p), (at,),
                             (name,), pset=ctypes.addressof(p))
 
-    def pr(self, x, pset):
+    def pr(self, x: Any, pset: Any) -> Any:
         """Party B's response probability at belief x (get_pr_kzrv__)."""
         return self._model(self.raw.get_pr_kzrv__, x, "x", pset)
 
-    def pc(self, q, pset):
+    def pc(self, q: Any, pset: Any) -> Any:
         """P(a_A > w_A and A acts) at weight q (get_pc_kzrv__)."""
         return self._model(self.raw.get_pc_kzrv__, q, "q", pset)
 
-    def pf_numerator(self, q, pset):
+    def pf_numerator(self, q: Any, pset: Any) -> Any:
         """P(w_A > a_A and A acts) at weight q (get_pf_numerator_kzrv__)."""
         return self._model(self.raw.get_pf_numerator_kzrv__, q, "q", pset)
 
-    def pf_prior(self, pset):
+    def pf_prior(self, pset: Any) -> Any:
         """The prior P(w_A > a_A) (get_pf_prior_kzrv__)."""
         return self._out1(self.raw.get_pf_prior_kzrv__, _buffer(pset))
 
-    def eq_pfrc(self, x, pset):
+    def eq_pfrc(self, x: Any, pset: Any) -> Any:
         """(x - posterior, pr(x), pa(x)) at belief x (eq_pfrc_kzrv__)."""
         out = (c_double * 3)()
         self.raw.eq_pfrc_kzrv__(ref(x), _buffer(pset), out)
         return tuple(out)
 
-    def eq_pfrc_func(self, x):
+    def eq_pfrc_func(self, x: Any) -> Any:
         """The residual at x for the set in g_pset (eq_pfrc_kzrv_func__)."""
         return self.raw.eq_pfrc_kzrv_func__(ref(x))
 
     # -- kernels -----------------------------------------------------------------
 
-    def phi(self, z):
+    def phi(self, z: Any) -> Any:
         """Phi(z), the standard normal distribution function."""
         f = self.raw.bivariate_trivariate_normal_MP_phid_
         return _elementwise(_vector.KIND_P_D, f, lambda v: f(ref(v)), (z,), ("z",))
 
-    def phid_test(self, x):
+    def phid_test(self, x: Any) -> Any:
         """Phi(x) through the model routine phid_test__."""
         f = self.raw.phid_test__
         return _elementwise(_vector.KIND_OUT_D, f, lambda v: self._out1(f, ref(v)), (x,), ("x",))
 
-    def _bivariate(self, f, h, k, r):
+    def _bivariate(self, f: Any, h: Any, k: Any, r: Any) -> Any:
         return _elementwise(_vector.KIND_P_DDD, f, lambda a, b, c: f(ref(a), ref(b), ref(c)),
                             (h, k, r), ("h", "k", "r"))
 
-    def bvn(self, h, k, r):
+    def bvn(self, h: Any, k: Any, r: Any) -> Any:
         """P(X > h, Y > k), correlation r: the five-point method (~1e-8)."""
         return self._bivariate(self.raw.bivariate_trivariate_normal_MP_bvn_, h, k, r)
 
-    def bvnd(self, h, k, r):
+    def bvnd(self, h: Any, k: Any, r: Any) -> Any:
         """P(X > h, Y > k), correlation r: the refined method (~1e-15)."""
         return self._bivariate(self.raw.bivariate_trivariate_normal_MP_bvnd_, h, k, r)
 
-    def cdfbvn(self, h, k, r):
+    def cdfbvn(self, h: Any, k: Any, r: Any) -> Any:
         """P(X <= h, Y <= k), correlation r (get_cdfbvn__, five-point)."""
         f = self.raw.get_cdfbvn__
         return _elementwise(_vector.KIND_OUT_DDD, f,
                             lambda a, b, c: self._out1(f, ref(a), ref(b), ref(c)),
                             (h, k, r), ("h", "k", "r"))
 
-    def tvn(self, limit, correl):
+    def tvn(self, limit: Any, correl: Any) -> Any:
         """P(X1 < h1, X2 < h2, X3 < h3) for limit = (h1, h2, h3) and
         correl = (rho21, rho31, rho32), by the exported tvnd.
 
@@ -265,13 +265,13 @@ class Library:
         cor = _triple(correl, "correl", "(rho21, rho31, rho32)")
         return self.raw.bivariate_trivariate_normal_MP_tvnd_(lim, cor)
 
-    def trvfnd(self, t):
+    def trvfnd(self, t: Any) -> Any:
         """The integrand of the last tvn call that integrated, at t."""
         return self.raw.bivariate_trivariate_normal_MP_trvfnd_(ref(t))
 
     # -- numerical utilities -----------------------------------------------
 
-    def zeroin(self, f, a, b, tol, reltol=None):
+    def zeroin(self, f: Any, a: Any, b: Any, tol: Any, reltol: Any = None) -> Any:
         """A zero of f between a and b (Brent's method), to absolute
         tolerance tol and relative tolerance reltol (default tol).  Without
         a sign change it returns the end with the smaller |f|.  f is a
@@ -285,7 +285,7 @@ class Library:
         raise_first(errors)
         return x
 
-    def integrate(self, f, a, b, tol):
+    def integrate(self, f: Any, a: Any, b: Any, tol: Any) -> Any:
         """Adaptive Gauss-Kronrod integral of f from a to b (adoned), to
         absolute tolerance tol."""
         fn, errors = as_double_fn(f)
@@ -293,7 +293,7 @@ class Library:
         raise_first(errors)
         return v
 
-    def kronrod(self, f, a, b):
+    def kronrod(self, f: Any, a: Any, b: Any) -> Any:
         """One 23-point Gauss-Kronrod rule on [a, b]: (result, abserr)."""
         fn, errors = as_double_fn(f)
         err, res = c_double(), c_double()
@@ -302,7 +302,7 @@ class Library:
         raise_first(errors)
         return res.value, err.value
 
-    def eigen(self, matrix):
+    def eigen(self, matrix: Any) -> Any:
         """Absolute eigenvalues and unit eigenvectors of a symmetric matrix
         (eigen_MP_kaiser_), as an Eigen tuple.  The matrix (a square list of
         rows or a numpy array) is copied, never changed; with numpy input
@@ -326,65 +326,28 @@ class Library:
             values, vectors = np.array(values), np.array(vectors).reshape(n, n)
         return Eigen(values, vectors, trace.value, evsum.value, fault.value)
 
-    # -- the reentrant library ------------------------------------------------
-
-    def reentrant_library(self, path=None):
-        """libkzrv as a kzrv.Reentrant: from `path`, else found as
-        find_reentrant says, beside this library first.  Loaded once per
-        path; Unavailable when it cannot be loaded."""
-        key = find_reentrant(path, self.path)
-        cache = self.__dict__.setdefault("_reentrant", {})
-        if key not in cache:
-            cache[key] = Reentrant(key)
-        return cache[key]
-
-    def solve_threaded(self, psets, tol=1e-10, threads=0, layout=None, reentrant=None):
-        """The batch solved on `threads` threads (0 = one per core) by
-        libkzrv, as a Batch: x*, pr, pa and prior as solve() gives them for
-        each valid set, with the residual at x*, the validation code and
-        the two flags per set; an invalid set marks only its own row.
-        `layout` (default 1..14) says where each quantity sits in the sets;
-        the index registry plays no part.  `reentrant` is libkzrv's path."""
-        return self.reentrant_library(reentrant).solve_threaded(psets, tol, threads, layout)
-
-    def equilibria(self, pset, tol=1e-10, grid=1000, layout=None, reentrant=None):
-        """Every equilibrium of one set by libkzrv, a list of Root(x, pr,
-        pa, residual): the residual scanned at beliefs i / grid and every
-        sign change refined (InvalidSet for an invalid set)."""
-        return self.reentrant_library(reentrant).equilibria(pset, tol, grid, layout)
-
-    def validate_sets(self, psets, layout=None, reentrant=None):
-        """The validation code of each set by libkzrv (the codes of
-        check(), under `layout` instead of the registry)."""
-        return self.reentrant_library(reentrant).validate_sets(psets, layout)
-
 
 _default = None
 
 
-def load(path=None, init=True):
+def load(path: Any = None, init: Any = True) -> Any:
     """Loads the library for the module-level functions and returns it."""
     global _default
     _default = Library(path, init)
     return _default
 
 
-def _lib():
+def _lib() -> Any:
     return _default if _default is not None else load()
 
 
-def solve_batch(psets, tol=1e-10, out=None):
+def solve_batch(psets: Any, tol: Any = 1e-10, out: Any = None) -> Any:
     return _lib().solve(psets, tol, out)
 
 
-def solve_threaded(psets, tol=1e-10, threads=0, layout=None, reentrant=None):
-    return _lib().solve_threaded(psets, tol, threads, layout, reentrant)
-
-
-def validate_sets(psets, layout=None, reentrant=None):
-    return _lib().validate_sets(psets, layout, reentrant)
+def zeroin(f: Any, a: float, b: float, tol: float, reltol: Optional[float] = None) -> float:
+    return float(_lib().zeroin(f, a, b, tol, reltol))
 
 
 solve_batch.__doc__ = Library.solve.__doc__
-solve_threaded.__doc__ = Library.solve_threaded.__doc__
-validate_sets.__doc__ = Library.validate_sets.__doc__
+zeroin.__doc__ = Library.zeroin.__doc__

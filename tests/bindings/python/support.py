@@ -136,10 +136,13 @@ def c_types():
     pd, pi = ctypes.POINTER(ctypes.c_double), ctypes.POINTER(ctypes.c_int32)
     return {
         "void": None, "double": ctypes.c_double, "int32_t": ctypes.c_int32,
-        "int64_t": ctypes.c_int64, "double *": pd, "int32_t *": pi, "char *": ctypes.c_char_p,
+        "int64_t": ctypes.c_int64, "double *": pd,
+        "int64_t *": ctypes.POINTER(ctypes.c_int64), "int32_t *": pi, "char *": ctypes.c_char_p,
         "void *": ctypes.c_void_p, "kzrv_function": s.KZRV_FUNCTION,
         "kzrv_handover *": ctypes.POINTER(s.Handover),
         "kzrv_options *": ctypes.POINTER(s.Options), "kzrv_scalar_fn": s.SCALAR_FN,
+        "kzrv_field *": ctypes.POINTER(s.Field),
+        "kzrv_root_result *": ctypes.POINTER(s.RootResult),
         "kzrv_matrix_view *": ctypes.POINTER(s.MatrixView),
         "kzrv_vector_view *": ctypes.POINTER(s.VectorView),
     }
@@ -185,6 +188,43 @@ def exported_functions(symbols_list):
     with open(os.path.join(SOURCE, symbols_list)) as f:
         return {line.split("(")[0].split()[-1].lstrip("*") for line in f
                 if line.startswith("func ")}
+
+
+def library_fields(table, sensitivities=False):
+    """The field names of one of libkzrv's tables, read from the library
+    itself (kzrv_table_size, kzrv_table_field)."""
+    import ctypes
+    import kzrv
+    from kzrv import _signatures as s
+    raw = kzrv.Reentrant().raw
+    names = []
+    for i in range(raw.kzrv_table_size(table, int(sensitivities))):
+        f = s.Field()
+        assert raw.kzrv_table_field(table, i, ctypes.byref(f)) == 0
+        names.append(f.name.decode())
+    return names
+
+
+def options_problem(sensitivities=False, **fields):
+    """The words kzrv_options_problem gives for the defaults with `fields`
+    changed (None when it accepts them)."""
+    import ctypes
+    import kzrv
+    from kzrv import _signatures as s
+    raw = kzrv.Reentrant().raw
+    opt = s.Options()
+    raw.kzrv_default_options(ctypes.byref(opt))
+    for k, v in fields.items():
+        setattr(opt, k, v)
+    p = raw.kzrv_options_problem(ctypes.byref(opt), int(sensitivities))
+    return None if p is None else p.decode()
+
+
+def derivatives(result, d, j=None):
+    """The 14 derivatives d_d<q> of a result with sensitivities (of row j)."""
+    import kzrv
+    got = [getattr(result, "%s_d%s" % (d, q)) for q in kzrv.PARAMETERS]
+    return got if j is None else [g[j] for g in got]
 
 
 def refined_table():

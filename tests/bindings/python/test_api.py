@@ -8,12 +8,15 @@ import array
 import inspect
 import math
 import pydoc
+import signal
 import unittest
+from unittest import mock
 
 import kzrv
 from kzrv import legacy
 from kzrv._inputs import np
-from support import REVERSED, VALID, bits, equilibrium_table, permute, read_inc
+from support import (REVERSED, VALID, bits, equilibrium_table, library_fields,
+                     options_problem, permute, read_inc)
 
 pd = None
 if np is not None:
@@ -51,18 +54,19 @@ class Namespace(unittest.TestCase):
         self.assertIn("solve", pydoc.render_doc(kzrv))
 
     def test_version_is_the_library_version(self):
-        lib = legacy.Reentrant().raw
+        lib = kzrv.Reentrant().raw
         self.assertEqual(kzrv.__version__, lib.kzrv_version_string().decode())
 
     def test_names_come_from_the_library(self):
-        lib = legacy.Reentrant().raw
+        lib = kzrv.Reentrant().raw
         self.assertEqual(len(kzrv.PARAMETERS), 14)
         self.assertEqual(kzrv.PARAMETERS,
-                         tuple(lib.kzrv_quantity_name(q).decode() for q in range(14)))
+                         [lib.kzrv_quantity_name(q).decode() for q in range(14)])
         self.assertEqual(kzrv.PARAMETERS[0], "msa")
         self.assertEqual(kzrv.PARAMETERS[13], "svwb")
         self.assertIsNone(lib.kzrv_quantity_name(14))
-        self.assertEqual(kzrv.STATUSES, ("invalid", "root", "end", "jump", "flat"))
+        self.assertEqual(kzrv.STATUSES, ("invalid", "root", "end", "jump", "flat", "undefined"))
+        self.assertEqual(kzrv.METHODS, ("legacy", "refined"))
         self.assertEqual(kzrv.meaning(1), "admissible")
         self.assertEqual(kzrv.meaning(-9), "a value is not a finite number")
         self.assertEqual(kzrv.meaning(2 ** 40), kzrv.meaning(12345))
@@ -90,7 +94,7 @@ class Solve(unittest.TestCase):
             self.assertLess(abs(got.residual[j]), 1e-9, j)
             self.assertEqual(got.status[j], "root")
             self.assertEqual(got.code[j], 1)
-            self.assertTrue(got.bracketed[j])
+            self.assertTrue(got.sign_change[j])
 
     def test_each_set_on_its_own_bit_for_bit_as_legacy(self):
         sets = table_sets()
@@ -101,10 +105,10 @@ class Solve(unittest.TestCase):
         self.assertEqual(values(got.meaning),
                          [kzrv.meaning(c) for c in (1, -6, 1, -9, 1)])
         for j in (1, 3):
-            self.assertTrue(all(math.isnan(f[j]) for f in got[:5]), j)
-            self.assertFalse(got.bracketed[j] or got.nan_at_zero[j])
+            self.assertTrue(all(math.isnan(f[j]) for f in got[1:5]), j)
+            self.assertFalse(got.sign_change[j] or got.nan_at_0[j])
         for j, pset in zip((0, 2, 4), sets):
-            self.assertEqual([bits(f[j]) for f in got[:5]],
+            self.assertEqual([bits(f[j]) for f in got[1:6]],
                              [bits(v) for v in self.legacy_row(pset, 1e-10)], j)
 
     def test_statuses_and_flags(self):
@@ -113,12 +117,12 @@ class Solve(unittest.TestCase):
         sets = [r[:14] for r in read_inc("equilibria_table.inc")]
         got = kzrv.solve(sets, 1e-10)
         self.assertEqual(values(got.status), ["root"] * 4)
-        self.assertEqual(values(got.bracketed), [True, False, True, True])
-        self.assertEqual(values(got.nan_at_zero), [False, False, True, True])
+        self.assertEqual(values(got.sign_change), [True, False, True, True])
+        self.assertEqual(values(got.nan_at_0), [False, False, True, True])
         self.assertEqual((got.x[1], got.residual[1]), (0.0, 0.0))
         self.assertGreater(got.x[3], 0.0)
         for j, pset in enumerate(sets):
-            self.assertEqual([bits(f[j]) for f in got[:5]],
+            self.assertEqual([bits(f[j]) for f in got[1:6]],
                              [bits(v) for v in self.legacy_row(pset, 1e-10)], j)
 
     def test_one_set_gives_scalars(self):
@@ -127,8 +131,9 @@ class Solve(unittest.TestCase):
         self.assertIsInstance(got.x, float)
         self.assertIsInstance(got.status, str)
         self.assertIsInstance(got.code, int)
-        self.assertIsInstance(got.bracketed, bool)
-        self.assertEqual([bits(v) for v in got[:5]],
+        self.assertIsInstance(got.sign_change, bool)
+        self.assertEqual(got.row, 1)
+        self.assertEqual([bits(v) for v in got[1:6]],
                          [bits(v) for v in self.legacy_row(VALID, 1e-10)])
         self.assertEqual(kzrv.check(VALID), 1)
 
@@ -178,12 +183,179 @@ class Solve(unittest.TestCase):
 
     def test_empty_batch(self):
         got = kzrv.solve([], 1e-10)
-        self.assertEqual([len(f) for f in got], [0] * len(kzrv.Solution._fields))
+        self.assertEqual([len(f) for f in got], [0] * len(SOLVE))
         self.assertEqual(len(kzrv.check([])), 0)
+        self.assertEqual([len(f) for f in kzrv.equilibria([], 1e-10)], [0] * len(EQUILIBRIA))
 
-    def test_sensitivities_need_the_refined_method(self):
-        with self.assertRaisesRegex(ValueError, "sensitivities: need method='refined'"):
-            kzrv.solve(VALID, sensitivities=True)
+    def test_the_fields_are_the_librarys_table(self):
+        self.assertEqual(list(kzrv.solve(VALID)._fields), SOLVE)
+        self.assertEqual(list(kzrv.solve([VALID, BAD_VB])._fields), SOLVE)
+        refined = kzrv.solve(VALID, method="refined", sensitivities=True)
+        self.assertEqual(list(refined._fields), library_fields(0, True))
+        self.assertEqual(list(kzrv.equilibria([VALID])._fields), EQUILIBRIA)
+        self.assertEqual(list(kzrv.equilibria(VALID)[0]._fields), EQUILIBRIA)
+        self.assertEqual(SOLVE[:2] + SOLVE[-2:], ["row", "x", "sign_change", "nan_at_0"])
+        got = kzrv.solve([VALID, BAD_VB, VALID])
+        self.assertEqual(values(got.row), [1, 2, 3])
+        self.assertEqual(got.to_frame().columns.tolist() if pd is not None else SOLVE, SOLVE)
+
+    def test_options_as_the_library_judges_them(self):
+        # (argument, value, the options field it sets): accepted or refused
+        # as kzrv_options_problem, with its words.
+        cases = [("tol", -1.0, "tol"), ("tol", nan, "tol"), ("tol", inf, "tol"),
+                 ("tol", 0.0, "tol"), ("tol", 1e-10, "tol"), ("tol", 1.0, "tol"),
+                 ("threads", -1, "threads"), ("threads", 3, "threads"),
+                 ("grid", 0, "grid"), ("grid", 1, "grid")]
+        self.assertEqual(options_problem(tol=-1.0), "tol must be a finite number >= 0")
+        self.assertIsNone(options_problem(tol=0.0))
+        for arg, value, field in cases:
+            with self.subTest(arg=arg, value=value):
+                words = options_problem(**{field: value})
+                call = kzrv.equilibria if arg == "grid" else kzrv.solve
+                if words is None:
+                    call([VALID], **{arg: value})
+                else:
+                    with self.assertRaises(ValueError) as caught:
+                        call([VALID], **{arg: value})
+                    self.assertEqual(str(caught.exception), words)
+        words = options_problem(method=-1)
+        self.assertEqual(words, "method must be legacy or refined")
+        for call in (kzrv.solve, kzrv.equilibria):
+            with self.assertRaisesRegex(ValueError, "^%s$" % words):
+                call(VALID, method="fast")
+            with self.assertRaisesRegex(ValueError,
+                                        "^%s$" % options_problem(True)):
+                call(VALID, sensitivities=True)
+
+
+SOLVE = library_fields(0)
+EQUILIBRIA = library_fields(1)
+CHECK = library_fields(2)
+
+
+class BatchEquilibria(unittest.TestCase):
+    """kzrv.equilibria on a batch: one row a root, keyed by the set's row."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.table = [(r[:14], int(r[14])) for r in read_inc("equilibria_table.inc")]
+        cls.sets = [s for s, _ in cls.table] + [BAD_VB, NONFINITE[0][0]]
+
+    def test_a_row_per_root_and_one_for_a_set_without(self):
+        got = kzrv.equilibria(self.sets, 1e-12, 200)
+        self.assertIsInstance(got, kzrv.Equilibria)
+        counts = [c for _, c in self.table] + [0, 0]
+        rows = [j + 1 for j, c in enumerate(counts) for _ in range(max(c, 1))]
+        self.assertEqual(values(got.row), rows)
+        self.assertEqual(values(got.roots), [counts[r - 1] for r in rows])
+        self.assertEqual(values(got.root), [k + 1 for c in counts[:-2] for k in range(c)] + [0, 0])
+        self.assertEqual(values(got.status)[-2:], ["invalid", "invalid"])
+        self.assertEqual(values(got.code)[-2:], [-6, -9])
+        self.assertTrue(all(math.isnan(got.x[j]) for j in (-1, -2)))
+        # Each set's roots are those of the set on its own, bit for bit.
+        for j, pset in enumerate(self.sets[:-2]):
+            mine = [k for k, r in enumerate(values(got.row)) if r == j + 1]
+            alone = kzrv.equilibria(pset, 1e-12, 200)
+            self.assertEqual([bits(got.x[k]) for k in mine], [bits(r.x) for r in alone])
+            self.assertEqual([got.status[k] for k in mine], [r.status for r in alone])
+
+    def test_a_set_without_roots_keeps_its_prior_and_status(self):
+        # s_A = 100: party A never acts, r is NaN on the whole interval.
+        never = [100.0] + VALID[1:]
+        got = kzrv.equilibria([VALID, never, BAD_VB])
+        self.assertEqual(values(got.row), [1, 2, 3])
+        self.assertEqual(values(got.roots), [1, 0, 0])
+        self.assertEqual(values(got.root), [1, 0, 0])
+        self.assertEqual(values(got.status), ["root", "undefined", "invalid"])
+        self.assertEqual(values(got.code), [1, 1, -6])
+        self.assertTrue(all(math.isnan(f[k]) for f in (got.x, got.pr, got.pa, got.residual)
+                            for k in (1, 2)))
+        self.assertEqual(bits(got.prior[1]), bits(kzrv.prior(never)))
+        self.assertTrue(math.isnan(got.prior[2]))
+        self.assertEqual(kzrv.solve(never).status, "undefined")
+        self.assertEqual(kzrv.equilibria(never), [])
+
+    def test_overflowing_sets_are_scanned_again_with_room(self):
+        from kzrv import _equilibria
+        want = repr(kzrv.equilibria(self.sets * 3, 1e-12, 200, threads=2))
+        with mock.patch.object(_equilibria, "PER_SET", 1), \
+                mock.patch.object(_equilibria, "BLOCK", 4):
+            self.assertEqual(repr(kzrv.equilibria(self.sets * 3, 1e-12, 200, threads=2)), want)
+
+    def test_an_interrupt_is_seen_between_blocks(self):
+        from kzrv import _equilibria, _solve
+        for module, routine, call in ((_solve, "kzrv_solve", kzrv.solve),
+                                      (_equilibria, "kzrv_equilibria_sets", kzrv.equilibria)):
+            raw = module._lib
+            real = getattr(raw, routine)
+            calls = []
+
+            def interrupted(*args):
+                calls.append(args[0])
+                result = real(*args)
+                signal.raise_signal(signal.SIGINT)
+                return result
+
+            with mock.patch.object(module, "BLOCK", 5), \
+                    mock.patch.object(raw, routine, interrupted):
+                with self.assertRaises(KeyboardInterrupt):
+                    call(self.sets * 4)
+            self.assertEqual(calls, [5], routine)
+
+
+@unittest.skipIf(np is None, "numpy not available")
+class MaskedValues(unittest.TestCase):
+    """A masked value is a missing value: NaN, so code -9 for its set and
+    NaN from a kernel."""
+
+    def test_masked_sets_and_kernels(self):
+        mask = [[False] * 14, [False] * 5 + [True] + [False] * 8]
+        sets = np.ma.masked_array([VALID, VALID], mask=mask)
+        got = kzrv.solve(sets)
+        self.assertEqual(got.code.tolist(), [1, -9])
+        self.assertEqual(kzrv.check(sets).tolist(), [1, -9])
+        self.assertEqual(kzrv.equilibria(sets).code.tolist(), [1, -9])
+        h = np.ma.masked_array([0.0, 0.5, 1.0], mask=[False, True, False])
+        p = kzrv.bvnd(h, 0.0, 0.5)
+        self.assertEqual([math.isnan(v) for v in p.tolist()], [False, True, False])
+        self.assertEqual(bits(p[2]), bits(kzrv.bvnd(1.0, 0.0, 0.5)))
+
+
+class Display(unittest.TestCase):
+    """A result as a user looks at it: a summary, a DataFrame, a notebook's
+    HTML table, and record access by name, position and slice."""
+
+    def test_summary_frame_and_html(self):
+        got = kzrv.solve([VALID, BAD_VB, VALID])
+        self.assertEqual(got.size, 3)
+        self.assertEqual(got["x"] is got.x, True)
+        self.assertEqual(list(got._asdict()), SOLVE)
+        text = got.summary()
+        self.assertIn("Solution: 3 rows", text)
+        self.assertIn("root 2", text)
+        self.assertIn("invalid 1", text)
+        html = got._repr_html_()
+        self.assertIn("<table", html)
+        self.assertIn("<th>sign_change</th>" if pd is None else "sign_change", html)
+        self.assertIn("correlation of party B&#x27;s v and w" if pd is None else "invalid", html)
+        with self.assertRaises(AttributeError):
+            got.x = 1.0
+        with self.assertRaisesRegex(AttributeError, "no field 'bracketed'"):
+            got.bracketed
+        one = kzrv.solve(VALID)
+        self.assertIn("Solution: 1 row", one.summary())
+        if pd is not None:
+            frame = got.to_frame()
+            self.assertEqual(list(frame.columns), SOLVE)
+            self.assertEqual(frame["code"].tolist(), [1, -6, 1])
+            self.assertEqual(one.to_frame().shape, (1, len(SOLVE)))
+            roots = kzrv.equilibria([VALID, BAD_VB]).to_frame()
+            self.assertEqual(list(roots.columns), EQUILIBRIA)
+
+    def test_pickles(self):
+        import pickle
+        got = kzrv.solve([VALID, BAD_VB])
+        self.assertEqual(repr(pickle.loads(pickle.dumps(got))), repr(got))
 
 
 class Check(unittest.TestCase):
@@ -212,12 +384,12 @@ class Frames(unittest.TestCase):
         got = kzrv.solve(df, 1e-10)
         self.assertIsInstance(got, pd.DataFrame)
         self.assertEqual(list(got.index), ["a", "b", "c", "d"])
-        self.assertEqual(list(got.columns), list(kzrv.Solution._fields))
+        self.assertEqual(list(got.columns), SOLVE)
         want = kzrv.solve(sets, 1e-10)
-        for name in kzrv.Solution._fields:
+        for name in SOLVE:
             self.assertEqual(repr(got[name].tolist()), repr(values(getattr(want, name))), name)
         checked = kzrv.check(df)
-        self.assertEqual(list(checked.columns), ["code", "meaning"])
+        self.assertEqual(list(checked.columns), CHECK)
         self.assertEqual(checked["code"].tolist(), [1, 1, 1, -6])
         self.assertEqual(checked.loc["d", "meaning"], kzrv.meaning(-6))
 
@@ -236,11 +408,42 @@ class Frames(unittest.TestCase):
     def test_an_empty_frame_gives_the_columns_and_their_types(self):
         empty = kzrv.solve(pd.DataFrame({p: pd.Series([], dtype=float)
                                          for p in kzrv.PARAMETERS}))
-        self.assertEqual(empty.shape, (0, len(kzrv.Solution._fields)))
+        self.assertEqual(empty.shape, (0, len(SOLVE)))
         self.assertEqual([str(t) for t in empty.dtypes],
-                         ["float64"] * 5 + ["object", "int32", "object", "bool", "bool"])
+                         ["int64"] + ["float64"] * 5 + ["object", "int32", "object", "bool",
+                                                        "bool"])
         full = kzrv.solve(self.frame(table_sets()))
         self.assertEqual(list(empty.dtypes), list(full.dtypes))
+
+    def test_other_columns_are_carried_in_their_place(self):
+        sets = table_sets()[:3] + [BAD_VB]
+        df = self.frame(sets, index=pd.Index([7, 3, 9, 1], name="key"))
+        df.insert(0, "id", ["a", "b", "c", "d"])
+        df.insert(5, "region", pd.Categorical(["n", "s", "n", "e"]))
+        df["weight"] = [0.5, None, 1.5, 2.0]
+        carried = ["id", "region", "weight"]
+        for call, fields in ((kzrv.solve, SOLVE), (kzrv.check, CHECK),
+                             (kzrv.equilibria, EQUILIBRIA)):
+            got = call(df)
+            self.assertEqual(list(got.columns), carried + fields, call.__name__)
+            self.assertEqual(got.index.name, "key")
+            for c in carried:
+                self.assertEqual(got[c].dtype, df[c].dtype, c)
+            by_row = got.groupby("row").first()
+            self.assertEqual(by_row["id"].tolist(), df["id"].tolist())
+            self.assertEqual(got.drop_duplicates("row").index.tolist(), [7, 3, 9, 1])
+        solved = kzrv.solve(df)
+        self.assertEqual(solved["code"].tolist(), [1, 1, 1, -6])
+        want = kzrv.solve(sets)
+        self.assertEqual([bits(v) for v in solved["x"]], [bits(v) for v in want.x])
+        roots = kzrv.equilibria(df)
+        self.assertEqual(roots.loc[1, "status"], "invalid")
+        self.assertEqual(roots["id"].tolist(), [df["id"].tolist()[r - 1] for r in roots["row"]])
+        # kzrv.PARAMETERS selects the quantities
+        self.assertEqual(kzrv.solve(df[kzrv.PARAMETERS]).columns.tolist(), SOLVE)
+        with self.assertRaisesRegex(ValueError, "^psets: the columns status would be "
+                                                "overwritten by the results; rename them$"):
+            kzrv.solve(df.assign(status=1))
 
     def test_a_series_is_read_by_name(self):
         s = pd.Series(dict(zip(kzrv.PARAMETERS, VALID)))[list(reversed(kzrv.PARAMETERS))]

@@ -21,6 +21,7 @@ if np is not None:
     except ImportError:
         pd = None
 
+nan = float("nan")
 NAMED = dict(zip(kzrv.PARAMETERS, VALID))
 SETS = "a parameter set \\(14 numbers or a mapping by name\\)"
 
@@ -76,30 +77,34 @@ CASES = [
     (lambda: kzrv.check(VALID, layout={"msa": 1}), ValueError, "^layout: .*; missing: mva"),
     # counts, tolerances, choices
     (lambda: kzrv.solve(VALID, threads=2 ** 32), ValueError,
-     "^threads: expected an integer from 0 to 2147483647, got 4294967296$"),
-    (lambda: kzrv.solve(VALID, threads=-1), ValueError,
-     "^threads: expected an integer from 0 to 2147483647, got -1$"),
+     "^threads: expected an integer from -2147483648 to 2147483647, got 4294967296$"),
+    (lambda: kzrv.solve(VALID, threads=-1), ValueError, "^threads must be >= 0$"),
+    (lambda: kzrv.equilibria([VALID], threads=-1), ValueError, "^threads must be >= 0$"),
+    (lambda: kzrv.solve(VALID, tol=nan), ValueError, "^tol must be a finite number >= 0$"),
+    (lambda: kzrv.equilibria(VALID, tol=-1), ValueError, "^tol must be a finite number >= 0$"),
     (lambda: kzrv.solve(VALID, threads=2.0), TypeError,
      "^threads: expected an integer, got float$"),
     (lambda: kzrv.solve(VALID, threads=True), TypeError,
      "^threads: expected an integer, got bool$"),
     (lambda: kzrv.equilibria(VALID, grid=2 ** 64 + 10), ValueError,
-     "^grid: expected an integer from 1 to 9223372036854775807, got 18446744073709551626$"),
-    (lambda: kzrv.equilibria(VALID, grid=0), ValueError, "^grid: expected an integer from 1 "),
-    (lambda: kzrv.equilibria([VALID, VALID]), ValueError,
-     "^pset: expected one parameter set, got a batch$"),
+     "^grid: expected an integer from -9223372036854775808 to 9223372036854775807, got "
+     "18446744073709551626$"),
+    (lambda: kzrv.equilibria(VALID, grid=10.0), TypeError,
+     "^grid: expected an integer, got float$"),
+    (lambda: kzrv.equilibria(VALID, grid=0), ValueError, "^grid must be >= 1$"),
     (lambda: kzrv.solve(VALID, tol="1e-10"), TypeError,
      "^tol: expected a real number, got str '1e-10'$"),
     (lambda: kzrv.solve(VALID, tol=None), TypeError, "^tol: expected a real number, got None$"),
-    (lambda: kzrv.solve(VALID, method="fast"), ValueError,
-     "^method: expected one of 'legacy', 'refined', got 'fast'$"),
+    (lambda: kzrv.solve(VALID, method="fast"), ValueError, "^method must be legacy or refined$"),
+    (lambda: kzrv.solve(VALID, method=1), TypeError,
+     "^method: expected one of 'legacy', 'refined', got int$"),
     (lambda: kzrv.equilibria(VALID, sensitivities=True), ValueError,
-     "^sensitivities: need method='refined'$"),
+     "^sensitivities need the refined method$"),
     (lambda: kzrv.equilibria(VALID, method="Refined"), ValueError,
-     "^method: expected one of 'legacy', 'refined', got 'Refined'$"),
+     "^method must be legacy or refined$"),
     (lambda: kzrv.solve(VALID, sensitivities=1), TypeError,
      "^sensitivities: expected True or False, got int$"),
-    (lambda: legacy.solve_threaded([VALID], threads=2 ** 32), ValueError,
+    (lambda: kzrv.Reentrant().solve_threaded([VALID], threads=2 ** 32), ValueError,
      "^threads: expected an integer from 0 to 2147483647, got 4294967296$"),
     # kernels
     (lambda: kzrv.phi(None), TypeError, "^z: expected a real number or .*, got None$"),
@@ -122,7 +127,14 @@ CASES = [
     (lambda: kzrv.zeroin(None, 0.0, 1.0, 1e-9), TypeError,
      "^f: expected a callable of one float, got NoneType$"),
     (lambda: kzrv.zeroin(math.cos, "0", 1.0, 1e-9), TypeError, "^a: expected a real number"),
-    (lambda: kzrv.eigen([[1.0, 2.0], [3.0]]), ValueError, "^matrix: expected a square matrix"),
+    (lambda: kzrv.zeroin(lambda x: x * x + 1.0, 0.0, 2.0, 1e-9), ValueError,
+     "^a, b: f\\(a\\) = 1 and f\\(b\\) = 5 have no sign change on \\[0, 2\\]$"),
+    (lambda: kzrv.eigen(memoryview(array.array("d", [0.0] * 6)).cast("B").cast("d", [2, 3])),
+     ValueError, "^matrix: expected a square matrix"),
+    (lambda: kzrv.eigen([[[1.0, 0.0], [0.0, 1.0]]] * 2), (TypeError, ValueError),
+     "^matrix(\\[0\\]\\[0\\])?: expected a (square matrix|real number)"),
+    (lambda: kzrv.eigen([[1.0, 2.0], [3.0]]), ValueError,
+     "^matrix: expected a (square matrix|rectangular array)"),
     (lambda: kzrv.eigen("ab"), TypeError, "^matrix: expected a square matrix"),
     (lambda: kzrv.meaning(1.5), TypeError, "^code: expected an integer, got float$"),
     (lambda: kzrv.meaning("1"), TypeError, "^code: expected an integer, got str$"),
@@ -135,6 +147,10 @@ CASES = [
 ]
 
 NUMPY_CASES = [] if np is None else [
+    (lambda: kzrv.eigen(np.zeros((2, 2, 2))), ValueError,
+     "^matrix: expected a square matrix, got shape \\(2, 2, 2\\)$"),
+    (lambda: kzrv.eigen(memoryview(np.zeros((2, 3)))), ValueError,
+     "^matrix: expected a square matrix, got shape \\(2, 3\\)$"),
     (lambda: kzrv.solve(np.zeros((14, 14))), ValueError,
      "^psets: a \\(14, 14\\) array holds its sets as rows or as columns: say which with "
      "axis=1 \\(one set a row\\) or axis=0 \\(a column\\)$"),
@@ -186,7 +202,12 @@ def frame_cases():
          "^psets\\['msa'\\]: expected real numbers or missing values, got str 's'$"),
         (lambda: kzrv.solve(mixed), TypeError,
          "^psets\\['mwb'\\]: expected real numbers or missing values, got str 'x'$"),
-        (lambda: kzrv.solve(good.assign(flag=True)), ValueError, "; unknown: flag$"),
+        (lambda: kzrv.solve(good.assign(x=True)), ValueError,
+         "^psets: the columns x would be overwritten by the results; rename them$"),
+        (lambda: kzrv.solve(good.assign(msa=good["msa"] + 1j)), TypeError,
+         "^psets\\['msa'\\]: expected a column of real numbers, got dtype complex128$"),
+        (lambda: kzrv.equilibria(good.assign(mwb=good["mwb"].astype(complex))), TypeError,
+         "^psets\\['mwb'\\]: expected a column of real numbers, got dtype complex128$"),
         (lambda: kzrv.solve(good.assign(msa=good["msa"] > 0)), TypeError,
          "^psets\\['msa'\\]: expected a column of real numbers, got dtype bool$"),
         (lambda: kzrv.solve(good.drop(columns=["svvb"])), ValueError, "; missing: svvb$"),

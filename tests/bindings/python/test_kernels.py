@@ -28,6 +28,20 @@ def flat_bits(values):
     return [bits(v) for v in values]
 
 
+NAN = "nan"
+
+
+def word(v):
+    """A double's bits, or NAN for any NaN."""
+    return NAN if math.isnan(v) else bits(v)
+
+
+def words(values):
+    values = values.ravel().tolist() if np is not None and isinstance(values, np.ndarray) \
+        else values
+    return [word(v) for v in values]
+
+
 def arguments(n, seed):
     """n (h, k, r) triples: specials, then seeded values of every size."""
     gen = RandomSets(seed)
@@ -44,14 +58,26 @@ class AsTheScalarRoutine(unittest.TestCase):
                  ("cdfbvn", lambda h, k, r: LIB.cdfbvn(h, k, r))]
 
     def test_bivariate_elementwise(self):
+        # lib_kZRV's value bit for bit, except NaN for any NaN argument
+        # (where lib_kZRV's routines keep values of their own).
         h, k, r = arguments(300, 11)
+        self.assertTrue(any(math.isnan(v) for v in r))
         for name, scalar in self.BIVARIATE:
             kernel = getattr(kzrv, name)
-            want = [bits(scalar(*a)) for a in zip(h, k, r)]
-            self.assertEqual(flat_bits(kernel(h, k, r)), want, name)
-            self.assertEqual([bits(kernel(*a)) for a in zip(h, k, r)], want, name)
+            want = [NAN if any(math.isnan(v) for v in a) else word(scalar(*a))
+                    for a in zip(h, k, r)]
+            self.assertEqual(words(kernel(h, k, r)), want, name)
+            self.assertEqual([word(kernel(*a)) for a in zip(h, k, r)], want, name)
             if np is not None:
-                self.assertEqual(flat_bits(kernel(np.array(h), np.array(k), np.array(r))), want)
+                self.assertEqual(words(kernel(np.array(h), np.array(k), np.array(r))), want)
+
+    def test_nan_arguments_give_nan(self):
+        for name in ("bvn", "bvnd", "cdfbvn"):
+            for args in ((nan, 0.0, 0.5), (0.0, nan, 0.5), (0.0, 0.0, nan), (inf, -inf, nan)):
+                self.assertTrue(math.isnan(getattr(kzrv, name)(*args)), (name, args))
+        for lim, cor in (([nan, 0.0, 0.0], [0.1, 0.2, 0.3]), ([0.0, 0.0, 0.0], [0.1, nan, 0.3])):
+            self.assertTrue(math.isnan(kzrv.tvn(lim, cor)))
+        self.assertTrue(math.isnan(kzrv.phi(nan)))
 
     def test_phi_and_the_model_elementwise(self):
         h, _, _ = arguments(200, 12)

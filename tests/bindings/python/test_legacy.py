@@ -350,10 +350,12 @@ class Model(unittest.TestCase):
         self.assertEqual(LIB.solve(a[:, 0], 1e-12).tolist(), list(want[0]))
 
 
-class Reentrant(unittest.TestCase):
-    def test_threaded_batch_reports_its_absence(self):
-        with self.assertRaises(legacy.Unavailable):
-            legacy.solve_threaded([VALID], 1e-10, reentrant="/nonexistent/libkzrv.so")
+class Surface(unittest.TestCase):
+    def test_only_lib_kzrvs_own_surface(self):
+        for name in ("solve_threaded", "validate_sets", "Reentrant", "equilibria"):
+            self.assertFalse(hasattr(legacy, name), name)
+            self.assertFalse(hasattr(legacy.Library, name), name)
+        self.assertEqual(legacy.zeroin(lambda x: x + 2.0, 0.0, 1.0, 1e-9), 0.0)
 
 
 if __name__ == "__main__":

@@ -49,6 +49,24 @@ class PlotResidual(unittest.TestCase):
         with open(path, "rb") as f:
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
 
+    def test_sensitivities_as_bars(self):
+        from support import VALID, derivatives
+        solved = kzrv.solve([VALID, VALID[:12] + [0.5, 0.1]], method="refined",
+                            sensitivities=True)
+        fig, ax = plt.subplots()
+        self.assertIs(kzrv.plot_sensitivities(solved, ax=ax, row=1), ax)
+        heights = [p.get_height() for p in ax.patches]
+        want = [v for d in ("dx", "dpr", "dpa") for v in derivatives(solved, d, 1)]
+        self.assertEqual([bits(v) for v in heights], [bits(v) for v in want])
+        self.assertEqual([t.get_text() for t in ax.get_xticklabels()], kzrv.PARAMETERS)
+        plt.close(fig)
+        frame_ax = kzrv.plot_sensitivities(solved.to_frame(), row=1)
+        self.assertEqual([bits(p.get_height()) for p in frame_ax.patches],
+                         [bits(v) for v in want])
+        plt.close(frame_ax.figure)
+        with self.assertRaisesRegex(ValueError, "^result: expected a solve with sensitivities"):
+            kzrv.plot_sensitivities(kzrv.solve(VALID))
+
     def test_a_new_figure_and_a_gap_where_r_is_nan(self):
         pset = [r[:14] for r in read_inc("equilibria_table.inc")][3]
         ax = kzrv.plot_residual(pset)

@@ -14,7 +14,7 @@ import unittest
 from unittest import mock
 
 import kzrv
-from kzrv import _loading, _reentrant, _signatures, legacy
+from kzrv import _equilibria, _loading, _signatures, legacy
 from kzrv._inputs import np
 from support import (REVERSED, RandomSets, bits, exported_functions, header_signatures,
                      list_signatures, permute, read_inc)
@@ -38,7 +38,7 @@ INVALID = [
 def setUpModule():
     global LIB, RE
     LIB = legacy.load()
-    RE = LIB.reentrant_library()
+    RE = kzrv.Reentrant(beside=LIB.path)
 
 
 def code_of(pset):
@@ -106,9 +106,13 @@ class Binding(unittest.TestCase):
         for i, h in enumerate(args):
             k, r = args[(i * 7 + 3) % len(args)], gen.uniform(-1.0, 1.0)
             self.assertEqual(bits(raw.kzrv_phid(h)), bits(LIB.phi(h)))
-            self.assertEqual(bits(raw.kzrv_bvn(h, k, r)), bits(LIB.bvn(h, k, r)))
-            self.assertEqual(bits(raw.kzrv_bvnd(h, k, r)), bits(LIB.bvnd(h, k, r)))
-            self.assertEqual(bits(raw.kzrv_cdfbvn(h, k, r)), bits(LIB.cdfbvn(h, k, r)))
+            for name, legacy_fn in (("kzrv_bvn", LIB.bvn), ("kzrv_bvnd", LIB.bvnd),
+                                    ("kzrv_cdfbvn", LIB.cdfbvn)):
+                got = getattr(raw, name)(h, k, r)
+                if math.isnan(h) or math.isnan(k):
+                    self.assertTrue(math.isnan(got), name)   # NaN in, NaN out
+                else:
+                    self.assertEqual(bits(got), bits(legacy_fn(h, k, r)), name)
         for _ in range(20):
             lim = [gen.uniform(-2.0, 2.0) for _ in range(3)]
             cor = [gen.uniform(-0.6, 0.6) for _ in range(3)]
@@ -194,7 +198,7 @@ class ThreadedBatch(unittest.TestCase):
 
     def test_bit_identical_to_legacy_at_every_thread_count(self):
         for threads in (1, 2, 0, 7):
-            got = rows_of(legacy.solve_threaded(self.sets, 1e-10, threads=threads))
+            got = rows_of(RE.solve_threaded(self.sets, 1e-10, threads=threads))
             self.assertEqual(differing(self.legacy, got), [], "threads %d" % threads)
 
     def test_flat_and_numpy_inputs(self):
@@ -210,13 +214,13 @@ class ThreadedBatch(unittest.TestCase):
                 differing(self.legacy[:500], rows_of(RE.solve_threaded(c_order, 1e-10))), [])
 
     def test_one_set(self):
-        b = legacy.solve_threaded(self.sets[5], 1e-10)
+        b = RE.solve_threaded(self.sets[5], 1e-10)
         values, flags = self.legacy[5]
         self.assertEqual([bits(v) for v in b[:5]], [bits(v) for v in values])
         self.assertEqual(list(b[5:]), flags)
         self.assertIsInstance(b.x, float)
         self.assertIsInstance(b.code, int)
-        named = legacy.solve_threaded(dict(zip(kzrv.PARAMETERS, self.sets[5])), 1e-10)
+        named = RE.solve_threaded(dict(zip(kzrv.PARAMETERS, self.sets[5])), 1e-10)
         self.assertEqual(repr(named), repr(b))
 
     def test_invalid_rows_mark_only_themselves(self):
@@ -224,7 +228,7 @@ class ThreadedBatch(unittest.TestCase):
         for (bad, _), good, row in zip(INVALID, self.sets, self.legacy):
             sets += [good, bad]
             want += [row, ([nan] * 5, [code_of(bad), 0, 0])]
-        got = rows_of(legacy.solve_threaded(sets, 1e-10, threads=3))
+        got = rows_of(RE.solve_threaded(sets, 1e-10, threads=3))
         for j, ((wv, wf), (gv, gf)) in enumerate(zip(want, got)):
             self.assertEqual(gf, wf, j)
             if wf[0] < 0:
@@ -236,18 +240,18 @@ class ThreadedBatch(unittest.TestCase):
     def test_layout_argument(self):
         moved = [permute(s, REVERSED) for s in self.sets[:300]]
         positions = [p + 1 for p in REVERSED]
-        got = rows_of(legacy.solve_threaded(moved, 1e-10, layout=positions))
+        got = rows_of(RE.solve_threaded(moved, 1e-10, layout=positions))
         self.assertEqual(differing(self.legacy[:300], got), [])
         by_name = dict(zip(kzrv.PARAMETERS, positions))
         self.assertEqual(differing(self.legacy[:300],
-                                   rows_of(legacy.solve_threaded(moved, 1e-10, layout=by_name))),
+                                   rows_of(RE.solve_threaded(moved, 1e-10, layout=by_name))),
                          [])
         self.assertEqual(LIB.layout["msa"], 1, "the registry plays no part")
         bad = list(range(1, 15))
         bad[11] = 15
-        self.assertEqual(set(legacy.solve_threaded(self.sets[:4], 1e-10, layout=bad).code), {-8})
+        self.assertEqual(set(RE.solve_threaded(self.sets[:4], 1e-10, layout=bad).code), {-8})
         with self.assertRaises(ValueError):
-            legacy.solve_threaded([dict(zip(kzrv.PARAMETERS, VALID))], layout=positions)
+            RE.solve_threaded([dict(zip(kzrv.PARAMETERS, VALID))], layout=positions)
 
     @unittest.skipIf(np is None, "numpy not available")
     def test_numpy_without_copy(self):
@@ -264,7 +268,7 @@ class ThreadedBatch(unittest.TestCase):
         self.assertEqual(seen, [a.ctypes.data])
         self.assertIsNotNone(b.x.base)
         self.assertIs(b.x.base, b.residual.base, "fields are views of one array")
-        self.assertIs(b.code.base, b.nan_at_zero.base)
+        self.assertIs(b.code.base, b.nan_at_0.base)
         self.assertEqual(b.code.dtype, np.int32)
         self.assertEqual(b.x.shape, (50,))
 
@@ -282,12 +286,12 @@ class ThreadedBatch(unittest.TestCase):
         self.assertEqual(seen, [flat.buffer_info()[0]])
 
     def test_empty_batch_and_bad_arguments(self):
-        b = legacy.solve_threaded([], 1e-10)
+        b = RE.solve_threaded([], 1e-10)
         self.assertEqual([len(f) for f in b], [0] * 8)
         with self.assertRaises(ValueError):
-            legacy.solve_threaded(self.sets[:2], 1e-10, threads=-1)
+            RE.solve_threaded(self.sets[:2], 1e-10, threads=-1)
         with self.assertRaises(ValueError):
-            legacy.solve_threaded(array.array("d", [0.0] * 13))
+            RE.solve_threaded(array.array("d", [0.0] * 13))
 
 
 class Equilibria(unittest.TestCase):
@@ -319,7 +323,7 @@ class Equilibria(unittest.TestCase):
     def test_more_roots_than_the_first_guess_of_room(self):
         pset, count, _ = max(self.table, key=lambda r: r[1])
         want = kzrv.equilibria(pset, 1e-12, 200)
-        with mock.patch.object(_reentrant, "FIRST_CAPACITY", 1):
+        with mock.patch.object(_equilibria, "PER_SET", 1):
             self.assertEqual(kzrv.equilibria(pset, 1e-12, 200), want)
         self.assertEqual(len(want), count)
 
@@ -333,8 +337,8 @@ class Equilibria(unittest.TestCase):
         self.assertEqual(cm.exception.code, -6)
         with self.assertRaises(ValueError):
             kzrv.equilibria(pset, 1e-12, 0)
-        with self.assertRaises(ValueError):
-            kzrv.equilibria([pset, pset])
+        both = kzrv.equilibria([pset, pset], 1e-12, 200)
+        self.assertEqual(list(both.row), [1] * count + [2] * count)
 
 
 class ValidateSets(unittest.TestCase):
@@ -352,25 +356,25 @@ class ValidateSets(unittest.TestCase):
         sets = self.mixed(600)
         want = [code_of(s) for s in sets]
         self.assertEqual(set(want), {1, -1, -6, -7, -9})
-        codes = legacy.validate_sets(sets)
+        codes = RE.validate_sets(sets)
         self.assertEqual(list(codes), want)
         if np is not None:
             self.assertEqual(codes.dtype, np.int32)
-            self.assertEqual(legacy.validate_sets(np.array(sets).T).tolist(), want)
+            self.assertEqual(RE.validate_sets(np.array(sets).T).tolist(), want)
         flat = array.array("d", [v for s in sets for v in s])
-        self.assertEqual(list(legacy.validate_sets(flat)), want)
-        self.assertEqual(legacy.validate_sets(INVALID[5][0]), -6)
-        self.assertEqual(legacy.validate_sets(INVALID[3][0]), -9)
-        self.assertEqual(list(legacy.validate_sets([])), [])
+        self.assertEqual(list(RE.validate_sets(flat)), want)
+        self.assertEqual(RE.validate_sets(INVALID[5][0]), -6)
+        self.assertEqual(RE.validate_sets(INVALID[3][0]), -9)
+        self.assertEqual(list(RE.validate_sets([])), [])
 
     def test_layouts(self):
         sets = self.mixed(100)
         want = [code_of(s) for s in sets]
         moved = [permute(s, REVERSED) for s in sets]
-        self.assertEqual(list(legacy.validate_sets(moved, layout=[p + 1 for p in REVERSED])), want)
+        self.assertEqual(list(RE.validate_sets(moved, layout=[p + 1 for p in REVERSED])), want)
         bad = list(range(1, 15))
         bad[0] = 0
-        self.assertEqual(set(legacy.validate_sets(sets, layout=bad)), {-8})
+        self.assertEqual(set(RE.validate_sets(sets, layout=bad)), {-8})
 
 
 class Finding(unittest.TestCase):
@@ -386,11 +390,11 @@ class Finding(unittest.TestCase):
             carried = os.path.join(os.path.dirname(kzrv.__file__), "libkzrv.so")
             self.assertTrue(os.path.exists(carried))
             self.assertEqual(_loading.find_reentrant(), carried)
-            self.assertEqual(legacy.Reentrant().path, carried)
+            self.assertEqual(kzrv.Reentrant().path, carried)
 
     def test_unloadable_is_unavailable(self):
         with self.assertRaises(kzrv.Unavailable):
-            legacy.Reentrant("/nonexistent/libkzrv.so")
+            kzrv.Reentrant("/nonexistent/libkzrv.so")
 
 
 if __name__ == "__main__":

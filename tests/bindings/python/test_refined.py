@@ -10,7 +10,7 @@ import unittest
 
 import kzrv
 from kzrv._inputs import np
-from support import REVERSED, VALID, bits, permute, refined_table
+from support import REVERSED, VALID, bits, derivatives, library_fields, permute, refined_table
 
 pd = None
 if np is not None:
@@ -58,38 +58,51 @@ class Refined(unittest.TestCase):
 
     def test_solve_against_mpmath(self):
         got = kzrv.solve(self.sets, 1e-14, method="refined", sensitivities=True)
-        self.assertIsInstance(got, kzrv.SolutionWithSensitivities)
+        self.assertIsInstance(got, kzrv.Solution)
+        self.assertEqual(list(got._fields), library_fields(0, True))
         for j, pset in enumerate(self.sets):
             self.assertEqual(got.status[j], "root")
             self.check_root(got.x[j], got.pr[j], got.pa[j],
-                            [got.dx[j], got.dpr[j], got.dpa[j]], pset)
+                            [derivatives(got, d, j) for d in ("dx", "dpr", "dpa")], pset)
         plain = kzrv.solve(self.sets, 1e-14, method="refined")
         self.assertIsInstance(plain, kzrv.Solution)
-        self.assertEqual(repr(plain), repr(kzrv.Solution(*got[:len(kzrv.Solution._fields)])))
+        n = len(plain._fields)
+        self.assertEqual(repr(plain), repr(kzrv.Solution(got._fields[:n], got[:n])))
 
     def test_every_equilibrium_with_its_sensitivities(self):
         for pset in self.sets:
             roots = kzrv.equilibria(pset, 1e-14, 200, method="refined", sensitivities=True)
             self.assertEqual(len(roots), len(self.rows_of(pset)))
             for root in roots:
-                self.assertIsInstance(root, kzrv.RootWithSensitivities)
+                self.assertIsInstance(root, kzrv.Root)
                 self.assertLess(abs(root.residual), 1e-14)
-                self.check_root(root.x, root.pr, root.pa, [root.dx, root.dpr, root.dpa], pset)
+                self.check_root(root.x, root.pr, root.pa,
+                                [derivatives(root, d) for d in ("dx", "dpr", "dpa")], pset)
             plain = kzrv.equilibria(pset, 1e-14, 200, method="refined")
-            self.assertEqual([tuple(r[:4]) for r in roots], [tuple(r) for r in plain])
+            n = len(plain[0]._fields)
+            self.assertEqual([tuple(r[:n]) for r in roots], [tuple(r) for r in plain])
+        # the batch: the same roots, row by row
+        batch = kzrv.equilibria(self.sets, 1e-14, 200, method="refined", sensitivities=True)
+        self.assertEqual(list(batch._fields), library_fields(1, True))
+        alone = [r for pset in self.sets
+                 for r in kzrv.equilibria(pset, 1e-14, 200, method="refined",
+                                          sensitivities=True)]
+        self.assertEqual([[bits(v) for v in r[3:8]] + [bits(v) for v in r[13:]] for r in alone],
+                         [[bits(f[k]) for f in batch[3:8]] + [bits(f[k]) for f in batch[13:]]
+                          for k in range(len(alone))])
 
     def test_one_set_invalid_sets_and_layouts(self):
         pset = self.sets[0]
         one = kzrv.solve(pset, 1e-14, method="refined", sensitivities=True)
         self.assertIsInstance(one.x, float)
-        self.assertEqual(len(values(one.dx)), 14)
+        self.assertEqual(len(derivatives(one, "dx")), 14)
         batch = kzrv.solve([pset, VALID[:13] + [2.0]], 1e-14, method="refined",
                            sensitivities=True)
         self.assertEqual(values(batch.code), [1, -6])
-        self.assertTrue(all(math.isnan(v) for f in (batch.dx, batch.dpr, batch.dpa)
-                            for v in values(f[1])))
-        self.assertEqual([bits(v) for v in values(batch.dx[0])],
-                         [bits(v) for v in values(one.dx)])
+        self.assertTrue(all(math.isnan(v) for d in ("dx", "dpr", "dpa")
+                            for v in derivatives(batch, d, 1)))
+        self.assertEqual([bits(v) for v in derivatives(batch, "dx", 0)],
+                         [bits(v) for v in derivatives(one, "dx")])
         # Derivatives by quantity, whatever the layout.
         moved = kzrv.solve(permute(pset, REVERSED), 1e-14, method="refined", sensitivities=True,
                            layout=[p + 1 for p in REVERSED])
@@ -101,13 +114,14 @@ class Refined(unittest.TestCase):
                           index=range(10, 10 + len(self.sets)))
         got = kzrv.solve(df, 1e-14, method="refined", sensitivities=True)
         names = ["%s_d%s" % (d, p) for d in ("dx", "dpr", "dpa") for p in kzrv.PARAMETERS]
-        self.assertEqual(list(got.columns), list(kzrv.Solution._fields) + names)
+        self.assertEqual(list(got.columns), library_fields(0) + names)
+        self.assertEqual(list(got.columns), library_fields(0, True))
         self.assertEqual(list(got.index), list(df.index))
         want = kzrv.solve(self.sets, 1e-14, method="refined", sensitivities=True)
         for i, d in enumerate(("dx", "dpr", "dpa")):
             for k, p in enumerate(kzrv.PARAMETERS):
                 self.assertEqual([bits(v) for v in got["%s_d%s" % (d, p)]],
-                                 [bits(v) for v in getattr(want, d)[:, k]])
+                                 [bits(v) for v in derivatives(want, d)[k]])
 
 
 if __name__ == "__main__":

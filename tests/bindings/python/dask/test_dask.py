@@ -124,6 +124,12 @@ class Solve(Cluster):
             want)
         self.assertFalse(np.array_equal(words(want.x), words(kzrv.solve(self.SETS).x)))
 
+    def test_rows_are_numbered_across_partitions(self):
+        x = da.from_array(self.SETS, chunks=(self.CHUNKS, 14))
+        got = kzrv.dask.compute(kzrv.dask.solve(x))
+        self.assertEqual(got.row.tolist(), list(range(1, 301)))
+        self.assertEqual(list(got._fields), list(kzrv.solve(VALID)._fields))
+
     def test_frames_carry_other_columns_and_keep_the_index(self):
         df = pd.DataFrame(self.SETS, columns=P, index=pd.Index(np.arange(300) * 3 + 5,
                                                                  name="key"))
@@ -135,7 +141,8 @@ class Solve(Cluster):
         parts = [dask.delayed(df.iloc[a:b]) for a, b in zip(bounds, bounds[1:])]
         ddf = dd.from_delayed(parts, meta=df.iloc[:0])
         got = kzrv.dask.solve(ddf).compute()
-        want = pd.concat([df[["label", "weight"]], kzrv.solve(df[P])], axis=1)
+        want = kzrv.solve(df)
+        self.assertEqual(list(want.columns)[:2], ["label", "weight"])
         self.assertEqual(got.loc[df.index[40], "code"], -9)
         self.assertSameFrame(got, want)
         # a DataFrame with known divisions keeps them
@@ -145,9 +152,10 @@ class Solve(Cluster):
         self.assertSameFrame(out.compute(), want)
 
     def test_default_threads_share_the_cores_of_each_machine(self):
-        per_task = self.client.submit(kzrv.dask._task_threads, None, kzrv.dask._host_slots(),
+        from kzrv import _slots
+        per_task = self.client.submit(_slots.task_threads, None, _slots.host_slots(),
                                       pure=False).result(timeout=TIMEOUT)
-        cores = self.client.submit(kzrv.dask._cores, pure=False).result(timeout=TIMEOUT)
+        cores = self.client.submit(_slots.cores, pure=False).result(timeout=TIMEOUT)
         self.assertEqual(per_task, max(1, cores // 4))   # 2 workers x 2 threads here
 
     def test_sensitivities_with_the_refined_method(self):
@@ -158,7 +166,7 @@ class Solve(Cluster):
         want = kzrv.solve(self.SETS, method="refined", sensitivities=True)
         x = da.from_array(self.SETS, chunks=(self.CHUNKS, 14))
         r = kzrv.dask.solve(x, method="refined", sensitivities=True)
-        self.assertEqual(r.dx.chunks, (self.CHUNKS, (14,)))
+        self.assertEqual(r.dx_dmsa.chunks, (self.CHUNKS,))
         self.assertSameSolution(kzrv.dask.compute(r), want)
         df = pd.DataFrame(self.SETS, columns=P)
         got = kzrv.dask.solve(dd.from_pandas(df, npartitions=3), method="refined",
@@ -167,26 +175,11 @@ class Solve(Cluster):
 
 
 def expected_equilibria(sets, **options):
-    """kzrv.equilibria set by set, as the rows kzrv.dask.equilibria gives."""
-    derivatives = options.get("sensitivities", False)
-    rows = []
-    for j, s in enumerate(sets):
-        try:
-            roots, code = kzrv.equilibria(s, **options), 1
-        except kzrv.InvalidSet as exc:
-            roots, code = [], exc.code
-        for k, r in enumerate(roots or [None]):
-            row = [j, len(roots), k + 1 if r else 0]
-            row += [nan] * 4 if r is None else list(r[:4])
-            row += [code, kzrv.meaning(code)]
-            if derivatives:
-                row += [nan] * 42 if r is None else [v for d in r[4:] for v in d]
-            rows.append(row)
-    names = list(kzrv.dask.EQUILIBRIUM_COLUMNS)
-    if derivatives:
-        names += ["%s_d%s" % (d, p) for d in ("dx", "dpr", "dpa") for p in P]
-    want = pd.DataFrame(rows, columns=["row"] + names)
-    return want.set_index("row").astype({"code": np.int32})
+    """kzrv.equilibria on the sets in memory, as the rows kzrv.dask.equilibria
+    gives for an array: indexed by the set's position from 0."""
+    want = kzrv.equilibria(sets, **options).to_frame()
+    want.index = pd.Index(want["row"].to_numpy() - 1)
+    return want
 
 
 class Equilibria(Cluster):
@@ -196,13 +189,34 @@ class Equilibria(Cluster):
     def test_a_row_per_root_keyed_by_set(self):
         got = kzrv.dask.equilibria(da.from_array(self.SETS, chunks=(self.CHUNKS, 14)), 1e-12,
                                    grid=300).compute()
-        self.assertEqual(got.index.name, "row")
         want = expected_equilibria(self.SETS, tol=1e-12, grid=300)
+        self.assertEqual(list(want.columns), list(kzrv.dask.EQUILIBRIUM_COLUMNS))
         self.assertEqual(sorted(set(want.code)), [-9, -6, 1])
         self.assertSameFrame(got, want)
         frame = dd.from_pandas(pd.DataFrame(self.SETS, columns=P), npartitions=4)
         by_name = kzrv.dask.equilibria(frame, 1e-12, grid=300, threads_per_task=2).compute()
-        self.assertSameFrame(by_name, want.rename_axis(None))
+        self.assertSameFrame(by_name, want)
+
+    def test_keys_are_unique_and_join_back_to_a_csv(self):
+        import tempfile
+        df = pd.DataFrame(table(2000, seed=11), columns=P)
+        df.insert(0, "id", np.arange(2000) * 7 + 3)
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "sets.csv")
+            df.to_csv(path, index=False)
+            read = dd.read_csv(path, blocksize=40000)
+            self.assertGreater(read.npartitions, 3)
+            got = kzrv.dask.equilibria(read, 1e-12, grid=200).compute()
+            solved = kzrv.dask.solve(read).compute()
+            in_memory = read.compute()     # the numbers as read_csv parses them
+        self.assertEqual(list(got.columns), ["id"] + list(kzrv.dask.EQUILIBRIUM_COLUMNS))
+        self.assertFalse(got.duplicated(["row", "root"]).any())
+        self.assertEqual(sorted(set(got.row)), list(range(1, 2001)))
+        self.assertEqual(got["id"].tolist(), [df["id"][r - 1] for r in got.row])
+        self.assertEqual(solved.row.tolist(), list(range(1, 2001)))
+        self.assertEqual(solved["id"].tolist(), df["id"].tolist())
+        self.assertSameFrame(got, kzrv.equilibria(in_memory, 1e-12, grid=200))
+        self.assertSameFrame(solved, kzrv.solve(in_memory))
 
     def test_refined_with_sensitivities(self):
         options = dict(tol=1e-12, grid=300, method="refined", sensitivities=True)
@@ -224,10 +238,11 @@ class WorkerLoss(Cluster):
         victim = self.wait_for_running_solve()
         pid = self.client.run(os.getpid, workers=[victim])[victim]
         os.kill(pid, signal.SIGKILL)
-        got = type(r)(*self.client.gather(futures))
+        got = kzrv.Solution(r._fields, self.client.gather(futures))
         self.assertNotIn(victim, self.client.scheduler_info()["workers"])
-        tiled = type(want)(*(np.concatenate([f] * copies) for f in want))
-        self.assertSameSolution(got, tiled)
+        tiled = [np.concatenate([f] * copies) for f in want]
+        tiled[0] = np.arange(1, 20000 * copies + 1)
+        self.assertSameSolution(got, kzrv.Solution(want._fields, tiled))
 
     def wait_for_running_solve(self):
         """The address of a worker running a solve task, once another

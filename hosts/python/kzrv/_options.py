@@ -1,0 +1,38 @@
+"""The options of a solve or a scan, checked by the library's own policy
+(kzrv_options_problem): every surface refuses what it refuses, in its words."""
+import ctypes
+from typing import Any
+
+from . import _inputs
+from ._inputs import INT32, INT64
+from ._loading import reentrant
+from ._names import METHODS
+from ._signatures import Options
+
+_lib = reentrant()
+
+
+def options(tol: Any = 1e-10, threads: Any = 0, method: Any = "legacy", grid: Any = None,
+            sensitivities: Any = False) -> Options:
+    """kzrv_options from the caller's arguments.  A value of the wrong kind
+    is a TypeError naming the argument; the rest is the library's to judge:
+    ValueError with its words ("tol must be a finite number >= 0", ...).
+    A method other than METHODS' names reaches the library as an unknown
+    number, so that it words the refusal."""
+    opt = Options()
+    _lib.kzrv_default_options(ctypes.byref(opt))
+    opt.tol = _inputs.real(tol, "tol")
+    opt.threads = _inputs.integer(threads, "threads", *INT32)
+    if not isinstance(method, str):
+        raise TypeError("method: expected one of %s, got %s"
+                        % (", ".join(repr(m) for m in METHODS), _inputs.what(method)))
+    opt.method = METHODS.index(method) if method in METHODS else -1
+    if grid is not None:
+        opt.grid = _inputs.integer(grid, "grid", *INT64)
+    if not isinstance(sensitivities, bool):
+        raise TypeError("sensitivities: expected True or False, got %s"
+                        % type(sensitivities).__name__)
+    problem = _lib.kzrv_options_problem(ctypes.byref(opt), int(sensitivities))
+    if problem is not None:
+        raise ValueError(problem.decode())
+    return opt

@@ -1,0 +1,115 @@
+"""The result tables of libkzrv (kzrv_table_size, kzrv_table_field): the
+names, order and kinds of the fields of a solve, a scan and a check, and
+their values read from the outputs of the call that made them.  Every
+result of the package is built here, so that its fields are the library's."""
+import ctypes
+from typing import Any, Callable, Dict, NamedTuple, Tuple
+
+from ._inputs import np
+from ._loading import reentrant
+from ._names import STATUSES, meaning
+from ._signatures import (Field, KIND_BOOLEAN, SOURCE_COUNT, SOURCE_MEANING, SOURCE_ROOT,
+                          SOURCE_ROW, SOURCE_SENSITIVITY, SOURCE_STATUS, SOURCE_VALUES,
+                          TABLE_CHECK, TABLE_EQUILIBRIA, TABLE_SOLVE)
+
+_lib = reentrant()
+
+
+class Spec(NamedTuple):
+    """One field of a table: its name, kind, source and position."""
+    name: str
+    kind: int
+    source: int
+    position: int
+
+
+def _read(table: int, sensitivities: bool) -> Tuple[Spec, ...]:
+    size = _lib.kzrv_table_size(table, int(sensitivities))
+    specs = []
+    for i in range(size):
+        f = Field()
+        if _lib.kzrv_table_field(table, i, ctypes.byref(f)) != 0:
+            raise RuntimeError("libkzrv: no field %d of table %d" % (i, table))
+        specs.append(Spec(f.name.decode(), f.kind, f.source, f.index))
+    return tuple(specs)
+
+
+TABLES: Dict[Tuple[int, bool], Tuple[Spec, ...]] = {
+    (t, s): _read(t, s) for t in (TABLE_SOLVE, TABLE_EQUILIBRIA, TABLE_CHECK)
+    for s in (False, True)}
+
+
+def names(table: int, sensitivities: bool = False) -> Tuple[str, ...]:
+    """The field names of a table, in order."""
+    return tuple(s.name for s in TABLES[table, sensitivities])
+
+
+SOLVE, EQUILIBRIA, CHECK = TABLE_SOLVE, TABLE_EQUILIBRIA, TABLE_CHECK
+# How many values, info entries and sensitivities a row of each call has.
+VALUES, INFO, SENSITIVITIES = 5, 4, 42
+
+
+class Outputs:
+    """The outputs behind m table rows, column r of each for row r: values
+    (5 x m), info (4 x m), sensitivities (42 x m) or None, and per row the
+    set's number from 1, the set's root count and the root's number
+    (0 for a set without roots)."""
+
+    def __init__(self, values: Any, info: Any, sensitivities: Any, row: Any,
+                 count: Any = None, root: Any = None) -> None:
+        self.values, self.info, self.sensitivities = values, info, sensitivities
+        self.row, self.count, self.root = row, count, root
+
+
+def _by_number(numbers: Any, name_of: Callable[[int], str]) -> Any:
+    """The name of each number, each distinct number looked up once (codes
+    and statuses span a few values: a table indexed by the number)."""
+    if np is not None:
+        if numbers.size == 0:
+            return np.empty(numbers.shape, dtype=object)
+        low, high = int(numbers.min()), int(numbers.max())
+        table = np.array([name_of(v) for v in range(low, high + 1)], dtype=object)
+        return table[numbers - low]
+    found: Dict[int, str] = {}
+    return [found[v] if v in found else found.setdefault(v, name_of(v)) for v in numbers]
+
+
+def status_name(status: int) -> str:
+    return STATUSES[status] if 0 <= status < len(STATUSES) else "unknown"
+
+
+def _line(buf: Any, rows: int, i: int) -> Any:
+    """Row i of a (rows, m) buffer stored by columns: a numpy view, or a list."""
+    if np is not None:
+        return buf[i]
+    return list(buf[i::rows])
+
+
+def columns(table: int, out: Outputs) -> Dict[str, Any]:
+    """The fields of `table` for the rows of `out`: name -> numpy array
+    (a list without numpy), in the table's order."""
+    sens = out.sensitivities is not None
+    got: Dict[str, Any] = {}
+    for spec in TABLES[table, sens]:
+        if spec.source == SOURCE_ROW:
+            v = out.row
+        elif spec.source == SOURCE_COUNT:
+            v = out.count
+        elif spec.source == SOURCE_ROOT:
+            v = out.root
+        elif spec.source == SOURCE_VALUES:
+            v = _line(out.values, VALUES, spec.position)
+        elif spec.source == SOURCE_SENSITIVITY:
+            v = _line(out.sensitivities, SENSITIVITIES, spec.position)
+        else:
+            info = _line(out.info, INFO, spec.position) if table != CHECK else out.info
+            if spec.source == SOURCE_STATUS:
+                v = _by_number(info, status_name)
+            elif spec.source == SOURCE_MEANING:
+                v = _by_number(info, meaning)
+            elif spec.kind == KIND_BOOLEAN:
+                v = info != 0 if np is not None else [c != 0 for c in info]
+            else:
+                v = info
+        got[spec.name] = v
+    return got

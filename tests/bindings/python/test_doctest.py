@@ -1,0 +1,43 @@
+"""The Examples of the package's docstrings, run as doctests against the
+installed package (the plots' with numpy and matplotlib only).
+
+Run with the package installed (tests/bindings/python/make_venv.py):
+    PYTHONPATH=tests/bindings/python venv/bin/python -m unittest test_doctest
+"""
+import doctest
+import importlib
+import unittest
+
+import kzrv
+from kzrv._inputs import np
+
+try:
+    import matplotlib
+    matplotlib.use("Agg")
+except ImportError:
+    matplotlib = None
+
+MODULES = ["kzrv._names", "kzrv._solve", "kzrv._equilibria", "kzrv._utilities",
+           "kzrv._kernels"]
+if np is not None and matplotlib is not None:
+    MODULES.append("kzrv._plot")
+
+
+def load_tests(loader, tests, ignore):
+    for name in MODULES:
+        tests.addTests(doctest.DocTestSuite(importlib.import_module(name),
+                                            extraglobs={"kzrv": kzrv}))
+    return tests
+
+
+class Examples(unittest.TestCase):
+    def test_the_public_functions_have_examples(self):
+        for name in ("solve", "check", "equilibria", "zeroin", "meaning", "eigen",
+                     "plot_residual", "plot_sensitivities", "bvnd", "phi"):
+            doc = getattr(kzrv, name).__doc__
+            for section in ("Parameters", "Returns", "Examples"):
+                self.assertIn(section, doc, "%s: %s" % (name, section))
+
+
+if __name__ == "__main__":
+    unittest.main()
