@@ -61,6 +61,14 @@ class RootResult(Structure):
                 ("sign_change", c_int32), ("converged", c_int32)]
 
 
+class BranchOptions(Structure):
+    """kzrv_branch_options: its size as this caller knows it, the
+    tolerance, the largest step, the point budget, the scans' grid and the
+    number of interior scans."""
+    _fields_ = [("size", c_int64), ("tol", c_double), ("max_step", c_double),
+                ("max_points", c_int64), ("grid", c_int64), ("scans", c_int64)]
+
+
 _PD = POINTER(c_double)
 _PI = POINTER(c_int32)
 
@@ -132,6 +140,12 @@ REENTRANT = {
     "kzrv_find_root": (c_int32, [KZRV_FUNCTION, c_void_p, c_double, c_double, c_double,
                                  c_double, POINTER(RootResult)]),
     "kzrv_kaiser": (c_int32, [_PD, c_int64, c_int32, _PD, _PD, _PD]),
+    "kzrv_default_branch_options": (None, [POINTER(BranchOptions)]),
+    "kzrv_branches": (c_int32, [_PD, _PI, c_int32, c_double, c_double,
+                                POINTER(BranchOptions), c_int64, _PD, _PI, c_int64, _PD,
+                                _PI, c_int64, _PD, _PI, POINTER(c_int64)]),
+    "kzrv_branch_status_name": (c_char_p, [c_int32]),
+    "kzrv_branch_origin_name": (c_char_p, [c_int32]),
 }
 
 # Codes of include/kzrv.h that are not validation codes.

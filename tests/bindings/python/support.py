@@ -142,6 +142,7 @@ def c_types():
         "kzrv_handover *": ctypes.POINTER(s.Handover),
         "kzrv_options *": ctypes.POINTER(s.Options), "kzrv_scalar_fn": s.SCALAR_FN,
         "kzrv_field *": ctypes.POINTER(s.Field),
+        "kzrv_branch_options *": ctypes.POINTER(s.BranchOptions),
         "kzrv_root_result *": ctypes.POINTER(s.RootResult),
         "kzrv_matrix_view *": ctypes.POINTER(s.MatrixView),
         "kzrv_vector_view *": ctypes.POINTER(s.VectorView),
