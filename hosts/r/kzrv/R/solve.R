@@ -32,11 +32,17 @@ kzrv_solve <- function(x, tol = 1e-10, method = "legacy", sensitivities = FALSE,
   .result(columns, m, "kzrv_solution")
 }
 
+# per_set: the roots a set has room for in the first scan; a set with more
+# is scanned again (4 holds the roots of almost every set).
 kzrv_equilibria <- function(x, tol = 1e-10, grid = 1000, method = "legacy",
                             sensitivities = FALSE, threads = 0) {
+  .equilibria(x, tol, grid, method, sensitivities, threads, per_set = 4L)
+}
+
+.equilibria <- function(x, tol, grid, method, sensitivities, threads, per_set) {
   o <- .options(tol, threads, method, grid, sensitivities)
   m <- .sets(x)
-  columns <- .Call(kzrv_r_equilibria, m, o$values, o$sensitivities)
+  columns <- .Call(kzrv_r_equilibria, m, o$values, o$sensitivities, as.integer(per_set))
   .result(columns, m, "kzrv_equilibria")
 }
 

@@ -90,14 +90,14 @@ SEXP kzrv_r_solve(SEXP psets, SEXP options, SEXP sensitivities) {
 
 // The columns of the scan's table (KZRV_TABLE_EQUILIBRIA): one row a root
 // of each set, or one row for a set without roots.  Each set of a block
-// gets `per_set` slots; a set with more roots is scanned again on its own
-// with room for all of them.
-SEXP kzrv_r_equilibria(SEXP psets, SEXP options, SEXP sensitivities) {
+// gets per_set slots (at least 1); a set with more roots is
+// scanned again on its own with room for all of them.
+SEXP kzrv_r_equilibria(SEXP psets, SEXP options, SEXP sensitivities, SEXP slots) {
   kzrv::r::need_doubles(psets, pset_size);
   const kzrv_options o = checked_options(options, sensitivities);
   const bool with = Rf_asLogical(sensitivities) == TRUE;
   const R_xlen_t n = XLENGTH(psets) / pset_size;
-  constexpr R_xlen_t per_set = 4;
+  const R_xlen_t per_set = Rf_asInteger(slots) < 1 ? 1 : Rf_asInteger(slots);
   const R_xlen_t block = kzrv::r::block_sets / 8;
   const double* sets = REAL(psets);
 
@@ -131,7 +131,7 @@ SEXP kzrv_r_equilibria(SEXP psets, SEXP options, SEXP sensitivities) {
                          INTEGER(info), with ? REAL(sens) : nullptr);
     for (R_xlen_t j = 0; j < b; ++j) {
       const std::int64_t count = c[j];
-      const R_xlen_t slots = count > 0 ? count : 1;
+      const R_xlen_t used = count > 0 ? count : 1;
       const double* v = REAL(values) + 5 * per_set * j;
       const std::int32_t* f = INTEGER(info) + 4 * per_set * j;
       const double* s = with ? REAL(sens) + sens_size * per_set * j : nullptr;
@@ -146,13 +146,13 @@ SEXP kzrv_r_equilibria(SEXP psets, SEXP options, SEXP sensitivities) {
         f = INTEGER(one_info);
         s = with ? REAL(one_sens) : nullptr;
       }
-      t_values = room(t_values, 5 * rows, 5 * (rows + slots), at[0]);
-      t_info = room(t_info, 4 * rows, 4 * (rows + slots), at[1]);
-      if (with) t_sens = room(t_sens, sens_size * rows, sens_size * (rows + slots), at[2]);
-      t_set = room(t_set, rows, rows + slots, at[3]);
-      t_count = room(t_count, rows, rows + slots, at[4]);
-      t_root = room(t_root, rows, rows + slots, at[5]);
-      for (R_xlen_t k = 0; k < slots; ++k, ++rows) {
+      t_values = room(t_values, 5 * rows, 5 * (rows + used), at[0]);
+      t_info = room(t_info, 4 * rows, 4 * (rows + used), at[1]);
+      if (with) t_sens = room(t_sens, sens_size * rows, sens_size * (rows + used), at[2]);
+      t_set = room(t_set, rows, rows + used, at[3]);
+      t_count = room(t_count, rows, rows + used, at[4]);
+      t_root = room(t_root, rows, rows + used, at[5]);
+      for (R_xlen_t k = 0; k < used; ++k, ++rows) {
         for (int i = 0; i < 5; ++i) REAL(t_values)[5 * rows + i] = v[5 * k + i];
         for (int i = 0; i < 4; ++i) INTEGER(t_info)[4 * rows + i] = f[4 * k + i];
         if (with)
