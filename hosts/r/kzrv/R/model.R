@@ -1,9 +1,9 @@
 # The model's probabilities of one set over a vector of beliefs or weights.
 
 .one_set <- function(set) {
-  m <- .sets(set, "set")
-  if (ncol(m) != 1L) .stop_arg("set", "must be one parameter set")
-  as.double(m)
+  s <- .sets(set, "set")
+  if (.set_count(s) != 1) .stop_arg("set", "must be one parameter set")
+  as.double(.set_matrix(s))
 }
 
 # what: 0 pr, 1 pc, 2 pfn (src/model.cpp).
@@ -18,7 +18,7 @@ kzrv_pc <- function(q, set) .over(1L, q, "q", set)
 
 kzrv_pfn <- function(q, set) .over(2L, q, "q", set)
 
-kzrv_prior <- function(x) .Call(kzrv_r_prior, as.double(.sets(x)))
+kzrv_prior <- function(x) .Call(kzrv_r_prior, .Call(kzrv_r_sets, .sets(x)))
 
 kzrv_residual <- function(x, set) {
   .check_real(x, "x")

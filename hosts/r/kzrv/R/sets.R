@@ -1,5 +1,8 @@
-# Parameter sets as the compiled code takes them: a 14 x n double matrix,
-# one set a column, the quantities in the order of kzrv_quantities().
+# Parameter sets as the compiled code reads them, where they lie: a
+# source list(by, data, at, n) (src/sets.cpp) with the sets' names and a
+# data frame's other columns as attributes; .set_count() counts them and
+# .set_matrix() gives them as a 14 x n double matrix, one set a column,
+# the quantities in the order of kzrv_quantities().
 #
 # Names decide where they are present: a dimension whose names include any
 # quantity name must name all 14, each once.  Names that are present on
@@ -55,27 +58,39 @@
     at <- .by_name(names(x), "element", arg)
     if (is.null(at) && .named(names(x))) .no_quantity(arg, "element", names(x))
     if (is.null(at)) at <- seq_len(14L)
-    return(structure(matrix(as.double(x[at]), 14L, 1L), set_names = NULL))
+    return(.source(0L, as.double(x[at]), seq_len(14L), 1))
   }
   if (length(dim(x)) != 2L) .stop_arg(arg, "must be a vector, a matrix or a data frame")
   by_col <- .by_name(colnames(x), "column", arg)
   by_row <- if (is.null(by_col)) .by_name(rownames(x), "row", arg)
-  if (!is.null(by_col)) {
-    m <- t(x[, by_col, drop = FALSE]); names <- rownames(x)
-  } else if (!is.null(by_row)) {
-    m <- x[by_row, , drop = FALSE]; names <- colnames(x)
-  } else if (nrow(x) == 14L && ncol(x) == 14L) {
-    .stop_arg(arg, "is 14 x 14: name its columns (one set a row) or its rows by the quantities")
-  } else if (ncol(x) == 14L) {
-    if (.named(colnames(x))) .no_quantity(arg, "column", colnames(x))
-    m <- t(x); names <- rownames(x)
-  } else if (nrow(x) == 14L) {
-    if (.named(rownames(x))) .no_quantity(arg, "row", rownames(x))
-    m <- x; names <- colnames(x)
-  } else {
-    .stop_arg(arg, "must have 14 columns (one set a row) or 14 rows (one set a column)")
+  if (is.null(by_col) && is.null(by_row)) {
+    if (nrow(x) == 14L && ncol(x) == 14L)
+      .stop_arg(arg, "is 14 x 14: name its columns (one set a row) or its rows by the quantities")
+    if (ncol(x) == 14L) {
+      if (.named(colnames(x))) .no_quantity(arg, "column", colnames(x))
+      by_col <- seq_len(14L)
+    } else if (nrow(x) == 14L) {
+      if (.named(rownames(x))) .no_quantity(arg, "row", rownames(x))
+      by_row <- seq_len(14L)
+    } else {
+      .stop_arg(arg, "must have 14 columns (one set a row) or 14 rows (one set a column)")
+    }
   }
-  structure(matrix(as.double(m), nrow = 14L), set_names = names)
+  if (!is.double(x)) storage.mode(x) <- "double"
+  if (!is.null(by_col)) .source(1L, x, by_col, nrow(x), rownames(x))
+  else .source(0L, x, by_row, ncol(x), colnames(x))
+}
+
+.source <- function(by, data, at, n, set_names = NULL, carried = NULL)
+  structure(list(by = by, data = data, at = as.integer(at), n = as.double(n)),
+            set_names = set_names, carried = carried)
+
+.set_count <- function(s) s$n
+
+.set_matrix <- function(s) {
+  m <- .Call(kzrv_r_sets, s)
+  dim(m) <- c(14L, s$n)
+  m
 }
 
 # A data frame: a column a quantity, one set a row; its other columns are
@@ -92,11 +107,9 @@
     if (!(is.numeric(col) || is.logical(col)))
       .stop_arg(arg, "column ", names(x)[i], " must hold numbers")
   }
-  m <- if (nrow(x)) do.call(rbind, lapply(x[at], as.double)) else matrix(0, 14L, 0L)
-  dimnames(m) <- NULL
   carried <- seq_along(x)[-at]
-  names <- if (.row_names_info(x) > 0L) row.names(x) else NULL
-  structure(m, set_names = names, carried = if (length(carried)) x[carried])
+  .source(2L, lapply(unclass(x)[at], as.double), seq_len(14L), nrow(x),
+          if (.row_names_info(x) > 0L) row.names(x), if (length(carried)) x[carried])
 }
 
 # Row names for one row a set: the sets' own names when they are unique.

@@ -14,7 +14,7 @@
   row <- columns$row
   n <- length(row)
   set_names <- attr(sets, "set_names")
-  one_a_set <- n == ncol(sets) && identical(as.double(row), as.double(seq_len(n)))
+  one_a_set <- n == .set_count(sets) && identical(as.double(row), as.double(seq_len(n)))
   if (!is.null(carried)) {
     if (!one_a_set) carried <- carried[row, , drop = FALSE]
     columns <- c(as.list(carried), columns)
@@ -46,4 +46,4 @@ kzrv_equilibria <- function(x, tol = 1e-10, grid = 1000, method = "legacy",
   .result(columns, m, "kzrv_equilibria")
 }
 
-kzrv_check <- function(x) .Call(kzrv_r_validate, .sets(x))
+kzrv_check <- function(x) .Call(kzrv_r_validate, .Call(kzrv_r_sets, .sets(x)))

@@ -36,8 +36,29 @@ inline void need_doubles(SEXP x, R_xlen_t multiple = 1, bool one = false) {
 }
 
 // Sets handed to the library a block at a time, with a look for an
-// interrupt between blocks.
-constexpr R_xlen_t block_sets = 65536;
+// interrupt between blocks: 65536 sets, or 16384 a thread when the call
+// runs on more than four (a block stays about 0.2 s of work either way).
+R_xlen_t block_sets(std::int32_t threads);
+
+// Parameter sets as the R code hands them over, list(by, data, at, n),
+// read where they lie (no copy of the whole batch):
+//   by 0: data a matrix with one set a column, quantity q in row at[q];
+//   by 1: data a matrix with one set a row, quantity q in column at[q];
+//   by 2: data a list of the 14 quantities' columns, in their order.
+struct SetSource {
+  int by;
+  R_xlen_t n;     // sets
+  R_xlen_t rows;  // rows of data (by 0, 1)
+  const double* data;
+  const double* columns[KZRV_NQUANTITIES];
+  int at[KZRV_NQUANTITIES];  // 0-based
+};
+SetSource set_source(SEXP source);
+
+// Sets first .. first + count - 1, 14 doubles a set in the standard order:
+// the source's own memory where it holds them so, else copied into buffer
+// (14 x count).
+const double* set_block(const SetSource& s, R_xlen_t first, R_xlen_t count, double* buffer);
 
 // The options of a solve or a scan from the R code's c(tol, threads,
 // method, grid), each already a number (method -1 for a name that is none).
@@ -73,6 +94,7 @@ SEXP kzrv_r_model(SEXP what, SEXP x, SEXP pset);
 SEXP kzrv_r_prior(SEXP psets);
 SEXP kzrv_r_residual(SEXP x, SEXP pset);
 SEXP kzrv_r_validate(SEXP psets);
+SEXP kzrv_r_sets(SEXP source);
 
 SEXP kzrv_r_solve(SEXP psets, SEXP options, SEXP sensitivities);
 SEXP kzrv_r_equilibria(SEXP psets, SEXP options, SEXP sensitivities, SEXP per_set);

@@ -15,7 +15,8 @@ const R_CallMethodDef calls[] = {
     KZRV_CALL(kzrv_r_validate, 1),       KZRV_CALL(kzrv_r_solve, 3),
     KZRV_CALL(kzrv_r_equilibria, 4),     KZRV_CALL(kzrv_r_options_problem, 2),
     KZRV_CALL(kzrv_r_thread_count, 1),   KZRV_CALL(kzrv_r_names, 0),
-    KZRV_CALL(kzrv_r_table, 2),          {nullptr, nullptr, 0}};
+    KZRV_CALL(kzrv_r_table, 2),          KZRV_CALL(kzrv_r_sets, 1),
+    {nullptr, nullptr, 0}};
 
 #undef KZRV_CALL
 

@@ -67,9 +67,9 @@ SEXP kzrv_r_validate(SEXP psets) {
   const R_xlen_t n = XLENGTH(psets) / pset_size;
   SEXP out = PROTECT(Rf_allocVector(INTSXP, n));
   const double* sets = REAL(psets);
-  for (R_xlen_t first = 0; first < n; first += kzrv::r::block_sets) {
-    const std::int32_t count =
-        static_cast<std::int32_t>(n - first < kzrv::r::block_sets ? n - first : kzrv::r::block_sets);
+  const R_xlen_t block = kzrv::r::block_sets(1);
+  for (R_xlen_t first = 0; first < n; first += block) {
+    const std::int32_t count = static_cast<std::int32_t>(n - first < block ? n - first : block);
     kzrv_validate_sets(&count, sets + first * pset_size, nullptr, INTEGER(out) + first);
     R_CheckUserInterrupt();
   }

@@ -64,27 +64,29 @@ SEXP kzrv_r_thread_count(SEXP threads) {
   return Rf_ScalarInteger(kzrv_thread_count(t > INT_MAX ? INT_MAX : t < -1 ? -1 : static_cast<std::int32_t>(t)));
 }
 
-// The columns of the solve's table (KZRV_TABLE_SOLVE) for the sets psets
-// (14 doubles a set).
-SEXP kzrv_r_solve(SEXP psets, SEXP options, SEXP sensitivities) {
-  kzrv::r::need_doubles(psets, pset_size);
+// The columns of the solve's table (KZRV_TABLE_SOLVE) for the sets of a
+// source (src/sets.cpp).
+SEXP kzrv_r_solve(SEXP source, SEXP options, SEXP sensitivities) {
+  const kzrv::r::SetSource sets = kzrv::r::set_source(source);
   const kzrv_options o = checked_options(options, sensitivities);
   const bool with = Rf_asLogical(sensitivities) == TRUE;
-  const R_xlen_t n = XLENGTH(psets) / pset_size;
+  const R_xlen_t n = sets.n;
+  const R_xlen_t block = kzrv::r::block_sets(o.threads);
   SEXP results = PROTECT(kzrv::r::doubles(5 * n));
   SEXP info = PROTECT(Rf_allocVector(INTSXP, 4 * n));
   SEXP sens = PROTECT(with ? kzrv::r::doubles(sens_size * n) : R_NilValue);
-  const double* sets = REAL(psets);
-  for (R_xlen_t first = 0; first < n; first += kzrv::r::block_sets) {
-    const R_xlen_t count = n - first < kzrv::r::block_sets ? n - first : kzrv::r::block_sets;
-    kzrv_solve(count, sets + pset_size * first, nullptr, &o, REAL(results) + 5 * first,
-               INTEGER(info) + 4 * first, with ? REAL(sens) + sens_size * first : nullptr);
+  SEXP buffer = PROTECT(kzrv::r::doubles(pset_size * (n < block ? n : block)));
+  for (R_xlen_t first = 0; first < n; first += block) {
+    const R_xlen_t count = n - first < block ? n - first : block;
+    kzrv_solve(count, kzrv::r::set_block(sets, first, count, REAL(buffer)), nullptr, &o,
+               REAL(results) + 5 * first, INTEGER(info) + 4 * first,
+               with ? REAL(sens) + sens_size * first : nullptr);
     R_CheckUserInterrupt();
   }
   const kzrv::r::TableRows rows{n,       REAL(results), INTEGER(info), with ? REAL(sens) : nullptr,
                                 nullptr, nullptr,       nullptr};
   SEXP out = kzrv::r::table_columns(KZRV_TABLE_SOLVE, with, rows);
-  UNPROTECT(3);
+  UNPROTECT(4);
   return out;
 }
 
@@ -92,20 +94,21 @@ SEXP kzrv_r_solve(SEXP psets, SEXP options, SEXP sensitivities) {
 // of each set, or one row for a set without roots.  Each set of a block
 // gets per_set slots (at least 1); a set with more roots is
 // scanned again on its own with room for all of them.
-SEXP kzrv_r_equilibria(SEXP psets, SEXP options, SEXP sensitivities, SEXP slots) {
-  kzrv::r::need_doubles(psets, pset_size);
+SEXP kzrv_r_equilibria(SEXP source, SEXP options, SEXP sensitivities, SEXP slots) {
+  const kzrv::r::SetSource sets = kzrv::r::set_source(source);
   const kzrv_options o = checked_options(options, sensitivities);
   const bool with = Rf_asLogical(sensitivities) == TRUE;
-  const R_xlen_t n = XLENGTH(psets) / pset_size;
+  const R_xlen_t n = sets.n;
   const R_xlen_t per_set = Rf_asInteger(slots) < 1 ? 1 : Rf_asInteger(slots);
-  const R_xlen_t block = kzrv::r::block_sets / 8;
-  const double* sets = REAL(psets);
+  // A scan costs about a hundred solves' residuals: blocks of 1 / 64 the sets.
+  const R_xlen_t block = kzrv::r::block_sets(o.threads) / 64;
 
   // The block's outputs, and a set's own when it overflows.
   SEXP counts = PROTECT(Rf_allocVector(REALSXP, block));  // int64_t storage
   SEXP values = PROTECT(kzrv::r::doubles(5 * per_set * block));
   SEXP info = PROTECT(Rf_allocVector(INTSXP, 4 * per_set * block));
   SEXP sens = PROTECT(with ? kzrv::r::doubles(sens_size * per_set * block) : R_NilValue);
+  SEXP buffer = PROTECT(kzrv::r::doubles(pset_size * block));
   PROTECT_INDEX one_at[3];
   SEXP one_values, one_info, one_sens;
   PROTECT_WITH_INDEX(one_values = kzrv::r::doubles(0), &one_at[0]);
@@ -127,8 +130,9 @@ SEXP kzrv_r_equilibria(SEXP psets, SEXP options, SEXP sensitivities, SEXP slots)
   for (R_xlen_t first = 0; first < n; first += block) {
     const R_xlen_t b = n - first < block ? n - first : block;
     std::int64_t* c = reinterpret_cast<std::int64_t*>(REAL(counts));
-    kzrv_equilibria_sets(b, sets + pset_size * first, nullptr, &o, per_set, c, REAL(values),
-                         INTEGER(info), with ? REAL(sens) : nullptr);
+    const double* psets = kzrv::r::set_block(sets, first, b, REAL(buffer));
+    kzrv_equilibria_sets(b, psets, nullptr, &o, per_set, c, REAL(values), INTEGER(info),
+                         with ? REAL(sens) : nullptr);
     for (R_xlen_t j = 0; j < b; ++j) {
       const std::int64_t count = c[j];
       const R_xlen_t used = count > 0 ? count : 1;
@@ -140,7 +144,7 @@ SEXP kzrv_r_equilibria(SEXP psets, SEXP options, SEXP sensitivities, SEXP slots)
         one_info = room(one_info, 0, 4 * count, one_at[1]);
         if (with) one_sens = room(one_sens, 0, sens_size * count, one_at[2]);
         std::int64_t again = 0;
-        kzrv_equilibria_sets(1, sets + pset_size * (first + j), nullptr, &o, count, &again,
+        kzrv_equilibria_sets(1, psets + pset_size * j, nullptr, &o, count, &again,
                              REAL(one_values), INTEGER(one_info), with ? REAL(one_sens) : nullptr);
         v = REAL(one_values);
         f = INTEGER(one_info);
@@ -169,6 +173,6 @@ SEXP kzrv_r_equilibria(SEXP psets, SEXP options, SEXP sensitivities, SEXP slots)
                                  with ? REAL(t_sens) : nullptr, REAL(t_set), REAL(t_count),
                                  REAL(t_root)};
   SEXP out = kzrv::r::table_columns(KZRV_TABLE_EQUILIBRIA, with, table);
-  UNPROTECT(13);
+  UNPROTECT(14);
   return out;
 }
