@@ -76,16 +76,23 @@ test_that("the errors name no internal function", {
 
 test_that("a direct call of the compiled code with bad arguments is an error", {
   options <- c(1e-10, 0, 0, 1000)
+  one <- kzrv:::.sets(valid)
   calls <- list(quote(.Call(kzrv:::kzrv_r_model, 0L, "0.5", valid)),
                 quote(.Call(kzrv:::kzrv_r_model, 0L, 0.5, valid[1:13])),
                 quote(.Call(kzrv:::kzrv_r_model, 7L, 0.5, valid)),
-                quote(.Call(kzrv:::kzrv_r_solve, 1:14, options, FALSE)),
-                quote(.Call(kzrv:::kzrv_r_solve, valid, c(1e-10, 0, 0), FALSE)),
-                quote(.Call(kzrv:::kzrv_r_solve, valid, c(-1, 0, 0, 1000), FALSE)),
-                quote(.Call(kzrv:::kzrv_r_solve, valid, options, TRUE)),
+                quote(.Call(kzrv:::kzrv_r_solve, valid, options, FALSE)),
+                quote(.Call(kzrv:::kzrv_r_solve, one, c(1e-10, 0, 0), FALSE)),
+                quote(.Call(kzrv:::kzrv_r_solve, one, c(-1, 0, 0, 1000), FALSE)),
+                quote(.Call(kzrv:::kzrv_r_solve, one, options, TRUE)),
+                quote(.Call(kzrv:::kzrv_r_solve, replace(one, "n", 2), options, FALSE)),
+                quote(.Call(kzrv:::kzrv_r_solve, replace(one, "at", list(c(1:13, 15L))), options,
+                            FALSE)),
+                quote(.Call(kzrv:::kzrv_r_solve, replace(one, "by", 2L), options, FALSE)),
+                quote(.Call(kzrv:::kzrv_r_sets, replace(one, "data", list(1:14)))),
                 quote(.Call(kzrv:::kzrv_r_validate, c(valid, 1))),
                 quote(.Call(kzrv:::kzrv_r_bvnd, 0, 0L, 0.5)),
-                quote(.Call(kzrv:::kzrv_r_equilibria, valid, c(1e-10, 0, 0, 0), FALSE, 4L)),
+                quote(.Call(kzrv:::kzrv_r_equilibria, one, c(1e-10, 0, 0, 0), FALSE, 4L)),
                 quote(.Call(kzrv:::kzrv_r_equilibria, valid[-1], options, FALSE, 4L)))
+  expect_identical(.Call(kzrv:::kzrv_r_solve, one, options, FALSE)$code, 1L)
   for (c in calls) expect_error(eval(c), "internal call", label = deparse(c))
 })
