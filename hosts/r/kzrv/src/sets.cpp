@@ -65,15 +65,17 @@ const double* set_block(const SetSource& s, R_xlen_t first, R_xlen_t count, doub
     if (standard) return s.data + size * first;
     for (R_xlen_t j = 0; j < count; ++j)
       for (int q = 0; q < size; ++q) buffer[size * j + q] = s.data[s.rows * (first + j) + s.at[q]];
-  } else if (s.by == 1) {
-    for (int q = 0; q < size; ++q) {
-      const double* col = s.data + s.rows * s.at[q] + first;
-      for (R_xlen_t j = 0; j < count; ++j) buffer[size * j + q] = col[j];
-    }
   } else {
-    for (int q = 0; q < size; ++q) {
-      const double* col = s.columns[q] + first;
-      for (R_xlen_t j = 0; j < count; ++j) buffer[size * j + q] = col[j];
+    // A tile of sets at a time, so that the tile's part of the buffer
+    // stays in cache while each quantity's column is read into it.
+    constexpr R_xlen_t tile = 256;
+    for (R_xlen_t t = 0; t < count; t += tile) {
+      const R_xlen_t end = count - t < tile ? count : t + tile;
+      for (int q = 0; q < size; ++q) {
+        const double* col =
+            (s.by == 1 ? s.data + s.rows * s.at[q] : s.columns[q]) + first;
+        for (R_xlen_t j = t; j < end; ++j) buffer[size * j + q] = col[j];
+      }
     }
   }
   return buffer;
