@@ -91,7 +91,8 @@ test_that("a set with more roots than the first scan has room for is scanned aga
 })
 
 test_that("results do not depend on the threads or the blocks of a call", {
-  # More sets than a block of the solve (65536) and of the scan (8192).
+  # More sets than a block of the solve on one thread (65536) and of the
+  # scan (1024 a block on one thread).
   base <- rbind(valid, code_cases[6, ], nan_at_zero_set, three, code_cases[1, ])
   batch <- base[rep(seq_len(nrow(base)), length.out = 65536 + 7), ]
   rownames(batch) <- NULL
@@ -104,6 +105,14 @@ test_that("results do not depend on the threads or the blocks of a call", {
   got <- as.data.frame(all)[at, -1]
   row.names(got) <- NULL
   expect_identical(got, want)
+  # Every form of the batch is read alike, across the tiles of its reading.
+  part <- batch[1:1000, ]
+  colnames(part) <- q
+  shuffle <- c(8, 3, 14, 1, 12, 5, 10, 7, 2, 13, 4, 9, 6, 11)
+  want <- kzrv_solve(unname(part))
+  expect_identical(kzrv_solve(part[, shuffle]), want)
+  expect_identical(kzrv_solve(t(part[, shuffle])), want)
+  expect_identical(kzrv_solve(as.data.frame(part[, shuffle])), want)
   scan_batch <- batch[1:(8192 + 9), ]
   e <- kzrv_equilibria(scan_batch, threads = 3)
   expect_identical(kzrv_equilibria(scan_batch, threads = 1), e)
