@@ -36,8 +36,9 @@ inline void need_doubles(SEXP x, R_xlen_t multiple = 1, bool one = false) {
 }
 
 // Sets handed to the library a block at a time, with a look for an
-// interrupt between blocks: 65536 sets, or 16384 a thread when the call
-// runs on more than four (a block stays about 0.2 s of work either way).
+// interrupt between blocks: 65536 sets a thread the call runs on, about
+// 0.2 s of work (each block ends with every thread waiting for the last,
+// so fewer blocks waste less on a busy machine).
 R_xlen_t block_sets(std::int32_t threads);
 
 // Parameter sets as the R code hands them over, list(by, data, at, n),
@@ -72,14 +73,20 @@ struct TableRows {
   const double* values;
   const std::int32_t* info;
   const double* sensitivities;
-  const double* set;    // NULL: set i + 1
+  const double* set;    // NULL: set offset + i + 1
   const double* count;  // KZRV_SOURCE_COUNT
   const double* root;   // KZRV_SOURCE_ROOT
 };
 
-// The columns of `table` (kzrv_table_field, in its order) for rows, as a
-// named list.
-SEXP table_columns(std::int32_t table, bool sensitivities, const TableRows& rows);
+// The columns of `table` (kzrv_table_field, in its order) for n rows, as
+// a named list, unfilled; long_rows: row numbers beyond the int range.
+SEXP table_allocate(std::int32_t table, bool sensitivities, R_xlen_t n, bool long_rows);
+
+// Rows offset .. offset + rows.n - 1 of the columns from rows; cache
+// (word_cache()) holds the R strings of the words already made.
+void table_fill(SEXP columns, std::int32_t table, bool sensitivities, const TableRows& rows,
+                R_xlen_t offset, SEXP cache);
+SEXP word_cache();
 
 }  // namespace kzrv::r
 

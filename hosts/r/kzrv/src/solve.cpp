@@ -65,28 +65,33 @@ SEXP kzrv_r_thread_count(SEXP threads) {
 }
 
 // The columns of the solve's table (KZRV_TABLE_SOLVE) for the sets of a
-// source (src/sets.cpp).
+// source (src/sets.cpp), a block at a time: solved into the block's
+// buffers, then written into the columns.
 SEXP kzrv_r_solve(SEXP source, SEXP options, SEXP sensitivities) {
   const kzrv::r::SetSource sets = kzrv::r::set_source(source);
   const kzrv_options o = checked_options(options, sensitivities);
   const bool with = Rf_asLogical(sensitivities) == TRUE;
   const R_xlen_t n = sets.n;
-  const R_xlen_t block = kzrv::r::block_sets(o.threads);
-  SEXP results = PROTECT(kzrv::r::doubles(5 * n));
-  SEXP info = PROTECT(Rf_allocVector(INTSXP, 4 * n));
-  SEXP sens = PROTECT(with ? kzrv::r::doubles(sens_size * n) : R_NilValue);
-  SEXP buffer = PROTECT(kzrv::r::doubles(pset_size * (n < block ? n : block)));
+  // Blocks of at most block_sets, all of about one size.
+  const R_xlen_t full = kzrv::r::block_sets(o.threads);
+  const R_xlen_t blocks = (n + full - 1) / full;
+  const R_xlen_t block = blocks == 0 ? 0 : (n + blocks - 1) / blocks;
+  SEXP out = PROTECT(kzrv::r::table_allocate(KZRV_TABLE_SOLVE, with, n, n > INT_MAX));
+  SEXP cache = PROTECT(kzrv::r::word_cache());
+  SEXP results = PROTECT(kzrv::r::doubles(5 * block));
+  SEXP info = PROTECT(Rf_allocVector(INTSXP, 4 * block));
+  SEXP sens = PROTECT(kzrv::r::doubles(with ? sens_size * block : 0));
+  SEXP buffer = PROTECT(kzrv::r::doubles(pset_size * block));
   for (R_xlen_t first = 0; first < n; first += block) {
     const R_xlen_t count = n - first < block ? n - first : block;
     kzrv_solve(count, kzrv::r::set_block(sets, first, count, REAL(buffer)), nullptr, &o,
-               REAL(results) + 5 * first, INTEGER(info) + 4 * first,
-               with ? REAL(sens) + sens_size * first : nullptr);
+               REAL(results), INTEGER(info), with ? REAL(sens) : nullptr);
+    const kzrv::r::TableRows rows{count,   REAL(results), INTEGER(info), with ? REAL(sens) : nullptr,
+                                  nullptr, nullptr,       nullptr};
+    kzrv::r::table_fill(out, KZRV_TABLE_SOLVE, with, rows, first, cache);
     R_CheckUserInterrupt();
   }
-  const kzrv::r::TableRows rows{n,       REAL(results), INTEGER(info), with ? REAL(sens) : nullptr,
-                                nullptr, nullptr,       nullptr};
-  SEXP out = kzrv::r::table_columns(KZRV_TABLE_SOLVE, with, rows);
-  UNPROTECT(4);
+  UNPROTECT(6);
   return out;
 }
 
@@ -101,7 +106,7 @@ SEXP kzrv_r_equilibria(SEXP source, SEXP options, SEXP sensitivities, SEXP slots
   const R_xlen_t n = sets.n;
   const R_xlen_t per_set = Rf_asInteger(slots) < 1 ? 1 : Rf_asInteger(slots);
   // A scan costs about a hundred solves' residuals: blocks of 1 / 64 the sets.
-  const R_xlen_t block = kzrv::r::block_sets(o.threads) / 64;
+  const R_xlen_t block = kzrv::r::block_sets(o.threads) / 64;  // 1024 a thread
 
   // The block's outputs, and a set's own when it overflows.
   SEXP counts = PROTECT(Rf_allocVector(REALSXP, block));  // int64_t storage
@@ -172,7 +177,8 @@ SEXP kzrv_r_equilibria(SEXP source, SEXP options, SEXP sensitivities, SEXP slots
   const kzrv::r::TableRows table{rows, REAL(t_values), INTEGER(t_info),
                                  with ? REAL(t_sens) : nullptr, REAL(t_set), REAL(t_count),
                                  REAL(t_root)};
-  SEXP out = kzrv::r::table_columns(KZRV_TABLE_EQUILIBRIA, with, table);
-  UNPROTECT(14);
+  SEXP out = PROTECT(kzrv::r::table_allocate(KZRV_TABLE_EQUILIBRIA, with, rows, n > INT_MAX));
+  kzrv::r::table_fill(out, KZRV_TABLE_EQUILIBRIA, with, table, 0, PROTECT(kzrv::r::word_cache()));
+  UNPROTECT(16);
   return out;
 }

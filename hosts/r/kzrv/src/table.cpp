@@ -6,92 +6,119 @@
 
 #include "glue.h"
 
+namespace kzrv::r {
+
 namespace {
 
-// An integer field as an R integer when every value fits, else as doubles
-// (row numbers of a long batch).
-SEXP numbers(R_xlen_t n, const double* from, bool row_number) {
-  const double last = row_number ? (from ? (n ? from[n - 1] : 0) : static_cast<double>(n)) : 0;
-  const bool fits = !row_number || last <= INT_MAX;
-  SEXP out = Rf_allocVector(fits ? INTSXP : REALSXP, n);
-  for (R_xlen_t i = 0; i < n; ++i) {
-    const double v = from ? from[i] : static_cast<double>(i + 1);
-    if (fits)
-      INTEGER(out)[i] = static_cast<int>(v);
-    else
-      REAL(out)[i] = v;
+// The words of info values -64..63 of a text field, made into R strings
+// as they are met (NA_STRING where not yet made).
+constexpr int cached_words = 128;
+
+SEXP word(SEXP cache, int slot, const char* (*words)(std::int32_t), std::int32_t v) {
+  if (v < -cached_words / 2 || v >= cached_words / 2) return Rf_mkChar(words(v));
+  const R_xlen_t at = static_cast<R_xlen_t>(slot) * cached_words + v + cached_words / 2;
+  SEXP s = STRING_ELT(cache, at);
+  if (s == NA_STRING) {
+    s = Rf_mkChar(words(v));
+    SET_STRING_ELT(cache, at, s);
   }
-  return out;
+  return s;
 }
 
-// The words of info values -64..63, made into R strings as they are met.
-struct Words {
-  const char* (*word)(std::int32_t);
-  SEXP cache;  // STRSXP of 128, NA_STRING where not yet made
-
-  SEXP of(std::int32_t v) const {
-    if (v < -64 || v > 63) return Rf_mkChar(word(v));
-    SEXP s = STRING_ELT(cache, v + 64);
-    if (s == NA_STRING) {
-      s = Rf_mkChar(word(v));
-      SET_STRING_ELT(cache, v + 64, s);
+void fill_numbers(SEXP columns, std::int32_t table, bool sensitivities, const TableRows& rows,
+                  R_xlen_t offset) {
+  const R_xlen_t n = rows.n;
+  const std::int32_t size = kzrv_table_size(table, sensitivities ? 1 : 0);
+  for (std::int32_t c = 0; c < size; ++c) {
+    kzrv_field f;
+    kzrv_table_field(table, c, &f);
+    SEXP col = VECTOR_ELT(columns, c);
+    double* real = TYPEOF(col) == REALSXP ? REAL(col) + offset : nullptr;
+    int* integer = TYPEOF(col) == INTSXP    ? INTEGER(col) + offset
+                   : TYPEOF(col) == LGLSXP ? LOGICAL(col) + offset
+                                           : nullptr;
+    switch (f.source) {
+      case KZRV_SOURCE_ROW:
+      case KZRV_SOURCE_COUNT:
+      case KZRV_SOURCE_ROOT: {
+        const double* from = f.source == KZRV_SOURCE_ROW    ? rows.set
+                             : f.source == KZRV_SOURCE_COUNT ? rows.count
+                                                             : rows.root;
+        for (R_xlen_t i = 0; i < n; ++i) {
+          const double v = from ? from[i] : static_cast<double>(offset + i + 1);
+          if (integer)
+            integer[i] = static_cast<int>(v);
+          else
+            real[i] = v;
+        }
+        break;
+      }
+      case KZRV_SOURCE_VALUES:
+      case KZRV_SOURCE_SENSITIVITY: {
+        const bool values = f.source == KZRV_SOURCE_VALUES;
+        const double* from = (values ? rows.values : rows.sensitivities) + f.index;
+        const R_xlen_t stride = values ? 5 : 3 * KZRV_NQUANTITIES;
+        for (R_xlen_t i = 0; i < n; ++i) real[i] = from[stride * i];
+        break;
+      }
+      case KZRV_SOURCE_INFO:
+        for (R_xlen_t i = 0; i < n; ++i) integer[i] = rows.info[4 * i + f.index];
+        break;
+      default: break;  // text: fill_words
     }
-    return s;
   }
-};
+}
+
+void fill_words(SEXP columns, std::int32_t table, const TableRows& rows, R_xlen_t offset,
+                SEXP cache) {
+  const std::int32_t size = static_cast<std::int32_t>(XLENGTH(columns));
+  int text = 0;
+  for (std::int32_t c = 0; c < size; ++c) {
+    kzrv_field f;
+    kzrv_table_field(table, c, &f);
+    if (f.source != KZRV_SOURCE_STATUS && f.source != KZRV_SOURCE_MEANING) continue;
+    const char* (*words)(std::int32_t) =
+        f.source == KZRV_SOURCE_STATUS ? kzrv_status_name : kzrv_code_meaning;
+    const int slot = text++ % 2;
+    SEXP col = VECTOR_ELT(columns, c);
+    for (R_xlen_t i = 0; i < rows.n; ++i)
+      SET_STRING_ELT(col, offset + i, word(cache, slot, words, rows.info[4 * i + f.index]));
+  }
+}
 
 }  // namespace
 
-namespace kzrv::r {
-
-SEXP table_columns(std::int32_t table, bool sensitivities, const TableRows& rows) {
+SEXP table_allocate(std::int32_t table, bool sensitivities, R_xlen_t n, bool long_rows) {
   const std::int32_t size = kzrv_table_size(table, sensitivities ? 1 : 0);
-  const R_xlen_t n = rows.n;
   SEXP out = PROTECT(Rf_allocVector(VECSXP, size));
   SEXP names = PROTECT(Rf_allocVector(STRSXP, size));
-  SEXP cache = PROTECT(Rf_allocVector(STRSXP, 128));
-  for (int i = 0; i < 128; ++i) SET_STRING_ELT(cache, i, NA_STRING);
   for (std::int32_t c = 0; c < size; ++c) {
     kzrv_field f;
     kzrv_table_field(table, c, &f);
     SET_STRING_ELT(names, c, Rf_mkChar(f.name));
-    SEXP col = R_NilValue;
-    switch (f.source) {
-      case KZRV_SOURCE_ROW: col = numbers(n, rows.set, true); break;
-      case KZRV_SOURCE_COUNT: col = numbers(n, rows.count, false); break;
-      case KZRV_SOURCE_ROOT: col = numbers(n, rows.root, false); break;
-      case KZRV_SOURCE_VALUES:
-      case KZRV_SOURCE_SENSITIVITY: {
-        const bool values = f.source == KZRV_SOURCE_VALUES;
-        const double* from = values ? rows.values : rows.sensitivities;
-        const R_xlen_t stride = values ? 5 : 42;
-        col = doubles(n);
-        for (R_xlen_t i = 0; i < n; ++i) REAL(col)[i] = from[stride * i + f.index];
-        break;
-      }
-      case KZRV_SOURCE_INFO: {
-        col = Rf_allocVector(f.kind == KZRV_FIELD_BOOLEAN ? LGLSXP : INTSXP, n);
-        int* to = f.kind == KZRV_FIELD_BOOLEAN ? LOGICAL(col) : INTEGER(col);
-        for (R_xlen_t i = 0; i < n; ++i) to[i] = rows.info[4 * i + f.index];
-        break;
-      }
-      case KZRV_SOURCE_STATUS:
-      case KZRV_SOURCE_MEANING: {
-        for (int i = 0; i < 128; ++i) SET_STRING_ELT(cache, i, NA_STRING);
-        const Words words{f.source == KZRV_SOURCE_STATUS ? kzrv_status_name : kzrv_code_meaning,
-                          cache};
-        col = Rf_allocVector(STRSXP, n);
-        SET_VECTOR_ELT(out, c, col);
-        for (R_xlen_t i = 0; i < n; ++i) SET_STRING_ELT(col, i, words.of(rows.info[4 * i + f.index]));
-        break;
-      }
-      default: Rf_error("kzrv: a field of the library's table that this package does not know");
-    }
-    SET_VECTOR_ELT(out, c, col);
+    SEXPTYPE type = REALSXP;
+    if (f.kind == KZRV_FIELD_TEXT) type = STRSXP;
+    if (f.kind == KZRV_FIELD_BOOLEAN) type = LGLSXP;
+    // Row numbers beyond the int range (a long batch) are doubles.
+    if (f.kind == KZRV_FIELD_INTEGER && !(f.source == KZRV_SOURCE_ROW && long_rows)) type = INTSXP;
+    SET_VECTOR_ELT(out, c, Rf_allocVector(type, n));
   }
   Rf_setAttrib(out, R_NamesSymbol, names);
-  UNPROTECT(3);
+  UNPROTECT(2);
   return out;
+}
+
+void table_fill(SEXP columns, std::int32_t table, bool sensitivities, const TableRows& rows,
+                R_xlen_t offset, SEXP cache) {
+  fill_numbers(columns, table, sensitivities, rows, offset);
+  fill_words(columns, table, rows, offset, cache);
+}
+
+SEXP word_cache() {
+  SEXP cache = PROTECT(Rf_allocVector(STRSXP, 2 * cached_words));
+  for (int i = 0; i < 2 * cached_words; ++i) SET_STRING_ELT(cache, i, NA_STRING);
+  UNPROTECT(1);
+  return cache;
 }
 
 }  // namespace kzrv::r
