@@ -36,9 +36,8 @@ inline void need_doubles(SEXP x, R_xlen_t multiple = 1, bool one = false) {
 }
 
 // Sets handed to the library a block at a time, with a look for an
-// interrupt between blocks: 65536 sets a thread the call runs on, about
-// 0.2 s of work (each block ends with every thread waiting for the last,
-// so fewer blocks waste less on a busy machine).
+// interrupt between blocks: 65536 sets, or 16384 a thread the call runs on
+// when that is more (a block stays under about 0.2 s of work).
 R_xlen_t block_sets(std::int32_t threads);
 
 // Parameter sets as the R code hands them over, list(by, data, at, n),
@@ -82,8 +81,23 @@ struct TableRows {
 // a named list, unfilled; long_rows: row numbers beyond the int range.
 SEXP table_allocate(std::int32_t table, bool sensitivities, R_xlen_t n, bool long_rows);
 
-// Rows offset .. offset + rows.n - 1 of the columns from rows; cache
-// (word_cache()) holds the R strings of the words already made.
+// The columns' data as plain pointers (NULL for text), for writing them
+// off R's thread.
+constexpr int max_columns = 64;
+struct ColumnPointers {
+  double* real[max_columns];
+  int* integer[max_columns];
+};
+ColumnPointers table_pointers(SEXP columns);
+
+// Rows offset .. offset + rows.n - 1 of the columns from rows: the numbers
+// (plain memory, no call into R: any thread may write them), the words
+// (R's thread), or both; cache (word_cache()) holds the R strings of the
+// words already made.
+void table_fill_numbers(const ColumnPointers& columns, std::int32_t table, bool sensitivities,
+                        const TableRows& rows, R_xlen_t offset) noexcept;
+void table_fill_words(SEXP columns, std::int32_t table, const TableRows& rows, R_xlen_t offset,
+                      SEXP cache);
 void table_fill(SEXP columns, std::int32_t table, bool sensitivities, const TableRows& rows,
                 R_xlen_t offset, SEXP cache);
 SEXP word_cache();

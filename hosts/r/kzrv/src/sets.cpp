@@ -17,7 +17,7 @@ constexpr R_xlen_t quantities = KZRV_NQUANTITIES;
 
 R_xlen_t block_sets(std::int32_t threads) {
   const R_xlen_t used = kzrv_thread_count(threads);
-  return 65536 * (used < 1 ? 1 : used);
+  return used > 4 ? 16384 * used : 65536;
 }
 
 SetSource set_source(SEXP source) {

@@ -4,6 +4,7 @@
 // vectors, so an interrupt (a long jump) leaves nothing behind.
 #include <climits>
 #include <cmath>
+#include <thread>
 
 #include "glue.h"
 
@@ -30,6 +31,22 @@ SEXP room(SEXP v, R_xlen_t used, R_xlen_t length, PROTECT_INDEX at) {
     for (R_xlen_t i = 0; i < used; ++i) INTEGER(w)[i] = INTEGER(v)[i];
   REPROTECT(w, at);
   return w;
+}
+
+// beside() on a thread of its own while main() runs on this one (or after
+// main() when no thread can be started): both are done on return.
+template <class Beside, class Main>
+void run_beside(Beside& beside, Main main) noexcept {
+  std::thread helper;
+  try {
+    helper = std::thread([&beside]() noexcept { beside(); });
+  } catch (...) {
+  }
+  main();
+  if (helper.joinable())
+    helper.join();
+  else
+    beside();
 }
 
 }  // namespace
@@ -65,8 +82,11 @@ SEXP kzrv_r_thread_count(SEXP threads) {
 }
 
 // The columns of the solve's table (KZRV_TABLE_SOLVE) for the sets of a
-// source (src/sets.cpp), a block at a time: solved into the block's
-// buffers, then written into the columns.
+// source (src/sets.cpp), a block at a time, in two sets of buffers: while
+// the library solves block k, a thread of this call reads block k + 1 out
+// of R's memory and writes the numbers of block k - 1 into the columns
+// (plain memory both, no call into R); R's thread then writes the words of
+// block k - 1 and looks for an interrupt, with no other thread running.
 SEXP kzrv_r_solve(SEXP source, SEXP options, SEXP sensitivities) {
   const kzrv::r::SetSource sets = kzrv::r::set_source(source);
   const kzrv_options o = checked_options(options, sensitivities);
@@ -78,20 +98,50 @@ SEXP kzrv_r_solve(SEXP source, SEXP options, SEXP sensitivities) {
   const R_xlen_t block = blocks == 0 ? 0 : (n + blocks - 1) / blocks;
   SEXP out = PROTECT(kzrv::r::table_allocate(KZRV_TABLE_SOLVE, with, n, n > INT_MAX));
   SEXP cache = PROTECT(kzrv::r::word_cache());
-  SEXP results = PROTECT(kzrv::r::doubles(5 * block));
-  SEXP info = PROTECT(Rf_allocVector(INTSXP, 4 * block));
-  SEXP sens = PROTECT(kzrv::r::doubles(with ? sens_size * block : 0));
-  SEXP buffer = PROTECT(kzrv::r::doubles(pset_size * block));
-  for (R_xlen_t first = 0; first < n; first += block) {
+  SEXP buffers = PROTECT(Rf_allocVector(VECSXP, 8));
+  double* psets[2];
+  double* results[2];
+  std::int32_t* info[2];
+  double* sens[2] = {nullptr, nullptr};
+  for (int b = 0; b < 2; ++b) {
+    SET_VECTOR_ELT(buffers, 4 * b, kzrv::r::doubles(pset_size * block));
+    SET_VECTOR_ELT(buffers, 4 * b + 1, kzrv::r::doubles(5 * block));
+    SET_VECTOR_ELT(buffers, 4 * b + 2, Rf_allocVector(INTSXP, 4 * block));
+    SET_VECTOR_ELT(buffers, 4 * b + 3, kzrv::r::doubles(with ? sens_size * block : 0));
+    psets[b] = REAL(VECTOR_ELT(buffers, 4 * b));
+    results[b] = REAL(VECTOR_ELT(buffers, 4 * b + 1));
+    info[b] = INTEGER(VECTOR_ELT(buffers, 4 * b + 2));
+    if (with) sens[b] = REAL(VECTOR_ELT(buffers, 4 * b + 3));
+  }
+  const kzrv::r::ColumnPointers columns = kzrv::r::table_pointers(out);
+  auto rows_of = [&](int b, R_xlen_t count) {
+    return kzrv::r::TableRows{count, results[b], info[b], sens[b], nullptr, nullptr, nullptr};
+  };
+  const double* current = n > 0 ? kzrv::r::set_block(sets, 0, block, psets[0]) : nullptr;
+  R_xlen_t done = 0, last = 0;  // sets written to the columns; sets of the block before
+  for (R_xlen_t k = 0, first = 0; first < n; ++k, first += block) {
+    const int b = static_cast<int>(k % 2);
     const R_xlen_t count = n - first < block ? n - first : block;
-    kzrv_solve(count, kzrv::r::set_block(sets, first, count, REAL(buffer)), nullptr, &o,
-               REAL(results), INTEGER(info), with ? REAL(sens) : nullptr);
-    const kzrv::r::TableRows rows{count,   REAL(results), INTEGER(info), with ? REAL(sens) : nullptr,
-                                  nullptr, nullptr,       nullptr};
-    kzrv::r::table_fill(out, KZRV_TABLE_SOLVE, with, rows, first, cache);
+    const R_xlen_t next_count = n - first - count < block ? n - first - count : block;
+    const double* next = nullptr;
+    auto beside = [&]() noexcept {
+      if (next_count > 0) next = kzrv::r::set_block(sets, first + count, next_count, psets[1 - b]);
+      if (last > 0)
+        kzrv::r::table_fill_numbers(columns, KZRV_TABLE_SOLVE, with, rows_of(1 - b, last), done);
+    };
+    run_beside(beside, [&]() noexcept {
+      kzrv_solve(count, current, nullptr, &o, results[b], info[b], sens[b]);
+    });
+    if (last > 0) kzrv::r::table_fill_words(out, KZRV_TABLE_SOLVE, rows_of(1 - b, last), done, cache);
+    done += last;
+    last = count;
+    current = next;
     R_CheckUserInterrupt();
   }
-  UNPROTECT(6);
+  if (last > 0)
+    kzrv::r::table_fill(out, KZRV_TABLE_SOLVE, with, rows_of(static_cast<int>((blocks - 1) % 2), last),
+                        done, cache);
+  UNPROTECT(3);
   return out;
 }
 
@@ -106,7 +156,7 @@ SEXP kzrv_r_equilibria(SEXP source, SEXP options, SEXP sensitivities, SEXP slots
   const R_xlen_t n = sets.n;
   const R_xlen_t per_set = Rf_asInteger(slots) < 1 ? 1 : Rf_asInteger(slots);
   // A scan costs about a hundred solves' residuals: blocks of 1 / 64 the sets.
-  const R_xlen_t block = kzrv::r::block_sets(o.threads) / 64;  // 1024 a thread
+  const R_xlen_t block = kzrv::r::block_sets(o.threads) / 64;
 
   // The block's outputs, and a set's own when it overflows.
   SEXP counts = PROTECT(Rf_allocVector(REALSXP, block));  // int64_t storage

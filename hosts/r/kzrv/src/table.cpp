@@ -25,18 +25,50 @@ SEXP word(SEXP cache, int slot, const char* (*words)(std::int32_t), std::int32_t
   return s;
 }
 
-void fill_numbers(SEXP columns, std::int32_t table, bool sensitivities, const TableRows& rows,
-                  R_xlen_t offset) {
-  const R_xlen_t n = rows.n;
+}  // namespace
+
+SEXP table_allocate(std::int32_t table, bool sensitivities, R_xlen_t n, bool long_rows) {
   const std::int32_t size = kzrv_table_size(table, sensitivities ? 1 : 0);
+  if (size > max_columns) Rf_error("kzrv: a table of the library wider than this package knows");
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, size));
+  SEXP names = PROTECT(Rf_allocVector(STRSXP, size));
   for (std::int32_t c = 0; c < size; ++c) {
     kzrv_field f;
     kzrv_table_field(table, c, &f);
+    SET_STRING_ELT(names, c, Rf_mkChar(f.name));
+    SEXPTYPE type = REALSXP;
+    if (f.kind == KZRV_FIELD_TEXT) type = STRSXP;
+    if (f.kind == KZRV_FIELD_BOOLEAN) type = LGLSXP;
+    // Row numbers beyond the int range (a long batch) are doubles.
+    if (f.kind == KZRV_FIELD_INTEGER && !(f.source == KZRV_SOURCE_ROW && long_rows)) type = INTSXP;
+    SET_VECTOR_ELT(out, c, Rf_allocVector(type, n));
+  }
+  Rf_setAttrib(out, R_NamesSymbol, names);
+  UNPROTECT(2);
+  return out;
+}
+
+ColumnPointers table_pointers(SEXP columns) {
+  ColumnPointers p{};
+  const R_xlen_t size = XLENGTH(columns);
+  for (R_xlen_t c = 0; c < size && c < max_columns; ++c) {
     SEXP col = VECTOR_ELT(columns, c);
-    double* real = TYPEOF(col) == REALSXP ? REAL(col) + offset : nullptr;
-    int* integer = TYPEOF(col) == INTSXP    ? INTEGER(col) + offset
-                   : TYPEOF(col) == LGLSXP ? LOGICAL(col) + offset
-                                           : nullptr;
+    if (TYPEOF(col) == REALSXP) p.real[c] = REAL(col);
+    if (TYPEOF(col) == INTSXP) p.integer[c] = INTEGER(col);
+    if (TYPEOF(col) == LGLSXP) p.integer[c] = LOGICAL(col);
+  }
+  return p;
+}
+
+void table_fill_numbers(const ColumnPointers& columns, std::int32_t table, bool sensitivities,
+                        const TableRows& rows, R_xlen_t offset) noexcept {
+  const R_xlen_t n = rows.n;
+  const std::int32_t size = kzrv_table_size(table, sensitivities ? 1 : 0);
+  for (std::int32_t c = 0; c < size && c < max_columns; ++c) {
+    kzrv_field f;
+    kzrv_table_field(table, c, &f);
+    double* real = columns.real[c] ? columns.real[c] + offset : nullptr;
+    int* integer = columns.integer[c] ? columns.integer[c] + offset : nullptr;
     switch (f.source) {
       case KZRV_SOURCE_ROW:
       case KZRV_SOURCE_COUNT:
@@ -64,13 +96,13 @@ void fill_numbers(SEXP columns, std::int32_t table, bool sensitivities, const Ta
       case KZRV_SOURCE_INFO:
         for (R_xlen_t i = 0; i < n; ++i) integer[i] = rows.info[4 * i + f.index];
         break;
-      default: break;  // text: fill_words
+      default: break;  // text: table_fill_words
     }
   }
 }
 
-void fill_words(SEXP columns, std::int32_t table, const TableRows& rows, R_xlen_t offset,
-                SEXP cache) {
+void table_fill_words(SEXP columns, std::int32_t table, const TableRows& rows, R_xlen_t offset,
+                      SEXP cache) {
   const std::int32_t size = static_cast<std::int32_t>(XLENGTH(columns));
   int text = 0;
   for (std::int32_t c = 0; c < size; ++c) {
@@ -86,32 +118,10 @@ void fill_words(SEXP columns, std::int32_t table, const TableRows& rows, R_xlen_
   }
 }
 
-}  // namespace
-
-SEXP table_allocate(std::int32_t table, bool sensitivities, R_xlen_t n, bool long_rows) {
-  const std::int32_t size = kzrv_table_size(table, sensitivities ? 1 : 0);
-  SEXP out = PROTECT(Rf_allocVector(VECSXP, size));
-  SEXP names = PROTECT(Rf_allocVector(STRSXP, size));
-  for (std::int32_t c = 0; c < size; ++c) {
-    kzrv_field f;
-    kzrv_table_field(table, c, &f);
-    SET_STRING_ELT(names, c, Rf_mkChar(f.name));
-    SEXPTYPE type = REALSXP;
-    if (f.kind == KZRV_FIELD_TEXT) type = STRSXP;
-    if (f.kind == KZRV_FIELD_BOOLEAN) type = LGLSXP;
-    // Row numbers beyond the int range (a long batch) are doubles.
-    if (f.kind == KZRV_FIELD_INTEGER && !(f.source == KZRV_SOURCE_ROW && long_rows)) type = INTSXP;
-    SET_VECTOR_ELT(out, c, Rf_allocVector(type, n));
-  }
-  Rf_setAttrib(out, R_NamesSymbol, names);
-  UNPROTECT(2);
-  return out;
-}
-
 void table_fill(SEXP columns, std::int32_t table, bool sensitivities, const TableRows& rows,
                 R_xlen_t offset, SEXP cache) {
-  fill_numbers(columns, table, sensitivities, rows, offset);
-  fill_words(columns, table, rows, offset, cache);
+  table_fill_numbers(table_pointers(columns), table, sensitivities, rows, offset);
+  table_fill_words(columns, table, rows, offset, cache);
 }
 
 SEXP word_cache() {
