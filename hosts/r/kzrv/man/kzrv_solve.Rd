@@ -42,8 +42,9 @@ The options are the library's: it refuses those it cannot take, in the
 words every surface of the library prints (\code{"tol must be a finite
 number >= 0"}, \code{"threads must be >= 0"}, \code{"method must be
 legacy or refined"}, \code{"sensitivities need the refined method"}).
-The sets are handed to the library a block of 65536 at a time, so an
-interrupt is seen between blocks.  \code{kzrv_thread_count} gives the
+The sets are handed to the library a block at a time (65536 sets, or
+16384 a thread on more than four threads), so an interrupt is seen between
+blocks.  \code{kzrv_thread_count} gives the
 number of threads a call with \code{threads} may run on.
 
 The residual \eqn{r(x) = x - P(w_A > a_A \mid A \mbox{ acts})} is searched
