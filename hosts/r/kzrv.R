@@ -41,6 +41,11 @@
 kzrv_installed_library <- ""
 kzrv_installed_reentrant <- ""
 
+# The library's words for the quantities and the validation codes.  .C
+# cannot take a routine's returned string (kzrv_quantity_name,
+# kzrv_code_meaning), so they are spelled here as the library's tables
+# (model/tables/quantities.inc, codes.inc) spell them, and
+# tests/bindings/r/test_kzrv.R compares the two.
 kzrv_parameters <- c("msa", "mva", "maa", "mwa", "svva", "svaa", "svwa", "sawa",
                      "swwa", "mcb", "mvb", "mwb", "svvb", "svwb")
 
@@ -54,7 +59,7 @@ kzrv_codes <- data.frame(
               "correlation of party A's a and w beyond +-1",
               "correlation of party B's v and w beyond +-1",
               "party A's covariance matrix is not positive semidefinite",
-              "a position of the layout outside 1 to 14",
+              "the layout does not give each quantity its own position from 1 to 14",
               "a value is not a finite number"),
   stringsAsFactors = FALSE)
 

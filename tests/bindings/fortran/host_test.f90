@@ -1,8 +1,9 @@
 ! lib_kZRV from Fortran through kzrv_library: the registry and g_pset as
 ! data, the batch solver against mpmath's equilibria, a permuted layout,
 ! the residual of the working set, the kernels and the root finder with a
-! Fortran callback.
-!   host_test LIBRARY      (exit status 1 on the first failed check)
+! Fortran callback; the module's quantity names against the library's one
+! table of them.
+!   host_test LIBRARY QUANTITIES_INC   (exit status 1 on a failed check)
 module checks
   use, intrinsic :: iso_c_binding
   implicit none
@@ -23,6 +24,32 @@ contains
     real(c_double) :: y
     y = cos(x) - x
   end function cos_minus_x
+
+  ! The names of model/tables/quantities.inc, in its order: the first
+  ! argument of each KZRV_QUANTITY(name, NAME, description) line.
+  subroutine read_quantities(path, names, count)
+    character(len=*), intent(in) :: path
+    character(len=16), intent(out) :: names(:)
+    integer, intent(out) :: count
+    character(len=512) :: line
+    character(len=*), parameter :: head = "KZRV_QUANTITY("
+    integer :: unit, status, comma
+    count = 0
+    open (newunit=unit, file=path, status="old", action="read", iostat=status)
+    if (status /= 0) then
+      write (*, '(a)') "cannot read " // trim(path)
+      error stop 2
+    end if
+    do
+      read (unit, '(a)', iostat=status) line
+      if (status /= 0) exit
+      if (index(line, head) /= 1) cycle
+      comma = index(line, ",")
+      count = count + 1
+      if (count <= size(names)) names(count) = line(len(head) + 1:comma - 1)
+    end do
+    close (unit)
+  end subroutine read_quantities
 end module checks
 
 program host_test
@@ -45,12 +72,20 @@ program host_test
   real(c_double) :: results(4, 3), swapped(14, 3), again(4, 3), bad(14, 2), filled(4, 2)
   real(c_double) :: eqout(3), x, p, limit(3), correl(3), ax, bx
   integer(c_int32_t) :: n, code
-  integer :: i
+  integer :: i, count
+  character(len=16) :: table(32)
 
-  if (command_argument_count() /= 1) then
-    write (*, '(a)') "usage: host_test LIBRARY"
+  if (command_argument_count() /= 2) then
+    write (*, '(a)') "usage: host_test LIBRARY QUANTITIES_INC"
     error stop 2
   end if
+  call get_command_argument(2, path)
+  call read_quantities(path, table, count)
+  call check(count == size(quantities), "the module names as many quantities as the library")
+  do i = 1, min(count, size(quantities))
+    call check(trim(table(i)) == trim(quantities(i)), &
+               "quantity " // trim(table(i)) // " in the library's place")
+  end do
   call get_command_argument(1, path)
   call kzrv_open(path)
 

@@ -52,6 +52,24 @@ code_cases <- rbind(
 case_codes <- c(1L, -1L, -9L, -9L, -9L, -6L, -7L, 1L, -9L, -7L)
 colnames(code_cases) <- kzrv_parameters
 
+# ---- the library's words ---------------------------------------------------
+# kzrv.R spells the quantities and the meanings of the codes; they must be
+# the library's tables, word for word and in order.
+case("names and meanings as the library's tables", {
+  table <- function(name, macro)
+    grep(paste0("^", macro, "\\("), readLines(file.path(root, "model", "tables", name)),
+         value = TRUE)
+  q <- sub("^KZRV_QUANTITY\\(([^,]*),.*$", "\\1", table("quantities.inc", "KZRV_QUANTITY"))
+  expect(length(q) == 14L && identical(kzrv_parameters, q), "the quantities of quantities.inc")
+  codes <- table("codes.inc", "KZRV_CODE")
+  value <- as.integer(sub("^KZRV_CODE\\([^,]*,[^,]*, *(-?[0-9]+),.*$", "\\1", codes))
+  meaning <- sub("^[^\"]*\"(.*)\"\\)\\s*$", "\\1", codes)
+  expect(length(value) >= 10L && identical(kzrv_codes$code, value), "the codes of codes.inc")
+  for (i in seq_along(value))
+    expect(identical(kzrv_codes$meaning[kzrv_codes$code == value[i]], meaning[i]),
+           paste("the meaning of code", value[i]))
+})
+
 # ---- loading ---------------------------------------------------------------
 case("loading", {
   env <- Sys.getenv("KZRV_LIBRARY", "")

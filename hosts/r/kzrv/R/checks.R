@@ -1,13 +1,9 @@
 # Argument checks.  Each stops with a message that names the argument as
-# the caller wrote it, so the error points at the call.
+# the caller wrote it, so the error points at the call.  The options of a
+# solve or a scan are the library's: R checks only that each is one value
+# of its type, and libkzrv says whether it takes the values, in its words.
 
 .stop_arg <- function(arg, ...) stop("`", arg, "` ", ..., call. = FALSE)
-
-.check_number <- function(value, arg, min = -Inf) {
-  if (!is.numeric(value) || length(value) != 1L || !is.finite(value) || value < min)
-    .stop_arg(arg, "must be a single finite number", if (min > -Inf) paste(" >=", min))
-  as.double(value)
-}
 
 .check_count <- function(value, arg, min = 1) {
   if (!is.numeric(value) || length(value) != 1L || !is.finite(value) || value < min ||
@@ -22,10 +18,30 @@
   value
 }
 
-.check_choice <- function(value, arg, choices) {
-  if (!is.character(value) || length(value) != 1L || is.na(value) || !(value %in% choices))
-    .stop_arg(arg, "must be one of ", paste0("\"", choices, "\"", collapse = ", "))
-  value
+.single_number <- function(value, arg) {
+  if (!is.numeric(value) || length(value) != 1L) .stop_arg(arg, "must be a single number")
+  as.double(value)
+}
+
+.whole_number <- function(value, arg) {
+  v <- .single_number(value, arg)
+  if (!is.finite(v) || v != trunc(v)) .stop_arg(arg, "must be a single whole number")
+  v
+}
+
+# The options of a solve or a scan as the compiled code takes them,
+# c(tol, threads, method, grid), with the sensitivities asked; a method
+# that the library does not name is -1, which it refuses.
+.options <- function(tol, threads, method, grid, sensitivities) {
+  sensitivities <- .check_flag(sensitivities, "sensitivities")
+  if (!is.character(method) || length(method) != 1L)
+    .stop_arg("method", "must be a single string")
+  m <- match(method, .names()$methods) - 1L
+  values <- c(.single_number(tol, "tol"), .whole_number(threads, "threads"),
+              if (is.na(m)) -1 else m, .whole_number(grid, "grid"))
+  problem <- .Call(kzrv_r_options_problem, values, sensitivities)
+  if (!is.null(problem)) stop(problem, call. = FALSE)
+  list(values = values, sensitivities = sensitivities)
 }
 
 # A numeric (or logical) argument of a kernel, as doubles.
@@ -44,7 +60,7 @@
   n <- if (any(lens == 0L)) 0L else max(lens)
   if (n > 0L && any(n %% lens != 0L))
     warning("longer object length is not a multiple of shorter object length", call. = FALSE)
-  out <- do.call(.Call, c(list(fun), lapply(args, as.double)))
+  out <- fun(lapply(args, as.double))
   full <- which(lens == n)
   if (n > 0L && length(full)) {
     a <- attributes(args[[full[1L]]])

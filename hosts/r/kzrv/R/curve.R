@@ -1,19 +1,32 @@
-# The residual curve of one set over beliefs, with its equilibria, and its
-# plot in base graphics.
+# The residual curve of one set over beliefs, with the equilibria of its
+# scan, and its plots: base graphics, and ggplot2's autoplot where ggplot2
+# is installed.
 
-kzrv_curve <- function(set, points = 201, tol = 1e-10, grid = 1000) {
+kzrv_curve <- function(set, points = 201, tol = 1e-10, grid = 1000, method = "legacy") {
   points <- .check_count(points, "points", min = 2)
   m <- .one_set(set)
   x <- seq(0, 1, length.out = points)
   curve <- kzrv_residual(x, m)
-  eq <- kzrv_equilibria(m, tol = tol, grid = grid)
-  structure(list(curve = curve, equilibria = eq), class = "kzrv_curve")
+  eq <- kzrv_equilibria(m, tol = tol, grid = grid, method = method)
+  structure(list(curve = curve, equilibria = eq, method = method), class = "kzrv_curve")
+}
+
+# The roots of the scan (a set without roots has one row, root 0).
+.curve_roots <- function(x) {
+  e <- x$equilibria
+  e[e$root > 0L, , drop = FALSE]
 }
 
 print.kzrv_curve <- function(x, ...) {
-  cat("residual curve at", nrow(x$curve), "beliefs;", nrow(x$equilibria), "equilibria\n")
-  print(x$equilibria, ...)
+  cat("residual curve at", nrow(x$curve), "beliefs;", nrow(.curve_roots(x)), "equilibria\n")
+  print(as.data.frame(x$equilibria), ...)
   invisible(x)
+}
+
+as.data.frame.kzrv_curve <- function(x, row.names = NULL, optional = FALSE, ...) {
+  d <- x$curve
+  if (!is.null(row.names)) row.names(d) <- row.names
+  d
 }
 
 plot.kzrv_curve <- function(x, y, ..., main = "Residual over beliefs",
@@ -23,10 +36,25 @@ plot.kzrv_curve <- function(x, y, ..., main = "Residual over beliefs",
   graphics::plot(cv$x[ok], cv$residual[ok], type = "l", xlim = c(0, 1),
                  main = main, xlab = xlab, ylab = ylab, ...)
   graphics::abline(h = 0, col = "grey60", lty = 2)
-  e <- x$equilibria
+  e <- .curve_roots(x)
   if (nrow(e)) {
     graphics::points(e$x, e$residual, pch = 19, col = "firebrick")
     graphics::text(e$x, e$residual, sprintf("%.4f", e$x), pos = 3, cex = 0.8, col = "firebrick")
   }
   invisible(x)
+}
+
+# Registered for ggplot2's generic when ggplot2 is loaded (NAMESPACE).
+autoplot.kzrv_curve <- function(object, ..., main = "Residual over beliefs",
+                                xlab = "belief x", ylab = "r(x) = x - posterior") {
+  cv <- object$curve
+  cv <- cv[is.finite(cv$residual), , drop = FALSE]
+  e <- as.data.frame(.curve_roots(object))
+  at <- function(x, y) do.call(ggplot2::aes, list(x = as.name(x), y = as.name(y)))
+  ggplot2::ggplot(cv, at("x", "residual")) +
+    ggplot2::geom_hline(yintercept = 0, colour = "grey60", linetype = 2) +
+    ggplot2::geom_line() +
+    ggplot2::geom_point(data = e, colour = "firebrick", size = 2) +
+    ggplot2::coord_cartesian(xlim = c(0, 1)) +
+    ggplot2::labs(title = main, x = xlab, y = ylab)
 }

@@ -1,23 +1,24 @@
 # The model's probabilities of one set over a vector of beliefs or weights.
 
 .one_set <- function(set) {
-  m <- .sets(set, "set")
-  if (ncol(m) != 1L) .stop_arg("set", "must be one parameter set")
-  m
+  s <- .sets(set, "set")
+  if (.set_count(s) != 1) .stop_arg("set", "must be one parameter set")
+  as.double(.set_matrix(s))
 }
 
-.over <- function(fun, v, arg, set) {
+# what: 0 pr, 1 pc, 2 pfn (src/model.cpp).
+.over <- function(what, v, arg, set) {
   .check_real(v, arg)
-  .Call(fun, as.double(v), .one_set(set))
+  .Call(kzrv_r_model, what, as.double(v), .one_set(set))
 }
 
-kzrv_pr <- function(x, set) .over(kzrv_r_pr, x, "x", set)
+kzrv_pr <- function(x, set) .over(0L, x, "x", set)
 
-kzrv_pc <- function(q, set) .over(kzrv_r_pc, q, "q", set)
+kzrv_pc <- function(q, set) .over(1L, q, "q", set)
 
-kzrv_pfn <- function(q, set) .over(kzrv_r_pfn, q, "q", set)
+kzrv_pfn <- function(q, set) .over(2L, q, "q", set)
 
-kzrv_prior <- function(x) .Call(kzrv_r_prior, .sets(x))
+kzrv_prior <- function(x) .Call(kzrv_r_prior, .Call(kzrv_r_sets, .sets(x)))
 
 kzrv_residual <- function(x, set) {
   .check_real(x, "x")

@@ -1,17 +1,40 @@
-# Parameter sets as the compiled code takes them: a 14 x n double matrix,
-# one set a column, the quantities in the order of kzrv_quantities().
+# Parameter sets as the compiled code reads them, where they lie: a
+# source list(by, data, at, n) (src/sets.cpp) with the sets' names and a
+# data frame's other columns as attributes; .set_count() counts them and
+# .set_matrix() gives them as a 14 x n double matrix, one set a column,
+# the quantities in the order of kzrv_quantities().
 #
 # Names decide where they are present: a dimension whose names include any
-# quantity name must name all 14, each once (other names are ignored).
-# Without names a matrix has one set a row when it has 14 columns, one set
-# a column when it has 14 rows; a vector of 14 is one set.
+# quantity name must name all 14, each once.  Names that are present on
+# the dimension of the quantities but name none of them are an error, as
+# is a misspelt one (never read as if the values were unnamed).  Without
+# names a matrix has one set a row when it has 14 columns, one set a
+# column when it has 14 rows; a vector of 14 is one set.  The other columns
+# of a data frame are carried to the results in their place.
 
-.by_name <- function(names, what, arg) {
+.list_names <- function(names) {
+  names <- unique(names)
+  shown <- paste(utils::head(names, 5L), collapse = ", ")
+  if (length(names) > 5L) paste0(shown, ", ...") else shown
+}
+
+.no_quantity <- function(arg, what, names)
+  .stop_arg(arg, "has ", what, "s named ", .list_names(names),
+            ", which name no quantity (see kzrv_quantities())")
+
+# The positions of the quantities in names, or NULL when names hold none.
+# others: names beside the quantities are allowed (a data frame's carried
+# columns); else they are named in the error of a missing quantity.
+.by_name <- function(names, what, arg, others = FALSE) {
   q <- kzrv_quantities()
   if (is.null(names) || !any(q %in% names)) return(NULL)
   missing <- setdiff(q, names)
-  if (length(missing))
-    .stop_arg(arg, "has no ", what, " named ", paste(missing, collapse = ", "))
+  if (length(missing)) {
+    stray <- setdiff(names, q)
+    .stop_arg(arg, "has no ", what, " named ", paste(missing, collapse = ", "),
+              if (!others && length(stray))
+                paste0(" (", what, "s named ", .list_names(stray), " name no quantity)"))
+  }
   twice <- unique(names[duplicated(names) & names %in% q])
   if (length(twice))
     .stop_arg(arg, "has more than one ", what, " named ", paste(twice, collapse = ", "))
@@ -24,41 +47,69 @@
   values
 }
 
+# Names that are there: not NULL, and not all empty.
+.named <- function(names) !is.null(names) && any(nzchar(names) & !is.na(names))
+
 .sets <- function(x, arg = "x") {
-  if (is.data.frame(x)) {
-    at <- .by_name(names(x), "column", arg)
-    if (is.null(at)) .stop_arg(arg, "must have the columns ", paste(kzrv_quantities(), collapse = ", "))
-    for (i in at)
-      if (!(is.numeric(x[[i]]) || is.logical(x[[i]])))
-        .stop_arg(arg, "column ", names(x)[i], " must hold numbers")
-    m <- matrix(as.double(unlist(x[at], use.names = FALSE)), nrow = 14L, byrow = TRUE)
-    names <- if (.row_names_info(x) > 0L) row.names(x) else NULL
-    return(structure(m, set_names = names))
-  }
+  if (is.data.frame(x)) return(.data_frame_sets(x, arg))
   .numeric_values(x, arg)
   if (is.null(dim(x))) {
-    at <- .by_name(names(x), "element", arg)
     if (length(x) != 14L) .stop_arg(arg, "must have 14 values, one for each quantity")
+    at <- .by_name(names(x), "element", arg)
+    if (is.null(at) && .named(names(x))) .no_quantity(arg, "element", names(x))
     if (is.null(at)) at <- seq_len(14L)
-    return(structure(matrix(as.double(x[at]), 14L, 1L), set_names = NULL))
+    return(.source(0L, as.double(x[at]), seq_len(14L), 1))
   }
   if (length(dim(x)) != 2L) .stop_arg(arg, "must be a vector, a matrix or a data frame")
   by_col <- .by_name(colnames(x), "column", arg)
   by_row <- if (is.null(by_col)) .by_name(rownames(x), "row", arg)
-  if (!is.null(by_col)) {
-    m <- t(x[, by_col, drop = FALSE]); names <- rownames(x)
-  } else if (!is.null(by_row)) {
-    m <- x[by_row, , drop = FALSE]; names <- colnames(x)
-  } else if (nrow(x) == 14L && ncol(x) == 14L) {
-    .stop_arg(arg, "is 14 x 14: name its columns (one set a row) or its rows by the quantities")
-  } else if (ncol(x) == 14L) {
-    m <- t(x); names <- rownames(x)
-  } else if (nrow(x) == 14L) {
-    m <- x; names <- colnames(x)
-  } else {
-    .stop_arg(arg, "must have 14 columns (one set a row) or 14 rows (one set a column)")
+  if (is.null(by_col) && is.null(by_row)) {
+    if (nrow(x) == 14L && ncol(x) == 14L)
+      .stop_arg(arg, "is 14 x 14: name its columns (one set a row) or its rows by the quantities")
+    if (ncol(x) == 14L) {
+      if (.named(colnames(x))) .no_quantity(arg, "column", colnames(x))
+      by_col <- seq_len(14L)
+    } else if (nrow(x) == 14L) {
+      if (.named(rownames(x))) .no_quantity(arg, "row", rownames(x))
+      by_row <- seq_len(14L)
+    } else {
+      .stop_arg(arg, "must have 14 columns (one set a row) or 14 rows (one set a column)")
+    }
   }
-  structure(matrix(as.double(m), nrow = 14L), set_names = names)
+  if (!is.double(x)) storage.mode(x) <- "double"
+  if (!is.null(by_col)) .source(1L, x, by_col, nrow(x), rownames(x))
+  else .source(0L, x, by_row, ncol(x), colnames(x))
+}
+
+.source <- function(by, data, at, n, set_names = NULL, carried = NULL)
+  structure(list(by = by, data = data, at = as.integer(at), n = as.double(n)),
+            set_names = set_names, carried = carried)
+
+.set_count <- function(s) s$n
+
+.set_matrix <- function(s) {
+  m <- .Call(kzrv_r_sets, s)
+  dim(m) <- c(14L, s$n)
+  m
+}
+
+# A data frame: a column a quantity, one set a row; its other columns are
+# carried.  A quantity column must be a plain vector: a matrix column
+# would give each set as many values as it has columns.
+.data_frame_sets <- function(x, arg) {
+  at <- .by_name(names(x), "column", arg, others = TRUE)
+  if (is.null(at)) .stop_arg(arg, "must have the columns ", paste(kzrv_quantities(), collapse = ", "))
+  for (i in at) {
+    col <- x[[i]]
+    if (!is.null(dim(col)))
+      .stop_arg(arg, "column ", names(x)[i], " must be a vector, one value a set (it has ",
+                NCOL(col), " columns)")
+    if (!(is.numeric(col) || is.logical(col)))
+      .stop_arg(arg, "column ", names(x)[i], " must hold numbers")
+  }
+  carried <- seq_along(x)[-at]
+  .source(2L, lapply(unclass(x)[at], as.double), seq_len(14L), nrow(x),
+          if (.row_names_info(x) > 0L) row.names(x), if (length(carried)) x[carried])
 }
 
 # Row names for one row a set: the sets' own names when they are unique.

@@ -1,39 +1,49 @@
-# Solving sets one at a time: an invalid set marks its own row only.
+# Solving sets and scanning them for every equilibrium through libkzrv:
+# each set on its own (an invalid set marks its own rows only), on the
+# library's threads, the results as the library's schema lays them out.
 
-kzrv_solve <- function(x, tol = 1e-10, method = "legacy", sensitivities = FALSE) {
-  tol <- .check_number(tol, "tol", min = 0)
-  method <- .check_choice(method, "method", c("legacy", "refined"))
-  sensitivities <- .check_flag(sensitivities, "sensitivities")
-  m <- .sets(x)
-  if (sensitivities && method != "refined")
-    .stop_arg("sensitivities", "needs method = \"refined\"")
-  out <- .Call(kzrv_r_solve, m, tol, match(method, c("legacy", "refined")) - 1L, sensitivities)
-  res <- out[[1L]]
-  info <- out[[2L]]
-  code <- info[1L, ]
-  df <- data.frame(x = res[1L, ], pr = res[2L, ], pa = res[3L, ], prior = res[4L, ],
-                   residual = res[5L, ], status = .status_names()[info[2L, ] + 1L],
-                   code = code, meaning = kzrv_meaning(code),
-                   nan_at_zero = info[4L, ] == 1L, stringsAsFactors = FALSE)
-  if (sensitivities) {
-    q <- kzrv_quantities()
-    s <- out[[3L]]
-    cols <- c(paste0("dx_d", q), paste0("dpr_d", q), paste0("dpa_d", q))
-    for (i in seq_along(cols)) df[[cols[i]]] <- s[i, ]
+# The result as a data frame: the carried columns of the input, then the
+# schema's columns.  `row` numbers the set of each result row; names are
+# the sets' names (made unique when a set has several rows).
+.result <- function(columns, sets, class) {
+  carried <- attr(sets, "carried")
+  clash <- intersect(names(carried), names(columns))
+  if (length(clash))
+    .stop_arg("x", "has columns named ", paste(clash, collapse = ", "),
+              " beside its quantities, which the results would repeat")
+  row <- columns$row
+  n <- length(row)
+  set_names <- attr(sets, "set_names")
+  one_a_set <- n == .set_count(sets) && identical(as.double(row), as.double(seq_len(n)))
+  if (!is.null(carried)) {
+    if (!one_a_set) carried <- carried[row, , drop = FALSE]
+    columns <- c(as.list(carried), columns)
   }
-  row.names(df) <- .set_names(m)
-  df
+  names <- if (is.null(set_names) || anyNA(set_names)) NULL
+           else if (one_a_set) .set_names(sets) else make.unique(set_names[row])
+  structure(columns, row.names = if (is.null(names)) .set_row_names(n) else names,
+            class = c(class, "data.frame"))
 }
 
-kzrv_check <- function(x) .Call(kzrv_r_validate, .sets(x))
-
-kzrv_equilibria <- function(set, tol = 1e-10, grid = 1000) {
-  tol <- .check_number(tol, "tol", min = 0)
-  grid <- .check_count(grid, "grid")
-  m <- .sets(set, "set")
-  if (ncol(m) != 1L) .stop_arg("set", "must be one parameter set")
-  code <- .Call(kzrv_r_validate, m)
-  if (code < 0L) .stop_arg("set", "is not a valid set: ", kzrv_meaning(code))
-  r <- .Call(kzrv_r_equilibria, m, tol, grid)
-  data.frame(x = r[1L, ], pr = r[2L, ], pa = r[3L, ], residual = r[4L, ])
+kzrv_solve <- function(x, tol = 1e-10, method = "legacy", sensitivities = FALSE, threads = 0) {
+  o <- .options(tol, threads, method, 1000, sensitivities)
+  m <- .sets(x)
+  columns <- .Call(kzrv_r_solve, m, o$values, o$sensitivities)
+  .result(columns, m, "kzrv_solution")
 }
+
+# per_set: the roots a set has room for in the first scan; a set with more
+# is scanned again (4 holds the roots of almost every set).
+kzrv_equilibria <- function(x, tol = 1e-10, grid = 1000, method = "legacy",
+                            sensitivities = FALSE, threads = 0) {
+  .equilibria(x, tol, grid, method, sensitivities, threads, per_set = 4L)
+}
+
+.equilibria <- function(x, tol, grid, method, sensitivities, threads, per_set) {
+  o <- .options(tol, threads, method, grid, sensitivities)
+  m <- .sets(x)
+  columns <- .Call(kzrv_r_equilibria, m, o$values, o$sensitivities, as.integer(per_set))
+  .result(columns, m, "kzrv_equilibria")
+}
+
+kzrv_check <- function(x) .Call(kzrv_r_validate, .Call(kzrv_r_sets, .sets(x)))

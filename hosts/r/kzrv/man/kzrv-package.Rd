@@ -13,11 +13,15 @@ A's.  A parameter set is 14 numbers, named by \code{\link{kzrv_quantities}()}.
 \code{\link{kzrv_solve}} finds for each set the equilibrium belief
 \eqn{x^*}, the belief equal to the posterior probability that
 \eqn{w_A > a_A} given that A acts.  \code{\link{kzrv_check}} validates sets,
-\code{\link{kzrv_equilibria}} lists every equilibrium of a set and
+\code{\link{kzrv_equilibria}} lists every equilibrium of each set and
 \code{\link{kzrv_curve}} draws its residual.  The model's probabilities are
 in \code{\link{kzrv_pr}}, the normal kernels in \code{\link{kzrv_phi}}.
 
-The computations are the compiled code of the \samp{lib_kZRV} library,
-built into this package: results are bit for bit those of the library.
+The computations are the compiled code of the \samp{lib_kZRV} library and
+of its reentrant interface \samp{libkzrv}, built into this package:
+results are bit for bit those of the library, and the result tables have
+the columns, the words and the refusals of every other surface of it (the
+command line \command{kzrv}, the Python package).  The vignette,
+\code{vignette("kzrv")}, walks through a batch.
 }
 \keyword{package}

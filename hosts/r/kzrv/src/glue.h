@@ -1,11 +1,17 @@
-// The package's compiled side: .Call entry points over the library's core.
+// The package's compiled side: .Call entry points over libkzrv (kzrv.h),
+// which the package compiles with the library's core.  The glue calls
+// libkzrv's entry points only: the solve, the scan, the validation, the
+// model and the kernels, and the schema, the options policy and the words
+// every surface prints.
 //
 // Arguments reach these functions already checked and coerced by the R
-// code (doubles as REALSXP, sets as 14 x n).  Each entry point still
-// checks the types it reads, first thing, so that a direct .Call with
-// anything else is an R error rather than a bad read; the error's longjmp
-// leaves before any C++ object exists.  Every result is a fresh R vector,
-// protected while the next one is allocated.
+// code (doubles as REALSXP, sets as 14 doubles a set).  Each entry point
+// still checks the types it reads, first thing, so that a direct .Call
+// with anything else is an R error rather than a bad read.  Counts are
+// R_xlen_t throughout: a batch may be a long vector.  Every result is a
+// fresh R vector, protected while the next one is allocated, and no C++
+// object with a destructor is alive where R may leave by a long jump (an
+// error or an interrupt).
 #pragma once
 
 #define R_NO_REMAP
@@ -14,31 +20,87 @@
 #include <Rinternals.h>
 
 #include <cstdint>
-#include <initializer_list>
+
+#include "kzrv.h"
 
 namespace kzrv::r {
 
 // A double vector of length n.
 inline SEXP doubles(R_xlen_t n) { return Rf_allocVector(REALSXP, n); }
 
-// The length of a result under R's recycling rule: 0 if any argument is
-// empty, else the longest length.
-inline R_xlen_t recycled_length(const SEXP* args, int count) {
-  R_xlen_t n = 0;
-  for (int i = 0; i < count; ++i) {
-    const R_xlen_t len = XLENGTH(args[i]);
-    if (len == 0) return 0;
-    if (len > n) n = len;
-  }
-  return n;
-}
-
 // Stops unless x is a double vector (of a multiple of `multiple` elements,
-// at least `multiple` when `one` is set).
+// exactly `multiple` when `one` is set).
 inline void need_doubles(SEXP x, R_xlen_t multiple = 1, bool one = false) {
   if (TYPEOF(x) != REALSXP || XLENGTH(x) % multiple != 0 || (one && XLENGTH(x) != multiple))
     Rf_error("kzrv: internal call with an argument of the wrong type or length");
 }
+
+// Sets handed to the library a block at a time, with a look for an
+// interrupt between blocks: 65536 sets, or 16384 a thread the call runs on
+// when that is more (a block stays under about 0.2 s of work).
+R_xlen_t block_sets(std::int32_t threads);
+
+// Parameter sets as the R code hands them over, list(by, data, at, n),
+// read where they lie (no copy of the whole batch):
+//   by 0: data a matrix with one set a column, quantity q in row at[q];
+//   by 1: data a matrix with one set a row, quantity q in column at[q];
+//   by 2: data a list of the 14 quantities' columns, in their order.
+struct SetSource {
+  int by;
+  R_xlen_t n;     // sets
+  R_xlen_t rows;  // rows of data (by 0, 1)
+  const double* data;
+  const double* columns[KZRV_NQUANTITIES];
+  int at[KZRV_NQUANTITIES];  // 0-based
+};
+SetSource set_source(SEXP source);
+
+// Sets first .. first + count - 1, 14 doubles a set in the standard order:
+// the source's own memory where it holds them so, else copied into buffer
+// (14 x count).
+const double* set_block(const SetSource& s, R_xlen_t first, R_xlen_t count, double* buffer);
+
+// The options of a solve or a scan from the R code's c(tol, threads,
+// method, grid), each already a number (method -1 for a name that is none).
+kzrv_options options_of(SEXP values);
+
+// Rows of a table of the schema: row i has values[5 i ..], info[4 i ..],
+// sensitivities[42 i ..] (or none), and, for a scan, its set's number,
+// root count and root number (for a solve, row i is set i + 1).
+struct TableRows {
+  R_xlen_t n;
+  const double* values;
+  const std::int32_t* info;
+  const double* sensitivities;
+  const double* set;    // NULL: set offset + i + 1
+  const double* count;  // KZRV_SOURCE_COUNT
+  const double* root;   // KZRV_SOURCE_ROOT
+};
+
+// The columns of `table` (kzrv_table_field, in its order) for n rows, as
+// a named list, unfilled; long_rows: row numbers beyond the int range.
+SEXP table_allocate(std::int32_t table, bool sensitivities, R_xlen_t n, bool long_rows);
+
+// The columns' data as plain pointers (NULL for text), for writing them
+// off R's thread.
+constexpr int max_columns = 64;
+struct ColumnPointers {
+  double* real[max_columns];
+  int* integer[max_columns];
+};
+ColumnPointers table_pointers(SEXP columns);
+
+// Rows offset .. offset + rows.n - 1 of the columns from rows: the numbers
+// (plain memory, no call into R: any thread may write them), the words
+// (R's thread), or both; cache (word_cache()) holds the R strings of the
+// words already made.
+void table_fill_numbers(const ColumnPointers& columns, std::int32_t table, bool sensitivities,
+                        const TableRows& rows, R_xlen_t offset) noexcept;
+void table_fill_words(SEXP columns, std::int32_t table, const TableRows& rows, R_xlen_t offset,
+                      SEXP cache);
+void table_fill(SEXP columns, std::int32_t table, bool sensitivities, const TableRows& rows,
+                R_xlen_t offset, SEXP cache);
+SEXP word_cache();
 
 }  // namespace kzrv::r
 
@@ -49,14 +111,16 @@ SEXP kzrv_r_cdfbvn(SEXP h, SEXP k, SEXP r);
 SEXP kzrv_r_bvnd(SEXP h, SEXP k, SEXP r);
 SEXP kzrv_r_tvnd(SEXP h1, SEXP h2, SEXP h3, SEXP r21, SEXP r31, SEXP r32);
 
-SEXP kzrv_r_pr(SEXP x, SEXP pset);
-SEXP kzrv_r_pc(SEXP q, SEXP pset);
-SEXP kzrv_r_pfn(SEXP q, SEXP pset);
+SEXP kzrv_r_model(SEXP what, SEXP x, SEXP pset);
 SEXP kzrv_r_prior(SEXP psets);
 SEXP kzrv_r_residual(SEXP x, SEXP pset);
 SEXP kzrv_r_validate(SEXP psets);
+SEXP kzrv_r_sets(SEXP source);
 
-SEXP kzrv_r_solve(SEXP psets, SEXP tol, SEXP method, SEXP sensitivities);
-SEXP kzrv_r_equilibria(SEXP pset, SEXP tol, SEXP grid);
+SEXP kzrv_r_solve(SEXP psets, SEXP options, SEXP sensitivities);
+SEXP kzrv_r_equilibria(SEXP psets, SEXP options, SEXP sensitivities, SEXP per_set);
+SEXP kzrv_r_options_problem(SEXP options, SEXP sensitivities);
+SEXP kzrv_r_thread_count(SEXP threads);
 SEXP kzrv_r_names(void);
+SEXP kzrv_r_table(SEXP table, SEXP sensitivities);
 }

@@ -8,11 +8,15 @@ namespace {
 #define KZRV_CALL(name, args) {#name, reinterpret_cast<DL_FUNC>(&name), args}
 
 const R_CallMethodDef calls[] = {
-    KZRV_CALL(kzrv_r_phid, 1),      KZRV_CALL(kzrv_r_bvn, 3),      KZRV_CALL(kzrv_r_cdfbvn, 3),
-    KZRV_CALL(kzrv_r_bvnd, 3),      KZRV_CALL(kzrv_r_tvnd, 6),     KZRV_CALL(kzrv_r_pr, 2),
-    KZRV_CALL(kzrv_r_pc, 2),        KZRV_CALL(kzrv_r_pfn, 2),      KZRV_CALL(kzrv_r_prior, 1),
-    KZRV_CALL(kzrv_r_residual, 2),  KZRV_CALL(kzrv_r_validate, 1), KZRV_CALL(kzrv_r_solve, 4),
-    KZRV_CALL(kzrv_r_equilibria, 3), KZRV_CALL(kzrv_r_names, 0),   {nullptr, nullptr, 0}};
+    KZRV_CALL(kzrv_r_phid, 1),           KZRV_CALL(kzrv_r_bvn, 3),
+    KZRV_CALL(kzrv_r_cdfbvn, 3),         KZRV_CALL(kzrv_r_bvnd, 3),
+    KZRV_CALL(kzrv_r_tvnd, 6),           KZRV_CALL(kzrv_r_model, 3),
+    KZRV_CALL(kzrv_r_prior, 1),          KZRV_CALL(kzrv_r_residual, 2),
+    KZRV_CALL(kzrv_r_validate, 1),       KZRV_CALL(kzrv_r_solve, 3),
+    KZRV_CALL(kzrv_r_equilibria, 4),     KZRV_CALL(kzrv_r_options_problem, 2),
+    KZRV_CALL(kzrv_r_thread_count, 1),   KZRV_CALL(kzrv_r_names, 0),
+    KZRV_CALL(kzrv_r_table, 2),          KZRV_CALL(kzrv_r_sets, 1),
+    {nullptr, nullptr, 0}};
 
 #undef KZRV_CALL
 

@@ -1,18 +1,11 @@
-// The model's probabilities and the validation.  The R code hands every
+// libkzrv's model probabilities and validation.  The R code hands every
 // set over as 14 doubles in the standard order (it reorders named input),
-// so the layout here is always the standard one.
+// so the layout is always the standard one (NULL).
 #include "glue.h"
-#include "model/equilibrium.hpp"
-#include "model/joint_action.hpp"
-#include "model/prior.hpp"
-#include "model/response.hpp"
-#include "model/validate.hpp"
 
 namespace {
 
-kzrv::Params params_of(SEXP pset) {
-  return kzrv::resolve(REAL(pset), kzrv::Layout::standard());
-}
+constexpr R_xlen_t pset_size = KZRV_NQUANTITIES;
 
 template <class F>
 SEXP over_points(SEXP x, F f) {
@@ -27,34 +20,25 @@ SEXP over_points(SEXP x, F f) {
 
 }  // namespace
 
-SEXP kzrv_r_pr(SEXP x, SEXP pset) {
+// what: 0 pr(x), 1 pc(q), 2 pfn(q), at each point of x for one set.
+SEXP kzrv_r_model(SEXP what, SEXP x, SEXP pset) {
   kzrv::r::need_doubles(x);
-  kzrv::r::need_doubles(pset, kzrv::pset_size, true);
-  const kzrv::Params p = params_of(pset);
-  return over_points(x, [&p](double b) { return kzrv::response_probability(b, p); });
-}
-
-SEXP kzrv_r_pc(SEXP q, SEXP pset) {
-  kzrv::r::need_doubles(q);
-  kzrv::r::need_doubles(pset, kzrv::pset_size, true);
-  const kzrv::JointActionSet s = kzrv::prepare_joint_action(params_of(pset));
-  return over_points(q, [&s](double w) { return kzrv::pc(w, s); });
-}
-
-SEXP kzrv_r_pfn(SEXP q, SEXP pset) {
-  kzrv::r::need_doubles(q);
-  kzrv::r::need_doubles(pset, kzrv::pset_size, true);
-  const kzrv::JointActionSet s = kzrv::prepare_joint_action(params_of(pset));
-  return over_points(q, [&s](double w) { return kzrv::pfn(w, s); });
+  kzrv::r::need_doubles(pset, pset_size, true);
+  const double* p = REAL(pset);
+  switch (Rf_asInteger(what)) {
+    case 0: return over_points(x, [p](double b) { return kzrv_pr(b, p, nullptr); });
+    case 1: return over_points(x, [p](double q) { return kzrv_pc(q, p, nullptr); });
+    case 2: return over_points(x, [p](double q) { return kzrv_pfn(q, p, nullptr); });
+    default: Rf_error("kzrv: internal call with an argument of the wrong type or length");
+  }
 }
 
 SEXP kzrv_r_prior(SEXP psets) {
-  kzrv::r::need_doubles(psets, kzrv::pset_size);
-  const R_xlen_t n = XLENGTH(psets) / kzrv::pset_size;
+  kzrv::r::need_doubles(psets, pset_size);
+  const R_xlen_t n = XLENGTH(psets) / pset_size;
   SEXP out = PROTECT(kzrv::r::doubles(n));
   const double* sets = REAL(psets);
-  for (R_xlen_t j = 0; j < n; ++j)
-    REAL(out)[j] = kzrv::pf_prior(kzrv::resolve(sets + j * kzrv::pset_size, kzrv::Layout::standard()));
+  for (R_xlen_t j = 0; j < n; ++j) REAL(out)[j] = kzrv_prior(sets + j * pset_size, nullptr);
   UNPROTECT(1);
   return out;
 }
@@ -62,8 +46,7 @@ SEXP kzrv_r_prior(SEXP psets) {
 // list(residual, pr, pa) at each belief.
 SEXP kzrv_r_residual(SEXP x, SEXP pset) {
   kzrv::r::need_doubles(x);
-  kzrv::r::need_doubles(pset, kzrv::pset_size, true);
-  const kzrv::Params p = params_of(pset);
+  kzrv::r::need_doubles(pset, pset_size, true);
   const R_xlen_t n = XLENGTH(x);
   SEXP out = PROTECT(Rf_allocVector(VECSXP, 3));
   for (int i = 0; i < 3; ++i) SET_VECTOR_ELT(out, i, kzrv::r::doubles(n));
@@ -71,23 +54,25 @@ SEXP kzrv_r_residual(SEXP x, SEXP pset) {
   double* pr = REAL(VECTOR_ELT(out, 1));
   double* pa = REAL(VECTOR_ELT(out, 2));
   const double* b = REAL(x);
-  for (R_xlen_t j = 0; j < n; ++j) {
-    const kzrv::Residual at = kzrv::equilibrium_residual(b[j], p);
-    r[j] = at.residual;
-    pr[j] = at.pr;
-    pa[j] = at.pa;
-  }
+  const double* p = REAL(pset);
+  for (R_xlen_t j = 0; j < n; ++j) r[j] = kzrv_residual(b[j], p, nullptr, pr + j, pa + j);
   UNPROTECT(1);
   return out;
 }
 
+// The validation codes, a block of sets to a call of kzrv_validate_sets
+// (whose count is an int32_t).
 SEXP kzrv_r_validate(SEXP psets) {
-  kzrv::r::need_doubles(psets, kzrv::pset_size);
-  const R_xlen_t n = XLENGTH(psets) / kzrv::pset_size;
+  kzrv::r::need_doubles(psets, pset_size);
+  const R_xlen_t n = XLENGTH(psets) / pset_size;
   SEXP out = PROTECT(Rf_allocVector(INTSXP, n));
   const double* sets = REAL(psets);
-  for (R_xlen_t j = 0; j < n; ++j)
-    INTEGER(out)[j] = kzrv::check_set(sets + j * kzrv::pset_size, kzrv::Layout::standard());
+  const R_xlen_t block = kzrv::r::block_sets(1);
+  for (R_xlen_t first = 0; first < n; first += block) {
+    const std::int32_t count = static_cast<std::int32_t>(n - first < block ? n - first : block);
+    kzrv_validate_sets(&count, sets + first * pset_size, nullptr, INTEGER(out) + first);
+    R_CheckUserInterrupt();
+  }
   UNPROTECT(1);
   return out;
 }

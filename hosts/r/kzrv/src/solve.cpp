@@ -1,64 +1,234 @@
-// The per-set solve and the scan for every equilibrium of a set.
-#include "glue.h"
-#include "model/equilibria.hpp"
-#include "model/refined_equilibrium.hpp"
-#include "model/refined_set.hpp"
-#include "model/solve_set.hpp"
+// The batch solve and the batch scan for every equilibrium, through
+// libkzrv's kzrv_solve and kzrv_equilibria_sets, a block of sets to a
+// call, with a look for an interrupt between blocks.  The buffers are R
+// vectors, so an interrupt (a long jump) leaves nothing behind.
+#include <climits>
+#include <cmath>
+#include <thread>
 
-// list(results 5 x n: x*, pr, pa, prior, r(x*); info 4 x n: code, status,
-// bracketed, NaN at 0; sensitivities 42 x n or NULL).  method 0 is the
-// legacy solve, 1 the refined one; the R code asks for sensitivities with
-// the refined method only.
-SEXP kzrv_r_solve(SEXP psets, SEXP tol, SEXP method, SEXP sensitivities) {
-  kzrv::r::need_doubles(psets, kzrv::pset_size);
-  kzrv::r::need_doubles(tol, 1, true);
-  const bool refined = Rf_asInteger(method) == 1;
-  const bool with_sensitivities = refined && Rf_asLogical(sensitivities) == TRUE;
-  const R_xlen_t n = XLENGTH(psets) / kzrv::pset_size;
-  SEXP out = PROTECT(Rf_allocVector(VECSXP, 3));
-  SET_VECTOR_ELT(out, 0, Rf_allocMatrix(REALSXP, 5, static_cast<int>(n)));
-  SET_VECTOR_ELT(out, 1, Rf_allocMatrix(INTSXP, 4, static_cast<int>(n)));
-  if (with_sensitivities)
-    SET_VECTOR_ELT(out, 2, Rf_allocMatrix(REALSXP, kzrv::sensitivity_count, static_cast<int>(n)));
-  double* res = REAL(VECTOR_ELT(out, 0));
-  int* info = INTEGER(VECTOR_ELT(out, 1));
-  double* sens = with_sensitivities ? REAL(VECTOR_ELT(out, 2)) : nullptr;
-  const double t = Rf_asReal(tol);
-  const double* sets = REAL(psets);
-  for (R_xlen_t j = 0; j < n; ++j) {
-    const double* set = sets + j * kzrv::pset_size;
-    const kzrv::SetSolution s =
-        refined ? kzrv::solve_set_refined(set, kzrv::Layout::standard(), t,
-                                          sens ? sens + j * kzrv::sensitivity_count : nullptr)
-                : kzrv::solve_set(set, kzrv::Layout::standard(), t);
-    const kzrv::EquilibriumReport& e = s.report;
-    double* r = res + 5 * j;
-    r[0] = e.eq.x;
-    r[1] = e.eq.pr;
-    r[2] = e.eq.pa;
-    r[3] = e.eq.prior;
-    r[4] = e.residual;
-    int* f = info + 4 * j;
-    f[0] = s.code;
-    f[1] = static_cast<int>(e.status);
-    f[2] = e.bracketed ? 1 : 0;
-    f[3] = e.nan_at_zero ? 1 : 0;
+#include "glue.h"
+
+namespace {
+
+constexpr R_xlen_t pset_size = KZRV_NQUANTITIES;
+constexpr R_xlen_t sens_size = 3 * KZRV_NQUANTITIES;
+
+kzrv_options checked_options(SEXP options, SEXP sensitivities) {
+  const kzrv_options o = kzrv::r::options_of(options);
+  if (kzrv_options_problem(&o, Rf_asLogical(sensitivities) == TRUE) != nullptr)
+    Rf_error("kzrv: internal call with options the library refuses");
+  return o;
+}
+
+// A vector of at least `length` elements that keeps the first `used`:
+// grown to twice the length needed, so that appending stays linear.
+SEXP room(SEXP v, R_xlen_t used, R_xlen_t length, PROTECT_INDEX at) {
+  if (XLENGTH(v) >= length) return v;
+  SEXP w = Rf_allocVector(TYPEOF(v), 2 * length);
+  if (TYPEOF(v) == REALSXP)
+    for (R_xlen_t i = 0; i < used; ++i) REAL(w)[i] = REAL(v)[i];
+  else
+    for (R_xlen_t i = 0; i < used; ++i) INTEGER(w)[i] = INTEGER(v)[i];
+  REPROTECT(w, at);
+  return w;
+}
+
+// beside() on a thread of its own while main() runs on this one (or after
+// main() when no thread can be started): both are done on return.
+template <class Beside, class Main>
+void run_beside(Beside& beside, Main main) noexcept {
+  std::thread helper;
+  try {
+    helper = std::thread([&beside]() noexcept { beside(); });
+  } catch (...) {
   }
-  UNPROTECT(1);
+  main();
+  if (helper.joinable())
+    helper.join();
+  else
+    beside();
+}
+
+}  // namespace
+
+namespace kzrv::r {
+
+kzrv_options options_of(SEXP values) {
+  need_doubles(values, 4, true);
+  const double* v = REAL(values);
+  kzrv_options o;
+  kzrv_default_options(&o);
+  o.tol = v[0];
+  // The R code passes whole numbers; those beyond the C types are clamped
+  // to their ends, where the library's checks see them as what they are.
+  o.threads = v[1] > INT_MAX ? INT_MAX : v[1] < INT_MIN ? INT_MIN : static_cast<std::int32_t>(v[1]);
+  o.method = v[2] > INT_MAX || v[2] < INT_MIN ? -1 : static_cast<std::int32_t>(v[2]);
+  o.grid = v[3] >= 0x1p62 ? INT64_C(1) << 62 : v[3] < -0x1p62 ? -1 : static_cast<std::int64_t>(v[3]);
+  return o;
+}
+
+}  // namespace kzrv::r
+
+// NULL, or the words with which the library refuses the options.
+SEXP kzrv_r_options_problem(SEXP options, SEXP sensitivities) {
+  const kzrv_options o = kzrv::r::options_of(options);
+  const char* problem = kzrv_options_problem(&o, Rf_asLogical(sensitivities) == TRUE);
+  return problem == nullptr ? R_NilValue : Rf_mkString(problem);
+}
+
+SEXP kzrv_r_thread_count(SEXP threads) {
+  const double t = Rf_asReal(threads);
+  return Rf_ScalarInteger(kzrv_thread_count(t > INT_MAX ? INT_MAX : t < -1 ? -1 : static_cast<std::int32_t>(t)));
+}
+
+// The columns of the solve's table (KZRV_TABLE_SOLVE) for the sets of a
+// source (src/sets.cpp), a block at a time, in two sets of buffers: while
+// the library solves block k, a thread of this call reads block k + 1 out
+// of R's memory and writes the numbers of block k - 1 into the columns
+// (plain memory both, no call into R); R's thread then writes the words of
+// block k - 1 and looks for an interrupt, with no other thread running.
+SEXP kzrv_r_solve(SEXP source, SEXP options, SEXP sensitivities) {
+  const kzrv::r::SetSource sets = kzrv::r::set_source(source);
+  const kzrv_options o = checked_options(options, sensitivities);
+  const bool with = Rf_asLogical(sensitivities) == TRUE;
+  const R_xlen_t n = sets.n;
+  // Blocks of at most block_sets, all of about one size.
+  const R_xlen_t full = kzrv::r::block_sets(o.threads);
+  const R_xlen_t blocks = (n + full - 1) / full;
+  const R_xlen_t block = blocks == 0 ? 0 : (n + blocks - 1) / blocks;
+  SEXP out = PROTECT(kzrv::r::table_allocate(KZRV_TABLE_SOLVE, with, n, n > INT_MAX));
+  SEXP cache = PROTECT(kzrv::r::word_cache());
+  SEXP buffers = PROTECT(Rf_allocVector(VECSXP, 8));
+  double* psets[2];
+  double* results[2];
+  std::int32_t* info[2];
+  double* sens[2] = {nullptr, nullptr};
+  for (int b = 0; b < 2; ++b) {
+    SET_VECTOR_ELT(buffers, 4 * b, kzrv::r::doubles(pset_size * block));
+    SET_VECTOR_ELT(buffers, 4 * b + 1, kzrv::r::doubles(5 * block));
+    SET_VECTOR_ELT(buffers, 4 * b + 2, Rf_allocVector(INTSXP, 4 * block));
+    SET_VECTOR_ELT(buffers, 4 * b + 3, kzrv::r::doubles(with ? sens_size * block : 0));
+    psets[b] = REAL(VECTOR_ELT(buffers, 4 * b));
+    results[b] = REAL(VECTOR_ELT(buffers, 4 * b + 1));
+    info[b] = INTEGER(VECTOR_ELT(buffers, 4 * b + 2));
+    if (with) sens[b] = REAL(VECTOR_ELT(buffers, 4 * b + 3));
+  }
+  const kzrv::r::ColumnPointers columns = kzrv::r::table_pointers(out);
+  auto rows_of = [&](int b, R_xlen_t count) {
+    return kzrv::r::TableRows{count, results[b], info[b], sens[b], nullptr, nullptr, nullptr};
+  };
+  const double* current = n > 0 ? kzrv::r::set_block(sets, 0, block, psets[0]) : nullptr;
+  R_xlen_t done = 0, last = 0;  // sets written to the columns; sets of the block before
+  for (R_xlen_t k = 0, first = 0; first < n; ++k, first += block) {
+    const int b = static_cast<int>(k % 2);
+    const R_xlen_t count = n - first < block ? n - first : block;
+    const R_xlen_t next_count = n - first - count < block ? n - first - count : block;
+    const double* next = nullptr;
+    auto beside = [&]() noexcept {
+      if (next_count > 0) next = kzrv::r::set_block(sets, first + count, next_count, psets[1 - b]);
+      if (last > 0)
+        kzrv::r::table_fill_numbers(columns, KZRV_TABLE_SOLVE, with, rows_of(1 - b, last), done);
+    };
+    run_beside(beside, [&]() noexcept {
+      kzrv_solve(count, current, nullptr, &o, results[b], info[b], sens[b]);
+    });
+    if (last > 0) kzrv::r::table_fill_words(out, KZRV_TABLE_SOLVE, rows_of(1 - b, last), done, cache);
+    done += last;
+    last = count;
+    current = next;
+    R_CheckUserInterrupt();
+  }
+  if (last > 0)
+    kzrv::r::table_fill(out, KZRV_TABLE_SOLVE, with, rows_of(static_cast<int>((blocks - 1) % 2), last),
+                        done, cache);
+  UNPROTECT(3);
   return out;
 }
 
-// A 4 x count matrix: x, pr(x), pa(x), r(x) of every root found.
-SEXP kzrv_r_equilibria(SEXP pset, SEXP tol, SEXP grid) {
-  kzrv::r::need_doubles(pset, kzrv::pset_size, true);
-  kzrv::r::need_doubles(tol, 1, true);
-  kzrv::r::need_doubles(grid, 1, true);
-  const kzrv::Params p = kzrv::resolve(REAL(pset), kzrv::Layout::standard());
-  const double t = Rf_asReal(tol);
-  const std::int64_t intervals = static_cast<std::int64_t>(Rf_asReal(grid));
-  const std::int64_t count = kzrv::find_equilibria(p, t, intervals, nullptr, 0);
-  SEXP out = PROTECT(Rf_allocMatrix(REALSXP, 4, static_cast<int>(count)));
-  kzrv::find_equilibria(p, t, intervals, REAL(out), count);
-  UNPROTECT(1);
+// The columns of the scan's table (KZRV_TABLE_EQUILIBRIA): one row a root
+// of each set, or one row for a set without roots.  Each set of a block
+// gets per_set slots (at least 1); a set with more roots is
+// scanned again on its own with room for all of them.
+SEXP kzrv_r_equilibria(SEXP source, SEXP options, SEXP sensitivities, SEXP slots) {
+  const kzrv::r::SetSource sets = kzrv::r::set_source(source);
+  const kzrv_options o = checked_options(options, sensitivities);
+  const bool with = Rf_asLogical(sensitivities) == TRUE;
+  const R_xlen_t n = sets.n;
+  const R_xlen_t per_set = Rf_asInteger(slots) < 1 ? 1 : Rf_asInteger(slots);
+  // A scan costs about a hundred solves' residuals: blocks of 1 / 64 the sets.
+  const R_xlen_t block = kzrv::r::block_sets(o.threads) / 64;
+
+  // The block's outputs, and a set's own when it overflows.
+  SEXP counts = PROTECT(Rf_allocVector(REALSXP, block));  // int64_t storage
+  SEXP values = PROTECT(kzrv::r::doubles(5 * per_set * block));
+  SEXP info = PROTECT(Rf_allocVector(INTSXP, 4 * per_set * block));
+  SEXP sens = PROTECT(with ? kzrv::r::doubles(sens_size * per_set * block) : R_NilValue);
+  SEXP buffer = PROTECT(kzrv::r::doubles(pset_size * block));
+  PROTECT_INDEX one_at[3];
+  SEXP one_values, one_info, one_sens;
+  PROTECT_WITH_INDEX(one_values = kzrv::r::doubles(0), &one_at[0]);
+  PROTECT_WITH_INDEX(one_info = Rf_allocVector(INTSXP, 0), &one_at[1]);
+  PROTECT_WITH_INDEX(one_sens = kzrv::r::doubles(0), &one_at[2]);
+
+  // The table's rows as they are gathered.
+  PROTECT_INDEX at[6];
+  SEXP t_values, t_info, t_sens, t_set, t_count, t_root;
+  const R_xlen_t start = n < 1 ? 1 : n;
+  PROTECT_WITH_INDEX(t_values = kzrv::r::doubles(5 * start), &at[0]);
+  PROTECT_WITH_INDEX(t_info = Rf_allocVector(INTSXP, 4 * start), &at[1]);
+  PROTECT_WITH_INDEX(t_sens = kzrv::r::doubles(with ? sens_size * start : 0), &at[2]);
+  PROTECT_WITH_INDEX(t_set = kzrv::r::doubles(start), &at[3]);
+  PROTECT_WITH_INDEX(t_count = kzrv::r::doubles(start), &at[4]);
+  PROTECT_WITH_INDEX(t_root = kzrv::r::doubles(start), &at[5]);
+  R_xlen_t rows = 0;
+
+  for (R_xlen_t first = 0; first < n; first += block) {
+    const R_xlen_t b = n - first < block ? n - first : block;
+    std::int64_t* c = reinterpret_cast<std::int64_t*>(REAL(counts));
+    const double* psets = kzrv::r::set_block(sets, first, b, REAL(buffer));
+    kzrv_equilibria_sets(b, psets, nullptr, &o, per_set, c, REAL(values), INTEGER(info),
+                         with ? REAL(sens) : nullptr);
+    for (R_xlen_t j = 0; j < b; ++j) {
+      const std::int64_t count = c[j];
+      const R_xlen_t used = count > 0 ? count : 1;
+      const double* v = REAL(values) + 5 * per_set * j;
+      const std::int32_t* f = INTEGER(info) + 4 * per_set * j;
+      const double* s = with ? REAL(sens) + sens_size * per_set * j : nullptr;
+      if (count > per_set) {
+        one_values = room(one_values, 0, 5 * count, one_at[0]);
+        one_info = room(one_info, 0, 4 * count, one_at[1]);
+        if (with) one_sens = room(one_sens, 0, sens_size * count, one_at[2]);
+        std::int64_t again = 0;
+        kzrv_equilibria_sets(1, psets + pset_size * j, nullptr, &o, count, &again,
+                             REAL(one_values), INTEGER(one_info), with ? REAL(one_sens) : nullptr);
+        v = REAL(one_values);
+        f = INTEGER(one_info);
+        s = with ? REAL(one_sens) : nullptr;
+      }
+      t_values = room(t_values, 5 * rows, 5 * (rows + used), at[0]);
+      t_info = room(t_info, 4 * rows, 4 * (rows + used), at[1]);
+      if (with) t_sens = room(t_sens, sens_size * rows, sens_size * (rows + used), at[2]);
+      t_set = room(t_set, rows, rows + used, at[3]);
+      t_count = room(t_count, rows, rows + used, at[4]);
+      t_root = room(t_root, rows, rows + used, at[5]);
+      for (R_xlen_t k = 0; k < used; ++k, ++rows) {
+        for (int i = 0; i < 5; ++i) REAL(t_values)[5 * rows + i] = v[5 * k + i];
+        for (int i = 0; i < 4; ++i) INTEGER(t_info)[4 * rows + i] = f[4 * k + i];
+        if (with)
+          for (R_xlen_t i = 0; i < sens_size; ++i)
+            REAL(t_sens)[sens_size * rows + i] = s[sens_size * k + i];
+        REAL(t_set)[rows] = static_cast<double>(first + j + 1);
+        REAL(t_count)[rows] = static_cast<double>(count);
+        REAL(t_root)[rows] = count > 0 ? static_cast<double>(k + 1) : 0.0;
+      }
+    }
+    R_CheckUserInterrupt();
+  }
+  const kzrv::r::TableRows table{rows, REAL(t_values), INTEGER(t_info),
+                                 with ? REAL(t_sens) : nullptr, REAL(t_set), REAL(t_count),
+                                 REAL(t_root)};
+  SEXP out = PROTECT(kzrv::r::table_allocate(KZRV_TABLE_EQUILIBRIA, with, rows, n > INT_MAX));
+  kzrv::r::table_fill(out, KZRV_TABLE_EQUILIBRIA, with, table, 0, PROTECT(kzrv::r::word_cache()));
+  UNPROTECT(16);
   return out;
 }

@@ -30,3 +30,44 @@ test_that("a curve with NaN at 0 is drawn without it", {
   expect_invisible(plot(cv))
   grDevices::dev.off()
 })
+
+test_that("a curve by either method marks the roots of the same scan", {
+  three <- c(1.0, 0.0, 0.0, 0.5, 1.0, 0.5, -0.5, 0.0, 1.0, 0.0, -1.0, 1.0, 1.0, -0.98)
+  for (method in c("legacy", "refined")) {
+    cv <- kzrv_curve(three, points = 11, method = method)
+    expect_identical(cv$equilibria, kzrv_equilibria(three, method = method))
+    expect_output(print(cv), "11 beliefs; 3 equilibria")
+  }
+  # The refined roots lie within the five-point method's error of the legacy ones.
+  expect_lt(max(abs(kzrv_curve(three, method = "refined")$equilibria$x -
+                    kzrv_curve(three)$equilibria$x)), 3e-7)
+  # A set without roots: its one row of the scan, nothing marked.
+  cv <- kzrv_curve(code_cases[6, ], points = 5)
+  expect_identical(cv$equilibria$status, "invalid")
+  expect_output(print(cv), "5 beliefs; 0 equilibria")
+  grDevices::pdf(NULL)
+  expect_invisible(plot(cv))
+  grDevices::dev.off()
+})
+
+test_that("as.data.frame gives the curve's points", {
+  cv <- kzrv_curve(valid, points = 7)
+  d <- as.data.frame(cv)
+  expect_identical(d, cv$curve)
+  expect_identical(names(d), c("x", "residual", "pr", "pa"))
+  expect_identical(nrow(d), 7L)
+})
+
+test_that("autoplot draws the curve with ggplot2", {
+  skip_if_not_installed("ggplot2")
+  three <- c(1.0, 0.0, 0.0, 0.5, 1.0, 0.5, -0.5, 0.0, 1.0, 0.0, -1.0, 1.0, 1.0, -0.98)
+  p <- ggplot2::autoplot(kzrv_curve(three, points = 21))
+  expect_s3_class(p, "ggplot")
+  built <- ggplot2::ggplot_build(p)
+  marks <- built$data[[3]]
+  expect_identical(nrow(marks), 3L)
+  expect_identical(marks$x, kzrv_equilibria(three)$x)
+  grDevices::pdf(NULL)
+  print(p)
+  grDevices::dev.off()
+})

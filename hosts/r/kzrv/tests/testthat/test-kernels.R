@@ -76,3 +76,20 @@ test_that("kernels against mpmath", {
   got <- kzrv_tvnd(t3[, 1], t3[, 2], t3[, 3], t3[, 4], t3[, 5], t3[, 6])
   expect_lt(max(abs(got - t3[, 7])), 1e-15)
 })
+
+test_that("NA and NaN arguments give NA and NaN", {
+  for (f in list(kzrv_bvn, kzrv_cdfbvn, kzrv_bvnd)) {
+    expect_identical(f(c(NA, 0, 0), c(0, NA, 0), c(0, 0, NA)), rep(NA_real_, 3))
+    expect_true(all(is.nan(f(c(NaN, 0, 0), c(0, NaN, 0), c(0, 0, NaN)))))
+  }
+  # kzrv_bvnd(0, 0, NA) was 1/4 (a missing correlation read as 0).
+  expect_identical(kzrv_bvnd(0, 0, NA), NA_real_)
+  for (i in 1:6) {
+    args <- as.list(c(0, 0, 0, 0.5, 0.5, 0.5))
+    args[[i]] <- NA_real_
+    expect_identical(do.call(kzrv_tvnd, args), NA_real_, label = paste("NA argument", i))
+    args[[i]] <- NaN
+    expect_true(is.nan(do.call(kzrv_tvnd, args)), label = paste("NaN argument", i))
+  }
+  expect_identical(kzrv_phi(NA), NA_real_)
+})

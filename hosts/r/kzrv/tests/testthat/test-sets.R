@@ -50,5 +50,46 @@ test_that("ambiguous or incomplete batches are refused, naming the argument", {
     list(sets[, c(1:13, 13)], "`x` has no column named svwb"))
   for (b in bad) expect_error(kzrv_check(b[[1]]), b[[2]], label = b[[2]])
   expect_error(kzrv_pr(0.5, sets), "`set` must be one parameter set")
-  expect_error(kzrv_equilibria(sets), "`set` must be one parameter set")
+  expect_error(kzrv_curve(sets), "`set` must be one parameter set")
+})
+
+# Names that are there but name no quantity are an error that names them:
+# never read as if the values were unnamed (upper-case names would solve
+# the sets in their written order, reversed ones as the wrong quantities).
+test_that("misnamed sets are refused, naming the names", {
+  upper <- sets
+  colnames(upper) <- toupper(q)
+  reversed <- upper[, rev(toupper(q))]
+  typo <- sets
+  colnames(typo)[1] <- "mas"
+  frame <- as.data.frame(sets)
+  names(frame)[4] <- "mwA"
+  bad <- list(
+    list(upper, "`x` has columns named MSA, MVA, MAA, MWA, SVVA, ..., which name no quantity"),
+    list(reversed, "`x` has columns named SVWB, SVVB, MWB, MVB, MCB, ..., which name no quantity"),
+    list(t(upper), "`x` has rows named MSA, MVA"),
+    list(setNames(valid, toupper(q)), "`x` has elements named MSA, MVA"),
+    list(setNames(valid, paste0(q, "_a")), "`x` has elements named msa_a"),
+    list(typo, "`x` has no column named msa (columns named mas name no quantity)"),
+    list(t(typo), "`x` has no row named msa (rows named mas name no quantity)"),
+    list(frame, "`x` has no column named mwa"))
+  for (b in bad) {
+    expect_error(kzrv_solve(b[[1]]), b[[2]], fixed = TRUE, label = b[[2]])
+    expect_error(kzrv_check(b[[1]]), b[[2]], fixed = TRUE, label = b[[2]])
+  }
+  # Set names on the other dimension are no quantities' names and stay allowed.
+  by_column <- t(unname(sets))
+  colnames(by_column) <- c("a", "b", "c")
+  expect_identical(kzrv_check(by_column), kzrv_check(unname(sets)))
+  expect_identical(row.names(kzrv_solve(`rownames<-`(unname(sets), c("a", "b", "c")))),
+                   c("a", "b", "c"))
+})
+
+test_that("a data frame column that is a matrix is refused", {
+  df <- as.data.frame(sets)
+  df$mcb <- cbind(df$mcb, df$mcb)
+  expect_error(kzrv_solve(df), "`x` column mcb must be a vector, one value a set (it has 2 columns)",
+               fixed = TRUE)
+  expect_error(kzrv_equilibria(df), "`x` column mcb must be a vector", fixed = TRUE)
+  expect_identical(nrow(df), 3L)
 })

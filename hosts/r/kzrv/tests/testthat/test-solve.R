@@ -1,4 +1,6 @@
-columns <- c("x", "pr", "pa", "prior", "residual", "status", "code", "meaning", "nan_at_zero")
+# The library's schema (KZRV_TABLE_SOLVE), the same on every surface.
+columns <- c("row", "x", "pr", "pa", "prior", "residual", "status", "code", "meaning",
+             "sign_change", "nan_at_0")
 
 test_that("each set is solved on its own; an invalid set marks its own row", {
   batch <- rbind(valid, code_cases[6, ], nan_at_zero_set, valid)
@@ -8,8 +10,12 @@ test_that("each set is solved on its own; an invalid set marks its own row", {
   expect_identical(res$status[2], "invalid")
   expect_identical(res$meaning[2], kzrv_meaning(-6L))
   expect_true(all(is.nan(unlist(res[2, c("x", "pr", "pa", "prior", "residual")]))))
-  for (i in c(1L, 3L, 4L))
-    expect_identical(res[i, ], `row.names<-`(kzrv_solve(batch[i, ]), i))
+  expect_identical(res$row, 1:4)
+  for (i in c(1L, 3L, 4L)) {
+    one <- kzrv_solve(batch[i, ])
+    one$row <- i
+    expect_identical(res[i, ], `row.names<-`(one, i))
+  }
 })
 
 test_that("validation codes and their meanings", {
@@ -68,7 +74,7 @@ test_that("embedded oracles: a worked set, exchangeable a_A and w_A", {
   expect_lt(abs(s$x - 0.5), 1e-12)
   expect_identical(s$prior, 0.5)
   expect_true(is.nan(kzrv_residual(0, nan_at_zero_set)$residual))
-  expect_false(kzrv_solve(valid)$nan_at_zero)
+  expect_false(kzrv_solve(valid)$nan_at_0)
 })
 
 test_that("sets keep their names as row names, when unique", {
@@ -87,6 +93,8 @@ test_that("every equilibrium of a set against mpmath", {
     count <- v[15]
     want <- matrix(v[16:24], 3)[, seq_len(count), drop = FALSE]
     got <- kzrv_equilibria(v[1:14], tol = 1e-12)
+    expect_identical(got$roots[1], as.integer(count))
+    got <- got[got$root > 0L, ]
     expect_identical(nrow(got), as.integer(count))
     expect_lt(max(abs(got$x - want[1, ])), 5e-7)
     expect_identical(got$x, sort(got$x))
@@ -100,20 +108,20 @@ test_that("the status tells a root from an end and from a jump", {
     c(-0.53, -0.69, 0.9, 0.57, 1e-300, 0, 0, 0, 1e-300, 0.13, -0.75, 0.1, 0.91, -0.81))
   zero_at_0 <- c(0.0, 2.0, 0.0, -0.5, 1.0, 0.3, 0.0, 0.0, 0.0, 0.0, 0.25, 1.0, 1.0, 0.2)
   res <- kzrv_solve(rbind(valid, never_acts, steps, zero_at_0))
-  expect_identical(res$status, c("root", "end", "jump", "jump", "root"))
-  expect_true(is.nan(res$residual[2]) && res$nan_at_zero[2])
+  expect_identical(res$status, c("root", "undefined", "jump", "jump", "root"))
+  expect_true(is.nan(res$residual[2]) && res$nan_at_0[2])
   expect_true(all(abs(res$residual[3:4]) > 0.1))
   expect_identical(c(res$x[5], res$residual[5]), c(0, 0))
 })
 
 test_that("sets with NaN at 0 are solved on [2^-1022, 1], against mpmath", {
   z <- kzrv_solve(nan_at_zero_set, tol = 1e-12)
-  expect_true(z$nan_at_zero)
+  expect_true(z$nan_at_0)
   expect_identical(z$status, "root")
   expect_lt(abs(z$x - nan_at_zero_root), 5e-7)
   tab <- reference_matrix("nan_at_zero_table.inc")
   res <- kzrv_solve(tab[, 1:14], tol = 1e-12)
-  expect_true(all(res$nan_at_zero) && all(res$status == "root"))
+  expect_true(all(res$nan_at_0) && all(res$status == "root"))
   expect_lt(max(abs(res$x - tab[, 15])), 5e-7)
   expect_lt(max(abs(res$prior - tab[, 18])), 1e-15)
 })

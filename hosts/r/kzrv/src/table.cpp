@@ -1,0 +1,134 @@
+// A result table of libkzrv's schema as R columns: each field of the table
+// (kzrv_table_field) becomes one column, read from where the field says.
+// Text fields take the library's words; the few distinct words of a column
+// are made into R strings once.
+#include <climits>
+
+#include "glue.h"
+
+namespace kzrv::r {
+
+namespace {
+
+// The words of info values -64..63 of a text field, made into R strings
+// as they are met (NA_STRING where not yet made).
+constexpr int cached_words = 128;
+
+SEXP word(SEXP cache, int slot, const char* (*words)(std::int32_t), std::int32_t v) {
+  if (v < -cached_words / 2 || v >= cached_words / 2) return Rf_mkChar(words(v));
+  const R_xlen_t at = static_cast<R_xlen_t>(slot) * cached_words + v + cached_words / 2;
+  SEXP s = STRING_ELT(cache, at);
+  if (s == NA_STRING) {
+    s = Rf_mkChar(words(v));
+    SET_STRING_ELT(cache, at, s);
+  }
+  return s;
+}
+
+}  // namespace
+
+SEXP table_allocate(std::int32_t table, bool sensitivities, R_xlen_t n, bool long_rows) {
+  const std::int32_t size = kzrv_table_size(table, sensitivities ? 1 : 0);
+  if (size > max_columns) Rf_error("kzrv: a table of the library wider than this package knows");
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, size));
+  SEXP names = PROTECT(Rf_allocVector(STRSXP, size));
+  for (std::int32_t c = 0; c < size; ++c) {
+    kzrv_field f;
+    kzrv_table_field(table, c, &f);
+    SET_STRING_ELT(names, c, Rf_mkChar(f.name));
+    SEXPTYPE type = REALSXP;
+    if (f.kind == KZRV_FIELD_TEXT) type = STRSXP;
+    if (f.kind == KZRV_FIELD_BOOLEAN) type = LGLSXP;
+    // Row numbers beyond the int range (a long batch) are doubles.
+    if (f.kind == KZRV_FIELD_INTEGER && !(f.source == KZRV_SOURCE_ROW && long_rows)) type = INTSXP;
+    SET_VECTOR_ELT(out, c, Rf_allocVector(type, n));
+  }
+  Rf_setAttrib(out, R_NamesSymbol, names);
+  UNPROTECT(2);
+  return out;
+}
+
+ColumnPointers table_pointers(SEXP columns) {
+  ColumnPointers p{};
+  const R_xlen_t size = XLENGTH(columns);
+  for (R_xlen_t c = 0; c < size && c < max_columns; ++c) {
+    SEXP col = VECTOR_ELT(columns, c);
+    if (TYPEOF(col) == REALSXP) p.real[c] = REAL(col);
+    if (TYPEOF(col) == INTSXP) p.integer[c] = INTEGER(col);
+    if (TYPEOF(col) == LGLSXP) p.integer[c] = LOGICAL(col);
+  }
+  return p;
+}
+
+void table_fill_numbers(const ColumnPointers& columns, std::int32_t table, bool sensitivities,
+                        const TableRows& rows, R_xlen_t offset) noexcept {
+  const R_xlen_t n = rows.n;
+  const std::int32_t size = kzrv_table_size(table, sensitivities ? 1 : 0);
+  for (std::int32_t c = 0; c < size && c < max_columns; ++c) {
+    kzrv_field f;
+    kzrv_table_field(table, c, &f);
+    double* real = columns.real[c] ? columns.real[c] + offset : nullptr;
+    int* integer = columns.integer[c] ? columns.integer[c] + offset : nullptr;
+    switch (f.source) {
+      case KZRV_SOURCE_ROW:
+      case KZRV_SOURCE_COUNT:
+      case KZRV_SOURCE_ROOT: {
+        const double* from = f.source == KZRV_SOURCE_ROW    ? rows.set
+                             : f.source == KZRV_SOURCE_COUNT ? rows.count
+                                                             : rows.root;
+        for (R_xlen_t i = 0; i < n; ++i) {
+          const double v = from ? from[i] : static_cast<double>(offset + i + 1);
+          if (integer)
+            integer[i] = static_cast<int>(v);
+          else
+            real[i] = v;
+        }
+        break;
+      }
+      case KZRV_SOURCE_VALUES:
+      case KZRV_SOURCE_SENSITIVITY: {
+        const bool values = f.source == KZRV_SOURCE_VALUES;
+        const double* from = (values ? rows.values : rows.sensitivities) + f.index;
+        const R_xlen_t stride = values ? 5 : 3 * KZRV_NQUANTITIES;
+        for (R_xlen_t i = 0; i < n; ++i) real[i] = from[stride * i];
+        break;
+      }
+      case KZRV_SOURCE_INFO:
+        for (R_xlen_t i = 0; i < n; ++i) integer[i] = rows.info[4 * i + f.index];
+        break;
+      default: break;  // text: table_fill_words
+    }
+  }
+}
+
+void table_fill_words(SEXP columns, std::int32_t table, const TableRows& rows, R_xlen_t offset,
+                      SEXP cache) {
+  const std::int32_t size = static_cast<std::int32_t>(XLENGTH(columns));
+  int text = 0;
+  for (std::int32_t c = 0; c < size; ++c) {
+    kzrv_field f;
+    kzrv_table_field(table, c, &f);
+    if (f.source != KZRV_SOURCE_STATUS && f.source != KZRV_SOURCE_MEANING) continue;
+    const char* (*words)(std::int32_t) =
+        f.source == KZRV_SOURCE_STATUS ? kzrv_status_name : kzrv_code_meaning;
+    const int slot = text++ % 2;
+    SEXP col = VECTOR_ELT(columns, c);
+    for (R_xlen_t i = 0; i < rows.n; ++i)
+      SET_STRING_ELT(col, offset + i, word(cache, slot, words, rows.info[4 * i + f.index]));
+  }
+}
+
+void table_fill(SEXP columns, std::int32_t table, bool sensitivities, const TableRows& rows,
+                R_xlen_t offset, SEXP cache) {
+  table_fill_numbers(table_pointers(columns), table, sensitivities, rows, offset);
+  table_fill_words(columns, table, rows, offset, cache);
+}
+
+SEXP word_cache() {
+  SEXP cache = PROTECT(Rf_allocVector(STRSXP, 2 * cached_words));
+  for (int i = 0; i < 2 * cached_words; ++i) SET_STRING_ELT(cache, i, NA_STRING);
+  UNPROTECT(1);
+  return cache;
+}
+
+}  // namespace kzrv::r
