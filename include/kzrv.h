@@ -366,6 +366,11 @@ double kzrv_pfn(double q, const double *pset, const int32_t *layout);
  * to *pr and *pa unless these are NULL. */
 double kzrv_residual(double x, const double *pset, const int32_t *layout, double *pr, double *pa);
 
+/* The residual of the refined method (KZRV_METHOD_REFINED) at belief x,
+ * with pr(x), pa and dr/dx to *pr, *pa and *slope unless these are NULL. */
+double kzrv_residual_refined(double x, const double *pset, const int32_t *layout, double *pr,
+                             double *pa, double *slope);
+
 /* The validation code of a set, enum kzrv_code: isok_pset__'s code, except
  * KZRV_BAD_LAYOUT for a layout outside 1..14 and then KZRV_BAD_NONFINITE
  * when a value the layout reads is NaN or infinite. */

@@ -7,6 +7,7 @@
 #include "model/equilibrium.hpp"
 #include "model/joint_action.hpp"
 #include "model/prior.hpp"
+#include "model/refined_residual.hpp"
 #include "model/response.hpp"
 #include "model/validate.hpp"
 
@@ -33,6 +34,15 @@ KZRV_API double kzrv_residual(double x, const double* pset, const std::int32_t* 
   const kzrv::Residual r = kzrv::equilibrium_residual(x, params_of(pset, layout));
   if (pr != nullptr) *pr = r.pr;
   if (pa != nullptr) *pa = r.pa;
+  return r.residual;
+}
+
+KZRV_API double kzrv_residual_refined(double x, const double* pset, const std::int32_t* layout,
+                                      double* pr, double* pa, double* slope) {
+  const kzrv::RefinedPoint r = kzrv::RefinedResidual(params_of(pset, layout))(x);
+  if (pr != nullptr) *pr = r.pr;
+  if (pa != nullptr) *pa = r.pa;
+  if (slope != nullptr) *slope = r.slope;
   return r.residual;
 }
 

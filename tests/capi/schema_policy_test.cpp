@@ -306,3 +306,33 @@ TEST(FindRoot, ReportsWhatItFound) {
 }
 
 }  // namespace
+
+namespace {
+
+// The refined residual through the C interface is the one the refined
+// solve brings to 0: at its x* it is within the solve's tolerance of 0,
+// with the slope of the sensitivities.
+TEST(RefinedResidual, ZeroAtTheRefinedRoot) {
+  kzrv_options o;
+  kzrv_default_options(&o);
+  o.method = KZRV_METHOD_REFINED;
+  o.tol = 1e-14;
+  const std::vector<double> sets = kzrv::sets::random_valid_sets(200, 31);
+  std::vector<double> results(5 * 200);
+  std::vector<std::int32_t> info(4 * 200);
+  ASSERT_EQ(kzrv_solve(200, sets.data(), nullptr, &o, results.data(), info.data(), nullptr), 0);
+  for (int j = 0; j < 200; ++j) {
+    if (info[4 * j + 1] != KZRV_STATUS_ROOT) continue;
+    double pr, pa, slope;
+    const double r = kzrv_residual_refined(results[5 * j], sets.data() + 14 * j, nullptr, &pr, &pa, &slope);
+    EXPECT_TRUE(capi_test::same_bits(r, results[5 * j + 4])) << j;
+    EXPECT_TRUE(capi_test::same_bits(pa, results[5 * j + 2])) << j;
+    EXPECT_TRUE(std::isfinite(slope)) << j;
+    // The five-point residual differs from it by the method's error only,
+    // ~1e-7 in the joint probabilities over pa in the posterior.
+    EXPECT_NEAR(kzrv_residual(results[5 * j], sets.data() + 14 * j, nullptr, nullptr, nullptr), r,
+                1e-6 / std::fmin(1.0, pa));
+  }
+}
+
+}  // namespace

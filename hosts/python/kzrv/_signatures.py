@@ -124,6 +124,7 @@ REENTRANT = {
     "kzrv_pc": (c_double, [c_double, _PD, _PI]),
     "kzrv_pfn": (c_double, [c_double, _PD, _PI]),
     "kzrv_residual": (c_double, [c_double, _PD, _PI, _PD, _PD]),
+    "kzrv_residual_refined": (c_double, [c_double, _PD, _PI, _PD, _PD, _PD]),
     "kzrv_validate": (c_int32, [_PD, _PI]),
     "kzrv_validate_sets": (c_int32, [_PI, _PD, _PI, _PI]),
     "kzrv_phid": (c_double, [c_double]),
