@@ -1,0 +1,103 @@
+// exp(x) on four lanes of doubles, branch-free, for the quadrature nodes
+// of bivariate_rational.cpp.
+//
+// x = n ln2 + r, n = round(x / ln2) (by adding and subtracting 1.5 2^52,
+// which rounds to nearest in the current mode), |r| <= ln2/2 + 1e-16.  r
+// is formed in two steps (Cody and Waite): ln2_hi carries 32 significant
+// bits, so n ln2_hi is exact for |n| < 2^21 and x - n ln2_hi is exact
+// (Sterbenz); ln2_lo = ln2 - ln2_hi rounded, leaving an error below
+// 2^-53 |n| 2^-32 ln2 in r.  exp(r) is Taylor's polynomial of degree 13,
+// whose truncation error r^14 / 14! < 4.2e-18 is below 0.04 ulp of
+// exp(r) >= 0.7; it is evaluated in Estrin's scheme (pairs, then powers
+// r^2, r^4, r^8), whose rounding errors stay below about 0.6 ulp since
+// every partial sum is dominated by its leading 1 + r.  The scaling by
+// 2^n is made in two factors 2^(n/2) 2^(n - n/2), each a normal power of
+// two formed from its exponent bits, so that results down to the
+// subnormal range (x >= -745.2) are rounded once and none overflows
+// early.  x is first clamped to [-745.2, 709.7] (below, exp is 0 after
+// rounding; above, it is not needed here: the callers' exponents stay
+// below 60).  A NaN x gives NaN.  Measured error against mpmath below
+// 1 ulp (tests/unit/bivariate_rational_test.cpp).
+//
+// Bits: every step is an IEEE operation lane by lane (+, -, *, compare,
+// integer add and shift), with no fused multiply-add (contraction is off
+// in this project) and no reduction across lanes, so the result of a lane
+// depends only on its own x: the same doubles whether the compiler lowers
+// the 4-lane vectors to AVX, to two SSE2 halves or to scalar code, and on
+// every target with IEEE doubles.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace kzrv::lanes {
+
+typedef double f64x4 __attribute__((vector_size(32)));
+typedef std::int64_t i64x4 __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline f64x4 splat(double v) noexcept { return f64x4{v, v, v, v}; }
+
+[[gnu::always_inline]] inline f64x4 load(const double* p) noexcept {
+  f64x4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+[[gnu::always_inline]] inline f64x4 from_bits(i64x4 b) noexcept {
+  f64x4 v;
+  std::memcpy(&v, &b, sizeof v);
+  return v;
+}
+
+[[gnu::always_inline]] inline i64x4 to_bits(f64x4 v) noexcept {
+  i64x4 b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// Lane-wise a where mask, else b: mask is a lane-wise comparison (lanes
+// all ones or all zeros), of whichever 64-bit integer type the compiler
+// gives it.
+template <class Mask>
+[[gnu::always_inline]] inline f64x4 select(Mask mask, f64x4 a, f64x4 b) noexcept {
+  const i64x4 m = reinterpret_cast<i64x4>(mask);
+  return from_bits((to_bits(a) & m) | (to_bits(b) & ~m));
+}
+
+[[gnu::always_inline]] inline f64x4 exp(f64x4 x) noexcept {
+  constexpr double shifter = 6755399441055744.0;  // 1.5 2^52
+  constexpr double log2e = 1.4426950408889634;
+  constexpr double ln2_hi = 0.6931471803691238;   // 0x3fe62e42fee00000
+  constexpr double ln2_lo = 1.9082149292705877e-10;
+  constexpr double c2 = 0.5, c3 = 0.16666666666666666, c4 = 0.041666666666666664;
+  constexpr double c5 = 0.008333333333333333, c6 = 0.001388888888888889;
+  constexpr double c7 = 0.0001984126984126984, c8 = 2.48015873015873e-05;
+  constexpr double c9 = 2.7557319223985893e-06, c10 = 2.755731922398589e-07;
+  constexpr double c11 = 2.505210838544172e-08, c12 = 2.08767569878681e-09;
+  constexpr double c13 = 1.6059043836821613e-10;
+
+  // Clamp, a NaN kept (it fails both comparisons).
+  x = select(x < splat(-745.2), splat(-745.2), x);
+  x = select(x > splat(709.7), splat(709.7), x);
+  const f64x4 t = x * log2e + shifter;
+  const f64x4 nd = t - shifter;
+  const f64x4 r = (x - nd * ln2_hi) - nd * ln2_lo;
+  const i64x4 n = to_bits(t) - to_bits(splat(shifter));
+
+  const f64x4 r2 = r * r;
+  const f64x4 r4 = r2 * r2;
+  const f64x4 r8 = r4 * r4;
+  const f64x4 p01 = 1.0 + r, p23 = c2 + c3 * r, p45 = c4 + c5 * r, p67 = c6 + c7 * r;
+  const f64x4 p89 = c8 + c9 * r, p1011 = c10 + c11 * r, p1213 = c12 + c13 * r;
+  const f64x4 q0 = p01 + p23 * r2, q1 = p45 + p67 * r2, q2 = p89 + p1011 * r2;
+  const f64x4 s0 = q0 + q1 * r4, s1 = q2 + p1213 * r4;
+  const f64x4 p = s0 + s1 * r8;
+
+  const i64x4 n1 = n >> 1, n2 = n - n1;
+  return p * from_bits((n1 + 1023) << 52) * from_bits((n2 + 1023) << 52);
+}
+
+// exp of one double by the same steps (lane 0).
+[[gnu::always_inline]] inline double exp(double x) noexcept { return exp(splat(x))[0]; }
+
+}  // namespace kzrv::lanes
