@@ -139,8 +139,8 @@ int main(int argc, char** argv) {
   // steps of 1/8 and r in steps of 1/200 with points near -1.
   const double bands[] = {2, 4, 6, 8, 10, 12, 16, 24, 48, 1e300};
   std::vector<double> rs;
-  for (int i = 1; i < 200; ++i) rs.push_back(-i / 200.0);
-  for (double e : {1e-3, 1e-4, 1e-6, 1e-8, 1e-10, 1e-12}) rs.push_back(-1.0 + e);
+  for (int i = 1; i < 200; ++i) rs.push_back(-i / 200.0), rs.push_back(i / 200.0);
+  for (double e : {1e-3, 1e-4, 1e-6, 1e-8, 1e-10, 1e-12}) rs.push_back(-1.0 + e), rs.push_back(1.0 - e);
   // per thread: 10 bands x (err, h, k, r), the tail form then the arcsine form
   std::vector<std::array<double, 80>> per(nt);
   auto tails = [&](int t) {
@@ -179,8 +179,8 @@ int main(int argc, char** argv) {
         const double* o = out.data() + 40 * form + 4 * b;
         if (o[0] > rel[b]) rel[b] = o[0], at[b][0] = o[1], at[b][1] = o[2], at[b][2] = o[3];
       }
-    std::printf("%s: worst relative error by reach rho (h, k step 1/8, r = -0.005 .. -0.995 step 1/200, "
-                "-1 + 1e-3 .. 1e-12)\n", form == 0 ? "tail form" : "arcsine form (20 points), |r| < 0.95");
+    std::printf("%s: worst relative error by reach rho (h, k step 1/8, |r| = 0.005 .. 0.995 step 1/200, "
+                "1 - |r| = 1e-3 .. 1e-12, both signs)\n", form == 0 ? "tail form" : "arcsine form (20 points), |r| < 0.95");
     double lo = 0;
     for (int b = 0; b < 10; ++b) {
       std::printf("  rho in [%g, %g): %.3g at (%g, %g, %g)\n", lo, bands[b], rel[b], at[b][0], at[b][1],

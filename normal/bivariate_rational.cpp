@@ -203,12 +203,13 @@ inline Tail tail(double h, double k, double r) noexcept {
 [[gnu::always_inline]] inline double finite(double h, double k, double r, double qh) noexcept {
   if (std::isnan(r)) return 0.0;
   if (std::isnan(h) || std::isnan(k)) return h + k;
+  if (qh != qh) qh = upper_tail(h);
+  if (r == 0.0) return qh * upper_tail(k);  // the integral vanishes
   const double ar = std::fabs(r);
-  if (r < 0.0 && ar < 1.0 && h + k > 0.0) {
+  if (ar < 1.0 && h + k > 0.0) {
     const Tail t = tail(h, k, r);
     if (t.reach >= rational_laguerre_from) return from_minus_one(t);
   }
-  if (qh != qh) qh = upper_tail(h);
   if (ar < rational_arcsine_below) return arcsine(h, k, r, qh, ar);
   return high_correlation(h, k, r, qh);
 }
@@ -260,6 +261,11 @@ double rational_tail(double h, double k, double r, double* reach) noexcept {
   const Tail t = tail(h, k, r);
   if (reach != nullptr) *reach = t.reach;
   return from_minus_one(t);
+}
+
+double bivariate_rational_base(double h, double k, double r) noexcept {
+  if (std::isinf(h) || std::isinf(k)) return bivariate::infinite_limit(h, k, upper_tail);
+  return bivariate::unless_overflowed(finite_base(h, k, r, std::nan("")), h, k, upper_tail);
 }
 
 }  // namespace detail

@@ -38,6 +38,10 @@ namespace detail {
 double rational_arcsine_integral(int points, double h, double k, double r) noexcept;
 double rational_tail(double h, double k, double r, double* reach) noexcept;
 
+// bivariate_rational by the code for the base of the architecture, never
+// the AVX2 code: the two must agree bit for bit.
+double bivariate_rational_base(double h, double k, double r) noexcept;
+
 }  // namespace detail
 
 }  // namespace kzrv

@@ -8,9 +8,11 @@
 // (Sterbenz); ln2_lo = ln2 - ln2_hi rounded, leaving an error below
 // 2^-53 |n| 2^-32 ln2 in r.  exp(r) is Taylor's polynomial of degree 13,
 // whose truncation error r^14 / 14! < 4.2e-18 is below 0.04 ulp of
-// exp(r) >= 0.7; it is evaluated in Estrin's scheme (pairs, then powers
-// r^2, r^4, r^8), whose rounding errors stay below about 0.6 ulp since
-// every partial sum is dominated by its leading 1 + r.  The scaling by
+// exp(r) >= 0.7; it is formed as 1 + (r + r^2 E(r)) with E in Estrin's
+// scheme (pairs, then the powers r^2, r^4, r^8): r^2 E(r) <= 0.07 carries
+// a relative error of a few eps, r + r^2 E(r) one rounding of a number
+// below 0.42, and the final addition one rounding, under 0.9 ulp in all
+// (measured: 1 ulp or less against mpmath).  The scaling by
 // 2^n is made in two factors 2^(n/2) 2^(n - n/2), each a normal power of
 // two formed from its exponent bits, so that results down to the
 // subnormal range (x >= -745.2) are rounded once and none overflows
@@ -84,14 +86,15 @@ template <class Mask>
   const f64x4 r = (x - nd * ln2_hi) - nd * ln2_lo;
   const i64x4 n = to_bits(t) - to_bits(splat(shifter));
 
+  // exp(r) = 1 + (r + r^2 E(r)), E(r) = c2 + c3 r + ... + c13 r^11 by
+  // Estrin's scheme: the last two additions carry the rounding that counts.
   const f64x4 r2 = r * r;
   const f64x4 r4 = r2 * r2;
   const f64x4 r8 = r4 * r4;
-  const f64x4 p01 = 1.0 + r, p23 = c2 + c3 * r, p45 = c4 + c5 * r, p67 = c6 + c7 * r;
-  const f64x4 p89 = c8 + c9 * r, p1011 = c10 + c11 * r, p1213 = c12 + c13 * r;
-  const f64x4 q0 = p01 + p23 * r2, q1 = p45 + p67 * r2, q2 = p89 + p1011 * r2;
-  const f64x4 s0 = q0 + q1 * r4, s1 = q2 + p1213 * r4;
-  const f64x4 p = s0 + s1 * r8;
+  const f64x4 e01 = c2 + c3 * r, e23 = c4 + c5 * r, e45 = c6 + c7 * r, e67 = c8 + c9 * r;
+  const f64x4 e89 = c10 + c11 * r, e1011 = c12 + c13 * r;
+  const f64x4 f0 = e01 + e23 * r2, f1 = e45 + e67 * r2, f2 = e89 + e1011 * r2;
+  const f64x4 p = 1.0 + (r + r2 * ((f0 + f1 * r4) + f2 * r8));
 
   const i64x4 n1 = n >> 1, n2 = n - n1;
   return p * from_bits((n1 + 1023) << 52) * from_bits((n2 + 1023) << 52);
