@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < 200; ++i) rs.push_back(-i / 200.0), rs.push_back(i / 200.0);
   for (double e : {1e-3, 1e-4, 1e-6, 1e-8, 1e-10, 1e-12}) rs.push_back(-1.0 + e), rs.push_back(1.0 - e);
   // per thread: 10 bands x (err, h, k, r), the tail form then the arcsine form
-  std::vector<std::array<double, 80>> per(nt);
+  std::vector<std::array<double, 100>> per(nt);  // and 80 + band: the tail form's worst absolute error
   auto tails = [&](int t) {
     auto& out = per[static_cast<std::size_t>(t)];
     out.fill(0.0);
@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
           int b = 0;
           while (reach >= bands[b]) ++b;
           if (e > out[4 * b]) out[4 * b] = e, out[4 * b + 1] = h, out[4 * b + 2] = k, out[4 * b + 3] = r;
+          out[80 + b] = std::fmax(out[80 + b], static_cast<double>(fabsl(v - ref)));
           if (std::fabs(r) < kzrv::rational_arcsine_below) {
             const double va = kzrv::detail::rational_arcsine_integral(20, h, k, r) +
                               0.5 * std::erfc(h / std::sqrt(2.0)) * 0.5 * std::erfc(k / std::sqrt(2.0));
@@ -183,8 +184,11 @@ int main(int argc, char** argv) {
                 "1 - |r| = 1e-3 .. 1e-12, both signs)\n", form == 0 ? "tail form" : "arcsine form (20 points), |r| < 0.95");
     double lo = 0;
     for (int b = 0; b < 10; ++b) {
-      std::printf("  rho in [%g, %g): %.3g at (%g, %g, %g)\n", lo, bands[b], rel[b], at[b][0], at[b][1],
-                  at[b][2]);
+      double abs_err = 0;
+      for (const auto& out : per) abs_err = std::fmax(abs_err, out[80 + b]);
+      std::printf("  rho in [%g, %g): %.3g at (%g, %g, %g)", lo, bands[b], rel[b], at[b][0], at[b][1], at[b][2]);
+      if (form == 0) std::printf("  (worst absolute error %.3g)", abs_err);
+      std::printf("\n");
       lo = bands[b];
     }
   }

@@ -130,17 +130,27 @@ template <int N>
 
 // The tail form's parameters at r < 0, h + k > 0.
 struct Tail {
-  double lambda, w0, t0, e0, g2, reach;
+  double lambda, w0, t0, e0, g2;
 };
+
+// The reach rho = lambda w0 / 2 = (beta (1 - r)^2 - gamma (1 + r)^2) /
+// (2 (1 - r) (1 + r)) at least rational_laguerre_from, |r| < 1, decided
+// without a division.
+inline bool reaches(double h, double k, double r) noexcept {
+  const double s = h + k, d = h - k;
+  const double opr = 1.0 + r, omr = 1.0 - r;
+  return (s * s * (omr * omr) - d * d * (opr * opr)) * 0.125 >=
+         rational_laguerre_from * (opr * omr);
+}
 
 inline Tail tail(double h, double k, double r) noexcept {
   const double s = h + k, d = h - k;
   const double beta = s * s * 0.25, gamma = d * d * 0.25;
   const double opr = 1.0 + r, omr = 1.0 - r;
-  const double w0 = omr / opr;
-  const double lambda = beta - gamma / (w0 * w0);
-  return Tail{lambda, w0, 1.0 / opr, -beta / opr - gamma / omr, 2.0 * gamma / (w0 * w0),
-              0.5 * lambda * w0};
+  const double io = 1.0 / opr, im = 1.0 / omr;
+  const double iw = opr * im;  // 1 / w0
+  return Tail{beta - gamma * (iw * iw), omr * io, io, -beta * io - gamma * im,
+              2.0 * gamma * (iw * iw)};
 }
 
 [[gnu::always_inline]] inline double from_minus_one(const Tail& t) noexcept {
@@ -185,10 +195,14 @@ inline Tail tail(double h, double k, double r) noexcept {
       const f64x4 xm = a * lanes::load(legendre20_z + i);
       const f64x4 xs = xm * xm;
       const f64x4 rs = sqrt4(1.0 - xs);
-      const f64x4 q = -(bs / xs + hk) * 0.5;
       const f64x4 opr = 1.0 + rs;
-      const f64x4 e = lanes::exp(q) *
-                      (lanes::exp(-hk * xs / (2.0 * opr * opr)) / rs - (1.0 + c * xs * (1.0 + d * xs)));
+      const f64x4 oo = opr * opr;
+      // One division: D = 1 / (xs rs (1 + rs)^2) gives 1 / xs, 1 / rs and
+      // 1 / (1 + rs)^2.
+      const f64x4 dd = 1.0 / (xs * rs * oo);
+      const f64x4 q = -(bs * (rs * oo * dd) + hk) * 0.5;
+      const f64x4 e = lanes::exp(q) * (lanes::exp(-0.5 * hk * (xs * xs * rs * dd)) * (xs * oo * dd) -
+                                       (1.0 + c * xs * (1.0 + d * xs)));
       acc = acc + lanes::load(legendre20_w + i) * lanes::select(q > cut, e, lanes::splat(0.0));
     }
     t = t + a * sum_lanes(acc);
@@ -203,13 +217,10 @@ inline Tail tail(double h, double k, double r) noexcept {
 [[gnu::always_inline]] inline double finite(double h, double k, double r, double qh) noexcept {
   if (std::isnan(r)) return 0.0;
   if (std::isnan(h) || std::isnan(k)) return h + k;
+  const double ar = std::fabs(r);
+  if (ar < 1.0 && h + k > 0.0 && r != 0.0 && reaches(h, k, r)) return from_minus_one(tail(h, k, r));
   if (qh != qh) qh = upper_tail(h);
   if (r == 0.0) return qh * upper_tail(k);  // the integral vanishes
-  const double ar = std::fabs(r);
-  if (ar < 1.0 && h + k > 0.0) {
-    const Tail t = tail(h, k, r);
-    if (t.reach >= rational_laguerre_from) return from_minus_one(t);
-  }
   if (ar < rational_arcsine_below) return arcsine(h, k, r, qh, ar);
   return high_correlation(h, k, r, qh);
 }
@@ -259,8 +270,12 @@ double rational_arcsine_integral(int points, double h, double k, double r) noexc
 
 double rational_tail(double h, double k, double r, double* reach) noexcept {
   const Tail t = tail(h, k, r);
-  if (reach != nullptr) *reach = t.reach;
+  if (reach != nullptr) *reach = 0.5 * t.lambda * t.w0;
   return from_minus_one(t);
+}
+
+bool rational_tail_taken(double h, double k, double r) noexcept {
+  return std::fabs(r) < 1.0 && h + k > 0.0 && r != 0.0 && reaches(h, k, r);
 }
 
 double bivariate_rational_base(double h, double k, double r) noexcept {

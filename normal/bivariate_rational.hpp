@@ -37,6 +37,8 @@ namespace detail {
 // to *reach when not null), for |r| < 1, r < 0, h + k > 0.
 double rational_arcsine_integral(int points, double h, double k, double r) noexcept;
 double rational_tail(double h, double k, double r, double* reach) noexcept;
+// Whether bivariate_rational takes the tail form at (h, k, r).
+bool rational_tail_taken(double h, double k, double r) noexcept;
 
 // bivariate_rational by the code for the base of the architecture, never
 // the AVX2 code: the two must agree bit for bit.

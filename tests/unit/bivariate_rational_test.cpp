@@ -48,13 +48,7 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 // P(X > z) as the routine forms it.
 double upper_tail(double z) { return 0.5 * std::erfc(z * 0.7071067811865476); }
 
-// The tail form is taken: |r| < 1, h + k > 0 and its reach at least the switch.
-bool tail_form(double h, double k, double r) {
-  if (!(std::fabs(r) < 1.0 && h + k > 0.0)) return false;
-  double reach;
-  kzrv::detail::rational_tail(h, k, r, &reach);
-  return reach >= kzrv::rational_laguerre_from;
-}
+bool tail_form(double h, double k, double r) { return kzrv::detail::rational_tail_taken(h, k, r); }
 
 const char* regime(const Row& row) {
   const double a = std::fabs(row.r);
