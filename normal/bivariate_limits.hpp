@@ -1,5 +1,7 @@
 // Infinite and overflowing limits of the bivariate upper probability
-// L(h, k, r) = P(X > h, Y > k), shared by both bivariate methods.
+// L(h, k, r) = P(X > h, Y > k), shared by the bivariate methods, each
+// with its own univariate tail P(X > z) (phid(-z) for bvn and bvnd, erfc
+// for bivariate_rational).
 //
 // An infinite limit gives the limit value directly: +inf for either limit
 // leaves no mass (0), -inf drops that variable (Phi(-k), Phi(-h), or 1 for

@@ -1,7 +1,7 @@
 // L(h, k, r) = P(X > h, Y > k), X and Y standard normal with correlation
 // r, with no sine, arcsine or libm exponential: the refined model's routine.
 //
-// The arcsine form, |r| < 0.95 (and r < 0 outside the tail form below):
+// The arcsine form, |r| < 0.95 (where the tail form below is not taken):
 //   L = Q(h) Q(k) + 1/(2 pi) int_0^asin(r) exp(-(h^2 + k^2 - 2 h k sin t) / (2 cos^2 t)) dt,
 // Q(z) = P(X > z) = erfc(z / sqrt 2) / 2.  With t = 2 atan(u),
 // sin t = 2u / (1 + u^2), cos t = (1 - u^2) / (1 + u^2), the integrand is
@@ -12,13 +12,15 @@
 // integrated by Gauss-Legendre on [0, U] with 4, 8, 12, 16 or 20 points as
 // |r| grows (rational_rule_below).  One division per node: with
 // D = 1 / ((1 + u^2)(1 - u^2)^2), E = -(1 + u^2)^2 (...) D and
-// 1 / (1 + u^2) = (1 - u^2)^2 D.
+// 1 / (1 + u^2) = (1 - u^2)^2 D.  At r = 0 the integral vanishes and L is
+// the product Q(h) Q(k) itself.
 //
-// The tail form, r < 0 and h + k > 0 (there L(h, k, -1) = 0): Plackett's
+// The tail form, |r| < 1 and h + k > 0 (there L(h, k, -1) = 0): Plackett's
 // identity from r = -1, L = int_-1^r phi2(h, k; s) ds, has a positive
 // integrand, so no digit is lost to the cancellation of Q(h) Q(k) against
-// the integral when L is far below Q(h) Q(k).  With
-// beta = (h + k)^2 / 4, gamma = (h - k)^2 / 4 and t = 1 / (1 + s),
+// the integral when L is far below Q(h) Q(k) at r < 0, nor to a steep
+// integrand at r > 0.  With beta = (h + k)^2 / 4, gamma = (h - k)^2 / 4 and
+// t = 1 / (1 + s),
 //   phi2 ds = exp(-beta t - gamma t / (2t - 1)) / (2 pi t sqrt(2t - 1)) dt,
 // t from t0 = 1 / (1 + r) to infinity.  Put t = t0 + tau, w0 = 2 t0 - 1 =
 // (1 - r) / (1 + r), w = w0 + 2 tau and lambda = beta - gamma / w0^2 (the
@@ -28,34 +30,51 @@
 //   E0 = -beta / (1 + r) - gamma / (1 - r)   (the exponent at s = r),
 // and Gauss-Laguerre with 16 points in y = lambda tau integrates it.  The
 // rest of the integrand is analytic up to w = 0, at distance
-// rho = lambda w0 / 2 in y, so the rule converges fast once rho is large;
-// the form is taken where rho >= rational_laguerre_from, any |r| < 1.
+// rho = lambda w0 / 2 in y (the reach), so the rule converges fast once
+// rho is large; the form is taken where rho >= rational_laguerre_from.
 // rho >= h k / 2 at r <= 0, so large cancellation factors Q(h) Q(k) / L
-// (which grow like exp(|r| h k)) are all met there.
+// (which grow like exp(|r| h k)) are all met there.  Its relative error is
+// about |E0| eps beyond that of the rule, the rounding of the exponent.
 //
 // 0.95 <= |r| < 1 otherwise: the expansion about perfect correlation of
 // bvnd.cpp, for r < 0 reflected to k' = -k, its remainder integrated by
 // the 20-point rule on [0, a], a^2 = 1 - r^2.  (1 - sqrt(1 - x^2) is
-// formed as x^2 / (1 + sqrt(1 - x^2)), without cancellation.)  Each of the
-// three parts is dropped when its exponent is -100 or less.
+// formed as x^2 / (1 + sqrt(1 - x^2)), without cancellation, and one
+// division per node gives 1 / x^2, 1 / sqrt(1 - x^2) and
+// 1 / (1 + sqrt(1 - x^2))^2.)  Each of the three parts is dropped when its
+// exponent is -100 or less.
 // |r| >= 1: Q(max(h, k)) for r > 0, max(0, Q(h) - Q(-k)) for r < 0.
 //
-// Error (bench/rational_switches.cpp, the worst over h, k on [-8, 8] in
-// steps of 1/16 and |r| in steps of 1/1024, against a converged
-// long-double quadrature): the rules of 4, 8, 12, 16, 20 points hold the
-// integral to 5e-17 below |r| = 0.085, 0.47, 0.73, 0.86, and 20 points to
-// 1.3e-16 below 0.95.  Against mpmath (tests/unit/bivariate_rational_test
-// and bench/rational_accuracy.cpp over 10^6 random points): absolute error
-// below 3e-16 in every regime, relative error below 1e-14 where the tail
-// form is taken and at r > 0 below 0.95, which includes the deep tails.
+// Error, measured by bench/rational_switches.cpp (the worst over h, k on
+// [-8, 8] in steps of 1/16 and |r| in steps of 1/1024, against a
+// converged long-double quadrature): the rules of 4, 8, 12 and 16 points
+// hold the integral to 6.2e-17, 3.6e-17, 3.7e-17 and 5.3e-17 up to their
+// switches 0.085, 0.47, 0.73 and 0.86, and 20 points to 9.9e-17 up to 0.95
+// (each rule first exceeds 1e-16 at 0.089, 0.49, 0.77, 0.89 and 0.95).
+// The tail form's relative error (h, k in steps of 1/8, both signs of r):
+// 1.6e-13 at reach 8 to 10, 1.3e-14 from 10 to 24, 2.4e-14 to 48, and
+// 1.9e-13 beyond, where |E0| reaches several hundred; its values there lie
+// below 1e-8, with absolute errors below 2e-22.  Against mpmath
+// (tests/unit/bivariate_rational_test.cpp): absolute error below 2.3e-16 in
+// every regime; relative error below 1e-13 where the tail form is taken
+// and below 1e-12 at 0 < r < 0.95 in the arcsine form (5e-13 where its
+// integrand steepens just below the tail form's reach).  Over 10^6 random
+// points (h, k on [-3, 3], bench/rational_accuracy.cpp against a
+// long-double reference checked against mpmath): 2.65e-16, bvnd 3.0e-16.
+// Where a small value is a difference of larger terms (r < 0 below the
+// tail form's reach, |r| >= 0.95) the error is absolute only.
 //
 // Bits: the nodes are processed four at a time in fixed lanes
 // (exp_lanes.hpp), each lane's operations are IEEE operations on its own
 // node, and the lanes are summed in one fixed order ((l0 + l1) + (l2 +
 // l3)) after the node loop: the result does not depend on whether the
-// compiler lowers the lanes to AVX, SSE2 or scalar code.  No fused
-// multiply-add (contraction is off), no fast-math; erfc and sqrt are the
-// only library calls (sqrt is correctly rounded everywhere).
+// compiler lowers the lanes to AVX, SSE2 or scalar code.  The code is
+// compiled twice on x86, for AVX2 and for the base of the architecture
+// (SSE2), and chosen at run time by __builtin_cpu_supports; the test and
+// the fuzz target check both give the same bits.  No fused multiply-add
+// (contraction is off, and the AVX2 code does not enable FMA), no
+// fast-math; erfc and sqrt are the only library calls (sqrt is correctly
+// rounded everywhere; erfc is the platform's, as in upper_partials).
 //
 // A correlation that is not a number gives 0; a NaN limit gives NaN.
 // Infinite limits, and finite ones so far out that the formulas overflow

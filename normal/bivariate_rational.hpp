@@ -14,8 +14,8 @@ double bivariate_rational(double h, double k, double r) noexcept;
 // it on the expansion about perfect correlation.
 inline constexpr double rational_rule_below[4] = {0.085, 0.47, 0.73, 0.86};
 inline constexpr double rational_arcsine_below = 0.95;
-// At r < 0 and h + k > 0 the form from r = -1 (Gauss-Laguerre) when its
-// reach rho = lambda w0 / 2 (bivariate_rational.cpp) is at least this.
+// At |r| < 1 and h + k > 0 the tail form from r = -1 (Gauss-Laguerre) when
+// its reach rho = lambda w0 / 2 (bivariate_rational.cpp) is at least this.
 inline constexpr double rational_laguerre_from = 10.0;
 
 // A first limit h with P(X > h), for many calls with the same h.
