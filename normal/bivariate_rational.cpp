@@ -110,16 +110,23 @@ inline double upper_tail(double z) noexcept { return 0.5 * std::erfc(z * inv_sqr
 template <int N>
 [[gnu::always_inline]] inline double arcsine_sum(const double* z, const double* w, double U,
                                                  double hs, double hk2) noexcept {
-  f64x4 acc = lanes::splat(0.0);
-  for (int i = 0; i < N; i += 4) {
-    const f64x4 u = U * lanes::load(z + i);
+  // In stages over all the nodes (exponents, then exponentials, then the
+  // sum in node order), so that the exponentials, independent of each
+  // other, run side by side.
+  constexpr int V = N / 4;
+  f64x4 e[V], g[V];
+  for (int j = 0; j < V; ++j) {
+    const f64x4 u = U * lanes::load(z + 4 * j);
     const f64x4 p = 1.0 + u * u;
     const f64x4 m = (1.0 - u) * (1.0 + u);
     const f64x4 mm = m * m;
     const f64x4 d = 1.0 / (p * mm);
-    const f64x4 e = -(p * p) * (hs * p - hk2 * u) * d;
-    acc = acc + lanes::load(w + i) * (lanes::exp(e) * (mm * d));
+    e[j] = -(p * p) * (hs * p - hk2 * u) * d;
+    g[j] = mm * d;
   }
+  for (int j = 0; j < V; ++j) e[j] = lanes::exp(e[j]);
+  f64x4 acc = lanes::splat(0.0);
+  for (int j = 0; j < V; ++j) acc = acc + lanes::load(w + 4 * j) * (e[j] * g[j]);
   return sum_lanes(acc);
 }
 
@@ -174,13 +181,16 @@ inline Tail tail(double h, double k, double r) noexcept {
 
 [[gnu::always_inline]] inline double from_minus_one(const Tail& t) noexcept {
   const double il = 1.0 / t.lambda;
-  f64x4 acc = lanes::splat(0.0);
-  for (int i = 0; i < 16; i += 4) {
-    const f64x4 tau = il * lanes::load(laguerre16_y + i);
+  f64x4 e[4], g[4];
+  for (int j = 0; j < 4; ++j) {
+    const f64x4 tau = il * lanes::load(laguerre16_y + 4 * j);
     const f64x4 w = t.w0 + 2.0 * tau;
-    const f64x4 e = t.e0 - t.g2 * tau * tau / w;
-    acc = acc + lanes::load(laguerre16_w + i) * (lanes::exp(e) / ((t.t0 + tau) * sqrt4(w)));
+    e[j] = t.e0 - t.g2 * tau * tau / w;
+    g[j] = (t.t0 + tau) * sqrt4(w);
   }
+  for (int j = 0; j < 4; ++j) e[j] = lanes::exp(e[j]);
+  f64x4 acc = lanes::splat(0.0);
+  for (int j = 0; j < 4; ++j) acc = acc + lanes::load(laguerre16_w + 4 * j) * (e[j] / g[j]);
   return il * inv_2pi * sum_lanes(acc);
 }
 
@@ -209,21 +219,35 @@ inline Tail tail(double h, double k, double r) noexcept {
       t = t - sqrt_2pi * lanes::exp(-hk * 0.5) * upper_tail(b / a) * b *
                   (1.0 - c * bs * (1.0 - d * bs / 5.0) / 3.0);
     }
-    f64x4 acc = lanes::splat(0.0);
-    for (int i = 0; i < 20; i += 4) {
-      const f64x4 xm = a * lanes::load(legendre20_z + i);
+    // In stages, as in arcsine_sum.  A node whose exponent is at or
+    // below the cut is dropped; it is computed at exponent 0 instead, so
+    // that no product of tiny numbers falls into the subnormal range
+    // (slow on every processor).
+    f64x4 q[5], z[5], g[5], pz[5];
+    decltype(q[0] > cut) kept[5];
+    for (int j = 0; j < 5; ++j) {
+      const f64x4 xm = a * lanes::load(legendre20_z + 4 * j);
       const f64x4 xs = xm * xm;
       const f64x4 rs = sqrt4(1.0 - xs);
-      const f64x4 opr = 1.0 + rs;
-      const f64x4 oo = opr * opr;
+      const f64x4 oo = (1.0 + rs) * (1.0 + rs);
       // One division: D = 1 / (xs rs (1 + rs)^2) gives 1 / xs, 1 / rs and
       // 1 / (1 + rs)^2.
       const f64x4 dd = 1.0 / (xs * rs * oo);
-      const f64x4 q = -(bs * (rs * oo * dd) + hk) * 0.5;
-      const f64x4 e = lanes::exp(q) * (lanes::exp(-0.5 * hk * (xs * xs * rs * dd)) * (xs * oo * dd) -
-                                       (1.0 + c * xs * (1.0 + d * xs)));
-      acc = acc + lanes::load(legendre20_w + i) * lanes::select(q > cut, e, lanes::splat(0.0));
+      const f64x4 qj = -(bs * (rs * oo * dd) + hk) * 0.5;
+      kept[j] = qj > cut;
+      q[j] = lanes::select(kept[j], qj, lanes::splat(0.0));
+      z[j] = -0.5 * hk * (xs * xs * rs * dd);
+      g[j] = xs * oo * dd;
+      pz[j] = 1.0 + c * xs * (1.0 + d * xs);
     }
+    for (int j = 0; j < 5; ++j) {
+      q[j] = lanes::exp(q[j]);
+      z[j] = lanes::exp(z[j]);
+    }
+    f64x4 acc = lanes::splat(0.0);
+    for (int j = 0; j < 5; ++j)
+      acc = acc + lanes::load(legendre20_w + 4 * j) *
+                      lanes::select(kept[j], q[j] * (z[j] * g[j] - pz[j]), lanes::splat(0.0));
     t = t + a * sum_lanes(acc);
     bcorr = -t * inv_2pi;
   }

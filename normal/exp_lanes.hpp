@@ -14,12 +14,14 @@
 // below 0.42, and the final addition one rounding, under 0.9 ulp in all
 // (measured: 1 ulp or less against mpmath).  The scaling by
 // 2^n is made in two factors 2^(n/2) 2^(n - n/2), each a normal power of
-// two formed from its exponent bits, so that results down to the
-// subnormal range (x >= -745.2) are rounded once and none overflows
-// early.  x is first clamped to [-745.2, 709.7] (below, exp is 0 after
-// rounding; above, it is not needed here: the callers' exponents stay
-// below 60).  A NaN x gives NaN.  Measured error against mpmath below
-// 1 ulp (tests/unit/bivariate_rational_test.cpp).
+// two formed from its exponent bits.  Results below the normal range are
+// flushed to 0: exp(x) = 0 for x < -708.39 (exp(-708.39) ~ 2.2e-308),
+// where the callers' terms are far below any sum they enter; subnormal
+// operands and results, which cost the processor a hundred cycles each,
+// never occur.  x is also clamped at 709.7 (above, exp is not needed
+// here: the callers' exponents stay below 60).  A NaN x gives NaN.
+// Measured error against mpmath within 1 ulp
+// (tests/unit/bivariate_rational_test.cpp).
 //
 // Bits: every step is an IEEE operation lane by lane (+, -, *, compare,
 // integer add and shift), with no fused multiply-add (contraction is off
@@ -78,8 +80,10 @@ template <class Mask>
   constexpr double c11 = 2.505210838544172e-08, c12 = 2.08767569878681e-09;
   constexpr double c13 = 1.6059043836821613e-10;
 
-  // Clamp, a NaN kept (it fails both comparisons).
-  x = select(x < splat(-745.2), splat(-745.2), x);
+  // Clamp, a NaN kept (it fails both comparisons); below the normal
+  // range the result is flushed to 0 at the end.
+  const auto below = x < splat(-708.39);
+  x = select(below, splat(-708.39), x);
   x = select(x > splat(709.7), splat(709.7), x);
   const f64x4 t = x * log2e + shifter;
   const f64x4 nd = t - shifter;
@@ -97,7 +101,7 @@ template <class Mask>
   const f64x4 p = 1.0 + (r + r2 * ((f0 + f1 * r4) + f2 * r8));
 
   const i64x4 n1 = n >> 1, n2 = n - n1;
-  return p * from_bits((n1 + 1023) << 52) * from_bits((n2 + 1023) << 52);
+  return select(below, splat(0.0), p * from_bits((n1 + 1023) << 52) * from_bits((n2 + 1023) << 52));
 }
 
 // exp of one double by the same steps (lane 0).
