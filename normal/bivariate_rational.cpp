@@ -154,7 +154,7 @@ template <int N>
   return f64x4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
 }
 
-// The tail form's parameters at r < 0, h + k > 0.
+// The tail form's parameters, |r| < 1, h + k > 0.
 struct Tail {
   double lambda, w0, t0, e0, g2;
 };
