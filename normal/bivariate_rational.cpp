@@ -270,7 +270,9 @@ inline Tail tail(double h, double k, double r) noexcept {
 
 // The same code twice, for AVX2 and for the base of the architecture: the
 // lanes give the same doubles on both (exp_lanes.hpp), the AVX2 code only
-// makes them faster.
+// makes them faster.  (Called before the runtime's CPU detection has run,
+// from a constructor of another library, __builtin_cpu_supports reports
+// no AVX2 and the base code runs: the same bits.)
 #if defined(__x86_64__) || defined(__i386__)
 [[gnu::target("avx2")]] double finite_avx2(double h, double k, double r, double qh) noexcept {
   return finite(h, k, r, qh);
