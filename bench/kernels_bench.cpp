@@ -5,6 +5,7 @@
 #include "normal/bvn.hpp"
 #include "normal/phid.hpp"
 #include "normal/bvnd.hpp"
+#include "normal/bivariate_rational.hpp"
 #include "normal/tvnd.hpp"
 
 namespace kzrv_bench {
@@ -39,7 +40,7 @@ void bivariate_regime(const std::string& name, double lo, double hi, int sign,
     double s = 0.0;
     for (const Triple& x : *t) s += kernel(x.h, x.k, x.r);
     return s;
-  }, c);
+  }, c->total() > 0 ? c : nullptr);
 }
 
 }  // namespace
@@ -63,6 +64,34 @@ void register_kernels() {
   bivariate_regime("bvnd/arcsine_20", s12, s20, 0, 23, bvnd, kzrv_trace::bvnd);
   bivariate_regime("bvnd/high_r_pos", s20, 1.0, 1, 24, bvnd, kzrv_trace::bvnd);
   bivariate_regime("bvnd/high_r_neg", s20, 1.0, -1, 25, bvnd, kzrv_trace::bvnd);
+
+  // The rational arcsine method per regime (no floor: it calls no traced
+  // function but erfc), and both methods on the same 10^6 random points,
+  // h, k uniform on [-3, 3], r uniform on [-1, 1].
+  auto rational = [](double h, double k, double r) { return kzrv::bivariate_rational(h, k, r); };
+  auto untraced = [](double, double, double) {};
+  const double* rb = kzrv::rational_rule_below;
+  bivariate_regime("bivariate_rational/4_points", 0.0, rb[0], 0, 41, rational, untraced);
+  bivariate_regime("bivariate_rational/8_points", rb[0], rb[1], 0, 42, rational, untraced);
+  bivariate_regime("bivariate_rational/12_points", rb[1], rb[2], 0, 43, rational, untraced);
+  bivariate_regime("bivariate_rational/16_points", rb[2], rb[3], 0, 44, rational, untraced);
+  bivariate_regime("bivariate_rational/20_points", rb[3], kzrv::rational_arcsine_below, 0, 45,
+                   rational, untraced);
+  bivariate_regime("bivariate_rational/high_r", kzrv::rational_arcsine_below, 1.0, 0, 46,
+                   rational, untraced);
+  {
+    auto t = std::make_shared<std::vector<Triple>>(triples(1000000, 0.0, 1.0, 0, 47));
+    add("random_1e6/bvnd", t->size(), [t] {
+      double s = 0.0;
+      for (const Triple& x : *t) s += kzrv::bvnd(x.h, x.k, x.r);
+      return s;
+    });
+    add("random_1e6/bivariate_rational", t->size(), [t] {
+      double s = 0.0;
+      for (const Triple& x : *t) s += kzrv::bivariate_rational(x.h, x.k, x.r);
+      return s;
+    });
+  }
 
   // Limits uniform on [-3, 3]; correlations those of party A's (v, a, w)
   // in random valid sets.

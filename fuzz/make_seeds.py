@@ -71,6 +71,18 @@ def main():
     for name, mode, h, k, r in cases:
         write("bivariate", name, bytes([mode]) + real(h) + real(k) + real(r))
 
+    # The rational arcsine method: its switches, the tail form, perfect
+    # correlation nearly reached, the limits' edges.
+    cases = [
+        ("switch_085", 0, 0.3, -0.2, 0.085), ("switch_095", 0, 1.2, 1.2, -0.95),
+        ("tail", 0, 4.0, 5.0, -0.6), ("tail_positive_r", 0, 7.0, 7.5, 0.4),
+        ("near_minus_one", 0, 0.2, 0.3, -0.9999999), ("near_one", 0, 2.0, 2.5, 0.9999999),
+        ("huge_opposite", 0, 1e300, -1e300, -0.5), ("inf_nan", 0, "-inf", "nan", 0.3),
+        ("nan_limit", 0, "nan", 1.0, -0.3), ("large", 0, "37", "-37", 0.96),
+    ]
+    for name, mode, h, k, r in cases:
+        write("rational", name, bytes([mode]) + real(h) + real(k) + real(r))
+
     # Integrator: mode, a, b, tol, degree, coefficients, hostile values.
     def integ(name, mode, a, b, tol_exp, degree, coeffs, hostile=()):
         data = bytes([mode]) + frac(-50, 50, a) + frac(-50, 50, b) + frac(0, 20, tol_exp)

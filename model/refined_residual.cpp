@@ -1,6 +1,8 @@
 // The refined residual r(x) = x - pfn(q) / (pc(q) + pfn(q)), q = pr(x),
-// with the joint probabilities from the refined bivariate method (absolute
-// error about 1e-15 instead of the five-point method's 1e-7), and its
+// with the joint probabilities from the rational arcsine method
+// (bivariate_rational: absolute error below 3e-16 instead of the
+// five-point method's 1e-7, and relative accuracy in the tails, so that a
+// joint probability far below 1 keeps its sign and its digits), and its
 // derivatives in closed form.
 //
 // Each joint probability is L(h, k, rho) of two standardised forms.  For
@@ -36,7 +38,7 @@
 #include <cmath>
 
 #include "model/prepared_residual.hpp"
-#include "normal/bvnd.hpp"
+#include "normal/bivariate_rational.hpp"
 #include "normal/phid.hpp"
 #include "normal/upper_partials.hpp"
 
@@ -116,9 +118,9 @@ inline FormGradient form_gradient(double q, const Params& p, const CaseLayout& c
 }
 
 inline CaseSlope case_slope(double q, const Params& p, const CaseLayout& cl, double s_aw,
-                            const BvndLimit& h) noexcept {
+                            const RationalLimit& h) noexcept {
   const Forms f = forms(q, p, cl, s_aw);
-  const double value = bvnd(h, f.k, f.rho);
+  const double value = bivariate_rational(h, f.k, f.rho);
   const UpperPartials d = upper_partials_kr(h.h, f.k, f.rho);
   return CaseSlope{value, form_gradient(q, p, cl, s_aw, f, d).dq};
 }
@@ -131,7 +133,7 @@ struct CasePartials {
 };
 
 CasePartials case_partials(double q, const Params& p, const CaseLayout& cl, double a,
-                           double s_aw, const BvndLimit& hl, double known) noexcept {
+                           double s_aw, const RationalLimit& hl, double known) noexcept {
   const double h = hl.h;
   const Forms f = forms(q, p, cl, s_aw);
   const UpperPartials d = upper_partials(h, f.k, f.rho);
@@ -140,7 +142,7 @@ CasePartials case_partials(double q, const Params& p, const CaseLayout& cl, doub
   const FormGradient fg = form_gradient(q, p, cl, s_aw, f, d);
   const double g_v = fg.g_v, g_m = fg.g_m, g_c = fg.g_c;
 
-  CasePartials out{known == known ? known : bvnd(hl, f.k, f.rho), fg.dq, {}};
+  CasePartials out{known == known ? known : bivariate_rational(hl, f.k, f.rho), fg.dq, {}};
   double* g = out.d;
   g[q_svva] += g_v * (1.0 - q) * (1.0 - q);
   if (cl.var_u >= 0) g[cl.var_u] += g_v * q * q + g_c * q;
@@ -193,8 +195,8 @@ RefinedResidual::RefinedResidual(const Params& p) noexcept
     : p_(p),
       a_(p.swwa + 1.0 - 2.0 * p.sawa),
       s_aw_(std::sqrt(a_)),
-      h_c_(prepare_bvnd_limit((p.mwa - p.maa) / s_aw_)),
-      h_f_(prepare_bvnd_limit(-h_c_.h)),
+      h_c_(prepare_rational_limit((p.mwa - p.maa) / s_aw_)),
+      h_f_(prepare_rational_limit(-h_c_.h)),
       pa0_(step_pa(p)),
       prior_(pf_prior(p)) {}
 
@@ -209,8 +211,8 @@ RefinedPoint RefinedResidual::without_slope(double x) const noexcept {
   if (!(pr == 0.0)) {
     const Forms c = forms(pr, p_, case_c, s_aw_);
     const Forms f = forms(pr, p_, case_f, s_aw_);
-    const double pc = bvnd(h_c_, c.k, c.rho);
-    const double pfn = bvnd(h_f_, f.k, f.rho);
+    const double pc = bivariate_rational(h_c_, c.k, c.rho);
+    const double pfn = bivariate_rational(h_f_, f.k, f.rho);
     const double pa = pc + pfn;
     return RefinedPoint{x - pfn / pa, pr, pa, nan, pc, pfn};
   }

@@ -6,7 +6,7 @@
 
 #include "model/equilibrium.hpp"
 #include "model/parameters.hpp"
-#include "normal/bvnd.hpp"
+#include "normal/bivariate_rational.hpp"
 
 namespace kzrv {
 
@@ -53,8 +53,8 @@ class RefinedResidual {
   Params p_;
   double a_;     // var(a_A - w_A) = swwa + 1 - 2 sawa
   double s_aw_;  // its square root
-  BvndLimit h_c_;  // (mwa - maa) / s_aw with Phi(-h)
-  BvndLimit h_f_;  // its negative, case f's first limit
+  RationalLimit h_c_;  // (mwa - maa) / s_aw with P(X > h)
+  RationalLimit h_f_;  // its negative, case f's first limit
   double pa0_;   // pa on the branch pr = 0
   double prior_;
 };

@@ -1,5 +1,7 @@
 // Infinite and overflowing limits of the bivariate upper probability
-// L(h, k, r) = P(X > h, Y > k), shared by both bivariate methods.
+// L(h, k, r) = P(X > h, Y > k), shared by the bivariate methods, each
+// with its own univariate tail P(X > z) (phid(-z) for bvn and bvnd, erfc
+// for bivariate_rational).
 //
 // An infinite limit gives the limit value directly: +inf for either limit
 // leaves no mass (0), -inf drops that variable (Phi(-k), Phi(-h), or 1 for
@@ -22,11 +24,19 @@
 
 namespace kzrv::bivariate {
 
-// L(h, k, r) when h or k is infinite, for any r.
-inline double infinite_limit(double h, double k) noexcept {
+// L(h, k, r) when h or k is infinite, for any r, with upper(z) = P(X > z).
+template <class Upper>
+inline double infinite_limit(double h, double k, Upper upper) noexcept {
   if (h == HUGE_VAL || k == HUGE_VAL) return 0.0;
-  if (h == -HUGE_VAL) return k == -HUGE_VAL ? 1.0 : phid(-k);
-  return phid(-h);
+  if (h == -HUGE_VAL) return k == -HUGE_VAL ? 1.0 : upper(k);
+  return upper(h);
+}
+
+// The same with P(X > z) = phid(-z).
+inline double phid_upper(double z) noexcept { return phid(-z); }
+
+inline double infinite_limit(double h, double k) noexcept {
+  return infinite_limit(h, k, phid_upper);
 }
 
 // A limit whose tail mass is below Phi(-37), as the infinity of its sign.
@@ -37,12 +47,17 @@ inline double far(double z) noexcept {
 // v, the formulas' value at finite h and k, unless it is a NaN from the
 // overflow of limits far out (not NaN themselves): then the value at the
 // infinite limits.
-inline double unless_overflowed(double v, double h, double k) noexcept {
+template <class Upper>
+inline double unless_overflowed(double v, double h, double k, Upper upper) noexcept {
   if (std::isnan(v) && !std::isnan(h) && !std::isnan(k)) [[unlikely]] {
     const double hf = far(h), kf = far(k);
-    if (std::isinf(hf) || std::isinf(kf)) return infinite_limit(hf, kf);
+    if (std::isinf(hf) || std::isinf(kf)) return infinite_limit(hf, kf, upper);
   }
   return v;
+}
+
+inline double unless_overflowed(double v, double h, double k) noexcept {
+  return unless_overflowed(v, h, k, phid_upper);
 }
 
 }  // namespace kzrv::bivariate

@@ -16,10 +16,14 @@
 //     so a step that is not Newton's removes at least a quarter of the
 //     bracket;
 // and every new point replaces the end of its sign.  The search ends at a
-// point where f is exactly 0; at x when the Newton step proposed from it
-// stays in the bracket and is at most tol1 (its error is then about that
-// step, and usually far less, the previous step squared); or, when the bracket has shrunk to
-// 2 tol1 or to two adjacent doubles, at the end with the smaller |f|.
+// point where f is exactly 0; at x + d when the Newton step d proposed
+// from x stays in the bracket and is at most tol1 (x + d is evaluated, one
+// evaluation more, and its error is then about d^2; x itself is kept when
+// |d| <= tol1 / 64 or below an ulp of x, its error then about |d|, well
+// within the tolerance, when x + d is an end of the bracket, or when
+// |f(x + d)| > |f(x)|, a sign that f is not smooth there); or, when the
+// bracket has shrunk to 2 tol1 or to two adjacent doubles, at the end
+// with the smaller |f|.
 //   tol1 = tr max(|lo|, |hi|) + ta,   ta = tol / 2,   tr = max(tol / 2, 2^-52),
 // the one tolerance serving as the absolute and the relative part.
 //
@@ -37,6 +41,9 @@ namespace kzrv {
 
 inline constexpr double newton_rel_floor = 2.220446049250313e-16;  // 2^-52
 inline constexpr int newton_max_evaluations = 200;
+// A last Newton step within the tolerance tol1 is taken and evaluated when
+// it exceeds this fraction of tol1.
+inline constexpr double newton_refine_above = 1.0 / 64.0;
 
 // u in the closed interval of the ends v and w, in either order (compared,
 // not multiplied: products of small differences underflow).
@@ -117,8 +124,23 @@ auto newton_bracket(F&& f, G&& f_end, double ax, double bx, double tol) noexcept
       const double t = x + d;
       if (std::isfinite(d) && between(t, lo, hi)) {
         if (std::fabs(d) <= tol1) {
+          // The step lands within the tolerance: x + d is the answer,
+          // its error about d squared.  It is evaluated so that the
+          // answer is a point of f; a step below tol1 / 64 or an ulp of x
+          // (x is then well within the tolerance) or one that meets a
+          // bracket end leaves x itself.
           out.x = x;
           out.at = px;
+          if (std::fabs(d) > newton_refine_above * tol1 &&
+              std::fabs(d) > newton_rel_floor * std::fabs(x) && t != lo && t != hi &&
+              out.evaluations < newton_max_evaluations) {
+            const Point pt = f(t);
+            ++out.evaluations;
+            if (std::fabs(pt.residual) <= std::fabs(px.residual)) {
+              out.x = t;
+              out.at = pt;
+            }
+          }
           return out;
         }
         if (std::fabs(d) <= 0.5 * std::fabs(step_before) && t != lo && t != hi) {

@@ -37,6 +37,8 @@ GENERATORS = {
     "upper_partials": ["upper_partials_table.inc"],
     "refined": ["refined_table.inc"],
     "branches": ["branches_table.inc"],
+    "exp_lanes": ["exp_lanes_table.inc"],
+    "bivariate_rational": ["bivariate_rational_table.inc", "rational_model_table.inc"],
 }
 FAST = ["phid", "kaiser", "validate"]
 

@@ -72,6 +72,18 @@ TEST(NewtonBracket, ConvergesToTheDoubleNearestTheRoot) {
   }
 }
 
+TEST(NewtonBracket, EndsOnTheLastStepWithinTheTolerance) {
+  // exp(x) - 2 from [0, 3] at tol 1e-4: the Newton step from the last
+  // point is 9e-6, within the tolerance; the answer is x + d, evaluated,
+  // good to the step squared rather than to the step.
+  Search r([](double x) { return std::exp(x) - 2.0; }, [](double x) { return std::exp(x); }, 0.0, 3.0,
+           1e-4);
+  EXPECT_NEAR(r.s.x, 0.69314718055994531, 1e-12);
+  EXPECT_EQ(r.s.x, r.xs.back());
+  EXPECT_EQ(r.s.at.residual, std::exp(r.s.x) - 2.0);
+  EXPECT_EQ(r.s.evaluations, static_cast<int>(r.xs.size()));
+}
+
 TEST(NewtonBracket, WrongSlopeStillConvergesInsideTheBracket) {
   // A slope of the wrong sign sends every Newton step out of the bracket;
   // the secant and bisection steps find the root alone.

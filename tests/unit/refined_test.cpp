@@ -59,8 +59,10 @@ TEST(Refined, SetsOfTheTableAreValid) {
 
 TEST(Refined, SolveAgreesWithTheExactEquilibrium) {
   // The single solve: x* is one of the set's equilibria; with pa >= 1e-3
-  // within 1e-13, below that the error grows as the bivariate method's
-  // absolute 1e-16 over pa (the posterior is pfn / pa).
+  // within 2e-15 (the search ends on x + d, its error about d^2), below
+  // that the error grows as the joint probabilities' error over pa (the
+  // posterior is pfn / pa): a few 1e-27 for the table's small-pa sets,
+  // where the bivariate routine keeps its relative accuracy.
   std::map<std::string, double> worst;
   for (double tol : {1e-14, 0.0}) {
     for (const Row& row : table) {
@@ -69,7 +71,7 @@ TEST(Refined, SolveAgreesWithTheExactEquilibrium) {
       for (const Row& other : table)
         if (std::equal(other.set, other.set + 14, row.set)) err = std::fmin(err, std::fabs(r.report.eq.x - other.x));
       EXPECT_EQ(r.report.status, kzrv::Status::root);
-      const double bound = row.pa >= 1e-3 ? 1e-13 : 1e-13 + 1e-15 / row.pa;
+      const double bound = row.pa >= 1e-3 ? 2e-15 : 2e-15 + 2e-26 / row.pa;
       EXPECT_LE(err, bound) << row.group << " x* = " << row.x << " tol " << tol;
       if (tol == 1e-14) {
         char key[64];
@@ -86,13 +88,13 @@ TEST(Refined, EveryEquilibriumAndItsSensitivities) {
   for (const Row& row : table) {
     const Found f = nearest(row, 1e-14);
     const double ex = std::fabs(f.x - row.x);
-    const double bound_x = row.pa >= 1e-3 ? 1e-13 : 1e-13 + 1e-15 / row.pa;
+    const double bound_x = row.pa >= 1e-3 ? 2e-15 : 2e-15 + 2e-26 / row.pa;
     EXPECT_LE(ex, bound_x) << row.group << " " << row.x;
     EXPECT_LE(std::fabs(f.pr - row.pr), bound_x) << row.group;  // |dpr/dx| < 1 here
     EXPECT_LE(std::fabs(f.pa - row.pa), 1e-14 + 1e-13 * row.pa) << row.group;
-    // 1e-9 relative; at pa below 1e-3 the joint probabilities' absolute
-    // error (a few 1e-23 in the tails) weighs as 1 / pa in the posterior.
-    const double bound = 1e-9 + (row.pa >= 1e-3 ? 0.0 : 1e-20 / row.pa);
+    // 1e-11 relative; at pa below 1e-3 the joint probabilities' error (a
+    // few 1e-27 in the tails) weighs as 1 / pa in the posterior.
+    const double bound = 1e-11 + (row.pa >= 1e-3 ? 0.0 : 1e-23 / row.pa);
     double ed = 0.0;
     for (int k = 0; k < 42; ++k) {
       const double e = std::fabs(f.d[k] - row.d[k]) / std::fmax(1.0, std::fabs(row.d[k]));

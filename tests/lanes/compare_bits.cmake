@@ -1,0 +1,15 @@
+# Runs the base build BASE; when the machine has AVX2 also the -mavx2 build
+# AVX2, and requires the same output (the bits of bivariate_rational).
+execute_process(COMMAND ${BASE} OUTPUT_VARIABLE base RESULT_VARIABLE rc_base)
+if(NOT rc_base EQUAL 0)
+  message(FATAL_ERROR "base build: the dispatched and the base code differ: ${base}")
+endif()
+if(base MATCHES "^1 ")
+  execute_process(COMMAND ${AVX2} OUTPUT_VARIABLE avx2 RESULT_VARIABLE rc_avx2)
+  if(NOT rc_avx2 EQUAL 0 OR NOT avx2 STREQUAL base)
+    message(FATAL_ERROR "-mavx2 build differs: ${avx2} against ${base}")
+  endif()
+  message(STATUS "same bits: ${base}")
+else()
+  message(STATUS "no AVX2 here: base build only: ${base}")
+endif()
