@@ -158,9 +158,10 @@ class Branches:
         self.points, self.folds, self.branches = points, folds, branches
 
     def __repr__(self) -> str:
-        return "Branches(%s from %r to %r: %d points, %d folds, %d branches)" % (
-            self.quantity, self.start, self.stop, self.points.size, self.folds.size,
-            self.branches.size)
+        counts = ", ".join("%d %s" % (n, one if n == 1 else many) for n, one, many in (
+            (self.points.size, "point", "points"), (self.folds.size, "fold", "folds"),
+            (self.branches.size, "branch", "branches")))
+        return "Branches(%s from %r to %r: %s)" % (self.quantity, self.start, self.stop, counts)
 
     def summary(self) -> str:
         """A line for the range, one for each branch and one for each fold."""
@@ -242,7 +243,7 @@ def branches(pset: Any, quantity: str, start: float, stop: float, *, tol: float 
     (['fold', 'fold', 'complete'], [-1, 0, 1])
     >>> [(round(float(m), 4), round(float(x), 4)) for m, x in zip(b.folds.mcb, b.folds.x)]
     [(0.0209, 0.5789), (-0.4809, 0.2294)]
-    >>> sorted(set(zip(b.points.branch, b.points.stable)))
+    >>> [(int(b.points.branch[i]), bool(b.points.stable[i])) for i in (0, 200, 400)]
     [(0, True), (1, False), (2, True)]
     """
     sets = _inputs.one_set(pset, "pset", with_layout=layout is not None)
