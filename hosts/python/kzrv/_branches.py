@@ -63,8 +63,9 @@ def _refusal(quantity: int, start: float, stop: float, opt: BranchOptions) -> Va
     counts = (ctypes.c_int64 * 3)()
 
     def refused(a: float, b: float, o: BranchOptions) -> bool:
-        return _lib.kzrv_branches(nans, None, quantity, a, b, ctypes.byref(o), 0, None, None,
-                                  0, None, None, 0, None, None, counts) == ERROR_ARGUMENT
+        code = _lib.kzrv_branches(nans, None, quantity, a, b, ctypes.byref(o), 0, None, None,
+                                  0, None, None, 0, None, None, counts)
+        return int(code) == ERROR_ARGUMENT
 
     default = BranchOptions()
     _lib.kzrv_default_branch_options(ctypes.byref(default))
