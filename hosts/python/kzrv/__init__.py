@@ -6,6 +6,8 @@
     kzrv.check(sets)              # validation codes; kzrv.meaning(code)
     kzrv.bvnd(h, k, r)            # kernels on numbers or numpy arrays (broadcast)
     kzrv.plot_residual(pset)      # the residual curve with its equilibria
+    b = kzrv.branches(pset, "mcb", -0.5, 1.0)  # x* as one quantity moves; folds
+    kzrv.plot_branches(b)         # x* against it, stable parts solid
 
 A parameter set is 14 numbers in the order of kzrv.PARAMETERS, or a mapping
 from those names to numbers; batches are lists of sets, (n, 14) arrays (one
@@ -28,17 +30,20 @@ from ._loading import Unavailable
 from ._record import Equilibria, Root, RootResult, Solution
 from ._solve import check, solve
 from ._equilibria import InvalidSet, equilibria
+from ._branches import Branches, branches
 from ._kernels import bvn, bvnd, cdfbvn, pc, pfn, phi, pr, prior, residual, tvn
 from ._reentrant import Batch, Reentrant
 from ._utilities import Eigen, eigen, find_root, integrate, kronrod, zeroin
-from ._plot import plot_residual, plot_sensitivities
+from ._plot import plot_branches, plot_residual, plot_sensitivities
 from . import legacy
 
 __all__ = ["__version__", "PARAMETERS", "STATUSES", "METHODS", "meaning", "thread_count",
            "solve", "check", "Solution", "equilibria", "Equilibria", "Root", "InvalidSet",
+           "branches", "Branches",
            "phi", "bvn", "bvnd", "cdfbvn", "tvn", "pr", "pc", "pfn", "prior", "residual",
            "zeroin", "find_root", "RootResult", "integrate", "kronrod", "eigen", "Eigen",
-           "plot_residual", "plot_sensitivities", "Reentrant", "Batch", "Unavailable", "legacy"]
+           "plot_residual", "plot_sensitivities", "plot_branches", "Reentrant", "Batch",
+           "Unavailable", "legacy"]
 
 
 def __dir__() -> List[str]:

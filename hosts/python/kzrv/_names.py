@@ -34,6 +34,13 @@ STATUSES: Tuple[str, ...] = tuple(_listed(_lib.kzrv_status_name,
 # The methods by number (enum kzrv_method): "legacy", "refined".
 METHODS: Tuple[str, ...] = tuple(_listed(_lib.kzrv_method_name, None))
 
+# How a branch of equilibria ends and how it was found, by number (enum
+# kzrv_branch_status, enum kzrv_branch_origin).
+BRANCH_STATUSES: Tuple[str, ...] = tuple(_listed(_lib.kzrv_branch_status_name,
+                                                 _text(_lib.kzrv_branch_status_name(-1))))
+BRANCH_ORIGINS: Tuple[str, ...] = tuple(_listed(_lib.kzrv_branch_origin_name,
+                                                _text(_lib.kzrv_branch_origin_name(-1))))
+
 
 def meaning(code: int) -> str:
     """The library's meaning of a validation code.

@@ -1,8 +1,10 @@
-"""The residual curve of a set and the sensitivities of a solve, drawn with
+"""The residual curve of a set, the sensitivities of a solve and the branches
+of equilibria, drawn with
 matplotlib."""
-from typing import Any
+from typing import Any, Iterator, Tuple
 
 from . import _inputs
+from ._branches import Branches
 from ._equilibria import equilibria
 from ._kernels import residual
 from ._names import PARAMETERS
@@ -133,4 +135,73 @@ def plot_sensitivities(result: Any, ax: Any = None, *, row: int = 0) -> Any:
     ax.set_xlabel("quantity q")
     ax.set_ylabel("derivative")
     ax.legend(loc="best")
+    return ax
+
+
+def _runs(branch: Any, stable: Any) -> Iterator[Tuple[int, int, bool]]:
+    """(first, last, stable) of each run of points first..last of one branch
+    whose segments have one stability, a segment being stable when both
+    its ends are (a fold's own point may be stable by a hair)."""
+    n, i = len(branch), 0
+    while i < n:
+        end = i
+        while end + 1 < n and branch[end + 1] == branch[i]:
+            end += 1
+        first, flag = i, bool(stable[i]) and (end == i or bool(stable[i + 1]))
+        for j in range(i + 1, end):
+            segment = bool(stable[j]) and bool(stable[j + 1])
+            if segment != flag:
+                yield first, j, flag
+                first, flag = j, segment
+        yield first, end, flag
+        i = end + 1
+
+
+def plot_branches(result: Any, ax: Any = None) -> Any:
+    """Draws the branches of equilibria of kzrv.branches: x* against the
+    moving quantity, stable parts solid, unstable parts dashed (a segment
+    between two points is stable when both are), folds marked.
+
+    Parameters
+    ----------
+    result : Branches
+        What kzrv.branches returned.
+    ax : matplotlib Axes, optional
+        Where to draw (a new figure's Axes when None).
+
+    Returns
+    -------
+    matplotlib.axes.Axes
+        The Axes drawn on, a line per run of stable or unstable points of
+        a branch, the folds as points, the quantity's name on the x axis.
+
+    Examples
+    --------
+    >>> import matplotlib
+    >>> matplotlib.use("Agg")
+    >>> b = kzrv.branches([1.0, 0.0, 0.0, 0.5, 1.0, 0.5, -0.5, 0.0, 1.0, 0.0, -1.0, 1.0,
+    ...                    1.0, -0.98], "mcb", -0.5, 1.0)
+    >>> ax = kzrv.plot_branches(b)
+    >>> ax.get_xlabel(), [line.get_linestyle() for line in ax.lines]
+    ('mcb', ['-', '--', '-', 'None'])
+    """
+    if not isinstance(result, Branches):
+        raise TypeError("result: expected what kzrv.branches returned, got %s"
+                        % type(result).__name__)
+    points, folds, q = result.points, result.folds, result.quantity
+    theta, x = list(points[q]), list(points.x)
+    ax = _axes(ax)
+    labelled = set()
+    for first, last, stable in _runs(list(points.branch), list(points.stable)):
+        label = "stable" if stable else "unstable"
+        ax.plot(theta[first:last + 1], x[first:last + 1], "-" if stable else "--", color="C0",
+                label=None if label in labelled else label)
+        labelled.add(label)
+    if folds.size:
+        ax.plot(list(folds[q]), list(folds.x), "o", color="C3", label="folds")
+    ax.set_xlim(min(result.start, result.stop), max(result.start, result.stop))
+    ax.set_xlabel(q)
+    ax.set_ylabel("equilibrium belief x*")
+    if labelled:
+        ax.legend(loc="best")
     return ax

@@ -177,3 +177,37 @@ class RootResult(Record):
 
     def __float__(self) -> float:
         return float(self.x)
+
+
+class BranchPoints(Table):
+    """The points of the branches of equilibria, in the order of travel and
+    each branch's points consecutive: the moving quantity (a column under
+    its name), x (the equilibrium belief x*), pr, pa (at x*), dr_dx (the
+    slope of the residual there), branch (its number, from 0) and stable
+    (|1 - dr/dx| < 1: the belief iteration x <- posterior(x) converges
+    near x*).  A fold is the last point of one branch and the first of the
+    next."""
+
+    __slots__ = ()
+
+
+class Folds(Table):
+    """The folds, where two equilibria merge (r = dr/dx = 0): the moving
+    quantity (under its name), x, branch (the branch that ends there) and
+    next_branch (the one that goes on)."""
+
+    __slots__ = ()
+
+
+class BranchTable(Table):
+    """One row a branch: branch (its number, from 0), status (how it ends:
+    complete, reached_start, fold, closed, left_valid_region,
+    left_unit_interval, budget, fold_unresolved, stalled), found (the scan
+    that found its curve: start_scan, interior_scan, end_scan), <q>_first
+    (the quantity at its first point), <q>_end (where it ended: its last
+    point, the last valid value, or where x* left [0, 1]), first_point
+    (the position of its first point in the points), points (their
+    number) and previous (the branch it continues through a fold, -1 for
+    none)."""
+
+    __slots__ = ()

@@ -151,6 +151,8 @@ REENTRANT = {
 
 # Codes of include/kzrv.h that are not validation codes.
 ERROR_ARGUMENT = -100
+# kzrv_branches: no equilibrium at theta = from (the other scans' branches given).
+BRANCHES_NO_START = 1
 
 # enum kzrv_table, enum kzrv_field_kind, enum kzrv_field_source.
 TABLE_SOLVE, TABLE_EQUILIBRIA, TABLE_CHECK = 0, 1, 2

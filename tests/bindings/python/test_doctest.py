@@ -17,8 +17,8 @@ try:
 except ImportError:
     matplotlib = None
 
-MODULES = ["kzrv._names", "kzrv._solve", "kzrv._equilibria", "kzrv._utilities",
-           "kzrv._kernels"]
+MODULES = ["kzrv._names", "kzrv._solve", "kzrv._equilibria", "kzrv._branches",
+           "kzrv._utilities", "kzrv._kernels"]
 if np is not None and matplotlib is not None:
     MODULES.append("kzrv._plot")
 
@@ -33,7 +33,8 @@ def load_tests(loader, tests, ignore):
 class Examples(unittest.TestCase):
     def test_the_public_functions_have_examples(self):
         for name in ("solve", "check", "equilibria", "zeroin", "meaning", "eigen",
-                     "plot_residual", "plot_sensitivities", "bvnd", "phi"):
+                     "plot_residual", "plot_sensitivities", "bvnd", "phi", "branches",
+                     "plot_branches"):
             doc = getattr(kzrv, name).__doc__
             for section in ("Parameters", "Returns", "Examples"):
                 self.assertIn(section, doc, "%s: %s" % (name, section))
