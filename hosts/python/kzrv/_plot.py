@@ -140,16 +140,21 @@ def plot_sensitivities(result: Any, ax: Any = None, *, row: int = 0) -> Any:
 
 def _runs(branch: Any, stable: Any) -> Iterator[Tuple[int, int, bool]]:
     """(first, last, stable) of each run of points first..last of one branch
-    whose segments have one stability, a segment being stable when both
-    its ends are (a fold's own point may be stable by a hair)."""
+    whose segments have one stability.  A segment takes the stability of
+    its ends; the first and last point of a branch, where a fold ends it
+    (dr/dx = 0: neither stable nor unstable, its flag a matter of
+    rounding), take that of their neighbour."""
     n, i = len(branch), 0
     while i < n:
         end = i
         while end + 1 < n and branch[end + 1] == branch[i]:
             end += 1
-        first, flag = i, bool(stable[i]) and (end == i or bool(stable[i + 1]))
+        flags = [bool(s) for s in stable[i:end + 1]]
+        if len(flags) > 2:
+            flags[0], flags[-1] = flags[1], flags[-2]
+        first, flag = i, flags[0] and (end == i or flags[1])
         for j in range(i + 1, end):
-            segment = bool(stable[j]) and bool(stable[j + 1])
+            segment = flags[j - i] and flags[j + 1 - i]
             if segment != flag:
                 yield first, j, flag
                 first, flag = j, segment
@@ -160,7 +165,9 @@ def _runs(branch: Any, stable: Any) -> Iterator[Tuple[int, int, bool]]:
 def plot_branches(result: Any, ax: Any = None) -> Any:
     """Draws the branches of equilibria of kzrv.branches: x* against the
     moving quantity, stable parts solid, unstable parts dashed (a segment
-    between two points is stable when both are), folds marked.
+    between two points is stable when both are; the end points of a
+    branch, at a fold or at the range's end, take their neighbour's
+    stability), folds marked.
 
     Parameters
     ----------
