@@ -34,14 +34,27 @@
 # that the library does not name is -1, which it refuses.
 .options <- function(tol, threads, method, grid, sensitivities) {
   sensitivities <- .check_flag(sensitivities, "sensitivities")
-  if (!is.character(method) || length(method) != 1L)
-    .stop_arg("method", "must be a single string")
-  m <- match(method, .names()$methods) - 1L
   values <- c(.single_number(tol, "tol"), .whole_number(threads, "threads"),
-              if (is.na(m)) -1 else m, .whole_number(grid, "grid"))
+              .method_number(method), .whole_number(grid, "grid"))
   problem <- .Call(kzrv_r_options_problem, values, sensitivities)
   if (!is.null(problem)) stop(problem, call. = FALSE)
   list(values = values, sensitivities = sensitivities)
+}
+
+# The number of a method the library names, -1 for a string it does not.
+.method_number <- function(method) {
+  if (!is.character(method) || length(method) != 1L)
+    .stop_arg("method", "must be a single string")
+  m <- match(method, .names()$methods) - 1L
+  if (is.na(m)) -1 else m
+}
+
+# The number of a method the library takes, or its refusal in its words.
+.method <- function(method) {
+  values <- c(0, 0, .method_number(method), 1)
+  problem <- .Call(kzrv_r_options_problem, values, FALSE)
+  if (!is.null(problem)) stop(problem, call. = FALSE)
+  values[3L]
 }
 
 # A numeric (or logical) argument of a kernel, as doubles.

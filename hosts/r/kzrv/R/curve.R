@@ -1,12 +1,12 @@
-# The residual curve of one set over beliefs, with the equilibria of its
-# scan, and its plots: base graphics, and ggplot2's autoplot where ggplot2
-# is installed.
+# The residual curve of one set over beliefs by the method of its scan,
+# with the equilibria of that scan, and its plots: base graphics, and
+# ggplot2's autoplot where ggplot2 is installed.
 
 kzrv_curve <- function(set, points = 201, tol = 1e-10, grid = 1000, method = "legacy") {
   points <- .check_count(points, "points", min = 2)
   m <- .one_set(set)
   x <- seq(0, 1, length.out = points)
-  curve <- kzrv_residual(x, m)
+  curve <- kzrv_residual(x, m, method = method)
   eq <- kzrv_equilibria(m, tol = tol, grid = grid, method = method)
   structure(list(curve = curve, equilibria = eq, method = method), class = "kzrv_curve")
 }

@@ -20,9 +20,14 @@ kzrv_pfn <- function(q, set) .over(2L, q, "q", set)
 
 kzrv_prior <- function(x) .Call(kzrv_r_prior, .Call(kzrv_r_sets, .sets(x)))
 
-kzrv_residual <- function(x, set) {
+# method: the library's "legacy" residual, or the "refined" one with its
+# slope dr/dx (kzrv_residual_refined).
+kzrv_residual <- function(x, set, method = "legacy") {
   .check_real(x, "x")
+  refined <- .method(method) == match("refined", .names()$methods) - 1L
   x <- as.double(x)
-  r <- .Call(kzrv_r_residual, x, .one_set(set))
-  data.frame(x = x, residual = r[[1L]], pr = r[[2L]], pa = r[[3L]])
+  r <- .Call(kzrv_r_residual, x, .one_set(set), refined)
+  d <- data.frame(x = x, residual = r[[1L]], pr = r[[2L]], pa = r[[3L]])
+  if (refined) d$dr_dx <- r[[4L]]
+  d
 }

@@ -14,7 +14,9 @@ A's.  A parameter set is 14 numbers, named by \code{\link{kzrv_quantities}()}.
 \eqn{x^*}, the belief equal to the posterior probability that
 \eqn{w_A > a_A} given that A acts.  \code{\link{kzrv_check}} validates sets,
 \code{\link{kzrv_equilibria}} lists every equilibrium of each set and
-\code{\link{kzrv_curve}} draws its residual.  The model's probabilities are
+\code{\link{kzrv_curve}} draws its residual; \code{\link{kzrv_branches}}
+follows every equilibrium of a set as one quantity moves, through its
+folds.  The model's probabilities are
 in \code{\link{kzrv_pr}}, the normal kernels in \code{\link{kzrv_phi}}.
 
 The computations are the compiled code of the \samp{lib_kZRV} library and

@@ -24,10 +24,11 @@ kzrv_curve(set, points = 201, tol = 1e-10, grid = 1000, method = "legacy")
 \arguments{
   \item{set}{one parameter set, as for \code{\link{kzrv_solve}}.}
   \item{points}{the number of beliefs of the curve, \eqn{\ge 2}.}
-  \item{tol, grid, method}{passed to \code{\link{kzrv_equilibria}}.  The
-    curve is the residual of \code{\link{kzrv_residual}}; the refined
-    method's differs from it by the five-point method's error, about
-    \eqn{10^{-8}}.}
+  \item{tol, grid, method}{passed to \code{\link{kzrv_equilibria}}; the
+    curve is the residual of \code{\link{kzrv_residual}} by the same
+    method, so that the refined curve crosses zero at the refined roots
+    (the legacy residual differs from it by the five-point method's
+    error, about \eqn{10^{-8}}).}
   \item{x, object}{a \code{kzrv_curve}.}
   \item{row.names, optional}{as for \code{\link{as.data.frame}}.}
   \item{y}{unused.}
@@ -37,11 +38,11 @@ kzrv_curve(set, points = 201, tol = 1e-10, grid = 1000, method = "legacy")
 }
 \value{
 \code{kzrv_curve}: a list of class \code{kzrv_curve} with the data frames
-\code{curve} (as from \code{\link{kzrv_residual}}) and \code{equilibria}
+\code{curve} (as from \code{\link{kzrv_residual}} with the method) and \code{equilibria}
 (as from \code{\link{kzrv_equilibria}}), and the method.  \code{plot}
 and \code{print} return \code{x} invisibly; \code{as.data.frame} gives
 the curve's data frame (\code{x}, \code{residual}, \code{pr},
-\code{pa}); \code{autoplot} a ggplot.
+\code{pa}, and \code{dr_dx} for the refined method); \code{autoplot} a ggplot.
 }
 \examples{
 set <- c(0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0)
@@ -49,6 +50,7 @@ cv <- kzrv_curve(set)
 cv
 plot(cv)
 head(as.data.frame(cv))
+plot(kzrv_curve(set, method = "refined"))
 if (requireNamespace("ggplot2", quietly = TRUE)) ggplot2::autoplot(cv)
 }
 \keyword{hplot}

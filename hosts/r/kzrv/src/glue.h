@@ -1,8 +1,8 @@
 // The package's compiled side: .Call entry points over libkzrv (kzrv.h),
 // which the package compiles with the library's core.  The glue calls
-// libkzrv's entry points only: the solve, the scan, the validation, the
-// model and the kernels, and the schema, the options policy and the words
-// every surface prints.
+// libkzrv's entry points only: the solve, the scan, the branches, the
+// validation, the model and the kernels, and the schema, the options
+// policy and the words every surface prints.
 //
 // Arguments reach these functions already checked and coerced by the R
 // code (doubles as REALSXP, sets as 14 doubles a set).  Each entry point
@@ -113,7 +113,7 @@ SEXP kzrv_r_tvnd(SEXP h1, SEXP h2, SEXP h3, SEXP r21, SEXP r31, SEXP r32);
 
 SEXP kzrv_r_model(SEXP what, SEXP x, SEXP pset);
 SEXP kzrv_r_prior(SEXP psets);
-SEXP kzrv_r_residual(SEXP x, SEXP pset);
+SEXP kzrv_r_residual(SEXP x, SEXP pset, SEXP refined);
 SEXP kzrv_r_validate(SEXP psets);
 SEXP kzrv_r_sets(SEXP source);
 
@@ -123,4 +123,6 @@ SEXP kzrv_r_options_problem(SEXP options, SEXP sensitivities);
 SEXP kzrv_r_thread_count(SEXP threads);
 SEXP kzrv_r_names(void);
 SEXP kzrv_r_table(SEXP table, SEXP sensitivities);
+SEXP kzrv_r_branches(SEXP pset, SEXP quantity, SEXP range, SEXP options, SEXP room);
+SEXP kzrv_r_branch_defaults(void);
 }

@@ -43,19 +43,27 @@ SEXP kzrv_r_prior(SEXP psets) {
   return out;
 }
 
-// list(residual, pr, pa) at each belief.
-SEXP kzrv_r_residual(SEXP x, SEXP pset) {
+// list(residual, pr, pa) at each belief, by the legacy method; with
+// refined, the refined method's list(residual, pr, pa, dr/dx).
+SEXP kzrv_r_residual(SEXP x, SEXP pset, SEXP refined) {
   kzrv::r::need_doubles(x);
   kzrv::r::need_doubles(pset, pset_size, true);
+  const bool fine = Rf_asLogical(refined) == TRUE;
   const R_xlen_t n = XLENGTH(x);
-  SEXP out = PROTECT(Rf_allocVector(VECSXP, 3));
-  for (int i = 0; i < 3; ++i) SET_VECTOR_ELT(out, i, kzrv::r::doubles(n));
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, fine ? 4 : 3));
+  for (int i = 0; i < (fine ? 4 : 3); ++i) SET_VECTOR_ELT(out, i, kzrv::r::doubles(n));
   double* r = REAL(VECTOR_ELT(out, 0));
   double* pr = REAL(VECTOR_ELT(out, 1));
   double* pa = REAL(VECTOR_ELT(out, 2));
   const double* b = REAL(x);
   const double* p = REAL(pset);
-  for (R_xlen_t j = 0; j < n; ++j) r[j] = kzrv_residual(b[j], p, nullptr, pr + j, pa + j);
+  if (fine) {
+    double* slope = REAL(VECTOR_ELT(out, 3));
+    for (R_xlen_t j = 0; j < n; ++j)
+      r[j] = kzrv_residual_refined(b[j], p, nullptr, pr + j, pa + j, slope + j);
+  } else {
+    for (R_xlen_t j = 0; j < n; ++j) r[j] = kzrv_residual(b[j], p, nullptr, pr + j, pa + j);
+  }
   UNPROTECT(1);
   return out;
 }

@@ -71,3 +71,17 @@ test_that("autoplot draws the curve with ggplot2", {
   print(p)
   grDevices::dev.off()
 })
+
+test_that("the refined curve is the refined residual, zero at the refined roots", {
+  three <- c(1.0, 0.0, 0.0, 0.5, 1.0, 0.5, -0.5, 0.0, 1.0, 0.0, -1.0, 1.0, 1.0, -0.98)
+  cv <- kzrv_curve(three, points = 11, method = "refined")
+  expect_identical(cv$curve, kzrv_residual(seq(0, 1, length.out = 11), three, method = "refined"))
+  expect_identical(names(cv$curve), c("x", "residual", "pr", "pa", "dr_dx"))
+  x <- cv$equilibria$x
+  # The refined residual vanishes at the refined roots; the legacy one
+  # there is the five-point method's error away from 0.
+  expect_lt(max(abs(kzrv_residual(x, three, method = "refined")$residual)), 1e-14)
+  expect_gt(max(abs(kzrv_residual(x, three)$residual)), 1e-9)
+  expect_error(kzrv_residual(0.5, three, method = "fine"), "method must be legacy or refined",
+               fixed = TRUE)
+})

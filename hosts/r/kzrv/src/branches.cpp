@@ -1,0 +1,107 @@
+// The branches of equilibria of one set through libkzrv's kzrv_branches:
+// the library's columns into R vectors, called again with the room its
+// counts ask for when the first call's was too small.
+#include <cstdint>
+
+#include "glue.h"
+
+namespace {
+
+constexpr int value_fields[3] = {5, 2, 2};  // points, folds, branches
+constexpr int info_fields[3] = {2, 2, 5};
+
+// Whole numbers the R code passes, clamped to the range int64_t holds
+// (the library's checks see the clamped ends as what they are).
+std::int64_t whole(double v) {
+  return v >= 0x1p62 ? INT64_C(1) << 62 : v < -0x1p62 ? -1 : static_cast<std::int64_t>(v);
+}
+
+kzrv_branch_options options_of(SEXP options) {
+  kzrv::r::need_doubles(options, 5, true);
+  const double* v = REAL(options);
+  kzrv_branch_options o;
+  kzrv_default_branch_options(&o);
+  o.tol = v[0];
+  o.max_step = v[1];
+  o.max_points = whole(v[2]);
+  o.grid = whole(v[3]);
+  o.scans = whole(v[4]);
+  return o;
+}
+
+SEXP strings(SEXP codes, const char* (*word)(std::int32_t), R_xlen_t n, int stride, int at) {
+  SEXP out = PROTECT(Rf_allocVector(STRSXP, n));
+  for (R_xlen_t i = 0; i < n; ++i)
+    SET_STRING_ELT(out, i, Rf_mkChar(word(INTEGER(codes)[stride * i + at])));
+  UNPROTECT(1);
+  return out;
+}
+
+}  // namespace
+
+// c(tol, max_step, max_points, grid, scans): the library's defaults.
+SEXP kzrv_r_branch_defaults(void) {
+  kzrv_branch_options o;
+  kzrv_default_branch_options(&o);
+  SEXP out = PROTECT(kzrv::r::doubles(5));
+  double* v = REAL(out);
+  v[0] = o.tol;
+  v[1] = o.max_step;
+  v[2] = static_cast<double>(o.max_points);
+  v[3] = static_cast<double>(o.grid);
+  v[4] = static_cast<double>(o.scans);
+  UNPROTECT(1);
+  return out;
+}
+
+// list(code, counts, point values 5 x n, point info 2 x n, fold values,
+// fold info, branch values, branch info, status names, origin names) for
+// the set pset (14 doubles, the standard order), quantity q (0-based),
+// range c(from, to), options c(tol, max_step, max_points, grid, scans) and
+// the first call's room c(points, folds, branches).  Only code and counts
+// are filled for a code other than 0 and KZRV_BRANCHES_NO_START.
+SEXP kzrv_r_branches(SEXP pset, SEXP quantity, SEXP range, SEXP options, SEXP room) {
+  kzrv::r::need_doubles(pset, KZRV_NQUANTITIES, true);
+  kzrv::r::need_doubles(range, 2, true);
+  kzrv::r::need_doubles(room, 3, true);
+  const kzrv_branch_options o = options_of(options);
+  const std::int32_t q = Rf_asInteger(quantity);
+  const double from = REAL(range)[0], to = REAL(range)[1];
+
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, 10));
+  std::int64_t capacity[3], counts[3] = {0, 0, 0};
+  for (int k = 0; k < 3; ++k) capacity[k] = whole(REAL(room)[k]) < 0 ? 0 : whole(REAL(room)[k]);
+  std::int32_t code = 0;
+  for (int call = 0; call < 2; ++call) {
+    for (int k = 0; k < 3; ++k) {
+      SET_VECTOR_ELT(out, 2 + 2 * k, kzrv::r::doubles(value_fields[k] * capacity[k]));
+      SET_VECTOR_ELT(out, 3 + 2 * k, Rf_allocVector(INTSXP, info_fields[k] * capacity[k]));
+    }
+    code = kzrv_branches(REAL(pset), nullptr, q, from, to, &o, capacity[0], REAL(VECTOR_ELT(out, 2)),
+                         INTEGER(VECTOR_ELT(out, 3)), capacity[1], REAL(VECTOR_ELT(out, 4)),
+                         INTEGER(VECTOR_ELT(out, 5)), capacity[2], REAL(VECTOR_ELT(out, 6)),
+                         INTEGER(VECTOR_ELT(out, 7)), counts);
+    if (code != 0 && code != KZRV_BRANCHES_NO_START) break;
+    bool fits = true;
+    for (int k = 0; k < 3; ++k) {
+      if (counts[k] > capacity[k]) fits = false;
+      capacity[k] = counts[k];
+    }
+    if (fits) break;
+  }
+  const bool written = code == 0 || code == KZRV_BRANCHES_NO_START;
+  SEXP c = kzrv::r::doubles(3);
+  SET_VECTOR_ELT(out, 1, c);
+  for (int k = 0; k < 3; ++k) {
+    const R_xlen_t n = written ? static_cast<R_xlen_t>(counts[k]) : 0;
+    REAL(c)[k] = static_cast<double>(counts[k]);
+    SET_VECTOR_ELT(out, 2 + 2 * k, Rf_xlengthgets(VECTOR_ELT(out, 2 + 2 * k), value_fields[k] * n));
+    SET_VECTOR_ELT(out, 3 + 2 * k, Rf_xlengthgets(VECTOR_ELT(out, 3 + 2 * k), info_fields[k] * n));
+  }
+  SET_VECTOR_ELT(out, 0, Rf_ScalarInteger(code));
+  const R_xlen_t branches = XLENGTH(VECTOR_ELT(out, 7)) / 5;
+  SET_VECTOR_ELT(out, 8, strings(VECTOR_ELT(out, 7), kzrv_branch_status_name, branches, 5, 0));
+  SET_VECTOR_ELT(out, 9, strings(VECTOR_ELT(out, 7), kzrv_branch_origin_name, branches, 5, 1));
+  UNPROTECT(1);
+  return out;
+}
