@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""One table of sets through every surface: the command line, Python, R
+and Dask must give the same fields in the same order, the same carried
+columns, statuses, codes and root counts, and the same numbers bit for bit.
+
+    compare.py --kzrv BIN [--rscript RSCRIPT --r-lib DIR] [--dask] SETS.CSV
+
+Each surface solves and scans the sets of SETS.CSV (an `id` and a `region`
+column beside the 14 quantities) by both methods, refined with its
+sensitivities.  The command line's JSON Lines are the reference; the other
+surfaces' tables are compared with them column by column.  R writes its
+numbers with 17 significant digits, which read back to the same doubles.
+"""
+import argparse
+import csv
+import io
+import json
+import math
+import struct
+import subprocess
+import sys
+import tempfile
+
+import pandas as pd
+
+import kzrv
+
+CARRIED = ["id", "region"]
+
+
+def bits(v):
+    """A value as comparable bits: every NaN is one NaN, -0.0 is not 0.0."""
+    if v is None:
+        return ("missing",)
+    if isinstance(v, bool):
+        return ("bool", v)
+    if isinstance(v, (int,)) and not isinstance(v, bool):
+        return ("int", v)
+    if isinstance(v, float):
+        if math.isnan(v):
+            return ("missing",)
+        return ("float", struct.pack("<d", v))
+    return ("text", str(v))
+
+
+def normalise(value, kind):
+    """One cell as a Python value of the schema's kind."""
+    if value is None or (isinstance(value, float) and math.isnan(value)):
+        return None
+    if isinstance(value, str) and value in ("NA", ""):
+        return None
+    if kind == "real":
+        return float(value)
+    if kind == "integer":
+        return int(value)
+    if kind == "boolean":
+        if isinstance(value, str):
+            return {"TRUE": True, "FALSE": False, "true": True, "false": False}[value]
+        return bool(value)
+    return str(value)
+
+
+def kinds():
+    """The schema's fields and their kinds, as the library lists them
+    (kzrv_table_size, kzrv_table_field)."""
+    from kzrv import _schema
+    kind_names = {0: "real", 1: "integer", 2: "boolean", 3: "text"}
+    out = {}
+    for table, number in (("solve", _schema.SOLVE), ("equilibria", _schema.EQUILIBRIA)):
+        for sens in (False, True):
+            out[(table, sens)] = [(f.name, kind_names[f.kind]) for f in _schema.TABLES[number, sens]]
+    return out
+
+
+def table_of(rows, columns):
+    return [{c: r.get(c) for c in columns} for r in rows]
+
+
+def frame_rows(df):
+    df = df.reset_index(drop=True)
+    return [{c: (None if pd.isna(v) else v.item() if hasattr(v, "item") else v)
+             for c, v in row.items()} for _, row in df.iterrows()]
+
+
+def run_cli(binary, command, csv_path, options):
+    out = subprocess.run([binary, command, csv_path, "--format", "json"] + options,
+                         check=True, capture_output=True, text=True).stdout
+    return [json.loads(line) for line in out.splitlines() if line.strip()]
+
+
+R_SCRIPT = r"""
+args <- commandArgs(trailingOnly = TRUE)
+library(kzrv, lib.loc = args[1])
+sets <- read.csv(args[2], stringsAsFactors = FALSE)
+write_table <- function(df, path) {
+  for (name in names(df)) {
+    v <- df[[name]]
+    if (is.double(v)) df[[name]] <- ifelse(is.na(v), "NA", sprintf("%.17g", v))
+  }
+  utils::write.csv(as.data.frame(df), path, row.names = FALSE, quote = TRUE)
+}
+for (m in c("legacy", "refined")) {
+  s <- m == "refined"
+  write_table(kzrv_solve(sets, method = m, sensitivities = s), file.path(args[3], paste0("solve_", m, ".csv")))
+  write_table(kzrv_equilibria(sets, method = m, sensitivities = s), file.path(args[3], paste0("equilibria_", m, ".csv")))
+}
+"""
+
+
+def run_r(rscript, lib, csv_path):
+    with tempfile.TemporaryDirectory() as d:
+        subprocess.run([rscript, "-e", R_SCRIPT, "--args", lib, csv_path, d], check=True)
+        out = {}
+        for table in ("solve", "equilibria"):
+            for m in ("legacy", "refined"):
+                with open("%s/%s_%s.csv" % (d, table, m), newline="") as f:
+                    reader = csv.DictReader(f)
+                    out[(table, m)] = (reader.fieldnames, list(reader))
+        return out
+
+
+def compare(name, got_columns, got_rows, want_columns, want_rows, schema):
+    errors = []
+    if list(got_columns) != list(want_columns):
+        errors.append("%s: columns %s, expected %s" % (name, list(got_columns), list(want_columns)))
+        return errors
+    if len(got_rows) != len(want_rows):
+        errors.append("%s: %d rows, expected %d" % (name, len(got_rows), len(want_rows)))
+        return errors
+    kind_of = dict(schema)
+    for i, (g, w) in enumerate(zip(got_rows, want_rows)):
+        for c in want_columns:
+            kind = kind_of.get(c, "text")
+            a, b = normalise(g.get(c), kind), normalise(w.get(c), kind)
+            if bits(a) != bits(b):
+                errors.append("%s row %d column %s: %r, expected %r" % (name, i + 1, c, a, b))
+    return errors
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--kzrv", required=True)
+    p.add_argument("--rscript")
+    p.add_argument("--r-lib")
+    p.add_argument("--dask", action="store_true")
+    p.add_argument("sets")
+    a = p.parse_args()
+    schema = kinds()
+    errors = []
+    sets = pd.read_csv(a.sets)
+    r_tables = run_r(a.rscript, a.r_lib, a.sets) if a.rscript else None
+    if a.dask:
+        import dask
+        import dask.dataframe as dd
+        import kzrv.dask as kd
+        dask.config.set(scheduler="synchronous")
+        dsets = dd.read_csv(a.sets, blocksize=400)
+    for table, cli_command in (("solve", "solve"), ("equilibria", "equilibria")):
+        for method in ("legacy", "refined"):
+            sens = method == "refined"
+            fields = schema[(table, sens)]
+            want_columns = CARRIED + [f for f, _ in fields]
+            options = ["--method", method] + (["--sensitivities"] if sens else [])
+            cli = run_cli(a.kzrv, cli_command, a.sets, options)
+            cli_columns = list(cli[0].keys())
+            errors += compare("command line %s %s (columns)" % (table, method), cli_columns, cli,
+                              want_columns, cli, fields)
+            call = kzrv.solve if table == "solve" else kzrv.equilibria
+            py = call(sets, method=method, sensitivities=sens)
+            errors += compare("Python %s %s" % (table, method), list(py.columns), frame_rows(py),
+                              want_columns, cli, fields)
+            if r_tables is not None:
+                columns, rows = r_tables[(table, method)]
+                errors += compare("R %s %s" % (table, method), columns, rows, want_columns, cli,
+                                  fields)
+            if a.dask:
+                dcall = kd.solve if table == "solve" else kd.equilibria
+                got = dcall(dsets, method=method, sensitivities=sens).compute()
+                errors += compare("Dask %s %s" % (table, method), list(got.columns),
+                                  frame_rows(got), want_columns, cli, fields)
+            statuses = sorted(set(r["status"] for r in cli))
+            print("%s %s: %d rows, statuses %s" % (table, method, len(cli), statuses))
+    for e in errors[:50]:
+        print("MISMATCH", e)
+    if errors:
+        print("%d mismatches" % len(errors))
+        sys.exit(1)
+    print("every surface agrees")
+
+
+if __name__ == "__main__":
+    main()
