@@ -1,0 +1,234 @@
+// The certified scan: bisection of [0, 1] with exclusion, interval Newton
+// and the closed forms of the residual model.
+//
+// An interval X = [lo, hi] (doubles; lo = 0 stands for (0, hi]) is
+//   - dropped when the enclosure of r over X excludes 0 (the direct form
+//     X - P(pr(X)) intersected with the mean-value form r(m) + r'(X)(X - m));
+//   - given to interval Newton when r'(X) excludes 0: with m the midpoint,
+//     N = m - r(m) / r'(X); N disjoint from X proves no root, N inside the
+//     interior of X proves exactly one (r strictly monotone, Brouwer), and
+//     X := X n N is repeated until the root is held to 1e-12 (and 2^-32
+//     relatively) or to adjacent doubles.  The item is rounded outward to
+//     doubles within X, and the signs of r at its ends are proven opposite;
+//   - bisected otherwise (at the midpoint; geometrically towards 0 and
+//     where hi / lo > 2^20, so roots down to the subnormals are reached in
+//     some tens of steps), until no double splits it or the budget is
+//     spent: then it is unresolved.
+// An interval over which r may jump is bisected to 1e-12 and reported as a
+// jump when the model proves one discontinuity and no root in it.
+// The precision (64 bits at first) of a point value is doubled, up to
+// 1024, until its radius is below 2^-12 of the interval's width, so that
+// a decision is blocked by the width, not by the enclosure.
+#include "certified/scan.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+#include "certified/residual_enclosure.hpp"
+
+namespace kzrv::certified {
+namespace {
+
+constexpr slong base_prec = 64;
+constexpr slong top_prec = 1024;
+constexpr double jump_width = 1e-12;
+
+double split_point(double a, double b) {
+  double s;
+  if (a == 0.0) {
+    s = b > 0x1p-10 ? 0.5 * b : b > 0x1p-60 ? b * b : b * 0x1p-60;
+    if (s == 0.0) s = 0x1p-1074;
+  } else if (b > a * 0x1p20) {
+    s = std::sqrt(a) * std::sqrt(b);
+  } else {
+    s = a + 0.5 * (b - a);
+  }
+  return (s > a && s < b) ? s : std::nan("");
+}
+
+double to_double_down(const arf_t x) { return arf_get_d(x, ARF_RND_FLOOR); }
+double to_double_up(const arf_t x) { return arf_get_d(x, ARF_RND_CEIL); }
+
+class Scanner {
+ public:
+  Scanner(const ResidualModel& model, const Budget& budget)
+      : model_(model), budget_(budget), start_(std::chrono::steady_clock::now()) {}
+
+  std::vector<Item> run() {
+    if (model_.zero_at_origin()) items_.push_back(Item{0.0, 0.0, Kind::at_zero, 0, 0});
+    std::vector<std::pair<double, double>> stack{{0.0, 1.0}};
+    while (!stack.empty()) {
+      const auto [a, b] = stack.back();
+      stack.pop_back();
+      const double s = split_point(a, b);
+      if (exhausted() || std::isnan(s)) {
+        unresolved(a, b);
+        continue;
+      }
+      const Step step = examine(a, b, s);
+      if (step == Step::split) {
+        stack.emplace_back(s, b);
+        stack.emplace_back(a, s);
+      }
+    }
+    for (Item& it : items_)
+      if (it.kind == Kind::unresolved || it.kind == Kind::jump) {
+        it.sign_lo = sign_at(it.lo, base_prec * 4);
+        it.sign_hi = sign_at(it.hi, base_prec * 4);
+      }
+    return std::move(items_);
+  }
+
+ private:
+  enum class Step { done, split };
+  enum class Newton { none, simple, undecided };
+
+  bool exhausted() const {
+    if (count_ >= budget_.max_intervals) return true;
+    const std::chrono::duration<double> t = std::chrono::steady_clock::now() - start_;
+    return t.count() > budget_.max_seconds;
+  }
+
+  // r at x with the precision raised until its radius is at most 2^tol_exp.
+  slong point(PointValue& v, const arf_t x, slong tol_exp, slong prec) const {
+    for (;; prec *= 2) {
+      model_.point(v, x, prec);
+      if (prec >= top_prec) return prec;
+      if (arb_is_finite(v.r) && mag_cmp_2exp_si(arb_radref(v.r), tol_exp) <= 0) return prec;
+    }
+  }
+
+  int sign_at(double x, slong max_prec) const {
+    Ball xb(x);
+    PointValue v;
+    for (slong prec = base_prec; prec <= max_prec; prec *= 2) {
+      model_.point(v, arb_midref(xb), prec);
+      const int s = sign_of(v.r);
+      if (s != 2) return s;
+    }
+    return 2;
+  }
+
+  Step examine(double a, double b, double s) {
+    ++count_;
+    Ball lo(a), hi(b), mid(s);
+    PointValue v;
+    const slong prec = point(v, arb_midref(mid), std::ilogb(b - a) - 12, base_prec);
+    Enclosure e;
+    model_.enclose(e, arb_midref(lo), arb_midref(hi), arb_midref(mid), v, prec);
+    if (e.may_jump) {
+      if (b - a > jump_width) return Step::split;
+      if (model_.jump_without_root(arb_midref(lo), arb_midref(hi), prec))
+        items_.push_back(Item{a, b, Kind::jump, 2, 2});
+      else
+        unresolved(a, b);
+      return Step::done;
+    }
+    if (e.no_root) return Step::done;
+    if (e.smooth && !arb_contains_zero(e.dr)) {
+      Item item{};
+      switch (newton(a, b, prec, item)) {
+        case Newton::none:
+          return Step::done;
+        case Newton::simple:
+          items_.push_back(item);
+          return Step::done;
+        case Newton::undecided:
+          break;
+      }
+    }
+    return Step::split;
+  }
+
+  // Interval Newton on [a, b], where r' was proven not to vanish.
+  Newton newton(double a, double b, slong prec, Item& item) {
+    Ball lo(a), hi(b), m, w, n, t;
+    PointValue v;
+    Enclosure e;
+    bool proven = false;
+    slong want = prec;
+    for (int it = 0; it < 80; ++it) {
+      if (exhausted()) return Newton::undecided;
+      ++count_;
+      arb_add(m, lo, hi, ARF_PREC_EXACT);
+      arb_mul_2exp_si(m, m, -1);
+      arb_sub(w, hi, lo, ARF_PREC_EXACT);
+      const double width = arf_get_d(arb_midref(w), ARF_RND_UP);
+      const slong tol_exp = arf_abs_bound_lt_2exp_si(arb_midref(w)) - 12;
+      prec = point(v, arb_midref(m), tol_exp, want);
+      model_.enclose(e, arb_midref(lo), arb_midref(hi), arb_midref(m), v, prec);
+      if (!e.smooth || arb_contains_zero(e.dr)) break;
+      arb_div(t, v.r, e.dr, prec);
+      arb_sub(n, m, t, prec);
+      if (!arb_is_finite(n)) break;
+      Ball nlo, nhi;
+      arb_get_lbound_arf(arb_midref(nlo), n, prec);
+      arb_get_ubound_arf(arb_midref(nhi), n, prec);
+      if (arb_lt(nhi, lo) || arb_gt(nlo, hi)) return Newton::none;
+      if (arb_gt(nlo, lo) && arb_lt(nhi, hi)) proven = true;
+      if (arb_gt(nlo, lo)) arb_set(lo, nlo);
+      if (arb_lt(nhi, hi)) arb_set(hi, nhi);
+      Ball w2;
+      arb_sub(w2, hi, lo, ARF_PREC_EXACT);
+      const double shrink = arf_get_d(arb_midref(w2), ARF_RND_UP) / width;
+      if (proven && held(lo, hi)) break;
+      if (!(shrink < 0.7)) {
+        if (want < top_prec) {
+          want = 2 * prec;
+          continue;
+        }
+        break;
+      }
+    }
+    if (!proven) return Newton::undecided;
+    // Outward to doubles within [a, b]; then the signs at the ends, moving
+    // an end out while its sign is not proven.
+    double dlo = std::fmax(a, to_double_down(arb_midref(lo)));
+    double dhi = std::fmin(b, to_double_up(arb_midref(hi)));
+    for (int k = 0; k < 6; ++k) {
+      const int sl = sign_at(dlo, top_prec), sh = sign_at(dhi, top_prec);
+      if (sl != 2 && sh != 2 && sl == -sh) {
+        item = Item{dlo, dhi, Kind::simple, sl, sh};
+        return Newton::simple;
+      }
+      const double grow = std::fmax(dhi - dlo, 0x1p-1074);
+      if (sl == 2 || sl == sh) dlo = std::fmax(a, dlo - grow);
+      if (sh == 2 || sl == sh) dhi = std::fmin(b, dhi + grow);
+    }
+    item = Item{dlo, dhi, Kind::unresolved, 2, 2};
+    return Newton::simple;  // kept as an item; its kind says it is not proven
+  }
+
+  // The root is held: width <= 1e-12 and <= 2^-32 of the root, or the
+  // ends round to adjacent doubles.
+  static bool held(const arb_t lo, const arb_t hi) {
+    const double dl = to_double_down(arb_midref(lo)), dh = to_double_up(arb_midref(hi));
+    if (std::nextafter(dl, 2.0) >= dh) return true;
+    return dh - dl <= 1e-12 && dh - dl <= dh * 0x1p-32;
+  }
+
+  void unresolved(double a, double b) {
+    if (!items_.empty() && items_.back().kind == Kind::unresolved && items_.back().hi == a) {
+      items_.back().hi = b;
+      return;
+    }
+    items_.push_back(Item{a, b, Kind::unresolved, 2, 2});
+  }
+
+  const ResidualModel& model_;
+  Budget budget_;
+  std::chrono::steady_clock::time_point start_;
+  std::int64_t count_ = 0;
+  std::vector<Item> items_;
+};
+
+}  // namespace
+
+std::vector<Item> certified_scan(const Params& p, const Budget& budget) {
+  const std::unique_ptr<ResidualModel> model = make_residual_model(p);
+  if (!model) return {Item{0.0, 1.0, Kind::unresolved, 2, 2}};
+  return Scanner(*model, budget).run();
+}
+
+}  // namespace kzrv::certified
