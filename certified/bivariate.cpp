@@ -1,4 +1,13 @@
-// L(h, k, rho) by conditioning on X:
+// L(h, k, rho) first by Plackett's identity dL/drho = phi2 with rho = sin(theta):
+//
+//   L = Phi(-h) Phi(-k) + (1 / 2 pi) int_0^asin(rho) exp(-(a - b sin t) / cos^2 t) dt,
+//   a = (h^2 + k^2) / 2,  b = h k,
+//
+// an integrand of exp alone, holomorphic off cos t = 0.  For rho >= 0 both
+// terms are positive; for rho < 0 the integral cancels part of the product,
+// and the precision is raised by the bits lost (up to four times the
+// given one).  When that does not reach the relative goal, L is taken by
+// conditioning on X:
 //
 //   L = int_h^inf phi(t) Phi((rho t - k) / s) dt,  s = sqrt(1 - rho^2),
 //
@@ -54,6 +63,93 @@ int integrand(acb_ptr out, const acb_t t, void* param, slong order, slong prec) 
   return 0;
 }
 
+struct PlackettIntegrand {
+  arb_srcptr a, b;
+};
+
+// exp(-(a - b sin t) / cos^2 t); not holomorphic where cos t = 0, which the
+// ellipses of the quadrature are told by an indeterminate value.
+int plackett_integrand(acb_ptr out, const acb_t t, void* param, slong order, slong prec) {
+  const PlackettIntegrand* p = static_cast<const PlackettIntegrand*>(param);
+  acb_t s, c;
+  acb_init(s);
+  acb_init(c);
+  acb_sin_cos(s, c, t, prec);
+  if (order == 1 && acb_contains_zero(c)) {
+    acb_indeterminate(out);
+  } else {
+    acb_sqr(c, c, prec);
+    acb_mul_arb(s, s, p->b, prec);
+    acb_neg(s, s);
+    acb_add_arb(s, s, p->a, prec);
+    acb_div(s, s, c, prec);
+    acb_neg(s, s);
+    acb_exp(out, s, prec);
+  }
+  acb_clear(s);
+  acb_clear(c);
+  return 0;
+}
+
+// The integral of f from lo to hi with relative goal `goal` bits.
+void integral(arb_t out, acb_calc_func_t f, void* param, const arb_t lo, const arb_t hi,
+              slong goal, slong prec) {
+  acb_t res, a, b;
+  acb_init(res);
+  acb_init(a);
+  acb_init(b);
+  acb_set_arb(a, lo);
+  acb_set_arb(b, hi);
+  mag_t tol;
+  mag_init(tol);  // 0: the relative goal alone decides
+  acb_calc_integrate_opt_t opt;
+  acb_calc_integrate_opt_init(opt);
+  opt->eval_limit = 2000;
+  acb_calc_integrate(res, f, param, a, b, goal, tol, opt, prec);
+  arb_set(out, acb_realref(res));
+  mag_clear(tol);
+  acb_clear(res);
+  acb_clear(a);
+  acb_clear(b);
+}
+
+// L at exact h, k, rho by Plackett's identity; false when the result falls
+// short of the goal.
+bool plackett(arb_t out, const arb_t h, const arb_t k, const arb_t rho, slong goal,
+              slong prec) {
+  Ball a, b, t, theta, zero, ph, pk, value;
+  for (int round = 0; round < 3; ++round) {
+    arb_sqr(a, h, prec);
+    arb_sqr(t, k, prec);
+    arb_add(a, a, t, prec);
+    arb_mul_2exp_si(a, a, -1);
+    arb_mul(b, h, k, prec);
+    arb_asin(theta, rho, prec);
+    const PlackettIntegrand p{a, b};
+    integral(value, plackett_integrand, const_cast<PlackettIntegrand*>(&p), zero, theta,
+             goal + 4, prec);
+    arb_const_pi(t, prec);
+    arb_mul_2exp_si(t, t, 1);
+    arb_div(value, value, t, prec);
+    arb_neg(ph, h);
+    normal_cdf(ph, ph, prec);
+    arb_neg(pk, k);
+    normal_cdf(pk, pk, prec);
+    arb_addmul(value, ph, pk, prec);
+    const slong have = arb_rel_accuracy_bits(value);
+    if (arb_is_positive(value) && have >= goal) {
+      arb_set(out, value);
+      return true;
+    }
+    // Bits lost to cancellation: log2 of the product over the value.
+    if (!arb_is_positive(value) && round > 0) return false;
+    const slong need = prec + (goal - have) + 16;
+    if (need > 4 * prec || need > 2048) return false;
+    prec = need;
+  }
+  return false;
+}
+
 // int_lo^hi of the integrand times 1 / (2 sqrt(2 pi)), i.e. of phi(t) Phi(.).
 void integrate(arb_t out, const Integrand& p, const arb_t lo, const arb_t hi, slong prec) {
   acb_t res, a, b;
@@ -81,8 +177,8 @@ void integrate(arb_t out, const Integrand& p, const arb_t lo, const arb_t hi, sl
   acb_clear(b);
 }
 
-// L at exact h >= k and rho in (-1, 1).
-void upper_at_point(arb_t out, const arb_t h, const arb_t k, const arb_t rho, slong prec) {
+// L at exact h >= k and rho in (-1, 1), by conditioning.
+void conditional(arb_t out, const arb_t h, const arb_t k, const arb_t rho, slong prec) {
   Ball s, s2, lo, hi, tail, t1, low_tail;
   arb_sqr(s, rho, prec);
   arb_sub_ui(s, s, 1, prec);
@@ -171,7 +267,7 @@ void upper_partials(arb_t dk, arb_t drho, const arb_t h, const arb_t k, const ar
   arb_div(drho, t, u, prec);
 }
 
-void upper_probability(arb_t out, const arb_t h, const arb_t k, const arb_t rho,
+void upper_probability(arb_t out, const arb_t h, const arb_t k, const arb_t rho, slong goal,
                        slong prec) noexcept {
   Ball one_m;
   arb_sqr(one_m, rho, prec);
@@ -192,10 +288,13 @@ void upper_probability(arb_t out, const arb_t h, const arb_t k, const arb_t rho,
   arf_set(arb_midref(km), arb_midref(k));
   arf_set(arb_midref(rm), arb_midref(rho));
   Ball value;
-  if (arf_cmp(arb_midref(hm), arb_midref(km)) >= 0)
-    upper_at_point(value, hm, km, rm, prec);
-  else
-    upper_at_point(value, km, hm, rm, prec);
+  if (goal > prec - 8) goal = prec - 8;
+  if (!plackett(value, hm, km, rm, goal, prec)) {
+    if (arf_cmp(arb_midref(hm), arb_midref(km)) >= 0)
+      conditional(value, hm, km, rm, prec);
+    else
+      conditional(value, km, hm, rm, prec);
+  }
   if (!arb_is_exact(h) || !arb_is_exact(k) || !arb_is_exact(rho)) {
     // The radii, by the partials over the balls (dL/dh by the symmetry).
     Ball dh, dk, dr, unused, d;

@@ -11,9 +11,10 @@
 
 namespace kzrv::certified {
 
-// L on the balls h, k, rho, accurate relative to L (its tails included).
-// Where rho is not proven inside (-1, 1), the crude [0, min(Phi(-h), Phi(-k))].
-void upper_probability(arb_t out, const arb_t h, const arb_t k, const arb_t rho,
+// L on the balls h, k, rho, to about `goal` bits relative to L (its tails
+// included; goal <= prec - 8).  Where rho is not proven inside (-1, 1), the
+// crude [0, min(Phi(-h), Phi(-k))].
+void upper_probability(arb_t out, const arb_t h, const arb_t k, const arb_t rho, slong goal,
                        slong prec) noexcept;
 
 // dL/dk and dL/drho on the balls (indeterminate where rho may reach +-1).

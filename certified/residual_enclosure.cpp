@@ -320,7 +320,7 @@ class SmoothModel final : public ResidualModel {
   void joint(arb_t out, const Form& f, const arb_t q, slong prec) const {
     Ball k, rho;
     weigh(k, rho, nullptr, nullptr, f, q, prec);
-    upper_probability(out, f.h, k, rho, prec);
+    upper_probability(out, f.h, k, rho, prec - 8, prec);
   }
 
   // L and L' over the ball q, from L at q_m.

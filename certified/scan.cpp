@@ -22,6 +22,8 @@
 #include "certified/scan.hpp"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 
@@ -30,7 +32,7 @@
 namespace kzrv::certified {
 namespace {
 
-constexpr slong base_prec = 64;
+constexpr slong base_prec = 32;
 constexpr slong top_prec = 1024;
 constexpr double jump_width = 1e-12;
 
@@ -77,6 +79,7 @@ class Scanner {
         it.sign_lo = sign_at(it.lo, base_prec * 4);
         it.sign_hi = sign_at(it.hi, base_prec * 4);
       }
+    if (std::getenv("KZRV_CDEBUG")) std::fprintf(stderr, "intervals %lld points %lld\n", (long long)count_, (long long)points_);
     return std::move(items_);
   }
 
@@ -94,6 +97,8 @@ class Scanner {
   slong point(PointValue& v, const arf_t x, slong tol_exp, slong prec) const {
     for (;; prec *= 2) {
       model_.point(v, x, prec);
+      ++points_;
+      if (std::getenv("KZRV_CDEBUG2")) std::fprintf(stderr, "point %.17g prec %ld rad %g r %g\n", arf_get_d(x, ARF_RND_NEAR), prec, mag_get_d(arb_radref(v.r)), arf_get_d(arb_midref(v.r), ARF_RND_NEAR));
       if (prec >= top_prec) return prec;
       if (arb_is_finite(v.r) && mag_cmp_2exp_si(arb_radref(v.r), tol_exp) <= 0) return prec;
     }
@@ -220,6 +225,7 @@ class Scanner {
   Budget budget_;
   std::chrono::steady_clock::time_point start_;
   std::int64_t count_ = 0;
+  mutable std::int64_t points_ = 0;
   std::vector<Item> items_;
 };
 
