@@ -116,32 +116,37 @@ class Scanner {
   }
 
   Step examine(double a, double b, double s) {
-    ++count_;
     Ball lo(a), hi(b), mid(s);
     PointValue v;
-    const slong prec = point(v, arb_midref(mid), std::ilogb(b - a) - 12, base_prec);
     Enclosure e;
-    model_.enclose(e, arb_midref(lo), arb_midref(hi), arb_midref(mid), v, prec);
-    if (e.may_jump) {
-      if (b - a > jump_width) return Step::split;
-      if (model_.jump_without_root(arb_midref(lo), arb_midref(hi), prec))
-        items_.push_back(Item{a, b, Kind::jump, 2, 2});
-      else
-        unresolved(a, b);
-      return Step::done;
-    }
-    if (e.no_root) return Step::done;
-    if (e.smooth && !arb_contains_zero(e.dr)) {
-      Item item{};
-      switch (newton(a, b, prec, item)) {
-        case Newton::none:
+    for (slong want = base_prec;; want *= 2) {
+      ++count_;
+      const slong prec = point(v, arb_midref(mid), std::ilogb(b - a) - 12, want);
+      model_.enclose(e, arb_midref(lo), arb_midref(hi), arb_midref(mid), v, prec);
+      if (e.may_jump) {
+        if (b - a > jump_width) return Step::split;
+        if (model_.jump_without_root(arb_midref(lo), arb_midref(hi), prec)) {
+          items_.push_back(Item{a, b, Kind::jump, 2, 2});
           return Step::done;
-        case Newton::simple:
-          items_.push_back(item);
-          return Step::done;
-        case Newton::undecided:
-          break;
+        }
+      } else if (e.no_root) {
+        return Step::done;
+      } else if (e.smooth && !arb_contains_zero(e.dr)) {
+        Item item{};
+        const Newton n = newton(a, b, prec, item);
+        if (n == Newton::simple) items_.push_back(item);
+        if (n != Newton::undecided) return Step::done;
       }
+      // The precision, not the width, blocks the decision when the
+      // interval is within 2^24 units of the working precision.
+      if (prec >= top_prec || exhausted() ||
+          std::ilogb(b - a) > std::ilogb(b) - static_cast<int>(prec) + 24)
+        break;
+      want = prec;
+    }
+    if (e.may_jump && b - a <= jump_width) {
+      unresolved(a, b);
+      return Step::done;
     }
     return Step::split;
   }
