@@ -29,6 +29,8 @@
 #include <acb_calc.h>
 #include <acb_hypgeom.h>
 
+#include <cmath>
+
 #include "certified/ball.hpp"
 
 namespace kzrv::certified {
@@ -142,7 +144,8 @@ bool plackett(arb_t out, const arb_t h, const arb_t k, const arb_t rho, slong go
       return true;
     }
     // Bits lost to cancellation: log2 of the product over the value.
-    if (!arb_is_positive(value) && round > 0) return false;
+    if (!arb_is_finite(value) || have < -prec || (!arb_is_positive(value) && round > 0))
+      return false;
     const slong need = prec + (goal - have) + 16;
     if (need > 4 * prec || need > 2048) return false;
     prec = need;
@@ -196,12 +199,27 @@ void conditional(arb_t out, const arb_t h, const arb_t k, const arb_t rho, slong
     arb_set_d(lo, -reach);
     normal_cdf(low_tail, lo, prec);
   }
+  // Pieces of width about 2 s / |rho| (over which the argument of the Phi
+  // factor moves by some 2), so that the quadrature's ellipses stay where
+  // erfc is moderate, up to the T where the tail falls below 2^-(prec - 8)
+  // of the sum; at most 2 reach beyond max(h, 0).
+  const double sd = arf_get_d(arb_midref(s), ARF_RND_NEAR);
+  const double r0 = std::fabs(arf_get_d(arb_midref(rho), ARF_RND_NEAR));
   const double h0 = arf_get_d(arb_midref(h), ARF_RND_NEAR);
-  double top = (h0 > 0.0 ? h0 : 0.0) + reach;
-  Ball value;
-  for (int round = 0; round < 12; ++round) {
+  const double last = (h0 > 0.0 ? h0 : 0.0) + 2.0 * reach;
+  double width = r0 > 0.0 ? 2.0 * sd / r0 : reach;
+  if (width > 1.0) width = 1.0;
+  if (width < 1e-3) width = 1e-3;
+  Ball value, piece, bound, from;
+  arb_zero(value);
+  arb_set(from, lo);
+  double top = arf_get_d(arb_midref(lo), ARF_RND_NEAR);
+  for (int n = 0; n < 400; ++n) {
+    top = top + width < last ? top + width : last;
     arb_set_d(hi, top);
-    integrate(value, p, lo, hi, prec);
+    integrate(piece, p, from, hi, prec);
+    arb_set(from, hi);
+    arb_add(value, value, piece, prec);
     arb_neg(t1, hi);
     normal_cdf(tail, t1, prec);
     if (!arb_is_positive(rho)) {
@@ -211,11 +229,10 @@ void conditional(arb_t out, const arb_t h, const arb_t k, const arb_t rho, slong
       normal_cdf(t1, t1, prec);
       arb_mul(tail, tail, t1, prec);
     }
-    // Accept when the tail is below 2^-(prec - 8) of the integral.
-    Ball bound;
     arb_mul_2exp_si(bound, tail, prec - 8);
-    if (arb_is_positive(value) && arb_lt(bound, value)) break;
-    top += 4.0 + 0.25 * top;
+    if (top >= last || !arb_is_finite(value) || (arb_is_positive(value) && arb_lt(bound, value)))
+      break;
+    if (n >= 8) width *= 1.5;  // far pieces carry little: fewer of them
   }
   // value + [0, tail] + [0, low_tail]
   arb_add(tail, tail, low_tail, prec);

@@ -21,14 +21,14 @@
 //   r(X) in (X - P(pr(X))) and in r(m) + r'(X) (X - m).
 //
 // Party A with v and w constant (svva = swwa = 0, so svaa = svwa = sawa = 0
-// and s_aw = 1): D = a - mwa and V_c = (1 - q) mva + q a are both
-// increasing in a ~ N(maa, 1), and V_f = (1 - q) mva + q mwa - msa = g(q) is
-// a constant, so for q > 0
-//   pc  = Phi(maa - max(mwa, tau)),  tau = (msa - (1 - q) mva) / q,
-//   pfn = Phi(mwa - maa) [g(q) > 0].
-// r is x where g(q) <= 0 and jumps where g(pr(x)) changes sign; pc has a
-// kink where tau = mwa, and its slope over an interval is the hull of both
-// sides (tau' = (mva - msa) / q^2), which the mean-value form admits.
+// and s_aw = 1): with a ~ N(maa, 1), V_f = (1 - q) mva + q mwa - msa = g(q)
+// is a constant and V_c = (1 - q) mva + q a - msa > 0 is a > tau =
+// (msa - (1 - q) mva) / q for q > 0, so
+//   pfn = Phi(mwa - maa) [g(q) > 0],  pc = Phi(maa - max(mwa, tau)).
+// Since tau - mwa = -g(q) / q, pc = Phi(maa - mwa) wherever pfn > 0, and
+// there the posterior is the prior: r(x) = x - prior [g(pr(x)) > 0], a
+// line of slope 1 where A acts in case f and x elsewhere, jumping where
+// g(pr(x)) changes sign.
 #include "certified/residual_enclosure.hpp"
 
 #include "certified/bivariate.hpp"
@@ -352,9 +352,9 @@ class StepModel final : public ResidualModel {
  public:
   explicit StepModel(const Params& p) : p_(p), response_(p) {
     const slong e = exact_prec;
-    arb_set_d(pf_, p.mwa);
-    sub_d(pf_, pf_, p.maa, e);
-    normal_cdf(pf_, pf_, 128);
+    arb_set_d(prior_, p.mwa);
+    sub_d(prior_, prior_, p.maa, e);
+    normal_cdf(prior_, prior_, 256);
     arb_set_d(g0_, p.mva);
     sub_d(g0_, g0_, p.msa, e);
     arb_set_d(g1_, p.mwa);
@@ -362,62 +362,45 @@ class StepModel final : public ResidualModel {
   }
 
   void point(PointValue& out, const arf_t x, slong prec) const override {
-    Ball P1, g, xb, dpc;
+    Ball g, xb;
     response_.point(out.q, x, prec);
-    branch(P1, out.pc, dpc, out.q, false, prec);
     gap(g, out.q, prec);
     arb_set_arf(xb, x);
-    arb_sub(out.r, xb, P1, prec);
-    if (arb_is_positive(g)) {
-      arb_set(out.pfn, pf_);
-    } else if (arb_is_negative(g)) {
-      arb_zero(out.pfn);
-      arb_set(out.r, xb);
-    } else {
-      arb_union(out.pfn, pf_, Ball(0.0), prec);
-      arb_union(out.r, out.r, xb, prec);
-    }
+    arb_sub(out.r, xb, prior_, prec);
+    if (arb_is_negative(g)) arb_set(out.r, xb);
+    if (!arb_is_positive(g) && !arb_is_negative(g)) arb_union(out.r, out.r, xb, prec);
   }
 
-  void enclose(Enclosure& out, const arf_t lo, const arf_t hi, const arf_t mid,
-               const PointValue& at, slong prec) const override {
-    Ball x, q, dq, g, P1, pc, dP1, r;
+  void enclose(Enclosure& out, const arf_t lo, const arf_t hi, const arf_t, const PointValue&,
+               slong prec) const override {
+    Ball x, q, dq, g, r;
     bool dq_ok;
     arb_set_interval_arf(x, lo, hi, prec);
     response_.interval(q, dq, dq_ok, lo, hi, prec);
     gap(g, q, prec);
     out.smooth = false;
     out.may_jump = false;
+    out.no_root = false;
     if (arb_is_negative(g)) {  // r = x > 0 on the interval
       out.no_root = true;
       return;
     }
-    branch(P1, pc, dP1, q, true, prec);
-    arb_sub(r, x, P1, prec);
     if (!arb_is_positive(g)) {
       out.may_jump = true;
-      out.no_root = false;
       return;
     }
-    arb_mul(out.dr, dP1, dq, prec);
-    arb_sub_ui(out.dr, out.dr, 1, prec);
-    arb_neg(out.dr, out.dr);
-    out.smooth = dq_ok && arb_is_finite(out.dr);
-    if (out.smooth) {
-      Ball mv, xm;
-      arb_sub_arf(xm, x, mid, prec);
-      arb_mul(mv, out.dr, xm, prec);
-      arb_add(mv, mv, at.r, prec);
-      if (arb_is_finite(mv) && !arb_intersection(r, r, mv, prec)) arb_set(r, mv);
-    }
-    out.no_root = arb_is_finite(r) && (arb_is_positive(r) || arb_is_negative(r));
+    // r = x - prior: slope 1 whatever pr does.
+    arb_sub(r, x, prior_, prec);
+    arb_one(out.dr);
+    out.smooth = true;
+    out.no_root = arb_is_positive(r) || arb_is_negative(r);
   }
 
   // One sign change of g(pr(x)) on [lo, hi], proven by the signs at the
   // ends and d/dx g(pr(x)) = (mwa - mva) q' of one sign; no root: r = x > 0
-  // on one side and x - P1 of one sign on the whole interval.
+  // on one side and x - prior of one sign on the whole interval.
   bool jump_without_root(const arf_t lo, const arf_t hi, slong prec) const override {
-    Ball qa, qb, ga, gb, q, dq, x, P1, pc, dP1, r, slope;
+    Ball qa, qb, ga, gb, q, dq, x, r, slope;
     bool dq_ok;
     response_.point(qa, lo, prec);
     response_.point(qb, hi, prec);
@@ -429,8 +412,7 @@ class StepModel final : public ResidualModel {
     arb_mul(slope, g1_, dq, prec);
     if (sign_of(slope) == 2) return false;
     arb_set_interval_arf(x, lo, hi, prec);
-    branch(P1, pc, dP1, q, false, prec);
-    arb_sub(r, x, P1, prec);
+    arb_sub(r, x, prior_, prec);
     return sign_of(r) != 2;
   }
 
@@ -450,43 +432,9 @@ class StepModel final : public ResidualModel {
     arb_add(g, g, g0_, prec);
   }
 
-  // P1 = pf / (pc + pf) with pc = Phi(maa - max(mwa, tau)), and (when
-  // slope) P1' = -pf pc' / (pc + pf)^2.
-  void branch(arb_t P1, arb_t pc, arb_t dP1, const arb_t q, bool slope, slong prec) const {
-    Ball tau, top, t, mwa(p_.mwa), dtau, dM, dens, pa;
-    arb_sub_ui(t, q, 1, prec);
-    arb_neg(t, t);
-    arb_set_d(tau, p_.mva);
-    arb_mul(tau, tau, t, prec);
-    arb_neg(tau, tau);
-    add_d(tau, tau, p_.msa, prec);
-    arb_div(tau, tau, q, prec);
-    arb_max(top, mwa, tau, prec);
-    arb_set_d(t, p_.maa);
-    arb_sub(t, t, top, prec);
-    normal_cdf(pc, t, prec);
-    posterior(P1, pc, pf_, prec);
-    if (!slope) return;
-    normal_density(dens, t, prec);
-    arb_sqr(dtau, q, prec);
-    arb_div(dtau, g0_, dtau, prec);
-    if (arb_gt(tau, mwa))
-      arb_set(dM, dtau);
-    else if (arb_lt(tau, mwa))
-      arb_zero(dM);
-    else
-      arb_union(dM, dtau, Ball(0.0), prec);
-    // pc' = -phi(maa - M) M';  P1' = pf phi(maa - M) M' / (pc + pf)^2
-    arb_add(pa, pc, pf_, prec);
-    arb_sqr(pa, pa, prec);
-    arb_mul(dP1, dens, dM, prec);
-    arb_mul(dP1, dP1, pf_, prec);
-    arb_div(dP1, dP1, pa, prec);
-  }
-
   Params p_;
   Response response_;
-  Ball pf_, g0_, g1_;
+  Ball prior_, g0_, g1_;
 };
 
 }  // namespace

@@ -124,9 +124,8 @@ class Scanner {
       const slong prec = point(v, arb_midref(mid), std::ilogb(b - a) - 12, want);
       model_.enclose(e, arb_midref(lo), arb_midref(hi), arb_midref(mid), v, prec);
       if (e.may_jump) {
-        if (b - a > jump_width) return Step::split;
-        if (model_.jump_without_root(arb_midref(lo), arb_midref(hi), prec)) {
-          items_.push_back(Item{a, b, Kind::jump, 2, 2});
+        if (b - a <= jump_width && model_.jump_without_root(arb_midref(lo), arb_midref(hi), prec)) {
+          add_jump(a, b);
           return Step::done;
         }
       } else if (e.no_root) {
@@ -145,10 +144,35 @@ class Scanner {
       want = prec;
     }
     if (e.may_jump && b - a <= jump_width) {
+      // A jump at the split point leaves both sides undecided: the two
+      // together may still be proven to hold it.
+      if (!items_.empty() && items_.back().hi == a && items_.back().lo >= a - 4 * jump_width) {
+        const Item prev = items_.back();
+        Ball wide(prev.lo);
+        if (model_.jump_without_root(arb_midref(wide), arb_midref(hi), top_prec / 4)) {
+          items_.pop_back();
+          items_.push_back(Item{prev.lo, b, Kind::jump, 2, 2});
+          return Step::done;
+        }
+      }
       unresolved(a, b);
       return Step::done;
     }
     return Step::split;
+  }
+
+  // A proven jump on [a, b], merged with an undecided neighbour just below
+  // it when the two together are proven to hold one jump.
+  void add_jump(double a, double b) {
+    if (!items_.empty() && items_.back().kind == Kind::unresolved && items_.back().hi == a &&
+        items_.back().lo >= a - 4 * jump_width) {
+      Ball wide(items_.back().lo), hi(b);
+      if (model_.jump_without_root(arb_midref(wide), arb_midref(hi), top_prec / 4)) {
+        items_.back() = Item{items_.back().lo, b, Kind::jump, 2, 2};
+        return;
+      }
+    }
+    items_.push_back(Item{a, b, Kind::jump, 2, 2});
   }
 
   // Interval Newton on [a, b], where r' was proven not to vanish.
@@ -219,6 +243,7 @@ class Scanner {
   }
 
   void unresolved(double a, double b) {
+    if (std::getenv("KZRV_CDEBUG3")) std::fprintf(stderr, "unresolved %.17g %.17g count %lld\n", a, b, (long long)count_);
     if (!items_.empty() && items_.back().kind == Kind::unresolved && items_.back().hi == a) {
       items_.back().hi = b;
       return;

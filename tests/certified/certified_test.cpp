@@ -105,7 +105,7 @@ TEST(CertifiedScan, HoldsEveryExactRootAndJumpOfTheTable) {
       EXPECT_LE(got.lo, want.above) << i;
       EXPECT_GE(got.hi, want.below) << i;
       if (kind == KZRV_CERTIFIED_JUMP) {
-        EXPECT_LE(got.hi - got.lo, 1e-12);
+        EXPECT_LE(got.hi - got.lo, 5e-12);
       }
     }
   }

@@ -10,7 +10,9 @@
 // <= 1e-12 whose end signs are proven opposite), compares the count with the
 // refined scan's where the certified scan resolves everything, and prints
 // the kinds, the unresolved sets and the time per set.  Every EVERY-th set
-// is written with its items to SAMPLE.csv, for promise_check.py, which
+// is written with its items to SAMPLE.csv, and so is every set with an
+// unresolved item or another count than the refined scan's, for
+// promise_check.py, which
 // evaluates the exact model between the items.
 #include <algorithm>
 #include <chrono>
@@ -105,7 +107,7 @@ int main(int argc, char** argv) {
       const double lo = bounds[2 * s], hi = bounds[2 * s + 1];
       const std::int32_t kind = info[4 * s], sl = info[4 * s + 1], sh = info[4 * s + 2];
       ++kinds[kind];
-      bool ok = 0.0 <= lo && lo <= hi && hi <= 1.0 && (last < lo || kind == 1);
+      bool ok = 0.0 <= lo && lo <= hi && hi <= 1.0 && last <= lo;
       if (kind == KZRV_CERTIFIED_SIMPLE)
         ok = ok && hi - lo <= 1e-12 && ((sl == -1 && sh == 1) || (sl == 1 && sh == -1));
       if (!ok) {
@@ -117,6 +119,7 @@ int main(int argc, char** argv) {
       last = hi;
     }
     if (!resolved) ++unresolved_sets;
+    bool differs = false;
     if (resolved) {
       double roots[4 * 64];
       const kzrv::Params p = kzrv::resolve(&sets[14 * j], kzrv::Layout::standard());
@@ -125,9 +128,10 @@ int main(int argc, char** argv) {
       for (std::int64_t i = 0; i < counts[j]; ++i)
         simple += info[4 * (j * room + i)] != KZRV_CERTIFIED_JUMP;
       ++compared;
-      if (c != simple) ++count_differs;
+      differs = c != simple;
+      count_differs += differs;
     }
-    if (sample && (j % every == 0 || !resolved)) {
+    if (sample && (j % every == 0 || !resolved || differs)) {
       for (int q = 0; q < 14; ++q) std::fprintf(sample, "%s%.17g", q ? "," : "", sets[14 * j + q]);
       for (std::int64_t i = 0; i < counts[j]; ++i) {
         const std::size_t s = static_cast<std::size_t>(j * room + i);
