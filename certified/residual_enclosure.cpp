@@ -17,6 +17,9 @@
 //   k' = (-mu' + mu s' / s) / s,  rho' = (n' - n s' / s) / (s_aw s),  s' = u' / (2 s).
 // Over an interval X with midpoint m:
 //   L(pr(X)) in L(q_m) + L'(pr(X)) (pr(X) - q_m)           (mean value in q),
+// or, where that loses the sign of L, between L at the corners (k_hi,
+// rho_lo) and (k_lo, rho_hi) of the ball of (k, rho) (L falls in k, rises
+// in rho);
 //   P = pfn / pa, P' = (pfn' pc - pc' pfn) / pa^2,  r' = 1 - P' q',
 //   r(X) in (X - P(pr(X))) and in r(m) + r'(X) (X - m).
 //
@@ -334,6 +337,36 @@ class SmoothModel final : public ResidualModel {
     arb_sub(d, q, qm, prec);
     arb_mul(L, dL, d, prec);
     arb_add(L, L, Lm, prec);
+    if (arb_is_finite(L) && arb_is_positive(L) && arb_rel_accuracy_bits(L) >= 2) return;
+    // Where L changes by orders of magnitude over the ball (its tails), the
+    // mean value loses its sign: L is decreasing in k and increasing in rho,
+    // so its range over the ball lies between its values at two corners.
+    Ball corner, lo, hi, low, high;
+    arf_t a;
+    arf_init(a);
+    arb_get_ubound_arf(a, k, prec);
+    arb_set_arf(lo, a);
+    arb_get_lbound_arf(a, rho, prec);
+    arb_set_arf(hi, a);
+    upper_probability(low, f.h, lo, hi, 16, 32 > prec ? 32 : prec);
+    arb_get_lbound_arf(a, k, prec);
+    arb_set_arf(lo, a);
+    arb_get_ubound_arf(a, rho, prec);
+    arb_set_arf(hi, a);
+    upper_probability(high, f.h, lo, hi, 16, 32 > prec ? 32 : prec);
+    arf_clear(a);
+    if (arb_is_finite(low) && arb_is_finite(high)) {
+      arf_t l, u;
+      arf_init(l);
+      arf_init(u);
+      arb_get_lbound_arf(l, low, prec);
+      arb_get_ubound_arf(u, high, prec);
+      if (arf_sgn(l) < 0) arf_zero(l);
+      arb_set_interval_arf(corner, l, u, prec);
+      arf_clear(l);
+      arf_clear(u);
+      if (!arb_is_finite(L) || !arb_intersection(L, L, corner, prec)) arb_set(L, corner);
+    }
     if (!arb_is_finite(L)) {
       set_unit(L);
       return;
