@@ -2,9 +2,10 @@
 // by the core's check_set, the scan of each valid set, threads over sets.
 //
 // Sets are handed out one at a time through an atomic counter (their cost
-// varies by orders of magnitude).  Every worker is a thread of its own
-// that releases Arb's and FLINT's per-thread caches when it ends, so the
-// caller's threads are left as they were.
+// varies by orders of magnitude).  With more than one worker, each is a
+// thread of its own that releases Arb's and FLINT's per-thread caches
+// (constants, Gauss-Legendre nodes) when it ends; one worker is the calling
+// thread, whose caches then serve its next calls.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -63,7 +64,6 @@ struct Job {
       if (j >= n) break;
       one(j);
     }
-    flint_cleanup();
   }
 };
 
@@ -134,9 +134,17 @@ KZRV_CERTIFIED_API std::int32_t kzrv_equilibria_certified(
   const std::int64_t cores = std::max<std::int64_t>(1, std::thread::hardware_concurrency());
   std::int64_t workers = o.threads == 0 ? cores : std::min<std::int64_t>(o.threads, cores);
   workers = std::min(workers, n);
+  if (workers == 1) {
+    job.work();
+    return 0;
+  }
   std::vector<std::thread> pool;
   try {
-    for (std::int64_t t = 0; t < workers; ++t) pool.emplace_back([&job] { job.work(); });
+    for (std::int64_t t = 0; t < workers; ++t)
+      pool.emplace_back([&job] {
+        job.work();
+        flint_cleanup();
+      });
   } catch (...) {
     // Threads that could not be started leave their share to the others.
   }

@@ -202,10 +202,10 @@ class SmoothModel final : public ResidualModel {
     arb_set_d(f_.M, p.mwa);
   }
 
-  void point(PointValue& out, const arf_t x, slong prec) const override {
+  void point(PointValue& out, const arf_t x, slong goal, slong prec) const override {
     response_.point(out.q, x, prec);
-    joint(out.pc, c_, out.q, prec);
-    joint(out.pfn, f_, out.q, prec);
+    joint(out.pc, c_, out.q, goal, prec);
+    joint(out.pfn, f_, out.q, goal, prec);
     Ball P;
     posterior(P, out.pc, out.pfn, prec);
     arb_set_arf(out.r, x);
@@ -320,10 +320,10 @@ class SmoothModel final : public ResidualModel {
     arb_div(drho, t, s_aw_, prec);
   }
 
-  void joint(arb_t out, const Form& f, const arb_t q, slong prec) const {
+  void joint(arb_t out, const Form& f, const arb_t q, slong goal, slong prec) const {
     Ball k, rho;
     weigh(k, rho, nullptr, nullptr, f, q, prec);
-    upper_probability(out, f.h, k, rho, prec - 8, prec);
+    upper_probability(out, f.h, k, rho, goal, prec);
   }
 
   // L and L' over the ball q, from L at q_m.
@@ -394,7 +394,7 @@ class StepModel final : public ResidualModel {
     sub_d(g1_, g1_, p.mva, e);
   }
 
-  void point(PointValue& out, const arf_t x, slong prec) const override {
+  void point(PointValue& out, const arf_t x, slong, slong prec) const override {
     Ball g, xb;
     response_.point(out.q, x, prec);
     gap(g, out.q, prec);

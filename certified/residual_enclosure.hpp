@@ -31,8 +31,9 @@ struct Enclosure {
 class ResidualModel {
  public:
   virtual ~ResidualModel() = default;
-  // r at the exact x (0: the limit from above).
-  virtual void point(PointValue& out, const arf_t x, slong prec) const = 0;
+  // r at the exact x (0: the limit from above), the joint probabilities
+  // to about `goal` bits relative (goal <= prec - 8).
+  virtual void point(PointValue& out, const arf_t x, slong goal, slong prec) const = 0;
   // r over [lo, hi], given the point value at mid (lo <= mid <= hi).
   virtual void enclose(Enclosure& out, const arf_t lo, const arf_t hi, const arf_t mid,
                        const PointValue& at_mid, slong prec) const = 0;

@@ -22,8 +22,6 @@
 #include "certified/scan.hpp"
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <memory>
 
@@ -79,7 +77,6 @@ class Scanner {
         it.sign_lo = sign_at(it.lo, base_prec * 4);
         it.sign_hi = sign_at(it.hi, base_prec * 4);
       }
-    if (std::getenv("KZRV_CDEBUG")) std::fprintf(stderr, "intervals %lld points %lld\n", (long long)count_, (long long)points_);
     return std::move(items_);
   }
 
@@ -96,9 +93,7 @@ class Scanner {
   // r at x with the precision raised until its radius is at most 2^tol_exp.
   slong point(PointValue& v, const arf_t x, slong tol_exp, slong prec) const {
     for (;; prec *= 2) {
-      model_.point(v, x, prec);
-      ++points_;
-      if (std::getenv("KZRV_CDEBUG2")) std::fprintf(stderr, "point %.17g prec %ld rad %g r %g\n", arf_get_d(x, ARF_RND_NEAR), prec, mag_get_d(arb_radref(v.r)), arf_get_d(arb_midref(v.r), ARF_RND_NEAR));
+      model_.point(v, x, prec - 8, prec);
       if (prec >= top_prec) return prec;
       if (arb_is_finite(v.r) && mag_cmp_2exp_si(arb_radref(v.r), tol_exp) <= 0) return prec;
     }
@@ -108,7 +103,7 @@ class Scanner {
     Ball xb(x);
     PointValue v;
     for (slong prec = base_prec; prec <= max_prec; prec *= 2) {
-      model_.point(v, arb_midref(xb), prec);
+      model_.point(v, arb_midref(xb), prec - 8, prec);
       const int s = sign_of(v.r);
       if (s != 2) return s;
     }
@@ -243,7 +238,6 @@ class Scanner {
   }
 
   void unresolved(double a, double b) {
-    if (std::getenv("KZRV_CDEBUG3")) std::fprintf(stderr, "unresolved %.17g %.17g count %lld\n", a, b, (long long)count_);
     if (!items_.empty() && items_.back().kind == Kind::unresolved && items_.back().hi == a) {
       items_.back().hi = b;
       return;
@@ -255,7 +249,6 @@ class Scanner {
   Budget budget_;
   std::chrono::steady_clock::time_point start_;
   std::int64_t count_ = 0;
-  mutable std::int64_t points_ = 0;
   std::vector<Item> items_;
 };
 
