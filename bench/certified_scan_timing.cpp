@@ -1,8 +1,10 @@
 // The certified scan against the 1000-point scan, per set, on the same
 // seeded sets (tests/support/random_sets.hpp, seed 7), one thread:
 //
-//   certified_bench [N]      (built with the certified component:
-//                             build/<preset>/tests/certified/certified_bench)
+//   build/<preset>/tests/certified/certified_bench [N]
+//
+// (built with the certified component, not by bench/CMakeLists.txt, whose
+// benchmarks need no Arb).
 //
 // Prints the median, mean, 99th percentile and largest time per set of
 // kzrv::find_equilibria (grid 1000, tol 1e-10) and of
