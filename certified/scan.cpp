@@ -9,7 +9,8 @@
 //     interior of X proves exactly one (r strictly monotone, Brouwer), and
 //     X := X n N is repeated until the root is held to 1e-12 (and 2^-32
 //     relatively) or to adjacent doubles.  The item is rounded outward to
-//     doubles within X, and the signs of r at its ends are proven opposite;
+//     doubles within X; r being strictly monotone on X with the root
+//     strictly inside, its signs at the item's ends are those of -r', r';
 //   - bisected otherwise (at the midpoint; geometrically towards 0 and
 //     where hi / lo > 2^20, so roots down to the subnormals are reached in
 //     some tens of steps), until no double splits it or the budget is
@@ -33,6 +34,7 @@ namespace {
 constexpr slong base_prec = 32;
 constexpr slong top_prec = 1024;
 constexpr double jump_width = 1e-12;
+constexpr int pieces = 8;
 
 double split_point(double a, double b) {
   double s;
@@ -57,7 +59,10 @@ class Scanner {
 
   std::vector<Item> run() {
     if (model_.zero_at_origin()) items_.push_back(Item{0.0, 0.0, Kind::at_zero, 0, 0});
-    std::vector<std::pair<double, double>> stack{{0.0, 1.0}};
+    // [0, 1] and its halves and quarters are almost never decided (r goes
+    // from r(0+) < 0 to r(1) > 0): the scan starts from eighths.
+    std::vector<std::pair<double, double>> stack;
+    for (int i = pieces; i > 0; --i) stack.emplace_back(double(i - 1) / pieces, double(i) / pieces);
     while (!stack.empty()) {
       const auto [a, b] = stack.back();
       stack.pop_back();
@@ -127,7 +132,7 @@ class Scanner {
         return Step::done;
       } else if (e.smooth && !arb_contains_zero(e.dr)) {
         Item item{};
-        const Newton n = newton(a, b, prec, item);
+        const Newton n = newton(a, b, prec, sign_of(e.dr), item);
         if (n == Newton::simple) items_.push_back(item);
         if (n != Newton::undecided) return Step::done;
       }
@@ -171,7 +176,7 @@ class Scanner {
   }
 
   // Interval Newton on [a, b], where r' was proven not to vanish.
-  Newton newton(double a, double b, slong prec, Item& item) {
+  Newton newton(double a, double b, slong prec, int slope, Item& item) {
     Ball lo(a), hi(b), m, w, n, t;
     PointValue v;
     Enclosure e;
@@ -211,22 +216,13 @@ class Scanner {
       }
     }
     if (!proven) return Newton::undecided;
-    // Outward to doubles within [a, b]; then the signs at the ends, moving
-    // an end out while its sign is not proven.
-    double dlo = std::fmax(a, to_double_down(arb_midref(lo)));
-    double dhi = std::fmin(b, to_double_up(arb_midref(hi)));
-    for (int k = 0; k < 6; ++k) {
-      const int sl = sign_at(dlo, top_prec), sh = sign_at(dhi, top_prec);
-      if (sl != 2 && sh != 2 && sl == -sh) {
-        item = Item{dlo, dhi, Kind::simple, sl, sh};
-        return Newton::simple;
-      }
-      const double grow = std::fmax(dhi - dlo, 0x1p-1074);
-      if (sl == 2 || sl == sh) dlo = std::fmax(a, dlo - grow);
-      if (sh == 2 || sl == sh) dhi = std::fmin(b, dhi + grow);
-    }
-    item = Item{dlo, dhi, Kind::unresolved, 2, 2};
-    return Newton::simple;  // kept as an item; its kind says it is not proven
+    // Outward to doubles within [a, b].  r is strictly monotone on [a, b]
+    // (r' of one sign) with its root strictly inside [lo, hi], so the signs
+    // at the ends are those of -r' and r'.
+    const double dlo = std::fmax(a, to_double_down(arb_midref(lo)));
+    const double dhi = std::fmin(b, to_double_up(arb_midref(hi)));
+    item = Item{dlo, dhi, Kind::simple, -slope, slope};
+    return Newton::simple;
   }
 
   // The root is held: width <= 1e-12 and <= 2^-32 of the root, or the
