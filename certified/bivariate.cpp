@@ -120,6 +120,7 @@ void integral(arb_t out, acb_calc_func_t f, void* param, const arb_t lo, const a
 bool plackett(arb_t out, const arb_t h, const arb_t k, const arb_t rho, slong goal,
               slong prec) {
   Ball a, b, t, theta, zero, ph, pk, value;
+  slong lost = 0;  // bits of the integral that cancel against the product
   for (int round = 0; round < 3; ++round) {
     arb_sqr(a, h, prec);
     arb_sqr(t, k, prec);
@@ -129,7 +130,7 @@ bool plackett(arb_t out, const arb_t h, const arb_t k, const arb_t rho, slong go
     arb_asin(theta, rho, prec);
     const PlackettIntegrand p{a, b};
     integral(value, plackett_integrand, const_cast<PlackettIntegrand*>(&p), zero, theta,
-             goal + 4, prec);
+             goal + 4 + lost, prec);
     arb_const_pi(t, prec);
     arb_mul_2exp_si(t, t, 1);
     arb_div(value, value, t, prec);
@@ -143,12 +144,14 @@ bool plackett(arb_t out, const arb_t h, const arb_t k, const arb_t rho, slong go
       arb_set(out, value);
       return true;
     }
-    // Bits lost to cancellation: log2 of the product over the value.
     if (!arb_is_finite(value) || have < -prec || (!arb_is_positive(value) && round > 0))
       return false;
-    const slong need = prec + (goal - have) + 16;
+    // Short by goal - have bits, lost to cancellation: that many more in
+    // the integral's goal and in the working precision.
+    lost += goal - have + 8;
+    const slong need = goal + lost + 16;
     if (need > 4 * prec || need > 2048) return false;
-    prec = need;
+    if (need > prec) prec = need;
   }
   return false;
 }
