@@ -1,5 +1,5 @@
-// The certified scan: bisection of [0, 1] with exclusion, interval Newton
-// and the closed forms of the residual model.
+// The certified scan: bisection of [0, 1] (from its eighths) with
+// exclusion, interval Newton and the closed forms of the residual model.
 //
 // An interval X = [lo, hi] (doubles; lo = 0 stands for (0, hi]) is
 //   - dropped when the enclosure of r over X excludes 0 (the direct form
@@ -16,10 +16,16 @@
 //     some tens of steps), until no double splits it or the budget is
 //     spent: then it is unresolved.
 // An interval over which r may jump is bisected to 1e-12 and reported as a
-// jump when the model proves one discontinuity and no root in it.
-// The precision (64 bits at first) of a point value is doubled, up to
-// 1024, until its radius is below 2^-12 of the interval's width, so that
-// a decision is blocked by the width, not by the enclosure.
+// jump when the model proves one discontinuity and no root in it (joined
+// with an undecided neighbour of the same size when the two together are
+// proven so: a jump at a split point leaves both halves undecided).
+// The precision (32 bits at first) of a point value is doubled, up to
+// 1024, until its radius is below 2^-12 of the interval's width; and an
+// undecided interval within 2^24 units of the working precision is
+// examined again at twice the precision before it is split, so that a
+// decision is blocked by the width, not by the enclosure.
+// Everything examined costs one unit of the budget (max_intervals), Newton
+// steps included; past it, or past max_seconds, what is left is unresolved.
 #include "certified/scan.hpp"
 
 #include <chrono>

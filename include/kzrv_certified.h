@@ -11,13 +11,17 @@
  *                              width <= 1e-12 (and <= 2^-32 of the root) or
  *                              adjacent doubles;
  *   KZRV_CERTIFIED_AT_ZERO     [0, 0]: r(0) = 0 by the model's rule at belief 0;
- *   KZRV_CERTIFIED_JUMP        exactly one discontinuity of r and no root
- *                              (party A's v and w without variance);
+ *   KZRV_CERTIFIED_JUMP        exactly one discontinuity of r and no root,
+ *                              width <= 4e-12 (party A's v and w without
+ *                              variance, where r = x - prior while A acts
+ *                              in case f and r = x elsewhere);
  *   KZRV_CERTIFIED_UNRESOLVED  an interval the method could not decide within
  *                              its budget: it may hold roots (a multiple
  *                              root, a cluster) or a jump.
  *
- * Outside the items r has no root.  An item with x_lower = 0 (and not
+ * Outside the items r has no root.  Signs of r at the ends of a simple item
+ * follow from r' (r strictly monotone there, the root strictly inside); at
+ * the ends of other items they are evaluated (2 where not decided).  An item with x_lower = 0 (and not
  * at_zero) is the interval (0, x_upper]: a root below the doubles comes
  * back as (0, 2^-1074].  Items are in increasing order and do not overlap.
  *
