@@ -150,7 +150,7 @@ bool plackett(arb_t out, const arb_t h, const arb_t k, const arb_t rho, slong go
     // the integral's goal and in the working precision.
     lost += goal - have + 8;
     const slong need = goal + lost + 16;
-    if (need > 4 * prec || need > 2048) return false;
+    if (need > 4 * prec || need > 1024) return false;
     if (need > prec) prec = need;
   }
   return false;

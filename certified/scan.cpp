@@ -11,8 +11,9 @@
 //     relatively) or to adjacent doubles.  The item is rounded outward to
 //     doubles within X; r being strictly monotone on X with the root
 //     strictly inside, its signs at the item's ends are those of -r', r';
-//   - bisected otherwise (at the midpoint; geometrically towards 0 and
-//     where hi / lo > 2^20, so roots down to the subnormals are reached in
+//   - bisected otherwise (at the midpoint; geometrically towards 0 and 1
+//     and where the distances to 0 or 1 of its ends differ by 2^20, so
+//     roots down to the subnormals or within an ulp of 1 are reached in
 //     some tens of steps), until no double splits it or the budget is
 //     spent: then it is unresolved.
 // An interval over which r may jump is bisected to 1e-12 and reported as a
@@ -20,7 +21,7 @@
 // with an undecided neighbour of the same size when the two together are
 // proven so: a jump at a split point leaves both halves undecided).
 // The precision (32 bits at first) of a point value is doubled, up to
-// 1024, until its radius is below 2^-12 of the interval's width; and an
+// 512, until its radius is below 2^-12 of the interval's width; and an
 // undecided interval within 2^24 units of the working precision is
 // examined again at twice the precision before it is split, so that a
 // decision is blocked by the width, not by the enclosure.
@@ -38,17 +39,25 @@ namespace kzrv::certified {
 namespace {
 
 constexpr slong base_prec = 32;
-constexpr slong top_prec = 1024;
+constexpr slong top_prec = 512;
 constexpr double jump_width = 1e-12;
 constexpr int pieces = 8;
 
+// The split point of [a, b]: geometric towards 0 and towards 1 (in 1 - x,
+// which is exact for x >= 1/2), so that roots near either end are reached
+// in a few steps per decade of their distance; else the midpoint.
 double split_point(double a, double b) {
   double s;
+  const double da = 1.0 - a, db = 1.0 - b;
   if (a == 0.0) {
     s = b > 0x1p-10 ? 0.5 * b : b > 0x1p-60 ? b * b : b * 0x1p-60;
     if (s == 0.0) s = 0x1p-1074;
   } else if (b > a * 0x1p20) {
     s = std::sqrt(a) * std::sqrt(b);
+  } else if (a >= 0.5 && db == 0.0 && da < 0x1p-10) {
+    s = 1.0 - std::fmax(da > 0x1p-26 ? da * da : da * 0x1p-26, 0x1p-53);
+  } else if (a >= 0.5 && db > 0.0 && da > db * 0x1p20) {
+    s = 1.0 - std::sqrt(da) * std::sqrt(db);
   } else {
     s = a + 0.5 * (b - a);
   }
@@ -103,7 +112,7 @@ class Scanner {
 
   // r at x with the precision raised until its radius is at most 2^tol_exp.
   slong point(PointValue& v, const arf_t x, slong tol_exp, slong prec) const {
-    for (;; prec *= 2) {
+    for (prec = prec < top_prec ? prec : top_prec;; prec *= 2) {
       model_.point(v, x, prec - 8, prec);
       if (prec >= top_prec) return prec;
       if (arb_is_finite(v.r) && mag_cmp_2exp_si(arb_radref(v.r), tol_exp) <= 0) return prec;
@@ -155,7 +164,7 @@ class Scanner {
       if (!items_.empty() && items_.back().hi == a && items_.back().lo >= a - 4 * jump_width) {
         const Item prev = items_.back();
         Ball wide(prev.lo);
-        if (model_.jump_without_root(arb_midref(wide), arb_midref(hi), top_prec / 4)) {
+        if (model_.jump_without_root(arb_midref(wide), arb_midref(hi), top_prec / 2)) {
           items_.pop_back();
           items_.push_back(Item{prev.lo, b, Kind::jump, 2, 2});
           return Step::done;
@@ -173,7 +182,7 @@ class Scanner {
     if (!items_.empty() && items_.back().kind == Kind::unresolved && items_.back().hi == a &&
         items_.back().lo >= a - 4 * jump_width) {
       Ball wide(items_.back().lo), hi(b);
-      if (model_.jump_without_root(arb_midref(wide), arb_midref(hi), top_prec / 4)) {
+      if (model_.jump_without_root(arb_midref(wide), arb_midref(hi), top_prec / 2)) {
         items_.back() = Item{items_.back().lo, b, Kind::jump, 2, 2};
         return;
       }
@@ -214,7 +223,7 @@ class Scanner {
       const double shrink = arf_get_d(arb_midref(w2), ARF_RND_UP) / width;
       if (proven && held(lo, hi)) break;
       if (!(shrink < 0.7)) {
-        if (want < top_prec) {
+        if (prec < top_prec) {
           want = 2 * prec;
           continue;
         }
