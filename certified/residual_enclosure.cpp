@@ -3,6 +3,7 @@
 // Party B's response, for x > 0,
 //   m = x mwb + (1 - x) mvb - mcb,  v = x^2 + (1 - x)^2 svvb + 2 x (1 - x) svwb,
 //   q = Phi(z),  z = m / sqrt v,  q' = phi(z) (m' - m v' / (2 v)) / sqrt v.
+// Over an interval where q' has one sign, q lies between its end values.
 // With svvb = 0 (then svwb = 0) v = x^2 and z = (mwb - mvb) + (mvb - mcb) / x,
 // monotone in x: over (0, hi] q lies between its limit at 0+ (0, 1, or
 // Phi(mwb - mvb) when mvb = mcb) and q(hi), and q' is not enclosed there.
@@ -78,6 +79,18 @@ class Response {
       return;
     }
     general(q, dq, x, prec);
+    // Where z' (so q') has one sign, q over the interval lies between its
+    // values at the ends, far tighter than the ball of the formula when pr
+    // is steep.
+    if (!flat_v_ && arb_is_finite(dq) && !arb_contains_zero(dq)) {
+      Ball qa, qb, d, e, end;
+      arb_set_arf(end, lo);
+      general(qa, d, end, prec);
+      arb_set_arf(end, hi);
+      general(qb, e, end, prec);
+      arb_union(qa, qa, qb, prec);
+      if (!arb_intersection(q, q, qa, prec)) arb_set(q, qa);
+    }
   }
 
   // q at the exact x; at 0 the limit from above.
