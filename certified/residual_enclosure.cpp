@@ -344,6 +344,28 @@ class SmoothModel final : public ResidualModel {
             slong prec) const {
     Ball k, rho, dk, drho, lk, lr, d;
     weigh(k, rho, dk, drho, f, q, prec);
+    // k and rho between their values at the ends of q where they are monotone.
+    if (arb_is_finite(dk) && arb_is_finite(drho) &&
+        (!arb_contains_zero(dk) || !arb_contains_zero(drho))) {
+      Ball qe, ka, ra, kb, rb;
+      arf_t e;
+      arf_init(e);
+      arb_get_lbound_arf(e, q, prec);
+      arb_set_arf(qe, e);
+      weigh(ka, ra, nullptr, nullptr, f, qe, prec);
+      arb_get_ubound_arf(e, q, prec);
+      arb_set_arf(qe, e);
+      weigh(kb, rb, nullptr, nullptr, f, qe, prec);
+      arf_clear(e);
+      if (!arb_contains_zero(dk)) {
+        arb_union(ka, ka, kb, prec);
+        if (!arb_intersection(k, k, ka, prec)) arb_set(k, ka);
+      }
+      if (!arb_contains_zero(drho)) {
+        arb_union(ra, ra, rb, prec);
+        if (!arb_intersection(rho, rho, ra, prec)) arb_set(rho, ra);
+      }
+    }
     upper_partials(lk, lr, f.h, k, rho, prec);
     arb_mul(dL, lk, dk, prec);
     arb_addmul(dL, lr, drho, prec);
