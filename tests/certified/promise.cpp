@@ -8,7 +8,8 @@
 // v and w without variance).  For N sets it checks what every answer
 // promises (items ordered, disjoint, in [0, 1]; a simple item of width
 // <= 1e-12 whose end signs are proven opposite), compares the count with the
-// refined scan's where the certified scan resolves everything, and prints
+// refined scan's and the default scan's (grid 1000, find_equilibria_refined
+// and find_equilibria) where the certified scan resolves everything, and prints
 // the kinds, the unresolved sets and the time per set.  Every EVERY-th set
 // is written with its items to SAMPLE.csv, and so is every set with an
 // unresolved item or another count than the refined scan's, for
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "kzrv_certified.h"
+#include "model/equilibria.hpp"
 #include "model/refined_equilibrium.hpp"
 #include "model/validate.hpp"
 #include "support/random_sets.hpp"
@@ -89,7 +91,7 @@ int main(int argc, char** argv) {
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
   std::int64_t kinds[4] = {0, 0, 0, 0}, broken = 0, unresolved_sets = 0, compared = 0,
-               count_differs = 0, invalid = 0, too_many = 0;
+               count_differs = 0, default_differs = 0, invalid = 0, too_many = 0;
   FILE* sample = sample_path ? std::fopen(sample_path, "w") : nullptr;
   for (std::int64_t j = 0; j < n; ++j) {
     if (counts[j] < 0) {
@@ -130,6 +132,8 @@ int main(int argc, char** argv) {
       ++compared;
       differs = c != simple;
       count_differs += differs;
+      const std::int64_t d = kzrv::find_equilibria(p, 1e-10, 1000, roots, 64);
+      default_differs += d != simple;
     }
     if (sample && (j % every == 0 || !resolved || differs)) {
       for (int q = 0; q < 14; ++q) std::fprintf(sample, "%s%.17g", q ? "," : "", sets[14 * j + q]);
@@ -149,8 +153,9 @@ int main(int argc, char** argv) {
               (long long)kinds[0], (long long)kinds[1], (long long)kinds[2], (long long)kinds[3],
               (long long)invalid, (long long)too_many);
   std::printf("broken promises %lld; sets with an unresolved item %lld; fully resolved %lld, of "
-              "which the refined scan's count differs on %lld\n",
+              "which the count of roots differs from the refined scan's on %lld, from the "
+              "default scan's on %lld\n",
               (long long)broken, (long long)unresolved_sets, (long long)compared,
-              (long long)count_differs);
+              (long long)count_differs, (long long)default_differs);
   return broken == 0 ? 0 : 1;
 }

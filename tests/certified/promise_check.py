@@ -11,9 +11,11 @@ g is evaluated at points spread over it (uniformly, and geometrically
 towards both ends and towards 0) and must keep one sign, the sign that the
 neighbouring items report at their ends.  Every simple item must hold a
 sign change of g: g at its two ends of opposite signs (at 0, at 1e-400).
-With --relative the joint probabilities are mp_model's conditional
-integral (exact relative to the value, for pa in the far tails) instead of
-its Plackett form (exact in absolute terms); slower.
+The joint probabilities are mp_model's Plackett form (exact in absolute
+terms); where pa or |g| comes within 10^(-DIGITS/3) of that accuracy, g
+is evaluated again with its conditional integral (exact relative to the
+value, for pa in the far tails; slower).  --relative takes the conditional
+integral everywhere.
 Prints the violations and a summary line.
 """
 import os
@@ -46,8 +48,35 @@ def gap_points(a, b):
     return sorted(p for p in pts if a < p <= b)
 
 
+def hybrid_residual(row):
+    """g by the Plackett form, again by the conditional integral where the
+    former's absolute accuracy could decide the sign."""
+    fast = residual(row)
+    if row[4] == 0 and row[8] == 0:
+        return fast  # closed form, no bivariate probability
+    model = mp_model.Model(row)
+    floor = mpf(10) ** (-mpmath.mp.dps // 3)
+
+    def g(x):
+        x = mpf(x)
+        v = fast(x)
+        q = model.pr(x)
+        if q == 0:
+            return v
+        pa = model.pc(q) + model.pfn(q)
+        if v is not None and abs(v) > floor and abs(pa) > floor:
+            return v
+        saved = mp_model.plackett_upper
+        mp_model.plackett_upper = lambda h, k, r: mp_model.upper(h, k, r, check=False)
+        try:
+            return residual(row)(x)
+        finally:
+            mp_model.plackett_upper = saved
+    return g
+
+
 def check(row, items, out):
-    g = residual(row)
+    g = residual(row) if RELATIVE else hybrid_residual(row)
     bad = 0
     edges = []  # (a, b, sign expected at a from the left item, sign expected at b)
     left, left_sign = mpf(0), None
@@ -80,10 +109,15 @@ def check(row, items, out):
     return bad
 
 
+RELATIVE = False
+
+
 def main(args):
+    global RELATIVE
     if "--relative" in args:
         args = [a for a in args if a != "--relative"]
         mp_model.plackett_upper = lambda h, k, r: mp_model.upper(h, k, r, check=False)
+        RELATIVE = True
     mpmath.mp.dps = int(args[1]) if len(args) > 1 else 30
     sets = bad = items_total = 0
     out = []
