@@ -128,7 +128,10 @@ KZRV_CERTIFIED_API std::int32_t kzrv_equilibria_certified(
   if (n == 0) return 0;
   if (psets == nullptr || counts == nullptr) return KZRV_ERROR_ARGUMENT;
   if (per_set > 0 && (bounds == nullptr || info == nullptr)) return KZRV_ERROR_ARGUMENT;
-  if (per_set > PTRDIFF_MAX / 4 / n) return KZRV_ERROR_ARGUMENT;
+  // Every array must be addressable: 14 n doubles, 4 per_set n int32_t.
+  if (n > PTRDIFF_MAX / static_cast<std::int64_t>(kzrv::pset_size * sizeof(double)) ||
+      per_set > PTRDIFF_MAX / 16 / n)
+    return KZRV_ERROR_ARGUMENT;
   Job job{psets, layout_of(layout), {o.max_intervals, o.max_seconds}, n, per_set,
           bounds, info, counts};
   const std::int64_t cores = std::max<std::int64_t>(1, std::thread::hardware_concurrency());

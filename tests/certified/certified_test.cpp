@@ -214,6 +214,13 @@ TEST(CertifiedApi, CountsPastTheRoomAndArgumentErrors) {
   EXPECT_EQ(kzrv_equilibria_certified(1, set, nullptr, nullptr, 2, nullptr, info, &count), -100);
   EXPECT_EQ(kzrv_equilibria_certified(1, nullptr, nullptr, nullptr, 2, bounds, info, &count), -100);
   EXPECT_EQ(kzrv_equilibria_certified(0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr), 0);
+  // Sizes whose arrays could not be addressed are refused, nothing written.
+  count = 12345;
+  EXPECT_EQ(kzrv_equilibria_certified(1, set, nullptr, nullptr, INT64_MAX / 4, bounds, info, &count),
+            -100);
+  EXPECT_EQ(kzrv_equilibria_certified(INT64_MAX / 8, set, nullptr, nullptr, 2, bounds, info, &count),
+            -100);
+  EXPECT_EQ(count, 12345);
   kzrv_certified_options o;
   kzrv_certified_default_options(&o);
   EXPECT_EQ(o.size, static_cast<std::int64_t>(sizeof o));
