@@ -4,8 +4,10 @@
 // The table (tests/reference/certified_table.inc, gen_certified.py) holds
 // the exact roots and jumps of sets that no grid of doubles separates: a
 // root at 5.7e-9 and one within 1e-11 of 1, roots at 1.9e-17 and 4.4e-21, a
-// tangent pair 7e-10 apart around a maximum of r of 2.6e-18, a jump of a
-// party A without variance of v and w, and r(0) = 0 by the rule at belief 0.
+// tangent pair 7e-10 apart around a maximum of r of 2.5e-18, r(0) = 0 by the
+// rule at belief 0 (a smooth party A with w constant), A never acting at
+// belief 0, three roots of a steep response, a jump of a party A without
+// variance of v and w, and r(0) = 0 for such a party A.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -24,6 +24,10 @@ g(pr(x)) = 0, at the x where pr(x) = q* = (msa - mva) / (mwa - mva), found
 by bisection on pr; pc is then Phi(maa - max(mwa, (msa - (1 - q) mva) / q)),
 the closed form of the model's both_positive at perfect correlation.
 
+Three sets come from equilibria_table.inc (gen_equilibria.py): r(0) = 0 by
+the rule with a smooth party A, A never acting at belief 0, and three roots
+with a steep response.
+
 Rows: {{14 parameters}, count, {{kind, below, above} x up to 3}}, kind 0 a
 root, 1 a root at x = 0 (r(0) = 0 by the rule at belief 0), 2 a jump.
 """
@@ -48,6 +52,13 @@ SEEDED_9667 = [0.25781393113810092, -0.24710917834988488, 0.01035327550424725, -
                0.26347204718579104, -0.25681076747361054]
 TUNED_MAA = 0.0016084266288606337  # from --tune
 TANGENT = SEEDED_9667[:2] + [None] + SEEDED_9667[3:]
+
+# From equilibria_table.inc: w_A constant below s_A with pr(0) = 1, so
+# pfn(pr(0)) = 0 and r(0) = 0; A never acting at belief 0 (g(0) undefined);
+# three roots with a steep pr (corr(v_B, w_B) = -0.98).
+W_CONSTANT = [0.0, 2.0, 0.0, -0.5, 1.0, 0.3, 0.0, 0.0, 0.0, 0.0, 0.25, 1.0, 1.0, 0.2]
+NAN_AT_ZERO = [0.5, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 1.5, 1.0, 1.0, 1.0, 0.0]
+STEEP = [1.0, 0.0, 0.0, 0.5, 1.0, 0.5, -0.5, 0.0, 1.0, 0.0, -1.0, 1.0, 1.0, -0.98]
 
 JUMP = [0.0, -1.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, -0.5, 1.0, 1.0, 0.0]
 # v_A and w_A constant with pr(0) = 1 and g(1) = mwa - msa < 0: r(0) = 0.
@@ -220,6 +231,26 @@ def main():
     rows.append(row("tangent pair: maa tuned, max g = %s at %s, roots %s apart"
                     % (mpmath.nstr(g_max, 3), mpmath.nstr(x_max, 12), mpmath.nstr(roots[1] - roots[0], 3)),
                     params, [item_row(0, r) for r in roots]))
+
+    g = residual(W_CONSTANT)
+    assert g(0) == 0
+    roots = roots_of(g, [(0.2, 0.3)])
+    check_count(g, roots, 1)
+    rows.append(row("w_A constant below s_A, pr(0) = 1: r(0) = 0 by the rule; one interior root",
+                    W_CONSTANT, ["{1, 0.0, 0.0}"] + [item_row(0, r) for r in roots]))
+
+    g = residual(NAN_AT_ZERO)
+    assert g(0) is None
+    roots = roots_of(g, [(0.5, 0.6)])
+    check_count(g, roots, 1)
+    rows.append(row("A never acts at belief 0 (g(0) undefined); one interior root",
+                    NAN_AT_ZERO, [item_row(0, r) for r in roots]))
+
+    g = residual(STEEP)
+    roots = roots_of(g, [(0.1, 0.2), (0.5, 0.56), (0.6, 0.65)])
+    check_count(g, roots, 3)
+    rows.append(row("three roots, pr steep near 1/2 (corr(v_B, w_B) = -0.98)",
+                    STEEP, [item_row(0, r) for r in roots]))
 
     # The jump: pr(x) = 1/2 at x = 1/3; after it A acts in case f and the
     # posterior jumps above x.
