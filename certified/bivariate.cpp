@@ -5,22 +5,25 @@
 //
 // an integrand of exp alone, holomorphic off cos t = 0.  For rho >= 0 both
 // terms are positive; for rho < 0 the integral cancels part of the product,
-// and the precision is raised by the bits lost (up to four times the
-// given one).  When that does not reach the relative goal, L is taken by
-// conditioning on X:
+// and the precision and the quadrature's goal are raised by the bits lost
+// (up to four times the given precision, 1024 bits at most).  When that
+// does not reach the relative goal, L is taken by conditioning on X:
 //
 //   L = int_h^inf phi(t) Phi((rho t - k) / s) dt,  s = sqrt(1 - rho^2),
 //
 // whose integrand is entire and positive: no cancellation, so the value is
 // known relative to itself however small (pa down to 1e-190 and below).
 // L is symmetric in h and k; the larger limit is taken as h, so the range
-// of t is the shorter one.  The integral is taken by acb_calc_integrate
+// of t is the shorter one.  Both integrals are taken by acb_calc_integrate
 // (Gauss-Legendre on subintervals with error bounds from the integrand on
-// complex ellipses) on [lo, T] at the midpoints of the balls, with
+// complex ellipses); this one on [lo, T] at the midpoints of the balls, in
+// pieces of width about 2 s / |rho| (where the Phi factor moves by ~2, so
+// that erfc stays moderate on the ellipses), with
 //   int_T^inf  <= Phi(-T) * (rho <= 0 ? Phi((rho T - k) / s) : 1),
 //   int_h^lo   <= Phi(lo)                       (lo = -T1 > h),
-// the Phi factor being at most 1, and decreasing in t when rho <= 0; T is
-// raised until the upper tail is below 2^-goal of the integral.  The balls'
+// the Phi factor being at most 1, and decreasing in t when rho <= 0; T
+// grows piece by piece until the upper tail is below 2^-(prec - 8) of the
+// sum.  Each result, with its tails, is a rigorous enclosure.  The balls'
 // radii are added by the mean-value theorem with the partials over the
 // balls: L(b) in L(m) + L_h(B)(b_h - m_h) + L_k(B)(b_k - m_k) + L_rho(B)(...).
 #include "certified/bivariate.hpp"
