@@ -25,13 +25,16 @@
 // undecided interval within 2^24 units of the working precision is
 // examined again at twice the precision before it is split, so that a
 // decision is blocked by the width, not by the enclosure.
-// Everything examined costs one unit of the budget (max_intervals), Newton
-// steps included; past it, or past max_seconds, what is left is unresolved.
+// The widest interval is examined first.  Everything examined costs one
+// unit of the budget (max_intervals), Newton steps included; past it, or
+// past max_seconds (looked at between steps), what is left is unresolved.
 #include "certified/scan.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <queue>
 
 #include "certified/residual_enclosure.hpp"
 
@@ -75,28 +78,30 @@ class Scanner {
   std::vector<Item> run() {
     if (model_.zero_at_origin()) items_.push_back(Item{0.0, 0.0, Kind::at_zero, 0, 0});
     // [0, 1] and its halves and quarters are almost never decided (r goes
-    // from r(0+) < 0 to r(1) > 0): the scan starts from eighths.
-    std::vector<std::pair<double, double>> stack;
-    for (int i = pieces; i > 0; --i) stack.emplace_back(double(i - 1) / pieces, double(i) / pieces);
-    while (!stack.empty()) {
-      const auto [a, b] = stack.back();
-      stack.pop_back();
+    // from r(0+) < 0 to r(1) > 0): the scan starts from eighths.  The
+    // widest interval is examined first, so that a hard spot spends the
+    // budget only after the rest of [0, 1] has been decided.
+    using Interval = std::pair<double, double>;
+    auto narrower = [](const Interval& x, const Interval& y) {
+      return x.second - x.first < y.second - y.first ||
+             (x.second - x.first == y.second - y.first && x.first > y.first);
+    };
+    std::priority_queue<Interval, std::vector<Interval>, decltype(narrower)> work(narrower);
+    for (int i = 0; i < pieces; ++i) work.emplace(double(i) / pieces, double(i + 1) / pieces);
+    while (!work.empty()) {
+      const auto [a, b] = work.top();
+      work.pop();
       const double s = split_point(a, b);
       if (exhausted() || std::isnan(s)) {
-        unresolved(a, b);
+        items_.push_back(Item{a, b, Kind::unresolved, 2, 2});
         continue;
       }
-      const Step step = examine(a, b, s);
-      if (step == Step::split) {
-        stack.emplace_back(s, b);
-        stack.emplace_back(a, s);
+      if (examine(a, b, s) == Step::split) {
+        work.emplace(a, s);
+        work.emplace(s, b);
       }
     }
-    for (Item& it : items_)
-      if (it.kind == Kind::unresolved || it.kind == Kind::jump) {
-        it.sign_lo = sign_at(it.lo, base_prec * 4);
-        it.sign_hi = sign_at(it.hi, base_prec * 4);
-      }
+    finish();
     return std::move(items_);
   }
 
@@ -140,7 +145,7 @@ class Scanner {
       model_.enclose(e, arb_midref(lo), arb_midref(hi), arb_midref(mid), v, prec);
       if (e.may_jump) {
         if (b - a <= jump_width && model_.jump_without_root(arb_midref(lo), arb_midref(hi), prec)) {
-          add_jump(a, b);
+          items_.push_back(Item{a, b, Kind::jump, 2, 2});
           return Step::done;
         }
       } else if (e.no_root) {
@@ -159,35 +164,55 @@ class Scanner {
       want = prec;
     }
     if (e.may_jump && b - a <= jump_width) {
-      // A jump at the split point leaves both sides undecided: the two
-      // together may still be proven to hold it.
-      if (!items_.empty() && items_.back().hi == a && items_.back().lo >= a - 4 * jump_width) {
-        const Item prev = items_.back();
-        Ball wide(prev.lo);
-        if (model_.jump_without_root(arb_midref(wide), arb_midref(hi), top_prec / 2)) {
-          items_.pop_back();
-          items_.push_back(Item{prev.lo, b, Kind::jump, 2, 2});
-          return Step::done;
-        }
-      }
-      unresolved(a, b);
+      items_.push_back(Item{a, b, Kind::unresolved, 2, 2});
       return Step::done;
     }
     return Step::split;
   }
 
-  // A proven jump on [a, b], merged with an undecided neighbour just below
-  // it when the two together are proven to hold one jump.
-  void add_jump(double a, double b) {
-    if (!items_.empty() && items_.back().kind == Kind::unresolved && items_.back().hi == a &&
-        items_.back().lo >= a - 4 * jump_width) {
-      Ball wide(items_.back().lo), hi(b);
-      if (model_.jump_without_root(arb_midref(wide), arb_midref(hi), top_prec / 2)) {
-        items_.back() = Item{items_.back().lo, b, Kind::jump, 2, 2};
-        return;
+  // The items in increasing order, adjacent unresolved ones joined, and
+  // undecided intervals next to a jump (a jump at a split point leaves both
+  // halves undecided) joined with it where the union is proven to hold one
+  // jump and no root; then the end signs of what is not simple.
+  void finish() {
+    std::sort(items_.begin(), items_.end(),
+              [](const Item& x, const Item& y) { return x.lo < y.lo || (x.lo == y.lo && x.hi < y.hi); });
+    std::vector<Item> joined;
+    for (const Item& it : items_) {
+      if (!joined.empty() && joined.back().kind == Kind::unresolved &&
+          it.kind == Kind::unresolved && joined.back().hi == it.lo) {
+        joined.back().hi = it.hi;
+        continue;
       }
+      joined.push_back(it);
     }
-    items_.push_back(Item{a, b, Kind::jump, 2, 2});
+    items_.clear();
+    for (std::size_t i = 0; i < joined.size(); ++i) {
+      Item it = joined[i];
+      const bool narrow = it.kind == Kind::unresolved && it.hi - it.lo <= 4 * jump_width;
+      if (narrow && i + 1 < joined.size() && joined[i + 1].kind == Kind::jump &&
+          joined[i + 1].lo == it.hi && holds_one_jump(it.lo, joined[i + 1].hi)) {
+        joined[i + 1].lo = it.lo;
+        continue;
+      }
+      if (narrow && !items_.empty() && items_.back().kind == Kind::jump &&
+          items_.back().hi == it.lo && holds_one_jump(items_.back().lo, it.hi)) {
+        items_.back().hi = it.hi;
+        continue;
+      }
+      if (narrow && holds_one_jump(it.lo, it.hi)) it.kind = Kind::jump;
+      items_.push_back(it);
+    }
+    for (Item& it : items_)
+      if (it.kind == Kind::unresolved || it.kind == Kind::jump) {
+        it.sign_lo = sign_at(it.lo, base_prec * 4);
+        it.sign_hi = sign_at(it.hi, base_prec * 4);
+      }
+  }
+
+  bool holds_one_jump(double a, double b) const {
+    Ball lo(a), hi(b);
+    return model_.jump_without_root(arb_midref(lo), arb_midref(hi), top_prec / 2);
   }
 
   // Interval Newton on [a, b], where r' was proven not to vanish.
@@ -246,14 +271,6 @@ class Scanner {
     const double dl = to_double_down(arb_midref(lo)), dh = to_double_up(arb_midref(hi));
     if (std::nextafter(dl, 2.0) >= dh) return true;
     return dh - dl <= 1e-12 && dh - dl <= dh * 0x1p-32;
-  }
-
-  void unresolved(double a, double b) {
-    if (!items_.empty() && items_.back().kind == Kind::unresolved && items_.back().hi == a) {
-      items_.back().hi = b;
-      return;
-    }
-    items_.push_back(Item{a, b, Kind::unresolved, 2, 2});
   }
 
   const ResidualModel& model_;
