@@ -1,0 +1,75 @@
+// The certified scan against the 1000-point scan, per set, on the same
+// seeded sets (tests/support/random_sets.hpp, seed 7), one thread:
+//
+//   build/<preset>/tests/certified/certified_bench [N]
+//
+// (built with the certified component, not by bench/CMakeLists.txt, whose
+// benchmarks need no Arb).
+//
+// Prints the median, mean, 99th percentile and largest time per set of
+// kzrv::find_equilibria (grid 1000, tol 1e-10) and of
+// kzrv_equilibria_certified (one set a call, one thread, default budget),
+// and the ratio of the medians.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
+#include <vector>
+
+#include "kzrv_certified.h"
+#include "model/equilibria.hpp"
+#include "support/random_sets.hpp"
+
+namespace {
+
+struct Summary {
+  double median, mean, p99, max;
+};
+
+Summary summarise(std::vector<double> t) {
+  std::sort(t.begin(), t.end());
+  const std::size_t n = t.size();
+  return Summary{t[n / 2], std::accumulate(t.begin(), t.end(), 0.0) / double(n),
+                 t[std::min(n - 1, n * 99 / 100)], t[n - 1]};
+}
+
+void print(const char* name, const Summary& s) {
+  std::printf("%-26s median %9.3f ms  mean %9.3f ms  p99 %9.3f ms  max %9.3f ms\n", name,
+              s.median * 1e3, s.mean * 1e3, s.p99 * 1e3, s.max * 1e3);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t n = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000;
+  const std::vector<double> sets = kzrv::sets::random_valid_sets(n, 7);
+  std::vector<double> grid(n), certified(n);
+  double roots[4 * 64];
+  kzrv_certified_options o;
+  kzrv_certified_default_options(&o);
+  o.threads = 1;
+  double bounds[2 * 64];
+  std::int32_t info[4 * 64];
+  std::int64_t count = 0, unresolved = 0;
+  for (std::size_t j = 0; j < n; ++j) {
+    const double* set = &sets[14 * j];
+    const kzrv::Params p = kzrv::resolve(set, kzrv::Layout::standard());
+    auto t0 = std::chrono::steady_clock::now();
+    kzrv::find_equilibria(p, 1e-10, 1000, roots, 64);
+    auto t1 = std::chrono::steady_clock::now();
+    kzrv_equilibria_certified(1, set, nullptr, &o, 64, bounds, info, &count);
+    auto t2 = std::chrono::steady_clock::now();
+    grid[j] = std::chrono::duration<double>(t1 - t0).count();
+    certified[j] = std::chrono::duration<double>(t2 - t1).count();
+    for (std::int64_t i = 0; i < std::min<std::int64_t>(count, 64); ++i)
+      unresolved += info[4 * i] == KZRV_CERTIFIED_UNRESOLVED;
+  }
+  const Summary g = summarise(grid), c = summarise(certified);
+  std::printf("%zu seeded sets (seed 7), one thread\n", n);
+  print("find_equilibria (1000)", g);
+  print("kzrv_equilibria_certified", c);
+  std::printf("ratio of medians %.1f, of means %.1f, of 99th percentiles %.1f; unresolved items %lld\n",
+              c.median / g.median, c.mean / g.mean, c.p99 / g.p99, (long long)unresolved);
+  return 0;
+}

@@ -1,0 +1,31 @@
+// The certified scan of one parameter set: every root of the residual on
+// [0, 1], in exact real arithmetic, lies in one of the items it returns.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/parameters.hpp"
+
+namespace kzrv::certified {
+
+enum class Kind : std::int32_t { simple = 0, at_zero = 1, jump = 2, unresolved = 3 };
+
+// sign_lo, sign_hi: the sign of r at the ends (-1, 0, 1; 2 not known); at
+// a lower end of 0 that is the limit of r from above (the interval is
+// (0, hi]), except for at_zero, where r(0) = 0.
+struct Item {
+  double lo, hi;
+  Kind kind;
+  std::int32_t sign_lo, sign_hi;
+};
+
+struct Budget {
+  std::int64_t max_intervals;  // intervals enclosed, Newton steps included
+  double max_seconds;          // wall time of the set
+};
+
+// The items of a valid set in increasing order.
+std::vector<Item> certified_scan(const Params& p, const Budget& budget);
+
+}  // namespace kzrv::certified

@@ -1,0 +1,85 @@
+/*
+ * kzrv_certified.h - the certified scan of libkzrv_certified.
+ *
+ * For each parameter set, every root of the residual r(x) = x - P(f | A
+ * acts) on [0, 1] of the model in exact real arithmetic lies in one of the
+ * items returned, computed in ball arithmetic (Arb) with rigorous
+ * enclosures of Phi and of the bivariate normal probabilities:
+ *
+ *   KZRV_CERTIFIED_SIMPLE      exactly one root in [x_lower, x_upper], r' != 0
+ *                              there, r of opposite signs at the two ends;
+ *                              width <= 1e-12 (and <= 2^-32 of the root) or
+ *                              adjacent doubles;
+ *   KZRV_CERTIFIED_AT_ZERO     [0, 0]: r(0) = 0 by the model's rule at belief 0;
+ *   KZRV_CERTIFIED_JUMP        exactly one discontinuity of r and no root,
+ *                              width <= 4e-12 (party A's v and w without
+ *                              variance, where r = x - prior while A acts
+ *                              in case f and r = x elsewhere);
+ *   KZRV_CERTIFIED_UNRESOLVED  an interval the method could not decide within
+ *                              its budget: it may hold roots (a multiple
+ *                              root, a cluster) or a jump.
+ *
+ * Outside the items r has no root.  Signs of r at the ends of a simple item
+ * follow from r' (r strictly monotone there, the root strictly inside); at
+ * the ends of other items they are evaluated (2 where not decided).  An item with x_lower = 0 (and not
+ * at_zero) is the interval (0, x_upper]: a root below the doubles comes
+ * back as (0, 2^-1074].  Items are in increasing order and do not overlap.
+ *
+ * The library depends on Arb and FLINT; libkzrv and lib_kZRV do not.
+ */
+#ifndef KZRV_CERTIFIED_H
+#define KZRV_CERTIFIED_H
+
+#include <stdint.h>
+
+#include "kzrv.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum kzrv_certified_kind {
+  KZRV_CERTIFIED_SIMPLE = 0,
+  KZRV_CERTIFIED_AT_ZERO = 1,
+  KZRV_CERTIFIED_JUMP = 2,
+  KZRV_CERTIFIED_UNRESOLVED = 3
+};
+
+/* Options; size = sizeof(kzrv_certified_options) as the caller was
+ * compiled with, fields past it keep their defaults. */
+typedef struct kzrv_certified_options {
+  int64_t size;          /* sizeof(kzrv_certified_options) */
+  int64_t max_intervals; /* intervals enclosed per set, Newton steps included (default 4000) */
+  double max_seconds;    /* wall time per set (default 2); past either, what is left is unresolved */
+  int32_t threads;       /* threads (default 0: one per core); never more than cores or sets */
+} kzrv_certified_options;
+
+/* Fills *o with the defaults, size included (nothing for NULL). */
+void kzrv_certified_default_options(kzrv_certified_options *o);
+
+/* "simple", "at_zero", "jump", "unresolved"; "unknown" otherwise.  A static string. */
+const char *kzrv_certified_kind_name(int32_t kind);
+
+/* The certified scan of n sets (14 x n; layout as in kzrv.h, NULL = the
+ * standard one), with room for per_set items a set:
+ *   bounds (2 x per_set x n): x_lower, x_upper of item i of set j at
+ *          bounds[2 (j per_set + i)], bounds[2 (j per_set + i) + 1];
+ *   info   (4 x per_set x n): kind, sign of r at x_lower, sign at x_upper
+ *          (-1, 0, 1; 2 not known; at x_lower = 0 the limit from above), the
+ *          validation code of the set (1);
+ *   counts (n): the number of items of set j, also when it is above per_set
+ *          (only the first per_set are written: call again for that set with
+ *          more room); for a set that fails validation its code (-1 .. -9),
+ *          and no items.
+ * NULL options means the defaults.  Returns 0, or KZRV_ERROR_ARGUMENT (-100;
+ * nothing written) for n < 0, per_set < 0, unusable options or a NULL array
+ * that is needed.  Threaded over sets. */
+int32_t kzrv_equilibria_certified(int64_t n, const double *psets, const int32_t *layout,
+                                  const kzrv_certified_options *options, int64_t per_set,
+                                  double *bounds, int32_t *info, int64_t *counts);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KZRV_CERTIFIED_H */

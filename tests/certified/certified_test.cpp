@@ -1,0 +1,257 @@
+// libkzrv_certified against the high-precision model and against the
+// refined scan of the core.
+//
+// The table (tests/reference/certified_table.inc, gen_certified.py) holds
+// the exact roots and jumps of sets that no grid of doubles separates: a
+// root at 5.7e-9 and one within 1e-11 of 1, roots at 1.9e-17 and 4.4e-21, a
+// tangent pair 7e-10 apart around a maximum of r of 2.5e-18, r(0) = 0 by the
+// rule at belief 0 (a smooth party A with w constant), A never acting at
+// belief 0, three roots of a steep response, a jump of a party A without
+// variance of v and w, and r(0) = 0 for such a party A.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "kzrv_certified.h"
+#include "model/refined_equilibrium.hpp"
+#include "support/random_sets.hpp"
+
+namespace {
+
+struct TableItem {
+  int kind;  // 0 root, 1 root at 0 by the rule, 2 jump, -1 unused
+  double below, above;
+};
+
+struct TableCase {
+  double set[14];
+  int count;
+  TableItem items[3];
+};
+
+const TableCase cases[] = {
+#include "reference/certified_table.inc"
+};
+
+struct Item {
+  double lo, hi;
+  std::int32_t kind, sign_lo, sign_hi, code;
+};
+
+// The items of each set, with room enough.
+std::vector<std::vector<Item>> scan(const std::vector<double>& sets, std::int32_t threads = 1,
+                                    std::int64_t max_intervals = 4000) {
+  const std::int64_t n = static_cast<std::int64_t>(sets.size() / 14), room = 64;
+  std::vector<double> bounds(static_cast<std::size_t>(2 * room * n));
+  std::vector<std::int32_t> info(static_cast<std::size_t>(4 * room * n));
+  std::vector<std::int64_t> counts(static_cast<std::size_t>(n));
+  kzrv_certified_options o;
+  kzrv_certified_default_options(&o);
+  o.threads = threads;
+  o.max_intervals = max_intervals;
+  o.max_seconds = 60.0;
+  EXPECT_EQ(kzrv_equilibria_certified(n, sets.data(), nullptr, &o, room, bounds.data(),
+                                      info.data(), counts.data()),
+            0);
+  std::vector<std::vector<Item>> out(static_cast<std::size_t>(n));
+  for (std::int64_t j = 0; j < n; ++j) {
+    EXPECT_LE(counts[j], room);
+    for (std::int64_t i = 0; i < std::min(counts[j], room); ++i) {
+      const std::size_t s = static_cast<std::size_t>(j * room + i);
+      out[j].push_back(Item{bounds[2 * s], bounds[2 * s + 1], info[4 * s], info[4 * s + 1],
+                            info[4 * s + 2], info[4 * s + 3]});
+    }
+  }
+  return out;
+}
+
+// What every answer promises: items in order, disjoint, inside [0, 1]; a
+// simple item of width <= 1e-12 with the signs at its ends proven opposite.
+void expect_well_formed(const std::vector<Item>& items) {
+  double last = -1.0;
+  for (const Item& it : items) {
+    EXPECT_LE(0.0, it.lo);
+    EXPECT_LE(it.lo, it.hi);
+    EXPECT_LE(it.hi, 1.0);
+    EXPECT_LT(last, it.lo + (it.kind == KZRV_CERTIFIED_AT_ZERO ? 1.0 : 0.0));
+    EXPECT_EQ(it.code, 1);
+    last = it.hi;
+    if (it.kind == KZRV_CERTIFIED_SIMPLE) {
+      EXPECT_LE(it.hi - it.lo, 1e-12);
+      EXPECT_TRUE((it.sign_lo == -1 && it.sign_hi == 1) || (it.sign_lo == 1 && it.sign_hi == -1))
+          << it.lo << " " << it.sign_lo << " " << it.sign_hi;
+    }
+  }
+}
+
+TEST(CertifiedScan, HoldsEveryExactRootAndJumpOfTheTable) {
+  std::vector<double> sets;
+  for (const TableCase& c : cases) sets.insert(sets.end(), c.set, c.set + 14);
+  const auto found = scan(sets);
+  for (std::size_t j = 0; j < std::size(cases); ++j) {
+    SCOPED_TRACE(j);
+    const std::vector<Item>& items = found[j];
+    expect_well_formed(items);
+    ASSERT_EQ(static_cast<int>(items.size()), cases[j].count);
+    for (int i = 0; i < cases[j].count; ++i) {
+      const TableItem& want = cases[j].items[i];
+      const Item& got = items[static_cast<std::size_t>(i)];
+      const int kind = want.kind == 0   ? KZRV_CERTIFIED_SIMPLE
+                       : want.kind == 1 ? KZRV_CERTIFIED_AT_ZERO
+                                        : KZRV_CERTIFIED_JUMP;
+      EXPECT_EQ(got.kind, kind) << i;
+      // The exact point lies in [below, above]; the item must meet it.
+      EXPECT_LE(got.lo, want.above) << i;
+      EXPECT_GE(got.hi, want.below) << i;
+      if (kind == KZRV_CERTIFIED_JUMP) {
+        EXPECT_LE(got.hi - got.lo, 5e-12);
+      }
+    }
+  }
+}
+
+// On seeded sets (one root a set, mostly) the certified count equals the
+// refined scan's where the certified scan resolves everything, and each
+// refined root lies in or next to a simple item.
+TEST(CertifiedScan, AgreesWithTheRefinedScanOnSeededSets) {
+  const std::size_t n = 60;
+  const std::vector<double> sets = kzrv::sets::random_valid_sets(n, 7);
+  const auto found = scan(sets, 0);
+  int compared = 0;
+  for (std::size_t j = 0; j < n; ++j) {
+    SCOPED_TRACE(j);
+    expect_well_formed(found[j]);
+    bool resolved = true;
+    for (const Item& it : found[j]) resolved = resolved && it.kind != KZRV_CERTIFIED_UNRESOLVED;
+    if (!resolved) continue;
+    ++compared;
+    double roots[4 * 16];
+    const kzrv::Params p = kzrv::resolve(&sets[14 * j], kzrv::Layout::standard());
+    const std::int64_t count = kzrv::find_equilibria_refined(p, 1e-12, 1000, roots, 16, nullptr);
+    ASSERT_EQ(count, static_cast<std::int64_t>(found[j].size()));
+    for (std::int64_t i = 0; i < count; ++i) {
+      const Item& it = found[j][static_cast<std::size_t>(i)];
+      EXPECT_LE(it.lo - 1e-9, roots[4 * i]);
+      EXPECT_GE(it.hi + 1e-9, roots[4 * i]);
+    }
+  }
+  EXPECT_GT(compared, static_cast<int>(n) * 9 / 10);
+}
+
+// Past its budget the scan drops nothing: what it could not examine is
+// unresolved, and every exact root of the table still lies in an item.
+TEST(CertifiedScan, ABudgetLeavesUnresolvedIntervalsNotGaps) {
+  std::vector<double> sets(cases[0].set, cases[0].set + 14);
+  for (std::int64_t budget : {1, 5, 30}) {
+    SCOPED_TRACE(budget);
+    const std::vector<Item> items = scan(sets, 1, budget)[0];
+    bool unresolved = false;
+    for (const Item& it : items) unresolved = unresolved || it.kind == KZRV_CERTIFIED_UNRESOLVED;
+    EXPECT_TRUE(unresolved);
+    for (int i = 0; i < cases[0].count; ++i) {
+      const TableItem& want = cases[0].items[i];
+      bool held = false;
+      for (const Item& it : items) held = held || (it.lo <= want.above && it.hi >= want.below);
+      EXPECT_TRUE(held) << i;
+    }
+  }
+}
+
+TEST(CertifiedScan, ThreadsGiveTheSameItems) {
+  std::vector<double> sets;
+  for (const TableCase& c : cases) sets.insert(sets.end(), c.set, c.set + 14);
+  const auto one = scan(sets, 1), many = scan(sets, 4);
+  for (std::size_t j = 0; j < one.size(); ++j) {
+    ASSERT_EQ(one[j].size(), many[j].size());
+    for (std::size_t i = 0; i < one[j].size(); ++i) {
+      EXPECT_EQ(one[j][i].lo, many[j][i].lo);
+      EXPECT_EQ(one[j][i].hi, many[j][i].hi);
+      EXPECT_EQ(one[j][i].kind, many[j][i].kind);
+    }
+  }
+}
+
+TEST(CertifiedApi, InvalidSetsGiveTheirCodeAndNoItems) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> sets(cases[0].set, cases[0].set + 14);
+  std::vector<double> bad = sets;
+  bad[4] = -1.0;  // var v_A < 0
+  std::vector<double> nonfinite = sets;
+  nonfinite[0] = nan;
+  std::vector<double> all = bad;
+  all.insert(all.end(), nonfinite.begin(), nonfinite.end());
+  double bounds[2 * 4 * 2];
+  std::int32_t info[4 * 4 * 2];
+  for (std::int32_t& v : info) v = 77;
+  std::int64_t counts[2];
+  ASSERT_EQ(kzrv_equilibria_certified(2, all.data(), nullptr, nullptr, 4, bounds, info, counts), 0);
+  EXPECT_EQ(counts[0], -7);  // a negative variance fails the eigenvalue test first
+  EXPECT_EQ(counts[1], -9);
+  for (std::int32_t v : info) EXPECT_EQ(v, 77);
+  std::int32_t layout[14];
+  for (int q = 0; q < 14; ++q) layout[q] = q + 1;
+  layout[3] = 15;
+  ASSERT_EQ(kzrv_equilibria_certified(1, sets.data(), layout, nullptr, 4, bounds, info, counts), 0);
+  EXPECT_EQ(counts[0], -8);
+}
+
+TEST(CertifiedApi, CountsPastTheRoomAndArgumentErrors) {
+  const double* set = cases[0].set;
+  double bounds[2 * 2 + 2];
+  std::int32_t info[4 * 2 + 4];
+  for (double& b : bounds) b = -5.0;
+  std::int64_t count = 0;
+  ASSERT_EQ(kzrv_equilibria_certified(1, set, nullptr, nullptr, 2, bounds, info, &count), 0);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(bounds[4], -5.0);  // the third item is not written
+  EXPECT_EQ(bounds[5], -5.0);
+  ASSERT_EQ(kzrv_equilibria_certified(1, set, nullptr, nullptr, 0, nullptr, nullptr, &count), 0);
+  EXPECT_EQ(count, 3);
+
+  EXPECT_EQ(kzrv_equilibria_certified(-1, set, nullptr, nullptr, 2, bounds, info, &count), -100);
+  EXPECT_EQ(kzrv_equilibria_certified(1, set, nullptr, nullptr, -1, bounds, info, &count), -100);
+  EXPECT_EQ(kzrv_equilibria_certified(1, set, nullptr, nullptr, 2, nullptr, info, &count), -100);
+  EXPECT_EQ(kzrv_equilibria_certified(1, nullptr, nullptr, nullptr, 2, bounds, info, &count), -100);
+  EXPECT_EQ(kzrv_equilibria_certified(0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr), 0);
+  // Sizes whose arrays could not be addressed are refused, nothing written.
+  count = 12345;
+  EXPECT_EQ(kzrv_equilibria_certified(1, set, nullptr, nullptr, INT64_MAX / 4, bounds, info, &count),
+            -100);
+  EXPECT_EQ(kzrv_equilibria_certified(INT64_MAX / 8, set, nullptr, nullptr, 2, bounds, info, &count),
+            -100);
+  EXPECT_EQ(count, 12345);
+  kzrv_certified_options o;
+  kzrv_certified_default_options(&o);
+  EXPECT_EQ(o.size, static_cast<std::int64_t>(sizeof o));
+  kzrv_certified_options bad = o;
+  bad.size = sizeof o + 8;
+  EXPECT_EQ(kzrv_equilibria_certified(1, set, nullptr, &bad, 2, bounds, info, &count), -100);
+  bad = o;
+  bad.max_seconds = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(kzrv_equilibria_certified(1, set, nullptr, &bad, 2, bounds, info, &count), -100);
+  bad = o;
+  bad.max_intervals = 0;
+  EXPECT_EQ(kzrv_equilibria_certified(1, set, nullptr, &bad, 2, bounds, info, &count), -100);
+  bad = o;
+  bad.threads = -1;
+  EXPECT_EQ(kzrv_equilibria_certified(1, set, nullptr, &bad, 2, bounds, info, &count), -100);
+  // An older caller's smaller structure: the fields past its size keep their defaults.
+  kzrv_certified_options old = o;
+  old.size = offsetof(kzrv_certified_options, max_seconds);
+  old.max_seconds = -1.0;
+  EXPECT_EQ(kzrv_equilibria_certified(1, set, nullptr, &old, 2, bounds, info, &count), 0);
+}
+
+TEST(CertifiedApi, KindNames) {
+  EXPECT_STREQ(kzrv_certified_kind_name(KZRV_CERTIFIED_SIMPLE), "simple");
+  EXPECT_STREQ(kzrv_certified_kind_name(KZRV_CERTIFIED_AT_ZERO), "at_zero");
+  EXPECT_STREQ(kzrv_certified_kind_name(KZRV_CERTIFIED_JUMP), "jump");
+  EXPECT_STREQ(kzrv_certified_kind_name(KZRV_CERTIFIED_UNRESOLVED), "unresolved");
+  EXPECT_STREQ(kzrv_certified_kind_name(4), "unknown");
+  EXPECT_STREQ(kzrv_certified_kind_name(-1), "unknown");
+}
+
+}  // namespace
