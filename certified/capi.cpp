@@ -18,6 +18,7 @@
 
 #include "certified/scan.hpp"
 #include "kzrv_certified.h"
+#include "model/names.hpp"
 #include "model/validate.hpp"
 
 #define KZRV_CERTIFIED_API extern "C" __attribute__((visibility("default")))
@@ -36,13 +37,14 @@ struct Job {
 
   void one(std::int64_t j) const {
     const double* set = psets + j * kzrv::pset_size;
-    const std::int32_t code = kzrv::check_set(set, layout);
+    const kzrv::CheckedSet checked = kzrv::check_set(set, layout);
+    const std::int32_t code = checked.code;
     if (code != kzrv::valid_set) {
       counts[j] = code;
       return;
     }
     const std::vector<kzrv::certified::Item> items =
-        kzrv::certified::certified_scan(kzrv::resolve(set, layout), budget);
+        kzrv::certified::certified_scan(checked.p, budget);
     const std::int64_t count = static_cast<std::int64_t>(items.size());
     counts[j] = count;
     for (std::int64_t i = 0; i < std::min(count, per_set); ++i) {
@@ -105,19 +107,13 @@ KZRV_CERTIFIED_API void kzrv_certified_default_options(kzrv_certified_options* o
 }
 
 KZRV_CERTIFIED_API const char* kzrv_certified_kind_name(std::int32_t kind) {
-  switch (kind) {
-    case KZRV_CERTIFIED_SIMPLE:
-      return "simple";
-    case KZRV_CERTIFIED_AT_ZERO:
-      return "at_zero";
-    case KZRV_CERTIFIED_JUMP:
-      return "jump";
-    case KZRV_CERTIFIED_UNRESOLVED:
-      return "unresolved";
-    default:
-      return "unknown";
-  }
+  return kzrv::item_kind_name(kind);
 }
+
+#define KZRV_ITEM_KIND(name, NAME, value, description)                  \
+  static_assert(KZRV_CERTIFIED_##NAME == value, "kzrv_certified.h numbers the kinds as the table");
+#include "model/tables/item_kinds.inc"
+#undef KZRV_ITEM_KIND
 
 KZRV_CERTIFIED_API std::int32_t kzrv_equilibria_certified(
     std::int64_t n, const double* psets, const std::int32_t* layout,

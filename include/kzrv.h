@@ -158,6 +158,10 @@ const char *kzrv_status_description(int32_t status);
  * outside 0..13. */
 const char *kzrv_quantity_description(int32_t q);
 
+/* "simple", "at_zero", "jump" or "unresolved": the kind of an item of a
+ * certified scan (include/kzrv_certified.h); "unknown" otherwise. */
+const char *kzrv_item_kind_name(int32_t kind);
+
 /* "legacy" or "refined" (enum kzrv_method); NULL otherwise. */
 const char *kzrv_method_name(int32_t method);
 
@@ -180,13 +184,22 @@ const char *kzrv_method_name(int32_t method);
  *   KZRV_SOURCE_COUNT        the set's number of roots (counts[j])
  *   KZRV_SOURCE_ROOT         the root's number in its set, k + 1 (0 for the row of
  *                            a set without roots)
+ *   KZRV_SOURCE_KIND         kzrv_item_kind_name(info[index])
  * KZRV_TABLE_SOLVE: row, x, pr, pa, prior, residual, status, code, meaning,
  *   sign_change, nan_at_0, then dx_d<q>, dpr_d<q>, dpa_d<q> for the 14
  *   quantities (dx_dmsa, ..., dx_dsvwb, dpr_dmsa, ...) with sensitivities.
  * KZRV_TABLE_EQUILIBRIA: row, roots, root, x, pr, pa, prior, residual,
  *   status, code, meaning, nan_at_0, roots_missed, then the sensitivities.
- * KZRV_TABLE_CHECK: row, code, meaning (info = the codes of kzrv_validate_sets). */
-enum kzrv_table { KZRV_TABLE_SOLVE = 0, KZRV_TABLE_EQUILIBRIA = 1, KZRV_TABLE_CHECK = 2 };
+ * KZRV_TABLE_CHECK: row, code, meaning (info = the codes of kzrv_validate_sets).
+ * KZRV_TABLE_CERTIFIED: row, items, item, x_lower, x_upper, kind, sign_lower,
+ *   sign_upper, code, meaning: the items of kzrv_equilibria_certified
+ *   (include/kzrv_certified.h; bounds as values, its info as info, kind by
+ *   KZRV_SOURCE_KIND).  A set without items, or an invalid one (its count
+ *   the negative code), is one row with items 0, item 0, NaN bounds and no
+ *   kind. */
+enum kzrv_table {
+  KZRV_TABLE_SOLVE = 0, KZRV_TABLE_EQUILIBRIA = 1, KZRV_TABLE_CHECK = 2, KZRV_TABLE_CERTIFIED = 3
+};
 enum kzrv_field_kind {
   KZRV_FIELD_REAL = 0,    /* a double; NaN is a missing value */
   KZRV_FIELD_INTEGER = 1, /* an int32_t or int64_t count */
@@ -196,7 +209,7 @@ enum kzrv_field_kind {
 enum kzrv_field_source {
   KZRV_SOURCE_ROW = 0, KZRV_SOURCE_VALUES = 1, KZRV_SOURCE_INFO = 2, KZRV_SOURCE_STATUS = 3,
   KZRV_SOURCE_MEANING = 4, KZRV_SOURCE_SENSITIVITY = 5, KZRV_SOURCE_COUNT = 6,
-  KZRV_SOURCE_ROOT = 7
+  KZRV_SOURCE_ROOT = 7, KZRV_SOURCE_KIND = 8
 };
 typedef struct kzrv_field {
   const char *name; /* a static string */

@@ -33,6 +33,8 @@ KZRV_API const char* kzrv_code_meaning(std::int32_t code) { return kzrv::code_me
 
 KZRV_API const char* kzrv_status_name(std::int32_t status) { return kzrv::status_name(status); }
 
+KZRV_API const char* kzrv_item_kind_name(std::int32_t kind) { return kzrv::item_kind_name(kind); }
+
 KZRV_API const char* kzrv_status_description(std::int32_t status) {
   return kzrv::status_description(status);
 }

@@ -41,6 +41,21 @@ constexpr kzrv_field check_fields[] = {
     {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 0},
 };
 
+// An item of a certified scan (libkzrv_certified): values x_lower,
+// x_upper; info kind, sign of r at x_lower, at x_upper, code.
+constexpr kzrv_field certified_fields[] = {
+    {"row", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROW, 0},
+    {"items", KZRV_FIELD_INTEGER, KZRV_SOURCE_COUNT, 0},
+    {"item", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROOT, 0},
+    {"x_lower", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
+    {"x_upper", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
+    {"kind", KZRV_FIELD_TEXT, KZRV_SOURCE_KIND, 0},
+    {"sign_lower", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 1},
+    {"sign_upper", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 2},
+    {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 3},
+    {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 3},
+};
+
 // dx*/dtheta, dpr*/dtheta, dpa*/dtheta for the quantities in their order:
 // the layout of a set's sensitivities.
 constexpr const char* sensitivity_names[] = {
@@ -71,6 +86,7 @@ bool find_table(std::int32_t id, Table& out) noexcept {
     case KZRV_TABLE_SOLVE: out = table(solve_fields); return true;
     case KZRV_TABLE_EQUILIBRIA: out = table(equilibria_fields); return true;
     case KZRV_TABLE_CHECK: out = table(check_fields); return true;
+    case KZRV_TABLE_CERTIFIED: out = table(certified_fields); return true;
     default: return false;
   }
 }

@@ -29,6 +29,12 @@ constexpr Word statuses[] = {
 #undef KZRV_STATUS
 };
 
+constexpr Word item_kinds[] = {
+#define KZRV_ITEM_KIND(name, NAME, value, description) {value, #name, description},
+#include "model/tables/item_kinds.inc"
+#undef KZRV_ITEM_KIND
+};
+
 template <std::size_t N>
 const Word* find(const Word (&words)[N], std::int32_t value) noexcept {
   for (const Word& w : words)
@@ -57,6 +63,11 @@ const char* code_meaning(std::int32_t code) noexcept {
 
 const char* status_name(std::int32_t status) noexcept {
   const Word* w = find(statuses, status);
+  return w != nullptr ? w->name : "unknown";
+}
+
+const char* item_kind_name(std::int32_t kind) noexcept {
+  const Word* w = find(item_kinds, kind);
   return w != nullptr ? w->name : "unknown";
 }
 

@@ -41,6 +41,12 @@ TEST(Schema, FieldsOfEachTable) {
                "meaning", "nan_at_0", "roots_missed"}));
   EXPECT_EQ(field_names(KZRV_TABLE_CHECK, 0), (V{"row", "code", "meaning"}));
   EXPECT_EQ(kzrv_table_size(KZRV_TABLE_CHECK, 1), 3);  // a check has no sensitivities
+  EXPECT_EQ(field_names(KZRV_TABLE_CERTIFIED, 0),
+            (V{"row", "items", "item", "x_lower", "x_upper", "kind", "sign_lower", "sign_upper",
+               "code", "meaning"}));
+  EXPECT_STREQ(kzrv_item_kind_name(0), "simple");
+  EXPECT_STREQ(kzrv_item_kind_name(3), "unresolved");
+  EXPECT_STREQ(kzrv_item_kind_name(4), "unknown");
   const V solve = field_names(KZRV_TABLE_SOLVE, 1);
   ASSERT_EQ(solve.size(), 11u + 42u);
   EXPECT_EQ(solve[11], "dx_dmsa");
@@ -55,7 +61,7 @@ TEST(Schema, FieldsOfEachTable) {
   EXPECT_EQ(f.kind, KZRV_FIELD_TEXT);
   EXPECT_EQ(f.source, KZRV_SOURCE_STATUS);
   EXPECT_EQ(f.index, 1);
-  for (auto [table, i] : {std::pair{3, 0}, {-1, 0}, {KZRV_TABLE_SOLVE, -1},
+  for (auto [table, i] : {std::pair{4, 0}, {-1, 0}, {KZRV_TABLE_SOLVE, -1},
                           {KZRV_TABLE_SOLVE, 53}, {KZRV_TABLE_CHECK, 3}})
     EXPECT_EQ(kzrv_table_field(table, i, &f), KZRV_ERROR_ARGUMENT) << table << " " << i;
   EXPECT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 0, nullptr), KZRV_ERROR_ARGUMENT);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kzrv_certified.h"
+#include "model/equilibria.hpp"
 #include "model/refined_equilibrium.hpp"
 #include "support/random_sets.hpp"
 

@@ -56,7 +56,7 @@ void next_wide(kzrv::sets::RandomSets& g, double* s, bool step) {
     const double set[14] = {g.uniform(-2, 2), g.uniform(-2, 2), g.uniform(-2, 2), g.uniform(-2, 2),
                             m[0][0], m[0][1], m[0][2], m[1][2], m[2][2],
                             g.uniform(-2, 2), g.uniform(-2, 2), g.uniform(-2, 2), svvb, svwb};
-    if (kzrv::check_set(set, kzrv::Layout::standard()) != kzrv::valid_set) continue;
+    if (kzrv::check_set(set, kzrv::Layout::standard()).code != kzrv::valid_set) continue;
     std::memcpy(s, set, sizeof set);
     return;
   }

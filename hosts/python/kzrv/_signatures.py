@@ -108,6 +108,7 @@ REENTRANT = {
     "kzrv_status_description": (c_char_p, [c_int32]),
     "kzrv_quantity_description": (c_char_p, [c_int32]),
     "kzrv_method_name": (c_char_p, [c_int32]),
+    "kzrv_item_kind_name": (c_char_p, [c_int32]),
     "kzrv_table_size": (c_int32, [c_int32, c_int32]),
     "kzrv_table_field": (c_int32, [c_int32, c_int32, POINTER(Field)]),
     "kzrv_options_problem": (c_char_p, [POINTER(Options), c_int32]),
