@@ -84,6 +84,7 @@
 #include <cmath>
 
 #include "normal/bivariate_limits.hpp"
+#include "normal/near_one.hpp"
 #include "normal/exp_lanes.hpp"
 
 namespace kzrv {
@@ -94,8 +95,6 @@ using lanes::f64x4;
 constexpr double inv_pi = 0.3183098861837907;
 constexpr double inv_2pi = 0.15915494309189535;
 constexpr double inv_sqrt2 = 0.7071067811865476;
-// The double nearest sqrt(2 pi).
-constexpr double sqrt_2pi = 2.5066282746310007;
 constexpr double cut = -100.0;
 
 #include "normal/rational_rules.inc"
@@ -203,22 +202,10 @@ inline Tail tail(double h, double k, double r) noexcept {
   }
   double bcorr = 0.0;
   if (ar < 1.0) {
-    const double as = (1.0 - r) * (1.0 + r);
-    const double a = std::sqrt(as);
-    const double bs = (h - k) * (h - k);
-    const double c = (4.0 - hk) * 0.125;
-    const double d = (12.0 - hk) * 0.0625;
-
-    double t = 0.0;
-    const double q0 = -(bs / as + hk) * 0.5;
-    if (q0 > cut)
-      t = a * lanes::exp(q0) *
-          (1.0 - c * (bs - as) * (1.0 - d * bs / 5.0) / 3.0 + c * d * as * as / 5.0);
-    if (hk > cut) {
-      const double b = std::sqrt(bs);
-      t = t - sqrt_2pi * lanes::exp(-hk * 0.5) * upper_tail(b / a) * b *
-                  (1.0 - c * bs * (1.0 - d * bs / 5.0) / 3.0);
-    }
+    const bivariate::NearOne n1 = bivariate::near_one_terms(
+        h, k, hk, r, cut, [](double z) { return lanes::exp(z); }, upper_tail);
+    const double a = n1.a, bs = n1.bs, c = n1.c, d = n1.d;
+    double t = n1.t;
     // In stages, as in arcsine_sum.  A node whose exponent is at or
     // below the cut is dropped; it is computed at exponent 0 instead, so
     // that no product of tiny numbers falls into the subnormal range

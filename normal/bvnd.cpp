@@ -37,6 +37,7 @@
 #include <cmath>
 
 #include "normal/bivariate_limits.hpp"
+#include "normal/near_one.hpp"
 #include "normal/phid.hpp"
 
 namespace kzrv {
@@ -44,8 +45,6 @@ namespace {
 
 constexpr double four_pi = 12.566370614359172;
 constexpr double two_pi = 6.283185307179586;
-// The double nearest sqrt(2 pi); sqrt(two_pi) would be one ulp smaller.
-constexpr double sqrt_2pi = 2.5066282746310007;
 constexpr double cut = -100.0;
 // Each stored node is used first mirrored (s = -1), then as it stands.
 constexpr double signs[2] = {-1.0, 1.0};
@@ -112,19 +111,10 @@ static double refined(double h, double k, double r, PhiMinusH phid_mh) noexcept 
   }
   double bcorr = 0.0;
   if (ar < 1.0) {
-    const double as = (1.0 - r) * (1.0 + r);
-    const double a = std::sqrt(as);
-    const double bs = (h - k) * (h - k);
-    const double c = (4.0 - hk) * 0.125;
-    const double d = (12.0 - hk) * 0.0625;
-
-    double t = 0.0;
-    const double q0 = -(bs / as + hk) * 0.5;
-    if (q0 > cut) t = a * std::exp(q0) * (1.0 - c * (bs - as) * (1.0 - d * bs / 5.0) / 3.0 + c * d * as * as / 5.0);
-    if (hk > cut) {
-      const double b = std::sqrt(bs);
-      t = t - sqrt_2pi * std::exp(-hk * 0.5) * phid(-b / a) * b * (1.0 - c * bs * (1.0 - d * bs / 5.0) / 3.0);
-    }
+    const bivariate::NearOne n1 = bivariate::near_one_terms(
+        h, k, hk, r, cut, [](double z) { return std::exp(z); }, bivariate::phid_upper);
+    const double a = n1.a, bs = n1.bs, c = n1.c, d = n1.d;
+    double t = n1.t;
     const double a2 = a * 0.5;
     for (int i = 0; i < 10; ++i) {
       for (const double s : signs) {
