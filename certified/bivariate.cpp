@@ -96,9 +96,10 @@ int plackett_integrand(acb_ptr out, const acb_t t, void* param, slong order, slo
   return 0;
 }
 
-// The integral of f from lo to hi with relative goal `goal` bits.
+// The integral of f from lo to hi with relative goal `goal` bits and at
+// most eval_limit evaluations of f.
 void integral(arb_t out, acb_calc_func_t f, void* param, const arb_t lo, const arb_t hi,
-              slong goal, slong prec) {
+              slong goal, slong prec, slong eval_limit = 2000) {
   acb_t res, a, b;
   acb_init(res);
   acb_init(a);
@@ -109,7 +110,7 @@ void integral(arb_t out, acb_calc_func_t f, void* param, const arb_t lo, const a
   mag_init(tol);  // 0: the relative goal alone decides
   acb_calc_integrate_opt_t opt;
   acb_calc_integrate_opt_init(opt);
-  opt->eval_limit = 2000;
+  opt->eval_limit = eval_limit;
   acb_calc_integrate(res, f, param, a, b, goal, tol, opt, prec);
   arb_set(out, acb_realref(res));
   mag_clear(tol);
@@ -161,29 +162,12 @@ bool plackett(arb_t out, const arb_t h, const arb_t k, const arb_t rho, slong go
 
 // int_lo^hi of the integrand times 1 / (2 sqrt(2 pi)), i.e. of phi(t) Phi(.).
 void integrate(arb_t out, const Integrand& p, const arb_t lo, const arb_t hi, slong prec) {
-  acb_t res, a, b;
-  acb_init(res);
-  acb_init(a);
-  acb_init(b);
-  acb_set_arb(a, lo);
-  acb_set_arb(b, hi);
-  mag_t tol;
-  mag_init(tol);  // 0: the relative goal alone decides
-  acb_calc_integrate_opt_t opt;
-  acb_calc_integrate_opt_init(opt);
-  opt->eval_limit = 4000;
-  acb_calc_integrate(res, integrand, const_cast<Integrand*>(&p), a, b, prec - 8, tol, opt,
-                     prec);
-  arb_set(out, acb_realref(res));
+  integral(out, integrand, const_cast<Integrand*>(&p), lo, hi, prec - 8, prec, 4000);
   Ball c;
   arb_const_pi(c, prec);
   arb_mul_2exp_si(c, c, 3);
   arb_rsqrt(c, c, prec);  // 1 / sqrt(8 pi) = 1 / (2 sqrt(2 pi))
   arb_mul(out, out, c, prec);
-  mag_clear(tol);
-  acb_clear(res);
-  acb_clear(a);
-  acb_clear(b);
 }
 
 // L at exact h >= k and rho in (-1, 1), by conditioning.
