@@ -1,21 +1,27 @@
 // Threads are std::thread, except with a Windows C++ library built without
 // them (MinGW's win32 thread model before GCC 13), where the same workers
-// run on threads of the Windows API.
+// run on threads of the Windows API, started for each call.
 #include "libkzrv/batch.hpp"
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <new>
 #include <vector>
+
+#include "libkzrv/api.hpp"
 
 #if defined(_WIN32) && !defined(_GLIBCXX_HAS_GTHREADS) && defined(__GLIBCXX__)
 #define KZRV_WINDOWS_THREADS 1
 #else
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #endif
 #if defined(_WIN32)
 #include <windows.h>
 #elif defined(__linux__)
+#include <pthread.h>
 #include <sched.h>
 #endif
 
@@ -43,39 +49,120 @@ DWORD WINAPI chunks_entry(LPVOID chunks) {
   static_cast<Chunks*>(chunks)->run();
   return 0;
 }
-#endif
 
-// Runs chunks.run() on `workers` threads, the calling one included.
 void run_on(Chunks& chunks, std::int64_t workers) noexcept {
-#if KZRV_WINDOWS_THREADS
-  std::vector<HANDLE> pool;
+  std::vector<HANDLE> threads;
   try {
-    pool.reserve(static_cast<std::size_t>(workers - 1));
+    threads.reserve(static_cast<std::size_t>(workers - 1));
   } catch (...) {
     workers = 1;
   }
   for (std::int64_t t = 1; t < workers; ++t) {
     HANDLE h = CreateThread(nullptr, 0, chunks_entry, &chunks, 0, nullptr);
     if (h == nullptr) break;
-    pool.push_back(h);
+    threads.push_back(h);
   }
   chunks.run();
-  for (HANDLE h : pool) {
+  for (HANDLE h : threads) {
     WaitForSingleObject(h, INFINITE);
     CloseHandle(h);
   }
+}
 #else
-  std::vector<std::thread> pool;
+// Threads of this call alone: the pool is taken.
+void run_on_own_threads(Chunks& chunks, std::int64_t workers) noexcept {
+  std::vector<std::thread> threads;
   try {
-    pool.reserve(static_cast<std::size_t>(workers - 1));
-    for (std::int64_t t = 1; t < workers; ++t) pool.emplace_back([&chunks] { chunks.run(); });
+    threads.reserve(static_cast<std::size_t>(workers - 1));
+    for (std::int64_t t = 1; t < workers; ++t) threads.emplace_back([&chunks] { chunks.run(); });
   } catch (...) {
     // Threads that could not be started leave their share to the others.
   }
   chunks.run();
-  for (std::thread& t : pool) t.join();
-#endif
+  for (std::thread& t : threads) t.join();
 }
+
+// The process's pool.  A call takes `busy`, offers `seats` on its chunks
+// to the parked threads, works itself, withdraws the seats not taken and
+// waits until the threads that sat down have left.  The threads are
+// detached and never end: the library stays loaded (linked with
+// -z nodelete), and a process ends them when it exits.
+class Pool {
+ public:
+  void run(Chunks& chunks, std::int64_t workers) noexcept {
+    std::unique_lock<std::mutex> own(busy_, std::try_to_lock);
+    if (!own.owns_lock()) return run_on_own_threads(chunks, workers);
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      grow(workers - 1);
+      job_ = &chunks;
+      seats_ = std::min<std::int64_t>(workers - 1, started_);
+    }
+    wake_.notify_all();
+    chunks.run();
+    std::unique_lock<std::mutex> hold(lock_);
+    seats_ = 0;
+    done_.wait(hold, [this] { return seated_ == 0; });
+    job_ = nullptr;
+  }
+
+  // After fork() the child has none of the threads: a pool of its own,
+  // empty, replaces this one (the old one is left as it is, its mutexes
+  // possibly held by threads that do not exist there).
+  static Pool*& instance() {
+    static Pool* pool = make();
+    return pool;
+  }
+
+ private:
+  static Pool* make() {
+#if defined(__linux__)
+    static const int registered = pthread_atfork(nullptr, nullptr, [] { instance() = new (std::nothrow) Pool; });
+    (void)registered;
+#endif
+    return new (std::nothrow) Pool;
+  }
+
+  // Starts threads until `wanted` are there (lock_ held); a thread that
+  // cannot be started leaves the pool smaller.
+  void grow(std::int64_t wanted) noexcept {
+    while (started_ < wanted) {
+      try {
+        std::thread(&Pool::serve, this).detach();
+      } catch (...) {
+        return;
+      }
+      ++started_;
+    }
+  }
+
+  void serve() noexcept {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      wake_.wait(hold, [this] { return seats_ > 0; });
+      --seats_;
+      ++seated_;
+      Chunks* job = job_;
+      hold.unlock();
+      job->run();
+      hold.lock();
+      if (--seated_ == 0 && seats_ == 0) done_.notify_one();
+    }
+  }
+
+  std::mutex busy_;
+  std::mutex lock_;
+  std::condition_variable wake_, done_;
+  Chunks* job_ = nullptr;
+  std::int64_t started_ = 0, seats_ = 0, seated_ = 0;
+};
+
+void run_on(Chunks& chunks, std::int64_t workers) noexcept {
+  Pool* pool = Pool::instance();
+  if (pool == nullptr) return run_on_own_threads(chunks, workers);
+  pool->run(chunks, workers);
+}
+#endif
 
 }  // namespace
 
@@ -105,12 +192,21 @@ std::int64_t thread_limit(std::int32_t threads) noexcept {
   return threads <= 0 ? cores : std::min<std::int64_t>(threads, cores);
 }
 
-void run_chunks(std::int64_t n, std::int32_t threads, ChunkWork work, void* context) noexcept {
+void run_chunks(std::int64_t n, std::int32_t threads, ChunkWork work, void* context,
+                std::int64_t chunk) noexcept {
   std::int64_t workers = thread_limit(threads);
-  const std::int64_t chunk = std::clamp<std::int64_t>(n / (16 * workers), 1, 1024);
+  if (chunk <= 0) chunk = std::clamp<std::int64_t>(n / (16 * workers), 1, 1024);
   workers = std::min(workers, (n + chunk - 1) / chunk);
   Chunks chunks{work, context, n, chunk};
+  if (workers <= 1) return chunks.run();
   run_on(chunks, workers);
 }
 
 }  // namespace kzrv::capi
+
+KZRV_API std::int32_t kzrv_parallel_for(std::int64_t n, std::int32_t threads, std::int64_t chunk,
+                                        kzrv_range_function work, void* context) {
+  if (n < 0 || threads < 0 || work == nullptr) return KZRV_ERROR_ARGUMENT;
+  if (n > 0) kzrv::capi::run_chunks(n, threads, work, context, chunk);
+  return 0;
+}

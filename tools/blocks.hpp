@@ -1,0 +1,55 @@
+// The one loop of every command: read a block of rows (ahead, on the
+// reader's thread), parse it, compute it, write it, flush, and go on, so
+// output starts at once and memory does not grow with the input.  Parsing
+// and formatting run on libkzrv's threads, each range of rows into a buffer
+// of its own, written in order: the bytes do not depend on the threads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "input/input.hpp"
+#include "input/reader.hpp"
+#include "options.hpp"
+#include "output/rows.hpp"
+
+namespace kzrv_cli {
+
+// The cells of a row that come from its input: the carried fields before
+// the results, the note after them.
+class RowCells {
+ public:
+  RowCells(const Header& header, bool note) : carried_(header.carried.size()), note_(note) {}
+  void carried(RowOut& out, const Block& block, std::size_t i) const;
+  void note(RowOut& out, std::string_view text) const {
+    if (note_) out.text(text);
+  }
+
+ private:
+  std::size_t carried_;
+  bool note_;
+};
+
+// What a command does with the rows of a block.
+class Work {
+ public:
+  virtual ~Work() = default;
+  // The results of rows 0..n-1 of the block (a bad row's values are NaN).
+  virtual void compute(const Block& block, std::size_t n) = 0;
+  // The output rows of good row i; called on several threads at once.
+  virtual void write(const Block& block, std::size_t i, RowOut& out, const RowCells& cells) const = 0;
+};
+
+struct Layout {
+  RowFormat format;
+  std::int32_t table = -1;  // enum kzrv_table: a bad row's cells under skip; -1: none
+  std::vector<kzrv_field> fields;
+};
+
+// Runs `work` over the input; returns the exit status (0, or exit_skipped
+// when bad rows were skipped).  With options.row only that row is
+// computed (residual: the first by default).
+int for_each_block(const Options& options, Input& input, const Layout& layout, Work& work);
+
+}  // namespace kzrv_cli
