@@ -15,9 +15,11 @@ namespace kzrv_cli {
 namespace {
 
 // Blocks start small, so the first rows come out at once, and grow.
-constexpr std::size_t first_block_rows = 64, last_block_rows = 8192;
-// Rows a thread parses or formats at a time.
-constexpr std::int64_t rows_a_range = 256;
+constexpr std::size_t first_block_rows = 64, last_block_rows = 16384;
+// Rows a thread parses, computes and formats at a time: a few tenths of a
+// millisecond of solving, so the last range of a block keeps the others
+// waiting only briefly.
+constexpr std::size_t rows_a_range = 32;
 
 // A range of rows formatted: its bytes and where each output row ends.
 struct Piece {
@@ -25,25 +27,17 @@ struct Piece {
   std::vector<std::uint32_t> ends;
 };
 
-void parse_block(const Header& header, Block& b, std::int32_t threads) {
-  const std::size_t n = b.size(), k = header.carried.size();
+void size_block(const Header& header, Block& b) {
+  const std::size_t n = b.size();
   b.psets.resize(n_quantities * n);
-  b.carried.resize(k * n);
+  b.carried.resize(header.carried.size() * n);
   b.errors.resize(n);
-  parallel_ranges(static_cast<std::int64_t>(n), threads, rows_a_range, [&](std::int64_t first, std::int64_t last) {
-    for (auto i = static_cast<std::size_t>(first); i < static_cast<std::size_t>(last); ++i)
-      parse_row(header, b.text, b.records[i], &b.psets[n_quantities * i], b.carried.data() + k * i, b.errors[i]);
-  });
 }
 
-// Row i moved to the front, the block made that one row.
-void keep_only(Block& b, std::size_t i, std::size_t k) {
-  b.first_row = b.row_number(i);
-  b.records[0] = b.records[i];
-  std::copy_n(&b.psets[n_quantities * i], n_quantities, b.psets.begin());
-  std::copy_n(b.carried.begin() + static_cast<std::ptrdiff_t>(k * i), k, b.carried.begin());
-  b.errors[0] = b.errors[i];
-  b.records.resize(1);
+void parse_rows(const Header& header, Block& b, std::size_t first, std::size_t last) {
+  const std::size_t k = header.carried.size();
+  for (std::size_t i = first; i < last; ++i)
+    parse_row(header, b.text, b.records[i], &b.psets[n_quantities * i], b.carried.data() + k * i, b.errors[i]);
 }
 
 }  // namespace
@@ -80,21 +74,53 @@ int for_each_block(const Options& options, Input& input, const Layout& layout, W
   bool found = false;
   while (!found && reader.take(block, max_rows)) {
     max_rows = std::min(2 * max_rows, last_block_rows);
-    parse_block(header, block, threads);
+    size_block(header, block);
     std::size_t n = block.size();
+    bool parsed = false;
     if (one_row) {
+      // Only row `wanted`: found by its number, then parsed alone.
       const std::int64_t i = wanted - block.first_row;
-      if (i >= 0 && i < static_cast<std::int64_t>(n)) {
-        found = true;
-        keep_only(block, static_cast<std::size_t>(i), header.carried.size());
-        if (!block.errors[0].empty()) throw Failure{fmt::format("{}, {}", input.name(), block.errors[0])};
-        n = 1;
-        rows = wanted - 1;
-      } else {
+      if (i < 0 || i >= static_cast<std::int64_t>(n)) {
         rows += static_cast<std::int64_t>(n);
-        n = 0;
+        continue;
       }
+      found = true;
+      block.records[0] = block.records[static_cast<std::size_t>(i)];
+      block.records.resize(1);
+      block.first_row = wanted;
+      n = 1;
+      rows = wanted - 1;
+      parse_rows(header, block, 0, 1);
+      parsed = true;
+      if (!block.errors[0].empty()) throw Failure{fmt::format("{}, {}", input.name(), block.errors[0])};
     }
+    // Each range parsed, computed and formatted by one thread; with
+    // --on-error stop its rows are formatted up to its first bad one.
+    work.prepare(block, n);
+    const std::size_t ranges = (n + rows_a_range - 1) / rows_a_range;
+    if (pieces.size() < ranges) pieces.resize(ranges);
+    parallel_ranges(static_cast<std::int64_t>(ranges), threads, 1, [&](std::int64_t first, std::int64_t last) {
+      for (auto r = static_cast<std::size_t>(first); r < static_cast<std::size_t>(last); ++r) {
+        const std::size_t begin = r * rows_a_range, end = std::min(n, begin + rows_a_range);
+        if (!parsed) parse_rows(header, block, begin, end);
+        work.compute(block, begin, end);
+        Piece& piece = pieces[r];
+        piece.bytes.clear();
+        piece.ends.clear();
+        RowOut out(layout.format, piece.bytes, piece.ends);
+        for (std::size_t i = begin; i < end; ++i) {
+          if (block.errors[i].empty()) {
+            work.write(block, i, out, cells);
+            continue;
+          }
+          if (!options.skip_bad_rows) break;
+          cells.carried(out, block, i);
+          write_no_fields(out, layout.fields, block.row_number(i));
+          cells.note(out, block.errors[i]);
+          out.end_row();
+        }
+      }
+    });
     // --on-error stop: the rows before the first bad one are written, then the run ends.
     std::size_t upto = n;
     if (!options.skip_bad_rows)
@@ -103,30 +129,9 @@ int for_each_block(const Options& options, Input& input, const Layout& layout, W
           upto = i;
           break;
         }
-    if (upto > 0) work.compute(block, upto);
-    const std::size_t ranges = (upto + rows_a_range - 1) / rows_a_range;
-    if (pieces.size() < ranges) pieces.resize(ranges);
-    parallel_ranges(static_cast<std::int64_t>(ranges), threads, 1, [&](std::int64_t first, std::int64_t last) {
-      for (auto r = static_cast<std::size_t>(first); r < static_cast<std::size_t>(last); ++r) {
-        Piece& piece = pieces[r];
-        piece.bytes.clear();
-        piece.ends.clear();
-        RowOut out(layout.format, piece.bytes, piece.ends);
-        const std::size_t end = std::min(upto, (r + 1) * rows_a_range);
-        for (std::size_t i = r * rows_a_range; i < end; ++i) {
-          if (block.errors[i].empty()) {
-            work.write(block, i, out, cells);
-          } else {
-            cells.carried(out, block, i);
-            write_no_fields(out, layout.fields, block.row_number(i));
-            cells.note(out, block.errors[i]);
-            out.end_row();
-          }
-        }
-      }
-    });
     if (upto > 0) write_header();
-    for (std::size_t r = 0; r < ranges; ++r) sink.write(pieces[r].bytes, pieces[r].ends);
+    for (std::size_t r = 0; r < ranges && r * rows_a_range <= upto; ++r)
+      sink.write(pieces[r].bytes, pieces[r].ends);
     for (std::size_t i = 0; i < upto; ++i)
       if (!block.errors[i].empty() && skipped++ == 0) first_skipped = block.errors[i];
     if (!one_row) rows += static_cast<std::int64_t>(upto);

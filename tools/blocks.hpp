@@ -1,8 +1,10 @@
 // The one loop of every command: read a block of rows (ahead, on the
 // reader's thread), parse it, compute it, write it, flush, and go on, so
-// output starts at once and memory does not grow with the input.  Parsing
-// and formatting run on libkzrv's threads, each range of rows into a buffer
-// of its own, written in order: the bytes do not depend on the threads.
+// output starts at once and memory does not grow with the input.  A block
+// is cut into ranges of rows, and each thread of libkzrv's pool takes one
+// range after another and parses, computes and formats it into a buffer of
+// its own; the buffers are written in order, so the bytes do not depend on
+// the threads, and a block has one wait for its last range, not three.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +37,11 @@ class RowCells {
 class Work {
  public:
   virtual ~Work() = default;
-  // The results of rows 0..n-1 of the block (a bad row's values are NaN).
-  virtual void compute(const Block& block, std::size_t n) = 0;
+  // Room for the results of a block of n rows (before its ranges).
+  virtual void prepare(const Block& block, std::size_t n) = 0;
+  // The results of rows first..last-1 (a bad row's values are NaN), on one
+  // thread; other ranges of the block are computed at the same time.
+  virtual void compute(const Block& block, std::size_t first, std::size_t last) = 0;
   // The output rows of good row i; called on several threads at once.
   virtual void write(const Block& block, std::size_t i, RowOut& out, const RowCells& cells) const = 0;
 };

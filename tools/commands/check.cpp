@@ -5,7 +5,6 @@
 #include "commands/commands.hpp"
 #include "kzrv.h"
 #include "output/columns.hpp"
-#include "parallel.hpp"
 
 namespace kzrv_cli {
 
@@ -13,17 +12,13 @@ namespace {
 
 class CheckWork : public Work {
  public:
-  CheckWork(const Options& o, const ColumnTable& t) : options_(o), fields_(t.fields) {}
+  explicit CheckWork(const ColumnTable& t) : fields_(t.fields) {}
 
-  void compute(const Block& block, std::size_t n) override {
-    codes_.resize(n);
-    // A validation is a few microseconds: threads take ranges of many sets.
-    parallel_ranges(static_cast<std::int64_t>(n), options_.library.threads, 1024,
-                    [&](std::int64_t first, std::int64_t last) {
-                      const auto count = static_cast<std::int32_t>(last - first);
-                      kzrv_validate_sets(&count, &block.psets[n_quantities * static_cast<std::size_t>(first)],
-                                         nullptr, &codes_[static_cast<std::size_t>(first)]);
-                    });
+  void prepare(const Block&, std::size_t n) override { codes_.resize(n); }
+
+  void compute(const Block& block, std::size_t first, std::size_t last) override {
+    const auto count = static_cast<std::int32_t>(last - first);
+    kzrv_validate_sets(&count, &block.psets[n_quantities * first], nullptr, &codes_[first]);
   }
 
   void write(const Block& block, std::size_t i, RowOut& out, const RowCells& cells) const override {
@@ -34,7 +29,6 @@ class CheckWork : public Work {
   }
 
  private:
-  const Options& options_;
   const std::vector<kzrv_field>& fields_;
   std::vector<std::int32_t> codes_;
 };
@@ -46,7 +40,7 @@ int run_check(const Options& options) {
   const ColumnTable table = check_columns(options.skip_bad_rows);
   const Layout layout{RowFormat(options.format, column_names(input.carried_names(), table)), table.table,
                       table.fields};
-  CheckWork work(options, table);
+  CheckWork work(table);
   return for_each_block(options, input, layout, work);
 }
 

@@ -15,7 +15,9 @@ class ResidualWork : public Work {
  public:
   explicit ResidualWork(const Options& o) : options_(o) {}
 
-  void compute(const Block& block, std::size_t) override {
+  void prepare(const Block&, std::size_t) override {}
+
+  void compute(const Block& block, std::size_t, std::size_t) override {
     const std::int32_t code = kzrv_validate(block.psets.data(), nullptr);
     if (code < 0)
       note_to_stderr(fmt::format("kzrv: warning: row {} is an invalid set: code {}, {}\n", block.first_row, code,

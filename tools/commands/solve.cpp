@@ -17,13 +17,19 @@ class SolveWork : public Work {
  public:
   SolveWork(const Options& o, const ColumnTable& t) : options_(o), fields_(t.fields) {}
 
-  void compute(const Block& block, std::size_t n) override {
+  void prepare(const Block&, std::size_t n) override {
     results_.resize(5 * n);
     info_.resize(4 * n);
     sensitivities_.resize(options_.sensitivities ? 42 * n : 0);
-    const std::int32_t rc = kzrv_solve(static_cast<std::int64_t>(n), block.psets.data(), nullptr, &options_.library,
-                                       results_.data(), info_.data(),
-                                       options_.sensitivities ? sensitivities_.data() : nullptr);
+    one_thread_ = options_.library;
+    one_thread_.threads = 1;  // a range is one thread's work
+  }
+
+  void compute(const Block& block, std::size_t first, std::size_t last) override {
+    const std::int32_t rc =
+        kzrv_solve(static_cast<std::int64_t>(last - first), &block.psets[n_quantities * first], nullptr, &one_thread_,
+                   &results_[5 * first], &info_[4 * first],
+                   options_.sensitivities ? &sensitivities_[42 * first] : nullptr);
     if (rc != 0) throw Failure{fmt::format("libkzrv {} refused the batch", kzrv_version_string())};
   }
 
@@ -40,6 +46,7 @@ class SolveWork : public Work {
   const std::vector<kzrv_field>& fields_;
   std::vector<double> results_, sensitivities_;
   std::vector<std::int32_t> info_;
+  kzrv_options one_thread_{};
 };
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace {
 
 // A block ends at about this much text, or this many carried fields, so
 // that memory stays bounded whatever the width of the rows.
-constexpr std::size_t block_text_bytes = std::size_t{8} << 20;
+constexpr std::size_t block_text_bytes = std::size_t{4} << 20;
 constexpr std::size_t block_fields = std::size_t{1} << 20;
 
 }  // namespace

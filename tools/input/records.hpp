@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,7 +87,7 @@ std::size_t split_fields(std::string_view text, const RecordSpan& span, F&& on_f
   if (!span.quotes) {
     // No quote: fields are the text between commas.
     for (;;) {
-      const void* c = std::char_traits<char>::find(p, static_cast<std::size_t>(stop - p), ',');
+      const void* c = std::memchr(p, ',', static_cast<std::size_t>(stop - p));
       const char* end = c ? static_cast<const char*>(c) : stop;
       on_field(index++, Field{at(p), at(end), Field::plain});
       if (!c) return index;

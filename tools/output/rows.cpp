@@ -1,6 +1,8 @@
 #include "output/rows.hpp"
 
+#include <fmt/compile.h>
 #include <fmt/core.h>
+#include <fmt/format.h>
 
 #include <cmath>
 #include <iterator>
@@ -10,9 +12,9 @@
 namespace kzrv_cli {
 
 void append_number(std::string& out, double v) {
-  char buffer[32];
-  const auto end = fmt::format_to_n(buffer, sizeof buffer, "{}", v);
-  out.append(buffer, end.out);
+  char buffer[32];  // the longest shortest form, -2.2250738585072014e-308, has 24 characters
+  char* const end = fmt::format_to(buffer, FMT_COMPILE("{}"), v);
+  out.append(buffer, end);
 }
 
 void append_csv_field(std::string& out, std::string_view s) {
@@ -124,9 +126,8 @@ void RowOut::number(double v) {
 
 void RowOut::integer(std::int64_t v) {
   next_cell();
-  char buffer[24];
-  const auto end = fmt::format_to_n(buffer, sizeof buffer, "{}", v);
-  out_.append(buffer, end.out);
+  const fmt::format_int text(v);
+  out_.append(text.data(), text.size());
 }
 
 void RowOut::boolean(bool b) {
