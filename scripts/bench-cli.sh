@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # kzrv solve against libkzrv's batch on the same 10^6 sets, in one run
-# (release build; bench/cli_bench.cpp).  Arguments: [N] [DIR] (the CSV is
+# (release build; bench/cli_speed.cpp).  Arguments: [N] [DIR] (the CSV is
 # written to DIR, /tmp by default).  KZRV=path times another kzrv binary.
 set -euo pipefail
 cd "$(dirname "$0")/.."

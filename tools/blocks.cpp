@@ -15,7 +15,7 @@ namespace kzrv_cli {
 namespace {
 
 // Blocks start small, so the first rows come out at once, and grow.
-constexpr std::size_t first_block_rows = 64, last_block_rows = 16384;
+constexpr std::size_t first_block_rows = 64, last_block_rows = 4096;
 // Rows a thread parses, computes and formats at a time: a few tenths of a
 // millisecond of solving, so the last range of a block keeps the others
 // waiting only briefly.
@@ -129,9 +129,19 @@ int for_each_block(const Options& options, Input& input, const Layout& layout, W
           upto = i;
           break;
         }
-    if (upto > 0) write_header();
-    for (std::size_t r = 0; r < ranges && r * rows_a_range <= upto; ++r)
+    for (std::size_t r = 0; r < ranges && r * rows_a_range <= upto; ++r) {
+      if (!header_written && !pieces[r].ends.empty()) {
+        // The header goes out with the first rows, in one write.
+        header_written = true;
+        std::string first = layout.format.header();
+        const auto shift = static_cast<std::uint32_t>(first.size());
+        first += pieces[r].bytes;
+        for (std::uint32_t& end : pieces[r].ends) end += shift;
+        sink.write(first, pieces[r].ends);
+        continue;
+      }
       sink.write(pieces[r].bytes, pieces[r].ends);
+    }
     for (std::size_t i = 0; i < upto; ++i)
       if (!block.errors[i].empty() && skipped++ == 0) first_skipped = block.errors[i];
     if (!one_row) rows += static_cast<std::int64_t>(upto);

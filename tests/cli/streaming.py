@@ -88,9 +88,11 @@ def thread_bound(ctx):
             status, _, _ = ctx.run(*command, "--threads", str(INT_MAX), stdin=repeated_input(ctx, n), env=env)
             with open(log) as f:
                 created, peak = (int(t) for t in f.read().split())
-            ctx.check(status == 0 and peak <= min(cores, n),
-                      f"{command[0]} of {n} rows --threads INT_MAX: at most {min(cores, n)} threads at once "
-                      f"(started {created}, {peak} at once)")
+            # Those that compute, and the one that reads ahead.
+            bound = min(cores, n) + 1
+            ctx.check(status == 0 and peak <= bound,
+                      f"{command[0]} of {n} rows --threads INT_MAX: at most {bound} threads at once, one of them "
+                      f"reading (started {created}, {peak} at once)")
 
 
 def run_all(ctx):

@@ -120,7 +120,12 @@ bool Reader::take(Block& block, std::size_t max_rows) {
   shared_->changed.wait(hold, [&] { return shared_->has_ready || shared_->done; });
   shared_->waiting = false;
   if (!shared_->has_ready) return false;
-  std::swap(block, shared_->ready);
+  // The records change hands; what parsing made stays with the taker.
+  Block& ready = shared_->ready;
+  std::swap(block.text, ready.text);
+  std::swap(block.records, ready.records);
+  std::swap(block.failure, ready.failure);
+  block.first_row = ready.first_row;
   shared_->has_ready = false;
   hold.unlock();
   shared_->changed.notify_all();

@@ -1,5 +1,5 @@
 // kzrv solve against libkzrv's batch on the same sets, in one run:
-//   cli_bench KZRV [N] [DIR]   (KZRV: any kzrv, an older build too)
+//   kzrv_bench_cli KZRV [N] [DIR]   (KZRV: any kzrv, an older build too)
 // writes N (10^6) seeded valid sets as CSV into DIR (/tmp), then times, best
 // of three each: kzrv_solve on all the sets at once with every core and on
 // one thread; the tool's parsing of the file and its formatting of the
@@ -63,7 +63,7 @@ void run_kzrv(const std::string& kzrv, const std::string& file, const char* thre
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: cli_bench KZRV [N] [DIR]\n");
+    std::fprintf(stderr, "usage: kzrv_bench_cli KZRV [N] [DIR]\n");
     return 2;
   }
   const std::string kzrv = argv[1];
