@@ -65,7 +65,7 @@ int for_each_block(const Options& options, Input& input, const Layout& layout, W
     if (!h.empty()) sink.write(h, {});
   };
 
-  Reader reader(input.scanner(), header);
+  Reader reader(input.shared_scanner(), header);
   Block block;
   std::vector<Piece> pieces;
   std::size_t max_rows = first_block_rows;

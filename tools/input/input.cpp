@@ -23,9 +23,8 @@ Source open_source(const Options& o) {
 }  // namespace
 
 Input::Input(const Options& options, const std::vector<std::string>& reserved)
-    : source_(std::make_unique<Source>(open_source(options))),
-      scanner_(std::make_unique<RecordScanner>(*source_)),
-      header_(read_header(*scanner_, reserved, options.format == Format::json)) {}
+    : stream_(std::make_shared<Stream>(open_source(options))),
+      header_(read_header(stream_->scanner, reserved, options.format == Format::json)) {}
 
 std::vector<std::string> Input::carried_names() const {
   std::vector<std::string> names;

@@ -23,16 +23,14 @@ struct Reader::Shared {
   bool has_ready = false;   // `ready` holds a block not yet taken
   bool waiting = false;     // the taker waits: hand over what there is
   bool done = false;        // the reader has handed over its last block
-  bool stop = false;        // the taker is gone
+  std::atomic<bool> stop{false};  // the taker is gone
   std::size_t max_rows = 64;
 };
 
-Reader::Reader(RecordScanner& scanner, const Header& header)
-    : scanner_(scanner),
-      data_fields_(header.columns()),
-      row_limit_(std::max<std::size_t>(1, block_fields / (header.carried.size() + 1))),
-      shared_(std::make_shared<Shared>()) {
-  thread_ = std::thread(&Reader::run, this);
+Reader::Reader(std::shared_ptr<RecordScanner> scanner, const Header& header)
+    : scanner_(std::move(scanner)), shared_(std::make_shared<Shared>()) {
+  const std::size_t row_limit = std::max<std::size_t>(1, block_fields / (header.carried.size() + 1));
+  thread_ = std::thread(&Reader::run, shared_, scanner_, header.columns(), row_limit);
 }
 
 Reader::~Reader() {
@@ -42,7 +40,7 @@ Reader::~Reader() {
   }
   shared_->changed.notify_all();
   // A reader blocked in read() on a pipe that never ends would hold the
-  // taker forever: it is left to end with the process.
+  // taker forever: it is left to end with the process, holding what it uses.
   bool finished;
   {
     std::lock_guard<std::mutex> hold(shared_->lock);
@@ -54,11 +52,9 @@ Reader::~Reader() {
     thread_.detach();
 }
 
-void Reader::run() {
-  // shared_ stays alive while this thread runs, even once the Reader is gone.
-  const std::shared_ptr<Shared> shared = shared_;
-  RecordScanner& scanner = scanner_;
-  const std::size_t fields = data_fields_, row_limit = row_limit_;
+void Reader::run(std::shared_ptr<Shared> shared, std::shared_ptr<RecordScanner> scanner_ptr, std::size_t fields,
+                 std::size_t row_limit) {
+  RecordScanner& scanner = *scanner_ptr;
   Block work;
   std::int64_t next_row = 1;
   bool end = false;
@@ -75,6 +71,7 @@ void Reader::run() {
     work.first_row = next_row;
     try {
       while (work.records.size() < max_rows && work.text.size() < block_text_bytes) {
+        if (shared->stop) return;
         if (!work.records.empty()) {
           // Hand over early what there is when the taker waits for it and
           // more would have to be waited for.

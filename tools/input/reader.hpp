@@ -2,6 +2,7 @@
 // whole records while the block before is parsed, computed and written.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -34,8 +35,10 @@ struct Block {
 
 class Reader {
  public:
-  // Reads the records after the header on a thread of its own.
-  Reader(RecordScanner& scanner, const Header& header);
+  // Reads the records after the header on a thread of its own, which
+  // shares the scanner (and through it the source): a reader left blocked
+  // in a read when the run ends keeps what it uses alive.
+  Reader(std::shared_ptr<RecordScanner> scanner, const Header& header);
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
   ~Reader();
@@ -44,15 +47,14 @@ class Reader {
   // or only a failure; false at the end of the input.  max_rows bounds the
   // block; a block is handed over early when the input has to be waited for.
   bool take(Block& block, std::size_t max_rows);
-  std::int64_t bytes_read() const { return scanner_.bytes_read(); }
+  std::int64_t bytes_read() const { return scanner_->bytes_read(); }
 
  private:
   struct Shared;
-  void run();
+  static void run(std::shared_ptr<Shared> shared, std::shared_ptr<RecordScanner> scanner, std::size_t fields,
+                  std::size_t row_limit);
 
-  RecordScanner& scanner_;
-  std::size_t data_fields_;
-  std::size_t row_limit_;  // rows of a block, by the carried fields they hold
+  std::shared_ptr<RecordScanner> scanner_;
   std::shared_ptr<Shared> shared_;
   std::thread thread_;
 };
