@@ -1,7 +1,7 @@
 // kzrv solve against libkzrv's batch on the same sets, in one run:
 //   kzrv_bench_cli KZRV [N] [DIR]   (KZRV: any kzrv, an older build too)
-// writes N (10^6) seeded valid sets as CSV into DIR (/tmp), then times, best
-// of three each: kzrv_solve on all the sets at once with every core and on
+// writes N (10^6) seeded valid sets as CSV into DIR (/tmp), then times, the
+// best of several runs each, kzrv and the batch in turns: kzrv_solve on all the sets at once with every core and on
 // one thread; the tool's parsing of the file and its formatting of the
 // results alone, on one thread; and `kzrv solve FILE --threads 0` and
 // `--threads 1` with the output to /dev/null.  It prints the two ratios the
@@ -9,6 +9,7 @@
 // on one thread over the batch on one thread plus parsing and formatting.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -32,14 +34,48 @@ extern char** environ;
 
 namespace {
 
+// CPU seconds (user and system) of this process and of its waited-for children.
+double cpu_seconds() {
+  double total = 0.0;
+  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage u{};
+    getrusage(who, &u);
+    total += static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+             1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+  }
+  return total;
+}
+
+double last_cpu = 0.0;  // the CPU seconds of the last once()
+
+double once(const std::function<void()>& f) {
+  const double c0 = cpu_seconds();
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  last_cpu = cpu_seconds() - c0;
+  return wall;
+}
+
 double seconds(const std::function<void()>& f) {
   double best = 1e300;
-  for (int rep = 0; rep < 3; ++rep) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
+  for (int rep = 0; rep < 3; ++rep) best = std::min(best, once(f));
   return best;
+}
+
+// The best of `reps` runs of each, taken in turns, so that the load of a
+// shared machine falls on both alike.
+struct Turns {
+  double a, b, cpu_a, cpu_b;  // the best walls, and the CPU seconds of those runs
+};
+
+Turns in_turns(int reps, const std::function<void()>& a, const std::function<void()>& b) {
+  Turns t{1e300, 1e300, 0.0, 0.0};
+  for (int rep = 0; rep < reps; ++rep) {
+    if (const double w = once(a); w < t.a) t.a = w, t.cpu_a = last_cpu;
+    if (const double w = once(b); w < t.b) t.b = w, t.cpu_b = last_cpu;
+  }
+  return t;
 }
 
 void run_kzrv(const std::string& kzrv, const std::string& file, const char* threads) {
@@ -89,8 +125,6 @@ int main(int argc, char** argv) {
     o.threads = threads;
     kzrv_solve(n, sets.data(), nullptr, &o, results.data(), info.data(), nullptr);
   };
-  const double batch_all = seconds([&] { batch(0); });
-  const double batch_one = seconds([&] { batch(1); });
 
   // The tool's parse of the file on one thread: records, then rows.
   const double parse = seconds([&] {
@@ -120,15 +154,17 @@ int main(int argc, char** argv) {
       out.end_row();
     }
   });
-  const double cli_all = seconds([&] { run_kzrv(kzrv, file, "0"); });
-  const double cli_one = seconds([&] { run_kzrv(kzrv, file, "1"); });
-  std::printf("%-44s %8.3f s\n", "kzrv_solve, every core", batch_all);
-  std::printf("%-44s %8.3f s\n", "kzrv_solve, one thread", batch_one);
-  std::printf("%-44s %8.3f s\n", "parse alone, one thread", parse);
-  std::printf("%-44s %8.3f s\n", "format alone, one thread", write);
-  std::printf("%-44s %8.3f s  %5.2f x the batch (goal 1.5)\n", "kzrv solve --threads 0", cli_all, cli_all / batch_all);
-  std::printf("%-44s %8.3f s  %5.2f x batch + parse + format (goal 1.2)\n", "kzrv solve --threads 1", cli_one,
-              cli_one / (batch_one + parse + write));
+  const Turns all = in_turns(7, [&] { batch(0); }, [&] { run_kzrv(kzrv, file, "0"); });
+  const Turns one = in_turns(3, [&] { batch(1); }, [&] { run_kzrv(kzrv, file, "1"); });
+  std::printf("%-36s %8s %8s\n", "", "wall s", "CPU s");
+  std::printf("%-36s %8.3f %8.3f\n", "kzrv_solve, every core", all.a, all.cpu_a);
+  std::printf("%-36s %8.3f %8.3f\n", "kzrv_solve, one thread", one.a, one.cpu_a);
+  std::printf("%-36s %8.3f\n", "parse alone, one thread", parse);
+  std::printf("%-36s %8.3f\n", "format alone, one thread", write);
+  std::printf("%-36s %8.3f %8.3f  %5.2f x the batch (goal 1.5)\n", "kzrv solve --threads 0", all.b, all.cpu_b,
+              all.b / all.a);
+  std::printf("%-36s %8.3f %8.3f  %5.2f x batch + parse + format (goal 1.2)\n", "kzrv solve --threads 1", one.b,
+              one.cpu_b, one.b / (one.a + parse + write));
   std::remove(file.c_str());
   return 0;
 }

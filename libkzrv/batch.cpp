@@ -14,6 +14,7 @@
 #if defined(_WIN32) && !defined(_GLIBCXX_HAS_GTHREADS) && defined(__GLIBCXX__)
 #define KZRV_WINDOWS_THREADS 1
 #else
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -82,9 +83,30 @@ void run_on_own_threads(Chunks& chunks, std::int64_t workers) noexcept {
   for (std::thread& t : threads) t.join();
 }
 
-// The process's pool.  A call takes `busy`, offers `seats` on its chunks
-// to the parked threads, works itself, withdraws the seats not taken and
-// waits until the threads that sat down have left.  The threads are
+// A short wait before sleeping: between the blocks of a host that calls in
+// blocks the threads are idle for some microseconds, less than a sleep and
+// a wake-up on a condition variable take; kept short, since a spinning
+// thread takes a core from others on a busy machine.
+template <class Ready>
+bool spin_until(Ready ready) noexcept {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+  for (unsigned i = 1;; ++i) {
+    if (ready()) return true;
+    if (i % 64 == 0 && std::chrono::steady_clock::now() > until) return false;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+  }
+}
+
+// The process's pool.  A call takes `busy`, posts its chunks with `seats`
+// for the pool's threads, works itself, withdraws the seats not taken and
+// waits until the threads that sat down have left.  A thread counts itself
+// in `seated` before it takes a seat, so a call that sees no one seated
+// after withdrawing its seats has no one left on its chunks.  Idle threads
+// spin briefly, then sleep on a condition variable.  The threads are
 // detached and never end: the library stays loaded (linked with
 // -z nodelete), and a process ends them when it exits.
 class Pool {
@@ -95,15 +117,17 @@ class Pool {
     {
       std::lock_guard<std::mutex> hold(lock_);
       grow(workers - 1);
-      job_ = &chunks;
-      seats_ = std::min<std::int64_t>(workers - 1, started_);
+      job_.store(&chunks);
+      seats_.store(std::min<std::int64_t>(workers - 1, started_));
+      posted_.fetch_add(1);
+      if (parked_ > 0) wake_.notify_all();
     }
-    wake_.notify_all();
     chunks.run();
-    std::unique_lock<std::mutex> hold(lock_);
-    seats_ = 0;
-    done_.wait(hold, [this] { return seated_ == 0; });
-    job_ = nullptr;
+    seats_.store(0);
+    if (!spin_until([this] { return seated_.load() == 0; })) {
+      std::unique_lock<std::mutex> hold(lock_);
+      done_.wait(hold, [this] { return seated_.load() == 0; });
+    }
   }
 
   // After fork() the child has none of the threads: a pool of its own,
@@ -128,7 +152,7 @@ class Pool {
   void grow(std::int64_t wanted) noexcept {
     while (started_ < wanted) {
       try {
-        std::thread(&Pool::serve, this).detach();
+        std::thread(&Pool::serve, this, posted_.load()).detach();
       } catch (...) {
         return;
       }
@@ -136,25 +160,34 @@ class Pool {
     }
   }
 
-  void serve() noexcept {
-    std::unique_lock<std::mutex> hold(lock_);
+  void serve(std::uint64_t seen) noexcept {
     for (;;) {
-      wake_.wait(hold, [this] { return seats_ > 0; });
-      --seats_;
-      ++seated_;
-      Chunks* job = job_;
-      hold.unlock();
-      job->run();
-      hold.lock();
-      if (--seated_ == 0 && seats_ == 0) done_.notify_one();
+      if (!spin_until([&] { return posted_.load() != seen; })) {
+        std::unique_lock<std::mutex> hold(lock_);
+        ++parked_;
+        wake_.wait(hold, [&] { return posted_.load() != seen; });
+        --parked_;
+      }
+      seen = posted_.load();
+      seated_.fetch_add(1);
+      std::int64_t free = seats_.load();
+      while (free > 0 && !seats_.compare_exchange_weak(free, free - 1)) {
+      }
+      if (free > 0) job_.load()->run();
+      if (seated_.fetch_sub(1) == 1) {
+        std::lock_guard<std::mutex> hold(lock_);
+        done_.notify_all();
+      }
     }
   }
 
   std::mutex busy_;
   std::mutex lock_;
   std::condition_variable wake_, done_;
-  Chunks* job_ = nullptr;
-  std::int64_t started_ = 0, seats_ = 0, seated_ = 0;
+  std::atomic<Chunks*> job_{nullptr};
+  std::atomic<std::int64_t> seats_{0}, seated_{0};
+  std::atomic<std::uint64_t> posted_{0};
+  std::int64_t started_ = 0, parked_ = 0;  // under lock_
 };
 
 void run_on(Chunks& chunks, std::int64_t workers) noexcept {
@@ -188,6 +221,7 @@ std::int64_t usable_cores() noexcept {
 }
 
 std::int64_t thread_limit(std::int32_t threads) noexcept {
+  if (threads == 1) return 1;  // whatever the cores: no need to ask the system
   const std::int64_t cores = usable_cores();
   return threads <= 0 ? cores : std::min<std::int64_t>(threads, cores);
 }

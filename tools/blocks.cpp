@@ -65,42 +65,56 @@ int for_each_block(const Options& options, Input& input, const Layout& layout, W
     if (!h.empty()) sink.write(h, {});
   };
 
-  Reader reader(input.shared_scanner(), header);
-  Block block;
+  RecordScanner& scanner = input.scanner();
+  Block block, next;
   std::vector<Piece> pieces;
   std::size_t max_rows = first_block_rows;
   std::int64_t rows = 0, skipped = 0;
   std::string first_skipped;
   bool found = false;
-  while (!found && reader.take(block, max_rows)) {
+  read_block(scanner, header, block, 1, max_rows, true);
+  while (!found && (block.size() > 0 || block.failure)) {
     max_rows = std::min(2 * max_rows, last_block_rows);
     size_block(header, block);
     std::size_t n = block.size();
-    bool parsed = false;
+    bool parsed = false, skip_block = false;
     if (one_row) {
       // Only row `wanted`: found by its number, then parsed alone.
       const std::int64_t i = wanted - block.first_row;
       if (i < 0 || i >= static_cast<std::int64_t>(n)) {
         rows += static_cast<std::int64_t>(n);
-        continue;
+        skip_block = true;
+        n = 0;
+      } else {
+        found = true;
+        block.records[0] = block.records[static_cast<std::size_t>(i)];
+        block.records.resize(1);
+        block.first_row = wanted;
+        n = 1;
+        rows = wanted - 1;
+        parse_rows(header, block, 0, 1);
+        parsed = true;
+        if (!block.errors[0].empty()) throw Failure{fmt::format("{}, {}", input.name(), block.errors[0])};
       }
-      found = true;
-      block.records[0] = block.records[static_cast<std::size_t>(i)];
-      block.records.resize(1);
-      block.first_row = wanted;
-      n = 1;
-      rows = wanted - 1;
-      parse_rows(header, block, 0, 1);
-      parsed = true;
-      if (!block.errors[0].empty()) throw Failure{fmt::format("{}, {}", input.name(), block.errors[0])};
     }
-    // Each range parsed, computed and formatted by one thread; with
-    // --on-error stop its rows are formatted up to its first bad one.
+    // Item 0 reads the next block (what the input has ready); each other
+    // item is a range of this block, parsed, computed and formatted by one
+    // thread; with --on-error stop a range is formatted up to its first bad row.
+    const bool more = !block.end && !found;
+    const std::int64_t next_row = block.first_row + static_cast<std::int64_t>(block.size());
+    next.records.clear();
+    next.failure.reset();
+    next.end = false;
     work.prepare(block, n);
     const std::size_t ranges = (n + rows_a_range - 1) / rows_a_range;
     if (pieces.size() < ranges) pieces.resize(ranges);
-    parallel_ranges(static_cast<std::int64_t>(ranges), threads, 1, [&](std::int64_t first, std::int64_t last) {
-      for (auto r = static_cast<std::size_t>(first); r < static_cast<std::size_t>(last); ++r) {
+    parallel_ranges(static_cast<std::int64_t>(ranges + 1), threads, 1, [&](std::int64_t first, std::int64_t last) {
+      for (auto item = static_cast<std::size_t>(first); item < static_cast<std::size_t>(last); ++item) {
+        if (item == 0) {
+          if (more) read_block(scanner, header, next, next_row, max_rows, false);
+          continue;
+        }
+        const std::size_t r = item - 1;
         const std::size_t begin = r * rows_a_range, end = std::min(n, begin + rows_a_range);
         if (!parsed) parse_rows(header, block, begin, end);
         work.compute(block, begin, end);
@@ -121,39 +135,46 @@ int for_each_block(const Options& options, Input& input, const Layout& layout, W
         }
       }
     });
-    // --on-error stop: the rows before the first bad one are written, then the run ends.
-    std::size_t upto = n;
-    if (!options.skip_bad_rows)
-      for (std::size_t i = 0; i < n; ++i)
-        if (!block.errors[i].empty()) {
-          upto = i;
-          break;
+    if (!skip_block) {
+      // --on-error stop: the rows before the first bad one are written, then the run ends.
+      std::size_t upto = n;
+      if (!options.skip_bad_rows)
+        for (std::size_t i = 0; i < n; ++i)
+          if (!block.errors[i].empty()) {
+            upto = i;
+            break;
+          }
+      for (std::size_t r = 0; r < ranges && r * rows_a_range <= upto; ++r) {
+        if (!header_written && !pieces[r].ends.empty()) {
+          // The header goes out with the first rows, in one write.
+          header_written = true;
+          std::string head = layout.format.header();
+          const auto shift = static_cast<std::uint32_t>(head.size());
+          head += pieces[r].bytes;
+          for (std::uint32_t& end : pieces[r].ends) end += shift;
+          sink.write(head, pieces[r].ends);
+          continue;
         }
-    for (std::size_t r = 0; r < ranges && r * rows_a_range <= upto; ++r) {
-      if (!header_written && !pieces[r].ends.empty()) {
-        // The header goes out with the first rows, in one write.
-        header_written = true;
-        std::string first = layout.format.header();
-        const auto shift = static_cast<std::uint32_t>(first.size());
-        first += pieces[r].bytes;
-        for (std::uint32_t& end : pieces[r].ends) end += shift;
-        sink.write(first, pieces[r].ends);
-        continue;
+        sink.write(pieces[r].bytes, pieces[r].ends);
       }
-      sink.write(pieces[r].bytes, pieces[r].ends);
-    }
-    for (std::size_t i = 0; i < upto; ++i)
-      if (!block.errors[i].empty() && skipped++ == 0) first_skipped = block.errors[i];
-    if (!one_row) rows += static_cast<std::int64_t>(upto);
-    progress.update(rows, reader.bytes_read());
-    if (upto < n) {
-      write_header();
-      throw Failure{fmt::format("{}, {} ({})", input.name(), block.errors[upto], sink.partial_note())};
+      for (std::size_t i = 0; i < upto; ++i)
+        if (!block.errors[i].empty() && skipped++ == 0) first_skipped = block.errors[i];
+      if (!one_row) rows += static_cast<std::int64_t>(upto);
+      progress.update(rows, scanner.bytes_read());
+      if (upto < n) {
+        write_header();
+        throw Failure{fmt::format("{}, {} ({})", input.name(), block.errors[upto], sink.partial_note())};
+      }
     }
     if (block.failure && !found) {
       write_header();
       throw Failure{fmt::format("{} ({})", block.failure->message, sink.partial_note()), block.failure->status};
     }
+    if (!more) break;
+    std::swap(block, next);
+    // Nothing was ready: wait for the input here, the output written.
+    if (block.size() == 0 && !block.failure && !block.end)
+      read_block(scanner, header, block, next_row, max_rows, true);
   }
   if (one_row && !found)
     throw Failure{fmt::format("--row {}: the input has {}", wanted,

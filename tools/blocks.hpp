@@ -1,10 +1,10 @@
-// The one loop of every command: read a block of rows (ahead, on the
-// reader's thread), parse it, compute it, write it, flush, and go on, so
-// output starts at once and memory does not grow with the input.  A block
-// is cut into ranges of rows, and each thread of libkzrv's pool takes one
-// range after another and parses, computes and formats it into a buffer of
-// its own; the buffers are written in order, so the bytes do not depend on
-// the threads, and a block has one wait for its last range, not three.
+// The one loop of every command: read a block of rows, parse it, compute
+// it, write it, flush, and go on, so output starts at once and memory does
+// not grow with the input.  A block is cut into ranges of rows, and the
+// threads of libkzrv's pool take one range after another and parse,
+// compute and format it into a buffer of its own, while one of them reads
+// the next block; the buffers are written in order, so the bytes do not
+// depend on the threads, and a block has one wait for its last range.
 #pragma once
 
 #include <cstdint>

@@ -23,7 +23,7 @@ Source open_source(const Options& o) {
 }  // namespace
 
 Input::Input(const Options& options, const std::vector<std::string>& reserved)
-    : stream_(std::make_shared<Stream>(open_source(options))),
+    : stream_(std::make_unique<Stream>(open_source(options))),
       header_(read_header(stream_->scanner, reserved, options.format == Format::json)) {}
 
 std::vector<std::string> Input::carried_names() const {

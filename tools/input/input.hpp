@@ -18,8 +18,6 @@ class Input {
   // reserved: the output's own column names, which a carried column may not take.
   Input(const Options& options, const std::vector<std::string>& reserved);
   RecordScanner& scanner() { return stream_->scanner; }
-  // The scanner, shared (the reader's thread holds it too).
-  std::shared_ptr<RecordScanner> shared_scanner() const { return {stream_, &stream_->scanner}; }
   const Header& header() const { return header_; }
   const std::string& name() const { return stream_->source.name(); }
   std::vector<std::string> carried_names() const;
@@ -30,7 +28,7 @@ class Input {
     Source source;
     RecordScanner scanner;
   };
-  std::shared_ptr<Stream> stream_;
+  std::unique_ptr<Stream> stream_;
   Header header_;
 };
 

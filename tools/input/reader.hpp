@@ -1,15 +1,12 @@
-// The input read ahead: a thread of its own cuts the source into blocks of
-// whole records while the block before is parsed, computed and written.
+// Blocks of whole records.  The block loop reads the next block while the
+// threads compute the one before (one of them reads, the others compute),
+// taking only what the input has ready, so that a pipe whose writer pauses
+// never holds rows back; only when nothing was ready does it wait.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "input/records.hpp"
@@ -24,8 +21,9 @@ namespace kzrv_cli {
 struct Block {
   std::string text;
   std::vector<RecordSpan> records;
-  std::int64_t first_row = 1;           // the number of row 0, counting from 1
-  std::optional<Failure> failure;       // a failed read after the last record
+  std::int64_t first_row = 1;      // the number of row 0, counting from 1
+  std::optional<Failure> failure;  // a failed read after the last record
+  bool end = false;                // the input ends after these records
   std::vector<double> psets;
   std::vector<Field> carried;
   std::vector<std::string> errors;
@@ -33,30 +31,11 @@ struct Block {
   std::int64_t row_number(std::size_t i) const { return first_row + static_cast<std::int64_t>(i); }
 };
 
-class Reader {
- public:
-  // Reads the records after the header on a thread of its own, which
-  // shares the scanner (and through it the source): a reader left blocked
-  // in a read when the run ends keeps what it uses alive.
-  Reader(std::shared_ptr<RecordScanner> scanner, const Header& header);
-  Reader(const Reader&) = delete;
-  Reader& operator=(const Reader&) = delete;
-  ~Reader();
-
-  // The next block into `block` (its storage reused): at least one record,
-  // or only a failure; false at the end of the input.  max_rows bounds the
-  // block; a block is handed over early when the input has to be waited for.
-  bool take(Block& block, std::size_t max_rows);
-  std::int64_t bytes_read() const { return scanner_->bytes_read(); }
-
- private:
-  struct Shared;
-  static void run(std::shared_ptr<Shared> shared, std::shared_ptr<RecordScanner> scanner, std::size_t fields,
-                  std::size_t row_limit);
-
-  std::shared_ptr<RecordScanner> scanner_;
-  std::shared_ptr<Shared> shared_;
-  std::thread thread_;
-};
+// Reads the records that follow into `block` (its storage reused), the
+// first of them numbered first_row: up to max_rows, and fewer after about
+// 4 MiB of text or 2^20 carried fields.  wait: at least one record, or the
+// end, or a failure (kept in the block); else only what is ready.
+void read_block(RecordScanner& scanner, const Header& header, Block& block, std::int64_t first_row,
+                std::size_t max_rows, bool wait);
 
 }  // namespace kzrv_cli

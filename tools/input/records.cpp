@@ -83,8 +83,20 @@ std::string_view field_value(std::string_view text, Field f, std::string& scratc
 
 RecordScanner::RecordScanner(Source& source) : source_(source), buffer_(max_record_bytes + 2 * read_bytes) {}
 
+bool RecordScanner::holds_quote(std::string_view line) {
+  const auto from = static_cast<std::size_t>(line.data() - buffer_.data());
+  if (!quote_known_ || from < quote_from_ || quote_at_ < from) {
+    const auto* q = static_cast<const char*>(std::memchr(buffer_.data() + from, '"', stop_ - from));
+    quote_at_ = q ? static_cast<std::size_t>(q - buffer_.data()) : stop_;
+    quote_from_ = from;
+    quote_known_ = true;
+  }
+  return quote_at_ < from + line.size();
+}
+
 bool RecordScanner::refill() {
   if (end_) return false;
+  quote_known_ = false;  // the bytes move
   if (begin_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + begin_, stop_ - begin_);
     stop_ -= begin_;
@@ -140,7 +152,7 @@ bool RecordScanner::next_line(std::string_view& line, bool& too_long) {
 }
 
 bool RecordScanner::ready() {
-  return begin_ < stop_ || end_ || source_.ready();
+  return end_ || std::memchr(buffer_.data() + begin_, '\n', stop_ - begin_) != nullptr || source_.ready();
 }
 
 bool RecordScanner::next(std::string& text, RecordSpan& span, std::size_t data_fields) {
@@ -155,7 +167,7 @@ bool RecordScanner::next(std::string& text, RecordSpan& span, std::size_t data_f
       return true;
     }
     if (blank(line)) continue;
-    const bool quotes = line.find('"') != std::string_view::npos;
+    const bool quotes = holds_quote(line);
     const bool hash = line.front() == '#';
     Quoting q;
     if (!quotes) {

@@ -56,7 +56,8 @@ class RecordScanner {
   // the input or longer than max_record_bytes is a Failure, and so is a
   // read error.
   bool next(std::string& text, RecordSpan& span, std::size_t data_fields);
-  // Whether next() would return without waiting for input.
+  // Whether next() would return without waiting for input: a whole line is
+  // read, or the source has more (a quoted line break may still wait).
   bool ready();
   const std::string& name() const { return source_.name(); }
   std::int64_t size() const { return source_.size(); }
@@ -65,11 +66,16 @@ class RecordScanner {
 
  private:
   bool next_line(std::string_view& line, bool& too_long);
+  bool holds_quote(std::string_view line);  // a line next_line gave
   bool refill();
 
   Source& source_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0, stop_ = 0;
+  // The next '"' in the buffer from quote_from_ on (stop_ when there is
+  // none), so that a run of lines without quotes is searched once.
+  std::size_t quote_from_ = 0, quote_at_ = 0;
+  bool quote_known_ = false;
   bool end_ = false;
   std::int64_t line_ = 0;
   std::atomic<std::int64_t> read_{0};

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -126,7 +127,7 @@ void parse_row(const Header& header, std::string_view text, const RecordSpan& sp
   std::string scratch;
   std::size_t bad_column = absent, bad_quantity = 0;
   const std::size_t* place = header.place.data();
-  const std::size_t fields = split_fields(text, span, [&](std::size_t c, Field f) {
+  const auto on_field = [&](std::size_t c, Field f) {
     if (c >= columns) return;
     const std::size_t p = place[c];
     if (p >= n_quantities) {
@@ -137,11 +138,41 @@ void parse_row(const Header& header, std::string_view text, const RecordSpan& sp
       bad_column = c;
       bad_quantity = p;
     }
-  });
+  };
+  std::size_t fields = 0;
+  if (span.quotes) {
+    fields = split_fields(text, span, on_field);
+  } else {
+    // No quotes: a number is read where its field starts, and when it ends
+    // the field (the common case) no other pass is made over it; any other
+    // field goes through on_field.
+    const char* const base = text.data();
+    const char* p = base + span.begin;
+    const char* const stop = base + span.end;
+    for (;;) {
+      const std::size_t c = fields++;
+      const char* end = nullptr;
+      if (c < columns && place[c] < n_quantities) {
+        double v;
+        const auto [at, ec] = std::from_chars(p, stop, v, std::chars_format::general);
+        if (ec == std::errc() && at != p && (at == stop || *at == ',')) {
+          values[place[c]] = v;
+          end = at;
+        }
+      }
+      if (end == nullptr) {
+        const void* comma = std::memchr(p, ',', static_cast<std::size_t>(stop - p));
+        end = comma ? static_cast<const char*>(comma) : stop;
+        on_field(c, Field{static_cast<std::uint32_t>(p - base), static_cast<std::uint32_t>(end - base), Field::plain});
+      }
+      if (end == stop) break;
+      p = end + 1;
+    }
+  }
   if (fields != columns) {
     error = fmt::format("line {}: {} fields, but the header names {} columns", span.line, fields, columns);
   } else if (bad_column != absent) {
-    const Field f = [&] {
+    const Field f = [&] {  // found again: errors are rare
       Field found;
       split_fields(text, span, [&](std::size_t c, Field g) {
         if (c == bad_column) found = g;
