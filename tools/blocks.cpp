@@ -21,8 +21,9 @@ constexpr std::size_t first_block_rows = 64, last_block_rows = 4096;
 // waiting only briefly.
 constexpr std::size_t rows_a_range = 32;
 
-// A range of rows formatted: its bytes and where each output row ends.
-struct Piece {
+// A range of rows formatted: its bytes and where each output row ends; in
+// cache lines of its own, as the threads fill neighbouring pieces at once.
+struct alignas(64) Piece {
   std::string bytes;
   std::vector<std::uint32_t> ends;
 };

@@ -17,8 +17,10 @@ namespace kzrv_cli {
 
 // Consecutive rows of the input: their records, then what parsing makes of
 // them (row i: 14 values from psets[14 i], its carried fields from
-// carried[k i], its error, empty for a good row).
-struct Block {
+// carried[k i], its error, empty for a good row).  A block has cache lines
+// of its own: the one being read is written while the threads read the
+// other, and sharing a line would make each wait for the other.
+struct alignas(64) Block {
   std::string text;
   std::vector<RecordSpan> records;
   std::int64_t first_row = 1;      // the number of row 0, counting from 1
