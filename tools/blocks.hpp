@@ -1,10 +1,11 @@
 // The one loop of every command: read a block of rows, parse it, compute
-// it, write it, flush, and go on, so output starts at once and memory does
-// not grow with the input.  A block is cut into ranges of rows, and the
-// threads of libkzrv's pool take one range after another and parse,
-// compute and format it into a buffer of its own, while one of them reads
-// the next block; the buffers are written in order, so the bytes do not
-// depend on the threads, and a block has one wait for its last range.
+// it, write it, and go on, so output starts at once and memory does not
+// grow with the input.  A block is cut into ranges of rows; the threads of
+// libkzrv's pool take one range after another and parse, compute and
+// format it into a buffer of its own, and one of them reads the blocks and
+// writes the buffers in order, so the bytes do not depend on the threads.
+// A few blocks are in flight at once, so no thread waits for the last
+// range of a block before it starts on the next.
 #pragma once
 
 #include <cstdint>
@@ -33,17 +34,20 @@ class RowCells {
   bool note_;
 };
 
-// What a command does with the rows of a block.
+// What a command does with the rows of a block.  Blocks in flight have
+// slots 0..slots-1, each with results of its own.
 class Work {
  public:
+  static constexpr std::size_t slots = 3;
   virtual ~Work() = default;
-  // Room for the results of a block of n rows (before its ranges).
-  virtual void prepare(const Block& block, std::size_t n) = 0;
+  // Room for the results of a block of n rows in `slot` (before its ranges).
+  virtual void prepare(std::size_t slot, const Block& block, std::size_t n) = 0;
   // The results of rows first..last-1 (a bad row's values are NaN), on one
-  // thread; other ranges of the block are computed at the same time.
-  virtual void compute(const Block& block, std::size_t first, std::size_t last) = 0;
+  // thread; other ranges are computed at the same time.
+  virtual void compute(std::size_t slot, const Block& block, std::size_t first, std::size_t last) = 0;
   // The output rows of good row i; called on several threads at once.
-  virtual void write(const Block& block, std::size_t i, RowOut& out, const RowCells& cells) const = 0;
+  virtual void write(std::size_t slot, const Block& block, std::size_t i, RowOut& out,
+                     const RowCells& cells) const = 0;
 };
 
 struct Layout {

@@ -14,23 +14,23 @@ class CheckWork : public Work {
  public:
   explicit CheckWork(const ColumnTable& t) : fields_(t.fields) {}
 
-  void prepare(const Block&, std::size_t n) override { codes_.resize(n); }
+  void prepare(std::size_t slot, const Block&, std::size_t n) override { codes_[slot].resize(n); }
 
-  void compute(const Block& block, std::size_t first, std::size_t last) override {
+  void compute(std::size_t slot, const Block& block, std::size_t first, std::size_t last) override {
     const auto count = static_cast<std::int32_t>(last - first);
-    kzrv_validate_sets(&count, &block.psets[n_quantities * first], nullptr, &codes_[first]);
+    kzrv_validate_sets(&count, &block.psets[n_quantities * first], nullptr, &codes_[slot][first]);
   }
 
-  void write(const Block& block, std::size_t i, RowOut& out, const RowCells& cells) const override {
+  void write(std::size_t slot, const Block& block, std::size_t i, RowOut& out, const RowCells& cells) const override {
     cells.carried(out, block, i);
-    write_fields(out, fields_, FieldSource{block.row_number(i), 0, 0, nullptr, &codes_[i], nullptr});
+    write_fields(out, fields_, FieldSource{block.row_number(i), 0, 0, nullptr, &codes_[slot][i], nullptr});
     cells.note(out, "");
     out.end_row();
   }
 
  private:
   const std::vector<kzrv_field>& fields_;
-  std::vector<std::int32_t> codes_;
+  std::vector<std::int32_t> codes_[slots];
 };
 
 }  // namespace

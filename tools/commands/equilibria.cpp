@@ -36,39 +36,41 @@ class EquilibriaWork : public Work {
  public:
   EquilibriaWork(const Options& o, const ColumnTable& t) : options_(o), fields_(t.fields) {}
 
-  void prepare(const Block&, std::size_t n) override {
-    first_.size(n, room, options_.sensitivities);
-    more_.clear();
-    more_.resize(n);
+  void prepare(std::size_t slot, const Block&, std::size_t n) override {
+    first_[slot].size(n, room, options_.sensitivities);
+    more_[slot].clear();
+    more_[slot].resize(n);
   }
 
-  void compute(const Block& block, std::size_t first, std::size_t last) override {
-    const std::size_t slots = static_cast<std::size_t>(room) * first;
-    scan(static_cast<std::int64_t>(last - first), &block.psets[n_quantities * first], room, &first_.counts[first],
-         &first_.values[5 * slots], &first_.info[4 * slots],
-         options_.sensitivities ? &first_.sensitivities[42 * slots] : nullptr);
+  void compute(std::size_t slot, const Block& block, std::size_t first, std::size_t last) override {
+    Slots& first_scan = first_[slot];
+    std::vector<std::unique_ptr<Slots>>& more = more_[slot];
+    const std::size_t at = static_cast<std::size_t>(room) * first;
+    scan(static_cast<std::int64_t>(last - first), &block.psets[n_quantities * first], room,
+         &first_scan.counts[first], &first_scan.values[5 * at], &first_scan.info[4 * at],
+         options_.sensitivities ? &first_scan.sensitivities[42 * at] : nullptr);
     // A set with more roots than room, scanned again with room for all.
     for (std::size_t j = first; j < last; ++j)
-      if (first_.counts[j] > room) {
-        more_[j] = std::make_unique<Slots>();
-        Slots& s = *more_[j];
-        s.size(1, first_.counts[j], options_.sensitivities);
-        scan(1, &block.psets[n_quantities * j], first_.counts[j], s.counts.data(), s.values.data(), s.info.data(),
-             options_.sensitivities ? s.sensitivities.data() : nullptr);
+      if (first_scan.counts[j] > room) {
+        more[j] = std::make_unique<Slots>();
+        Slots& s = *more[j];
+        s.size(1, first_scan.counts[j], options_.sensitivities);
+        scan(1, &block.psets[n_quantities * j], first_scan.counts[j], s.counts.data(), s.values.data(),
+             s.info.data(), options_.sensitivities ? s.sensitivities.data() : nullptr);
       }
   }
 
-  void write(const Block& block, std::size_t i, RowOut& out, const RowCells& cells) const override {
-    const bool again = more_[i] != nullptr;
-    const Slots& s = again ? *more_[i] : first_;
+  void write(std::size_t slot, const Block& block, std::size_t i, RowOut& out, const RowCells& cells) const override {
+    const bool again = more_[slot][i] != nullptr;
+    const Slots& s = again ? *more_[slot][i] : first_[slot];
     const std::size_t base = again ? 0 : static_cast<std::size_t>(room) * i;
-    const std::int64_t count = first_.counts[i];
+    const std::int64_t count = first_[slot].counts[i];
     for (std::int64_t k = 0; k < (count > 0 ? count : 1); ++k) {
-      const std::size_t slot = base + static_cast<std::size_t>(k);
+      const std::size_t at = base + static_cast<std::size_t>(k);
       cells.carried(out, block, i);
-      write_fields(out, fields_, FieldSource{block.row_number(i), count, count > 0 ? k + 1 : 0, &s.values[5 * slot],
-                                             &s.info[4 * slot],
-                                             options_.sensitivities ? &s.sensitivities[42 * slot] : nullptr});
+      write_fields(out, fields_, FieldSource{block.row_number(i), count, count > 0 ? k + 1 : 0, &s.values[5 * at],
+                                             &s.info[4 * at],
+                                             options_.sensitivities ? &s.sensitivities[42 * at] : nullptr});
       cells.note(out, "");
       out.end_row();
     }
@@ -86,8 +88,8 @@ class EquilibriaWork : public Work {
 
   const Options& options_;
   const std::vector<kzrv_field>& fields_;
-  Slots first_;
-  std::vector<std::unique_ptr<Slots>> more_;  // per set: its second scan, if it had one
+  Slots first_[slots];
+  std::vector<std::unique_ptr<Slots>> more_[slots];  // per set: its second scan, if it had one
 };
 
 }  // namespace

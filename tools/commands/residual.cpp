@@ -15,16 +15,16 @@ class ResidualWork : public Work {
  public:
   explicit ResidualWork(const Options& o) : options_(o) {}
 
-  void prepare(const Block&, std::size_t) override {}
+  void prepare(std::size_t, const Block&, std::size_t) override {}
 
-  void compute(const Block& block, std::size_t, std::size_t) override {
+  void compute(std::size_t, const Block& block, std::size_t, std::size_t) override {
     const std::int32_t code = kzrv_validate(block.psets.data(), nullptr);
     if (code < 0)
       note_to_stderr(fmt::format("kzrv: warning: row {} is an invalid set: code {}, {}\n", block.first_row, code,
                                  kzrv_code_meaning(code)));
   }
 
-  void write(const Block& block, std::size_t, RowOut& out, const RowCells&) const override {
+  void write(std::size_t, const Block& block, std::size_t, RowOut& out, const RowCells&) const override {
     const double* set = block.psets.data();
     const std::int64_t points = options_.points;
     for (std::int64_t i = 0; i < points; ++i) {

@@ -15,37 +15,44 @@ namespace {
 
 class SolveWork : public Work {
  public:
-  SolveWork(const Options& o, const ColumnTable& t) : options_(o), fields_(t.fields) {}
-
-  void prepare(const Block&, std::size_t n) override {
-    results_.resize(5 * n);
-    info_.resize(4 * n);
-    sensitivities_.resize(options_.sensitivities ? 42 * n : 0);
+  SolveWork(const Options& o, const ColumnTable& t) : options_(o), fields_(t.fields) {
     one_thread_ = options_.library;
     one_thread_.threads = 1;  // a range is one thread's work
   }
 
-  void compute(const Block& block, std::size_t first, std::size_t last) override {
+  void prepare(std::size_t slot, const Block&, std::size_t n) override {
+    Results& r = results_[slot];
+    r.values.resize(5 * n);
+    r.info.resize(4 * n);
+    r.sensitivities.resize(options_.sensitivities ? 42 * n : 0);
+  }
+
+  void compute(std::size_t slot, const Block& block, std::size_t first, std::size_t last) override {
+    Results& r = results_[slot];
     const std::int32_t rc =
         kzrv_solve(static_cast<std::int64_t>(last - first), &block.psets[n_quantities * first], nullptr, &one_thread_,
-                   &results_[5 * first], &info_[4 * first],
-                   options_.sensitivities ? &sensitivities_[42 * first] : nullptr);
+                   &r.values[5 * first], &r.info[4 * first],
+                   options_.sensitivities ? &r.sensitivities[42 * first] : nullptr);
     if (rc != 0) throw Failure{fmt::format("libkzrv {} refused the batch", kzrv_version_string())};
   }
 
-  void write(const Block& block, std::size_t i, RowOut& out, const RowCells& cells) const override {
+  void write(std::size_t slot, const Block& block, std::size_t i, RowOut& out, const RowCells& cells) const override {
+    const Results& r = results_[slot];
     cells.carried(out, block, i);
-    write_fields(out, fields_, FieldSource{block.row_number(i), 0, 0, &results_[5 * i], &info_[4 * i],
-                                           options_.sensitivities ? &sensitivities_[42 * i] : nullptr});
+    write_fields(out, fields_, FieldSource{block.row_number(i), 0, 0, &r.values[5 * i], &r.info[4 * i],
+                                           options_.sensitivities ? &r.sensitivities[42 * i] : nullptr});
     cells.note(out, "");
     out.end_row();
   }
 
  private:
+  struct Results {
+    std::vector<double> values, sensitivities;
+    std::vector<std::int32_t> info;
+  };
   const Options& options_;
   const std::vector<kzrv_field>& fields_;
-  std::vector<double> results_, sensitivities_;
-  std::vector<std::int32_t> info_;
+  Results results_[slots];
   kzrv_options one_thread_{};
 };
 
