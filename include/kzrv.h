@@ -361,6 +361,24 @@ int64_t kzrv_equilibria_opt(const double *pset, const int32_t *layout,
                             const kzrv_options *options, int64_t grid, int64_t capacity,
                             double *roots, double *sensitivities);
 
+/* A piece of a parallel loop: the indices first..last-1. */
+typedef void (*kzrv_range_function)(void *context, int64_t first, int64_t last);
+
+/* Calls work(context, first, last) for consecutive ranges covering 0..n-1,
+ * at most `chunk` indices each (chunk < 1: about 16 ranges a thread, at most
+ * 1024 indices each), on the threads of libkzrv's batch calls: at most
+ * kzrv_thread_count(threads) at once, the caller's among them, never more
+ * than the ranges; returns when every range is done.  The threads are a
+ * pool kept for the process, started at the first call that needs them and
+ * parked between calls, which kzrv_solve and kzrv_equilibria_sets share
+ * (a call made while another has the pool runs on threads of its own).
+ * For a host's own work between batch calls (parsing, formatting), so a
+ * program starts its threads once.  work is called concurrently and must
+ * not unwind out of the call (no C++ exception, no longjmp).  Returns 0, or
+ * KZRV_ERROR_ARGUMENT (nothing called) for n < 0, threads < 0 or a NULL work. */
+int32_t kzrv_parallel_for(int64_t n, int32_t threads, int64_t chunk, kzrv_range_function work,
+                          void *context);
+
 /* ---- Model probabilities (no validation) --------------------------------- */
 
 /* Party B's response probability at belief x (get_pr_kzrv__). */

@@ -6,8 +6,17 @@
 // results are the same for every number of threads and every order of
 // work.  The chunk size keeps the counter cold (about 16 chunks a thread)
 // while sets of uneven cost still spread over the threads.  No more
-// threads are started than the process may run on or than there are
+// threads work on a call than the process may run on or than there are
 // chunks, whatever the caller asks for.
+//
+// The threads are one pool kept for the process: started at the first call
+// that needs them (never more than the usable cores less the caller), they
+// park on a condition variable between calls, so a host that calls in
+// blocks of a few thousand sets pays no thread start per block.  One call
+// at a time has the pool; a call made while it is taken (from another host
+// thread, or from inside a chunk) runs on threads of its own, as does every
+// call where the C++ library has no threads of its own (MinGW's win32
+// thread model), so calls from any number of host threads stay reentrant.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +33,11 @@ std::int64_t thread_limit(std::int32_t threads) noexcept;
 
 // work(context, first, last) for consecutive chunks [first, last) covering
 // 0..n-1, on at most thread_limit(threads) threads and never more than
-// the chunks.  n > 0.
+// the chunks.  chunk <= 0: about 16 chunks a thread, at most 1024 indices
+// each.  n > 0.
 using ChunkWork = void (*)(void* context, std::int64_t first, std::int64_t last);
-void run_chunks(std::int64_t n, std::int32_t threads, ChunkWork work, void* context) noexcept;
+void run_chunks(std::int64_t n, std::int32_t threads, ChunkWork work, void* context,
+                std::int64_t chunk = 0) noexcept;
 
 // run_chunks with a callable work(first, last).
 template <class F>

@@ -21,6 +21,7 @@ import export_list  # noqa: E402
 NAMED = {
     "kzrv_scalar_fn": ctypes.CFUNCTYPE(ctypes.c_double, ctypes.POINTER(ctypes.c_double)),
     "kzrv_function": ctypes.CFUNCTYPE(ctypes.c_double, ctypes.c_double, ctypes.c_void_p),
+    "kzrv_range_function": ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_int64, ctypes.c_int64),
     "kzrv_matrix_view*": ctypes.c_void_p,
     "kzrv_vector_view*": ctypes.c_void_p,
     "kzrv_branch_options*": ctypes.c_void_p,

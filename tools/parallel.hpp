@@ -1,25 +1,36 @@
-// Work on several threads, never more than the cores this process may run
-// on and never more than there are pieces of work.
+// The tool's own work (parsing, formatting) on libkzrv's threads: the pool
+// that kzrv_solve and kzrv_equilibria_sets use, so a run starts its threads
+// once.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <exception>
+#include <mutex>
+
+#include "kzrv.h"
 
 namespace kzrv_cli {
 
-// The cores this process may run on (its affinity mask), at least 1.
-unsigned available_cores();
-
-// Threads for `pieces` pieces of work when `requested` were asked for
-// (0: one per core): min(requested, cores, pieces), at least 1.
-unsigned thread_count(std::int64_t requested, std::size_t pieces);
-
-// Calls work(i) for i in [0, n) on `threads` threads (the caller's among
-// them), in chunks of `grain` indices.  A thread that cannot be started
-// leaves its share to the others; an exception of work() is rethrown here
-// after every thread has stopped.
-void parallel_for(std::size_t n, unsigned threads, std::size_t grain,
-                  const std::function<void(std::size_t)>& work);
+// work(first, last) over ranges of at most `chunk` of 0..n-1 on at most
+// kzrv_thread_count(threads) threads; the first exception thrown by work is
+// thrown here once every range has been done or abandoned.
+template <class F>
+void parallel_ranges(std::int64_t n, std::int32_t threads, std::int64_t chunk, F&& work) {
+  struct Context {
+    F& work;
+    std::exception_ptr failure;
+    std::mutex lock;
+  } context{work, nullptr, {}};
+  kzrv_parallel_for(n, threads, chunk, [](void* c, std::int64_t first, std::int64_t last) {
+    auto& ctx = *static_cast<Context*>(c);
+    try {
+      ctx.work(first, last);
+    } catch (...) {
+      const std::lock_guard<std::mutex> hold(ctx.lock);
+      if (!ctx.failure) ctx.failure = std::current_exception();
+    }
+  }, &context);
+  if (context.failure) std::rethrow_exception(context.failure);
+}
 
 }  // namespace kzrv_cli

@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include <unistd.h>
+
 #include <cstring>
 
 namespace kzrv_cli {
@@ -37,6 +39,15 @@ std::string system_message(int error) {
   // strerror_r in either of its forms would do; strerror is enough on the
   // one thread that reports.
   return std::strerror(error);
+}
+
+void note_to_stderr(std::string_view message) {
+  std::size_t done = 0;
+  while (done < message.size()) {
+    const ssize_t put = ::write(STDERR_FILENO, message.data() + done, message.size() - done);
+    if (put <= 0) return;
+    done += static_cast<std::size_t>(put);
+  }
 }
 
 }  // namespace kzrv_cli

@@ -35,4 +35,8 @@ std::string count_of(std::uint64_t n, std::string_view singular, std::string_vie
 // The message of an errno value.
 std::string system_message(int error);
 
+// A message on standard error that is no failure (a warning, a summary,
+// progress).  Standard error may be full or closed: the exit status still tells.
+void note_to_stderr(std::string_view message);
+
 }  // namespace kzrv_cli

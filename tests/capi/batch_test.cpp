@@ -4,9 +4,11 @@
 // validation codes, layouts, and argument errors.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "capi_support.hpp"
@@ -265,3 +267,46 @@ TEST(Batch, ArgumentErrorsWriteNothing) {
 }
 
 }  // namespace
+
+// kzrv_parallel_for on the batch calls' pool: every index once, in ranges
+// of at most `chunk`, for chunk sizes and thread counts of every kind and
+// from several host threads at once (one has the pool, the others run on
+// threads of their own); arguments it refuses call nothing.
+TEST(ParallelFor, EveryIndexOnceFromSeveralHostThreads) {
+  struct Seen {
+    std::vector<std::atomic<int>> hits;
+    std::int64_t chunk;
+    std::atomic<int> too_long{0};
+    explicit Seen(std::size_t n, std::int64_t c) : hits(n), chunk(c) {}
+  };
+  const auto mark = [](void* context, std::int64_t first, std::int64_t last) {
+    auto& s = *static_cast<Seen*>(context);
+    if (s.chunk > 0 && last - first > s.chunk) ++s.too_long;
+    for (std::int64_t i = first; i < last; ++i) ++s.hits[static_cast<std::size_t>(i)];
+  };
+  std::atomic<int> wrong{0};
+  const auto host = [&](int t) {
+    for (int rep = 0; rep < 20; ++rep)
+      for (const std::int64_t n : {1, 7, 1000, 5000})
+        for (const std::int64_t chunk : {-1, 0, 1, 33})
+          for (const std::int32_t threads : {0, 1, 3}) {
+            Seen s(static_cast<std::size_t>(n), chunk);
+            if (kzrv_parallel_for(n, threads, chunk, mark, &s) != 0) ++wrong;
+            for (auto& h : s.hits)
+              if (h != 1) ++wrong;
+            if (s.too_long != 0) ++wrong;
+          }
+    (void)t;
+  };
+  std::vector<std::thread> hosts;
+  for (int t = 0; t < 4; ++t) hosts.emplace_back(host, t);
+  for (std::thread& h : hosts) h.join();
+  EXPECT_EQ(wrong.load(), 0);
+
+  Seen none(1, 0);
+  EXPECT_EQ(kzrv_parallel_for(-1, 0, 0, mark, &none), KZRV_ERROR_ARGUMENT);
+  EXPECT_EQ(kzrv_parallel_for(1, -1, 0, mark, &none), KZRV_ERROR_ARGUMENT);
+  EXPECT_EQ(kzrv_parallel_for(1, 0, 0, nullptr, &none), KZRV_ERROR_ARGUMENT);
+  EXPECT_EQ(none.hits[0].load(), 0);
+  EXPECT_EQ(kzrv_parallel_for(0, 0, 0, mark, &none), 0);
+}

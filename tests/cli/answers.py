@@ -6,7 +6,8 @@ import os
 from support import (INT_MAX, QUANTITIES, csv_text, equilibria_reference, refined_reference, reference_sets,
                      repeated_input, rows)
 
-SOLVE_HEADER = "row,x,pr,pa,prior,residual,status,code,meaning,sign_change,nan_at_0,note"
+SOLVE_HEADER = "row,x,pr,pa,prior,residual,status,code,meaning,sign_change,nan_at_0"
+EQUILIBRIA_HEADER = "row,roots,root,x,pr,pa,prior,residual,status,code,meaning,nan_at_0,roots_missed"
 
 
 def solve_against_mpmath(ctx):
@@ -15,7 +16,8 @@ def solve_against_mpmath(ctx):
     reference = reference_sets(ctx.source)
     status, out, err = ctx.run("solve", ctx.fixture("standard.csv"))
     ctx.check(status == 0 and err == "", "solve standard.csv: status 0, nothing on stderr")
-    ctx.check(out.splitlines()[0] == SOLVE_HEADER, "solve: header line")
+    ctx.check(out.splitlines()[0] == SOLVE_HEADER == ",".join(ctx.schema("solve")),
+              "solve: header line, the library's schema")
     table = rows(out)
     ctx.check([r["row"] for r in table] == [str(i) for i in range(1, 9)], "solve: one line per set, numbered")
     worst = 0.0
@@ -26,19 +28,20 @@ def solve_against_mpmath(ctx):
                   and abs(float(r["pa"]) - pa) < 5e-7 and abs(float(r["prior"]) - prior) < 1e-15,
                   f"solve row {row_no}: agrees with mpmath")
         ctx.check(r["status"] == "root" and r["code"] == "1" and r["meaning"] == "admissible"
-                  and r["sign_change"] == "true" and r["nan_at_0"] == "false" and r["note"] == ""
-                  and abs(float(r["residual"])) < 1e-9, f"solve row {row_no}: a root, no note")
+                  and r["sign_change"] == "true" and r["nan_at_0"] == "false" and "note" not in r
+                  and abs(float(r["residual"])) < 1e-9, f"solve row {row_no}: a root, no note column")
     print(f"     largest |dx*| against mpmath: {worst:.3g}")
     bad = table[2]
-    ctx.check(all(bad[k] == "" for k in ["x", "pr", "pa", "prior", "residual", "sign_change", "nan_at_0"])
+    ctx.check(all(bad[k] == "" for k in ["x", "pr", "pa", "prior", "residual"])
+              and bad["sign_change"] == bad["nan_at_0"] == "false"
               and bad["status"] == "invalid" and bad["code"] == "-6"
               and bad["meaning"] == "correlation of party B's v and w beyond +-1",
               "solve row 3: invalid set with its code and meaning, results missing")
     # Row 6 is NaN at belief 0: searched on [2^-1022, 1], its one equilibrium found.
     nan0, (only_root,) = table[5], equilibria_reference(ctx.source)[3]
     ctx.check(abs(float(nan0["x"]) - only_root[0]) < 5e-7 and nan0["nan_at_0"] == "true"
-              and nan0["status"] == "root" and "NaN at belief 0" in nan0["note"],
-              "solve row 6: NaN at belief 0, the equilibrium of mpmath, with its note")
+              and nan0["status"] == "root",
+              "solve row 6: NaN at belief 0, the equilibrium of mpmath, flagged")
 
     # The mpmath table of such sets, under an id column.
     nan_sets = reference_sets(ctx.source, "nan_at_zero_table.inc")
@@ -73,23 +76,26 @@ def solve_against_mpmath(ctx):
 def equilibria_against_mpmath(ctx):
     reference = equilibria_reference(ctx.source)
     status, out, err = ctx.run("equilibria", ctx.fixture("equilibria.csv"))
-    ctx.check(status == 0 and err == "" and out.splitlines()[0] == "row,root,x,pr,pa,residual,code,meaning,note",
-              "equilibria: status 0, header line")
+    ctx.check(status == 0 and err == "" and out.splitlines()[0] == EQUILIBRIA_HEADER
+              == ",".join(ctx.schema("equilibria")), "equilibria: status 0, header line, the library's schema")
     found = {}
     for r in rows(out):
         found.setdefault(int(r["row"]), []).append(r)
     for row_no, ref in zip([1, 2, 4, 5], reference):
         got = found.get(row_no, [])
-        ctx.check(len(got) == len(ref) and [g["root"] for g in got] == [str(i + 1) for i in range(len(ref))],
-                  f"equilibria row {row_no}: {len(ref)} root(s), numbered")
+        ctx.check(len(got) == len(ref) and [g["root"] for g in got] == [str(i + 1) for i in range(len(ref))]
+                  and all(g["roots"] == str(len(ref)) and g["status"] == "root" for g in got),
+                  f"equilibria row {row_no}: {len(ref)} root(s), numbered, counted")
         for g, (x, pr, pa) in zip(got, ref):
             ctx.check(abs(float(g["x"]) - x) < 5e-7 and abs(float(g["pr"]) - pr) < 5e-7
                       and abs(float(g["pa"]) - pa) < 5e-7 and abs(float(g["residual"])) < 1e-9,
                       f"equilibria row {row_no} root {g['root']}: agrees with mpmath")
     ctx.check(len(found.get(3, [])) == 1 and found[3][0]["x"] == "" and found[3][0]["code"] == "-6"
+              and found[3][0]["roots"] == found[3][0]["root"] == "0" and found[3][0]["status"] == "invalid"
               and found[3][0]["meaning"] == "correlation of party B's v and w beyond +-1",
-              "equilibria row 3: invalid set with its code and meaning")
-    ctx.check("NaN at belief 0" in found[5][0]["note"], "equilibria row 5: NaN at belief 0 noted")
+              "equilibria row 3: invalid set, one row with roots 0, its status, code and meaning")
+    ctx.check(found[5][0]["nan_at_0"] == "true" and found[1][0]["nan_at_0"] == "false",
+              "equilibria row 5: NaN at belief 0 flagged")
     status, out, _ = ctx.run("equilibria", ctx.fixture("equilibria.csv"), "--row", "4", "--grid", "2")
     ctx.check(status == 0 and [r["row"] for r in rows(out)] == ["4"], "equilibria --row 4 --grid 2: one root of three")
     status, out, _ = ctx.run("equilibria", ctx.fixture("equilibria.csv"), "--row", "4")
@@ -141,19 +147,24 @@ def json_lines(ctx):
         if command == "solve":
             same = all(o["row"] == int(r["row"]) and (o["x"] is None if r["x"] == "" else o["x"] == float(r["x"]))
                        and o["status"] == r["status"] and o["code"] == int(r["code"]) for o, r in zip(objects, table))
-            ctx.check(same and objects[2]["x"] is None and objects[0]["sign_change"] is True
+            ctx.check(same and list(objects[0]) == ctx.schema("solve") and objects[2]["x"] is None
+                      and objects[0]["sign_change"] is True
                       and objects[5]["nan_at_0"] is True and isinstance(objects[0]["pr"], float),
                       "solve json: the CSV's values, null for missing, true/false")
         elif command == "equilibria":
-            ctx.check(len(objects) == 5 and [len(o["roots"] or []) for o in objects] == [1, 2, 0, 3, 1]
-                      and objects[2]["roots"] is None and objects[2]["code"] == -6
-                      and objects[3]["roots"][2]["x"] == float([r for r in table if r["row"] == "4"][2]["x"]),
-                      "equilibria json: one object a set, its roots as a list")
+            ctx.check([o["row"] for o in objects] == [1, 2, 2, 3, 4, 4, 4, 5]
+                      and [o["roots"] for o in objects] == [1, 2, 2, 0, 3, 3, 3, 1]
+                      and list(objects[0]) == ctx.schema("equilibria")
+                      and objects[3]["x"] is None and objects[3]["code"] == -6 and objects[3]["root"] == 0
+                      and objects[6]["x"] == float([r for r in table if r["row"] == "4"][2]["x"])
+                      and objects[7]["nan_at_0"] is True and objects[0]["roots_missed"] is False,
+                      "equilibria json: one object a root, the schema's keys, the CSV's values")
         elif command == "residual":
             ctx.check(objects[0]["residual"] is None and objects[0]["x"] == 0 and objects[-1]["x"] == 1,
                       "residual json: null for the NaN at belief 0")
         else:
-            ctx.check([o["code"] for o in objects] == [int(r["code"]) for r in table], "check json: the codes")
+            ctx.check([o["code"] for o in objects] == [int(r["code"]) for r in table]
+                      and list(objects[0]) == ctx.schema("check"), "check json: the codes, the schema's keys")
 
 
 def json_text(ctx):
@@ -202,8 +213,9 @@ def refined(ctx):
     std = ctx.fixture("standard.csv")
     for command in ["solve", "equilibria"]:
         status, o, e = ctx.run(command, std, "--sensitivities")
-        ctx.check(status == 2 and o == "" and "--sensitivities needs --method refined" in e,
-                  f"{command} --sensitivities alone: needs --method refined")
+        ctx.check(status == 2 and o == "" and e == f"kzrv: --sensitivities: {ctx.options_problem(sensitivities=1)}\n"
+                  and "sensitivities need the refined method" in e,
+                  f"{command} --sensitivities alone: the library's refusal")
     status, out, err = ctx.run("solve", std, "--method", "refined")
     reference = refined_reference(ctx.source)
     if status != 0 or reference is None:

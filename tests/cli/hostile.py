@@ -22,22 +22,22 @@ COMMANDS = ["solve", "check", "equilibria", "residual"]
 def options(ctx):
     std = ctx.fixture("standard.csv")
     cases = [
-        (["solve", std, "--threads", "-1"], "--threads -1: must be a whole number >= 0"),
+        (["solve", std, "--threads", "-1"], "--threads: threads must be >= 0"),
         (["solve", std, "--threads", "abc"], "--threads 'abc': not a whole number"),
         (["check", std, "--threads", "1.5"], "--threads '1.5': not a whole number"),
         (["equilibria", std, "--row", "0"], "--row 0: rows are numbered from 1"),
-        (["equilibria", std, "--row", "-1"], "--row -1: must be a whole number >= 1"),
+        (["equilibria", std, "--row", "-1"], "--row -1: rows are numbered from 1"),
         (["residual", std, "--row", "x"], "--row 'x': not a whole number"),
-        (["equilibria", std, "--grid", "0"], "--grid 0: must be a whole number >= 1"),
+        (["equilibria", std, "--grid", "0"], "--grid: grid must be >= 1"),
         (["equilibria", std, "--grid", "99999999999999999999"], "--grid 99999999999999999999: too large"),
-        (["residual", std, "--points", "1"], "--points 1: must be a whole number >= 2"),
-        (["solve", std, "--tol", "nan"], "--tol nan: must be a finite number >= 0"),
-        (["solve", std, "--tol", "-1"], "--tol -1: must be a finite number >= 0"),
-        (["equilibria", std, "--tol", "inf"], "--tol inf: must be a finite number >= 0"),
+        (["residual", std, "--points", "1"], "--points 1: from 2 to 1000000"),
+        (["equilibria", std, "--tol", "inf"], "--tol: tol must be a finite number >= 0"),
+        (["check", std, "--threads", "99999999999"], "--threads 99999999999: too large"),
+        (["solve", std, "--progress", "--no-progress"], "give --progress or --no-progress, not both"),
         (["solve", std, "--tol", "abc"], "--tol 'abc': not a number"),
         (["solve", std, "--format", "xml"], "--format 'xml': csv or json"),
         (["check", std, "--on-error", "ignore"], "--on-error 'ignore': stop or skip"),
-        (["solve", std, "--method", "fast"], "--method 'fast': legacy or refined"),
+        (["solve", std, "--method", "fast"], "--method: method must be legacy or refined"),
         (["solve", ""], "the input file name is empty"),
         (["solve", std, "--example"], "give a FILE or --example, not both"),
         (["check", std, "-o", ""], "the output file name (-o) is empty"),
@@ -52,6 +52,17 @@ def options(ctx):
         ctx.check(status == 2 and o == "" and e.startswith("kzrv: ") and message in e
                   and "\x1b" not in e and e.count("\n") == 1,
                   f"kzrv {' '.join(a.encode('unicode_escape').decode() for a in args)}: status 2, '{message}'")
+    # The tolerances the library accepts and refuses, in its words.
+    for text, value in [("-1", -1.0), ("NaN", float("nan")), ("0", 0.0), ("1e-10", 1e-10), ("1", 1.0)]:
+        words = ctx.options_problem(tol=value)
+        for command in ["solve", "equilibria"]:
+            status, o, e = ctx.run(command, std, "--tol", text)
+            if words is None:
+                ok = status == 0 and e == "" and len(rows(o)) >= 8
+            else:
+                ok = status == 2 and o == "" and e == f"kzrv: --tol: {words}\n"
+            ctx.check(ok and (words is None) == (value >= 0),
+                      f"{command} --tol {text}: {'accepted' if words is None else 'refused: ' + words}")
     status, out, _ = ctx.run("--version")
     ctx.check(status == 0 and re.fullmatch(r"kzrv \d+\.\d+\.\d+ \(libkzrv \d+\.\d+\.\d+\)\n", out) is not None,
               "kzrv --version")
@@ -59,6 +70,13 @@ def options(ctx):
         status, out, _ = ctx.run(*args)
         ctx.check(status == 0 and ("--threads" in out if "solve" in args else "equilibria" in out),
                   f"kzrv {' '.join(args)}: the help")
+    # Each value's kind and its default, the defaults the library's.
+    status, out, _ = ctx.run("help", "solve")
+    ctx.check(status == 0 and "--tol FLOAT" in out and "(default 1e-10)" in out and "--threads INT" in out
+              and "--method legacy|refined" in out and "(default legacy)" in out and "--format csv|json" in out
+              and "(default csv)" in out and "TEXT" not in out, "kzrv help solve: each value's kind and default")
+    status, out, _ = ctx.run("help", "equilibria")
+    ctx.check(status == 0 and "--grid INT" in out and "(default 1000)" in out, "kzrv help equilibria: --grid INT")
     # Standard input a terminal, no FILE: an error, not the example.
     master, slave = pty.openpty()
     p = subprocess.run([ctx.kzrv, "solve"], stdin=slave, capture_output=True, text=True, timeout=60)
@@ -75,10 +93,6 @@ def bad_inputs(ctx):
         ("duplicated_column.csv", "line 1, column 15: duplicated column 'mva' (also column 2)", None),
         ("unknown_column.csv", "line 1: missing column 'svwb' (column 14 is 'svwB')", None),
         ("non_numeric.csv", "line 3, column 4 (mwa): not a number: 'abc'", 1),
-        ("non_finite_nan.csv", "line 2, column 8 (sawa): not a finite number: 'nan'", 0),
-        ("non_finite_inf.csv", "line 2, column 1 (msa): not a finite number: '-inf'", 0),
-        ("non_finite_overflow.csv", "line 4, column 13 (svvb): not a finite number: '1e999'", 2),
-        ("empty_field.csv", "line 2, column 10 (mcb): empty field", 0),
         ("two_numbers.csv", "line 2, column 10 (mcb): not a number: '0.5 0.2'", 0),
         ("ragged_short.csv", "line 3: 13 fields, but the header names 14 columns", 1),
         ("ragged_long.csv", "line 2: 15 fields, but the header names 14 columns", 0),
@@ -113,6 +127,49 @@ def bad_inputs(ctx):
     status, _, e = ctx.run("solve", ctx.fixture("no_such_file.csv"))
     ctx.check(status == 1 and e == f"kzrv: cannot open {ctx.fixture('no_such_file.csv')}: No such file or directory\n",
               "a missing file: cannot open, with the reason")
+
+
+def missing_values(ctx):
+    # A missing value (empty, NA, NaN, an infinity, a number beyond the
+    # doubles' range) is a value: its set gets code -9, written in its place,
+    # status 0, in every command.  1e-400 reads as 0 and 4e-320 as itself.
+    meaning = "a value is not a finite number"
+    cases = [("empty_field.csv", [1]), ("non_finite_nan.csv", [1]), ("non_finite_inf.csv", [1]),
+             ("non_finite_overflow.csv", [3]), ("missing_values.csv", [2, 3, 4, 5, 8])]
+    for name, invalid in cases:
+        path = ctx.fixture(name)
+        for command in ["solve", "equilibria", "check"]:
+            status, o, e = ctx.run(command, path)
+            table = rows(o)
+            bad = [int(r["row"]) for r in table if r["code"] == "-9"]
+            ok = status == 0 and e == "" and bad == invalid and all(
+                r["meaning"] == meaning and r.get("status", "invalid") == "invalid" and r.get("x", "") == ""
+                for r in table if r["code"] == "-9")
+            ctx.check(ok and all(r["code"] == "1" for r in table if int(r["row"]) not in invalid),
+                      f"{command} {name}: rows {invalid} code -9 in their place, status 0")
+    status, o, _ = ctx.run("solve", ctx.fixture("missing_values.csv"), "--format", "json")
+    objects = [json.loads(line) for line in o.splitlines()]
+    ctx.check(status == 0 and objects[1]["x"] is None and objects[1]["code"] == -9
+              and objects[1]["status"] == "invalid" and objects[5]["x"] == objects[0]["x"]
+              and objects[6]["code"] == 1 and objects[8]["x"] == objects[0]["x"],
+              "solve missing_values.csv --format json: null x, code -9; 1e-400 reads as 0, +0.1 as 0.1")
+
+
+def not_numbers(ctx):
+    # Text that is not a number at all is a bad field, for --on-error.
+    header = ",".join(QUANTITIES)
+    rest = "0.2,0.0,0.3,1.0,0.5,0.3,0.2,1.0,0.0,1.0,1.0,1.0,0.0"
+    for field, shown in [("abc", "'abc'"), ('"1,5"', "'1,5'"), ("\f0.1", "'\\x0c0.1'"),
+                         ("0.1\v", "'0.1\\x0b'"), ("0x1p-3", "'0x1p-3'"), ("+-0.1", "'+-0.1'"),
+                         ("--0.1", "'--0.1'"), ("#N/A", "'#N/A'"), ("N A", "'N A'")]:
+        text = header + "\n" + field + "," + rest + "\n"
+        status, o, e = ctx.run("check", "-", stdin=text)
+        ctx.check(status == 1 and e == f"kzrv: <stdin>, line 2, column 1 (msa): not a number: {shown} "
+                                       "(0 rows were written before it)\n",
+                  f"check of msa = {field!r}: a bad field ({e.strip()})")
+        status, o, e = ctx.run("solve", "-", "--on-error", "skip", stdin=text)
+        ctx.check(status == 3 and rows(o)[0]["x"] == "" and rows(o)[0]["code"] == ""
+                  and "not a number" in rows(o)[0]["note"], f"solve --on-error skip of msa = {field!r}: a note")
 
 
 def faults(ctx):
@@ -150,12 +207,13 @@ def faults(ctx):
             ctx.check(status == 1 and m is not None and len(rows(o)) == int(m.group(1)),
                       f"{command} with a read error after 2000 bytes: cannot read, status 1, the rows out counted")
 
-        # Standard output that fills (a file size limit): the message says
-        # how many rows are there, and they are whole.
+        # Standard output that fills (a file size limit, SIGXFSZ at its
+        # default as a shell leaves it): the message says how many rows are
+        # there, and they are whole.
         def limited(limit):
             def pre():
                 resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
             return pre
         partial = os.path.join(tmp, "partial.csv")
         with open(partial, "w") as out:
@@ -174,28 +232,40 @@ def faults(ctx):
                            preexec_fn=limited(100000), timeout=600)
         ctx.check(p.returncode == 1 and "File too large" in p.stderr and os.listdir(os.path.dirname(target)) == [],
                   "solve -o FILE that cannot be completed: status 1, no file, no temporary file")
+        # The same through a shell's ulimit, into -o FILE.
+        p = subprocess.run(["bash", "-c", 'ulimit -f 100; exec "$0" solve "$1" -o "$2"', ctx.kzrv, data, target],
+                           capture_output=True, text=True, timeout=600,
+                           preexec_fn=lambda: signal.signal(signal.SIGXFSZ, signal.SIG_DFL))
+        ctx.check(p.returncode == 1 and p.stderr == f"kzrv: cannot write {target}: File too large\n"
+                  and os.listdir(os.path.dirname(target)) == [],
+                  f"bash -c 'ulimit -f 100; kzrv solve big.csv -o d/out.csv': status 1, File too large, "
+                  f"no temporary file ({p.returncode})")
         status, o, e = ctx.run("solve", data, "-o", target)
         with open(target) as f:
             written = f.read()
         ctx.check(status == 0 and o == "" and written == ctx.run("solve", data)[1],
                   "solve -o FILE: the file holds what standard output gets")
-        # Interrupted (SIGINT) while the input is still open: no file, no temporary file.
+        # Ended by a signal while the input is still open: no file, no temporary file.
         lines = text_1000.splitlines()
-        p = subprocess.Popen([ctx.kzrv, "solve", "-", "-o", target], stdin=subprocess.PIPE,
-                             stderr=subprocess.PIPE)
-        p.stdin.write(("\n".join(lines[:50]) + "\n").encode())
-        p.stdin.flush()
-        for _ in range(600):  # until the temporary file exists (a deadlock guard, not a timing)
-            if os.listdir(os.path.dirname(target)) != ["result.csv"] or p.poll() is not None:
-                break
-            time.sleep(0.05)
-        had_temp = any(n.startswith(".result.csv.") for n in os.listdir(os.path.dirname(target)))
-        p.send_signal(signal.SIGINT)
-        p.wait()
-        p.stdin.close()
-        ctx.check(had_temp and p.returncode == -signal.SIGINT and os.listdir(os.path.dirname(target)) == ["result.csv"]
-                  and open(target).read() == written,
-                  "solve -o FILE interrupted: the temporary file removed, FILE as it was")
+        for sig in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE, signal.SIGALRM, signal.SIGUSR1]:
+            p = subprocess.Popen([ctx.kzrv, "solve", "-", "-o", target], stdin=subprocess.PIPE,
+                                 stderr=subprocess.PIPE)
+            p.stdin.write(("\n".join(lines[:50]) + "\n").encode())
+            p.stdin.flush()
+            for _ in range(600):  # until the temporary file exists (a deadlock guard, not a timing)
+                if os.listdir(os.path.dirname(target)) != ["result.csv"] or p.poll() is not None:
+                    break
+                time.sleep(0.05)
+            had_temp = any(n.startswith(".result.csv.") for n in os.listdir(os.path.dirname(target)))
+            p.send_signal(sig)
+            p.wait()
+            p.stdin.close()
+            ctx.check(had_temp and p.returncode == -sig and os.listdir(os.path.dirname(target)) == ["result.csv"]
+                      and open(target).read() == written,
+                      f"solve -o FILE ended by {signal.Signals(sig).name}: the temporary file removed, FILE as it was")
+        # A reader that goes away: kzrv ends quietly by SIGPIPE, as a shell pipeline expects.
+        status, o, e = ctx.shell('"$K" "$@" | head -n 2', "solve", data)
+        ctx.check(status == 0 and e == "" and len(o.splitlines()) == 2, "kzrv solve ... | head -n 2: quiet")
         # A device or pipe is written in place, never replaced.
         status, _, e = ctx.run("check", data, "-o", "/dev/full")
         ctx.check(status == 1 and e == "kzrv: cannot write /dev/full: No space left on device\n"
@@ -218,23 +288,19 @@ def files_users_have(ctx):
         p = subprocess.run(["Rscript", "-e", script], capture_output=True, text=True, timeout=300)
         ctx.check(p.returncode == 0, f"R wrote its files ({p.stderr.strip()[:200]})")
         if p.returncode == 0:
-            for path, lead in [(r_plain, ["row", "id"]), (r_names, ["row", "", "id"])]:
-                status, out, e = ctx.run("solve", path, "--on-error", "skip")
-                table = rows(out)
-                header = out.splitlines()[0].split(",")
+            for path, lead in [(r_plain, ["id", "row"]), (r_names, ["", "id", "row"])]:
                 good = [i for i in range(n) if i != 2]
-                ok = (status == 3 and header[:len(lead)] == lead and len(table) == n
-                      and [r["id"] for r in table] == [f"set {i + 1}" for i in range(n)]
-                      and all(abs(float(table[i]["x"]) - reference[i][1]) < 5e-7 for i in good)
-                      and table[2]["x"] == "" and "not a number: 'NA'" in table[2]["note"]
-                      and f"1 of {n} rows skipped" in e)
-                ctx.check(ok, f"solve {os.path.basename(path)} (R's write.csv) --on-error skip: ids carried, "
-                              f"NA row in its place, status 3")
-                status, out, e = ctx.run("solve", path)
-                col = 2 if path == r_names else 1
-                ctx.check(status == 1 and len(rows(out)) == 2
-                          and f"line 4, column {col} (msa): not a number: 'NA' (2 rows were written before it)" in e,
-                          f"solve {os.path.basename(path)} --on-error stop: ends at the NA with its line and column")
+                for mode in ["stop", "skip"]:
+                    status, out, e = ctx.run("solve", path, "--on-error", mode)
+                    table = rows(out)
+                    header = out.splitlines()[0].split(",")
+                    ok = (status == 0 and e == "" and header[:len(lead)] == lead and len(table) == n
+                          and [r["id"] for r in table] == [f"set {i + 1}" for i in range(n)]
+                          and all(abs(float(table[i]["x"]) - reference[i][1]) < 5e-7 for i in good)
+                          and table[2]["x"] == "" and table[2]["code"] == "-9" and table[2]["status"] == "invalid"
+                          and ("note" in header) == (mode == "skip"))
+                    ctx.check(ok, f"solve {os.path.basename(path)} (R's write.csv) --on-error {mode}: ids carried "
+                                  f"first, the NA set code -9 in its place, status 0")
         # pandas: to_csv writes its index as an unnamed first column.
         pd_path = os.path.join(tmp, "pandas.csv")
         script = (f"import pandas as pd\ndf = pd.read_csv({src!r})\n"
@@ -281,7 +347,7 @@ def files_users_have(ctx):
         # A spreadsheet's trailing empty columns: carried, unnamed, as they are.
         sheet = ",".join(QUANTITIES) + ",,\n" + vals[0] + ",,\n"
         status, out, _ = ctx.run("check", "-", stdin=sheet)
-        ctx.check(status == 0 and out == "row,,,code,meaning,note\n1,,,1,admissible,\n",
+        ctx.check(status == 0 and out == ",,row,code,meaning\n,,1,1,admissible\n",
                   "trailing empty columns (a spreadsheet's): carried, unnamed")
         status, out, e = ctx.run("check", "-", "--format", "json", stdin=sheet)
         ctx.check(status == 1 and out == "" and "column 16: duplicated column '' (also column 15)" in e,
@@ -308,9 +374,54 @@ def escaping(ctx):
               "an unclosed quote: stops at the record bound with a message")
 
 
+def record_faults(ctx):
+    header = ",".join(QUANTITIES)
+    vals = ",".join(repr(x) for x in reference_sets(ctx.source)[0][0])
+    # A row whose first field starts with '#' and that holds a quoted line
+    # break is a row, not a comment followed by a bogus row.
+    text = "name,label," + header + "\n" + f'#a,"two\nlines",{vals}\n' + f"b,one,{vals}\n"
+    status, out, e = ctx.run("solve", "-", stdin=text)
+    table = list(csv.DictReader(io.StringIO(out, newline="")))
+    ctx.check(status == 0 and e == "" and [(r["name"], r["label"], r["row"], r["code"]) for r in table]
+              == [("#a", "two\nlines", "1", "1"), ("b", "one", "2", "1")],
+              "a '#' row with a quoted line break: one row, not a comment and a bogus row")
+    # A header of 200,000 columns that are not the quantities: a short message.
+    wide = ",".join(["MSA"] * 200_000) + "\n" + ",".join(["1"] * 200_000) + "\n"
+    status, out, e = ctx.run("check", "-", stdin=wide)
+    ctx.check(status == 1 and out == "" and e.startswith("kzrv: <stdin>, line 1: missing column 'msa' (column 1 is 'MSA')")
+              and len(e) < 400, f"a header of 200,000 columns named MSA: one short message ({len(e)} bytes)")
+    # A line over 1 MiB: its line named; under skip it is a row of its own and the run goes on.
+    long_line = "9" * (1 << 20) + "," + vals.split(",", 1)[1]
+    text = header + "\n" + vals + "\n" + long_line + "\n" + vals + "\n"
+    status, out, e = ctx.run("solve", "-", stdin=text)
+    ctx.check(status == 1 and e == "kzrv: <stdin>, line 3: a line longer than 1048576 bytes (1 row was written before it)\n",
+              "a line over 1 MiB: ends the run with its line")
+    status, out, e = ctx.run("solve", "-", "--on-error", "skip", stdin=text)
+    table = rows(out)
+    ctx.check(status == 3 and [r["row"] for r in table] == ["1", "2", "3"] and table[1]["x"] == ""
+              and table[1]["note"] == "line 3: a line longer than 1048576 bytes" and table[2]["code"] == "1"
+              and "1 of 3 rows skipped" in e, "a line over 1 MiB under --on-error skip: skipped in its place")
+    # A 1 MiB line of empty fields: refused with its count, in bounded memory.
+    with tempfile.TemporaryDirectory() as tmp:
+        path, report = os.path.join(tmp, "commas.csv"), os.path.join(tmp, "peak")
+        with open(path, "w") as f:
+            f.write(header + "\n" + vals + "\n" + "," * ((1 << 20) - 1) + "\n")
+        p = subprocess.run([ctx.peak_rss, report, ctx.kzrv, "check", path], capture_output=True, text=True,
+                           timeout=300)
+        with open(report) as f:
+            peak = int(f.read())
+        bound = 256 * 1024 if ctx.sanitized else 48 * 1024
+        ctx.check(p.returncode == 1 and p.stderr.endswith("line 3: 1048576 fields, but the header names 14 columns "
+                                                          "(1 row was written before it)\n") and peak < bound,
+                  f"a 1 MiB line of empty fields: refused, peak {peak / 1024:.0f} MB")
+
+
 def run_all(ctx):
     options(ctx)
     bad_inputs(ctx)
+    missing_values(ctx)
+    not_numbers(ctx)
     faults(ctx)
     files_users_have(ctx)
     escaping(ctx)
+    record_faults(ctx)

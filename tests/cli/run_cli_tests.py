@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end runs of the command-line host kzrv through the real binary.
 
-usage: run_cli_tests.py KZRV SOURCE_DIR FAULT_SHIM PEAK_RSS [--sanitized]
+usage: run_cli_tests.py KZRV SOURCE_DIR FAULT_SHIM PEAK_RSS LIBKZRV [--sanitized]
 
 answers.py: equilibria against the independent mpmath tables, formats,
 threads byte for byte.  hostile.py: options, bad files, faults (a full

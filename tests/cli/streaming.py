@@ -1,6 +1,7 @@
 """kzrv as a stream: output before the input ends, peak memory flat in the
 number of rows, and no more threads than cores or pieces of work."""
 import os
+import pty
 import select
 import subprocess
 import tempfile
@@ -32,6 +33,37 @@ def output_before_end_of_input(ctx):
     p.wait()
     ctx.check(first.startswith(b"row,x,") and first.count(b"\n") >= 2 and p.returncode == 0,
               "solve -: rows come out while the input is still open")
+
+
+def progress(ctx):
+    # On a terminal, while the input still comes: the rows done and their
+    # rate; never in a pipe, and not with --no-progress.
+    lines = standard_lines(ctx)
+    for flags, shown in [([], True), (["--no-progress"], False)]:
+        master, slave = pty.openpty()
+        p = subprocess.Popen([ctx.kzrv, "solve", "-", *flags], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                             stderr=slave)
+        os.close(slave)
+        seen = b""
+        for _ in range(100):  # rows every 0.1 s until the line shows (a deadlock guard, not a timing)
+            p.stdin.write(("\n".join(([lines[0]] if not seen and _ == 0 else []) + [lines[1]] * 64) + "\n").encode())
+            p.stdin.flush()
+            ready, _r, _x = select.select([master], [], [], 0.1)
+            if ready:
+                seen += os.read(master, 4096)
+            if b"rows/s" in seen or (not shown and _ >= 5):
+                break
+        p.stdin.close()
+        p.wait()
+        try:
+            while select.select([master], [], [], 0.2)[0]:
+                seen += os.read(master, 4096)
+        except OSError:
+            pass
+        os.close(master)
+        ok = p.returncode == 0 and ((b"kzrv: " in seen and b" rows, " in seen and b"rows/s" in seen) == shown)
+        ctx.check(ok, f"solve - {' '.join(flags)} with standard error a terminal: progress "
+                      f"{'shown' if shown else 'not shown'} ({seen[-60:]!r})")
 
 
 def peak_memory_kb(ctx, n, args):
@@ -95,5 +127,6 @@ def thread_bound(ctx):
 
 def run_all(ctx):
     output_before_end_of_input(ctx)
+    progress(ctx)
     flat_memory(ctx)
     thread_bound(ctx)

@@ -1,4 +1,5 @@
 """Running kzrv in the command-line tests, and recording their checks."""
+import ctypes
 import csv
 import io
 import os
@@ -11,12 +12,67 @@ QUANTITIES = ["msa", "mva", "maa", "mwa", "svva", "svaa", "svwa",
 INT_MAX = 2**31 - 1
 
 
+# What the library says, for a build whose libkzrv Python cannot load (the
+# sanitizers' runtime must come first): the schema of include/kzrv.h and the
+# words of kzrv_options_problem.
+SCHEMA = {
+    "solve": ["row", "x", "pr", "pa", "prior", "residual", "status", "code", "meaning", "sign_change", "nan_at_0"],
+    "equilibria": ["row", "roots", "root", "x", "pr", "pa", "prior", "residual", "status", "code", "meaning",
+                   "nan_at_0", "roots_missed"],
+    "check": ["row", "code", "meaning"],
+}
+TABLES = {"solve": 0, "equilibria": 1, "check": 2}
+
+
+class Field(ctypes.Structure):
+    _fields_ = [("name", ctypes.c_char_p), ("kind", ctypes.c_int32), ("source", ctypes.c_int32),
+                ("index", ctypes.c_int32)]
+
+
+class Options(ctypes.Structure):
+    _fields_ = [("size", ctypes.c_int64), ("tol", ctypes.c_double), ("threads", ctypes.c_int32),
+                ("method", ctypes.c_int32), ("grid", ctypes.c_int64)]
+
+
 class Context:
     def __init__(self, argv):
-        self.kzrv, self.source, self.shim, self.peak_rss = argv[1:5]
-        self.sanitized = "--sanitized" in argv[5:]
+        self.kzrv, self.source, self.shim, self.peak_rss, libkzrv = argv[1:6]
+        self.sanitized = "--sanitized" in argv[6:]
         self.fixtures = os.path.join(self.source, "tests", "cli", "fixtures")
         self.failures = []
+        self.lib = None
+        if not self.sanitized:
+            self.lib = ctypes.CDLL(libkzrv)
+            self.lib.kzrv_options_problem.restype = ctypes.c_char_p
+            self.lib.kzrv_table_field.argtypes = [ctypes.c_int32, ctypes.c_int32, ctypes.POINTER(Field)]
+
+    def schema(self, table, sensitivities=False):
+        """The field names of a table, from libkzrv (or its documented form)."""
+        if self.lib is None:
+            return list(SCHEMA[table]) + ([f"{p}{q}" for p in ("dx_d", "dpr_d", "dpa_d") for q in QUANTITIES]
+                                          if sensitivities else [])
+        names = []
+        for i in range(self.lib.kzrv_table_size(TABLES[table], int(sensitivities))):
+            f = Field()
+            self.lib.kzrv_table_field(TABLES[table], i, ctypes.byref(f))
+            names.append(f.name.decode())
+        return names
+
+    def options_problem(self, tol=1e-10, threads=0, method=0, grid=1000, sensitivities=0):
+        """kzrv_options_problem's words for these options, or None."""
+        if self.lib is None:
+            if not (tol == tol and abs(tol) != float("inf") and tol >= 0):
+                return "tol must be a finite number >= 0"
+            if threads < 0:
+                return "threads must be >= 0"
+            if method not in (0, 1):
+                return "method must be legacy or refined"
+            if grid < 1:
+                return "grid must be >= 1"
+            return "sensitivities need the refined method" if sensitivities and method != 1 else None
+        o = Options(ctypes.sizeof(Options), tol, threads, method, grid)
+        words = self.lib.kzrv_options_problem(ctypes.byref(o), sensitivities)
+        return None if words is None else words.decode()
 
     def fixture(self, name):
         return os.path.join(self.fixtures, name)

@@ -19,6 +19,8 @@ SCALAR_FN = CFUNCTYPE(c_double, POINTER(c_double))
 
 # libkzrv: double (*kzrv_function)(double x, void *context).
 KZRV_FUNCTION = CFUNCTYPE(c_double, c_double, c_void_p)
+# kzrv_range_function: work(context, first, last) for kzrv_parallel_for.
+KZRV_RANGE_FUNCTION = CFUNCTYPE(None, c_void_p, c_int64, c_int64)
 
 
 class Dim(Structure):
@@ -142,6 +144,7 @@ REENTRANT = {
     "kzrv_find_root": (c_int32, [KZRV_FUNCTION, c_void_p, c_double, c_double, c_double,
                                  c_double, POINTER(RootResult)]),
     "kzrv_kaiser": (c_int32, [_PD, c_int64, c_int32, _PD, _PD, _PD]),
+    "kzrv_parallel_for": (c_int32, [c_int64, c_int32, c_int64, KZRV_RANGE_FUNCTION, c_void_p]),
     "kzrv_default_branch_options": (None, [POINTER(BranchOptions)]),
     "kzrv_branches": (c_int32, [_PD, _PI, c_int32, c_double, c_double,
                                 POINTER(BranchOptions), c_int64, _PD, _PI, c_int64, _PD,

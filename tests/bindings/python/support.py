@@ -139,6 +139,7 @@ def c_types():
         "int64_t": ctypes.c_int64, "double *": pd,
         "int64_t *": ctypes.POINTER(ctypes.c_int64), "int32_t *": pi, "char *": ctypes.c_char_p,
         "void *": ctypes.c_void_p, "kzrv_function": s.KZRV_FUNCTION,
+        "kzrv_range_function": s.KZRV_RANGE_FUNCTION,
         "kzrv_handover *": ctypes.POINTER(s.Handover),
         "kzrv_options *": ctypes.POINTER(s.Options), "kzrv_scalar_fn": s.SCALAR_FN,
         "kzrv_field *": ctypes.POINTER(s.Field),

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# kzrv solve against libkzrv's batch on the same 10^6 sets, in one run
+# (release build; bench/cli_speed.cpp).  Arguments: [N] [DIR] (the CSV is
+# written to DIR, /tmp by default).  KZRV=path times another kzrv binary.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+cmake --preset release -DKZRV_BUILD_BENCH=ON >/dev/null
+cmake --build --preset release -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target kzrv kzrv_bench_cli
+build/release/bench/kzrv_bench_cli "${KZRV:-build/release/tools/kzrv}" "$@"

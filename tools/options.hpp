@@ -1,0 +1,41 @@
+// The command line of kzrv: one table of every option (its name, the kind
+// of its value, its default, its help, the commands that take it), read
+// into the texts given (low level), then turned into Options (high level)
+// by one function that holds every rule between options.  The library
+// decides what a solve or a scan accepts (kzrv_options_problem) and its
+// defaults (kzrv_default_options); nothing of that is written here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "kzrv.h"
+#include "output/rows.hpp"
+
+namespace kzrv_cli {
+
+enum class Command { solve, equilibria, check, residual };
+enum class Progress { automatic, on, off };
+
+struct Options {
+  Command command = Command::solve;
+  std::string file;            // "-" for standard input
+  bool file_given = false;     // without FILE: standard input unless it is a terminal
+  bool example = false;        // the built-in example batch instead of FILE
+  Format format = Format::csv;
+  std::string output;          // -o FILE; "" for standard output
+  bool skip_bad_rows = false;  // --on-error skip
+  kzrv_options library{};      // tol, threads, method, grid
+  bool sensitivities = false;
+  std::int64_t row = 0;        // 0: every row; residual: 0 is the first
+  std::int64_t points = 11;
+  Progress progress = Progress::automatic;
+};
+
+// The options of a run, or nothing when the command line asked for help or
+// the version (printed then).  A wrong command line is a Failure with
+// status exit_usage.
+std::optional<Options> parse_command_line(int argc, char** argv);
+
+}  // namespace kzrv_cli

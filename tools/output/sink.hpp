@@ -1,0 +1,47 @@
+// Where the output goes: standard output, or a file written through a
+// temporary one beside it and renamed only when the run is complete.
+// Every failed write is reported, with how much of the output is there.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kzrv_cli {
+
+class Sink {
+ public:
+  // path "" or "-": standard output.  Otherwise a temporary file beside
+  // path, renamed to path by commit(); the destructor removes it when the
+  // run did not get that far, and so does every fatal signal that can be
+  // caught.  A path that names a device or pipe is written in place.
+  explicit Sink(const std::string& path);
+  Sink(const Sink&) = delete;
+  Sink& operator=(const Sink&) = delete;
+  ~Sink();
+
+  // Writes bytes holding whole rows, which end at the offsets `ends`
+  // (ascending, the last one bytes.size()); a failure is a Failure that
+  // says how many rows reached the output before it.
+  void write(std::string_view bytes, const std::vector<std::uint32_t>& ends);
+  void commit();  // for a file: sync, close and rename into place
+  bool to_file() const { return !path_.empty(); }
+  std::uint64_t rows_written() const { return rows_written_; }
+  // What a failure after the first rows leaves behind, for its message.
+  std::string partial_note() const;
+
+ private:
+  int fd_ = 1;
+  std::string path_, temp_, shown_path_;
+  std::uint64_t rows_written_ = 0;
+  bool committed_ = false;
+  bool direct_ = false;  // a device or pipe, written in place
+};
+
+// Signals that would end kzrv without a message become failures or are
+// left to kill it: a file size limit (SIGXFSZ) makes writes fail with EFBIG,
+// which is then reported.  Called once at the start.
+void ignore_file_size_signal();
+
+}  // namespace kzrv_cli
