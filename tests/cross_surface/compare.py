@@ -16,6 +16,7 @@ import csv
 import io
 import json
 import math
+import os
 import struct
 import subprocess
 import sys
@@ -109,7 +110,8 @@ for (m in c("legacy", "refined")) {
 
 def run_r(rscript, lib, csv_path):
     with tempfile.TemporaryDirectory() as d:
-        subprocess.run([rscript, "-e", R_SCRIPT, "--args", lib, csv_path, d], check=True)
+        subprocess.run([rscript, "-e", R_SCRIPT, os.path.abspath(lib), os.path.abspath(csv_path), d],
+                       check=True)
         out = {}
         for table in ("solve", "equilibria"):
             for m in ("legacy", "refined"):
@@ -117,6 +119,67 @@ def run_r(rscript, lib, csv_path):
                     reader = csv.DictReader(f)
                     out[(table, m)] = (reader.fieldnames, list(reader))
         return out
+
+
+TOLERANCES = ["-1", "NaN", "0", "1e-10", "1"]
+
+R_TOLERANCES = r"""
+args <- commandArgs(trailingOnly = TRUE)
+library(kzrv, lib.loc = args[1])
+sets <- read.csv(args[2], stringsAsFactors = FALSE)
+for (t in args[-(1:2)]) {
+  cat(tryCatch({ kzrv_solve(sets, tol = as.numeric(t)); "accepted" },
+               error = function(e) conditionMessage(e)), "\n", sep = "")
+}
+"""
+
+
+def library_words(tol):
+    """What libkzrv says of a tolerance: None (accepted) or its words."""
+    import ctypes
+    from kzrv import _loading, _signatures
+    lib = _loading.reentrant()
+    o = _signatures.Options()
+    lib.kzrv_default_options(ctypes.byref(o))
+    o.tol = tol
+    p = lib.kzrv_options_problem(ctypes.byref(o), 0)
+    return None if p is None else p.decode()
+
+
+def tolerance_table(a, sets, dsets):
+    """Each surface accepts the tolerances the library accepts and refuses
+    the others in the library's words."""
+    errors = []
+    r_lines = None
+    if a.rscript:
+        r_lines = subprocess.run([a.rscript, "-e", R_TOLERANCES, os.path.abspath(a.r_lib),
+                                  os.path.abspath(a.sets)] + TOLERANCES,
+                                 check=True, capture_output=True, text=True).stdout.splitlines()
+    for i, text in enumerate(TOLERANCES):
+        words = library_words(float(text))
+        said = {}
+        run = subprocess.run([a.kzrv, "solve", a.sets, "--tol", text, "--format", "json"],
+                             capture_output=True, text=True)
+        said["command line"] = None if run.returncode == 0 else run.stderr.strip()
+        try:
+            kzrv.solve(sets, tol=float(text))
+            said["Python"] = None
+        except ValueError as e:
+            said["Python"] = str(e)
+        if dsets is not None:
+            import kzrv.dask as kd
+            try:
+                kd.solve(dsets, tol=float(text)).compute()
+                said["Dask"] = None
+            except ValueError as e:
+                said["Dask"] = str(e)
+        if r_lines is not None:
+            said["R"] = None if r_lines[i] == "accepted" else r_lines[i]
+        for surface, message in said.items():
+            if (message is None) != (words is None) or (words and words not in message):
+                errors.append("tol %s: %s says %r, the library %r" % (text, surface, message, words))
+        print("tol %-6s %s" % (text, "accepted" if words is None else "refused: " + words))
+    return errors
 
 
 def compare(name, got_columns, got_rows, want_columns, want_rows, schema):
@@ -147,14 +210,17 @@ def main():
     a = p.parse_args()
     schema = kinds()
     errors = []
-    sets = pd.read_csv(a.sets)
+    # Round-trip parsing: pandas' default float parser is not correctly rounded.
+    sets = pd.read_csv(a.sets, float_precision="round_trip")
     r_tables = run_r(a.rscript, a.r_lib, a.sets) if a.rscript else None
+    dsets = None
     if a.dask:
         import dask
         import dask.dataframe as dd
         import kzrv.dask as kd
         dask.config.set(scheduler="synchronous")
-        dsets = dd.read_csv(a.sets, blocksize=400)
+        dsets = dd.read_csv(a.sets, blocksize=400, float_precision="round_trip")
+    errors += tolerance_table(a, sets, dsets)
     for table, cli_command in (("solve", "solve"), ("equilibria", "equilibria")):
         for method in ("legacy", "refined"):
             sens = method == "refined"

@@ -22,6 +22,23 @@ if(no_dask EQUAL 0 AND NOT KZRV_SANITIZE)
                        ENVIRONMENT "PATH=${venv}/bin:$ENV{PATH};PYTHONDONTWRITEBYTECODE=1"
                        ENVIRONMENT_MODIFICATION "${unset}"
                        FIXTURES_REQUIRED kzrv_python${suffix} TIMEOUT 1200 PROCESSORS 2)
+  # One table of sets and one of tolerances through the command line,
+  # Python, Dask and, with the R package checked (fixture kzrv_r_package),
+  # R: the same fields, statuses, codes, numbers and refusals.
+  if(TARGET kzrv AND NOT TEST cross_surface)
+    set(cross_args --kzrv $<TARGET_FILE:kzrv> --dask)
+    set(cross_fixtures kzrv_python${suffix})
+    if(KZRV_R_PACKAGE_LIBRARY)
+      list(APPEND cross_args --rscript ${KZRV_RSCRIPT} --r-lib ${KZRV_R_PACKAGE_LIBRARY})
+      list(APPEND cross_fixtures kzrv_r_package)
+    endif()
+    add_test(NAME cross_surface
+             COMMAND ${venv}/bin/python ${PROJECT_SOURCE_DIR}/tests/cross_surface/compare.py
+                     ${cross_args} ${PROJECT_SOURCE_DIR}/tests/cross_surface/sets.csv)
+    set_tests_properties(cross_surface PROPERTIES
+                         ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1" ENVIRONMENT_MODIFICATION "${unset}"
+                         FIXTURES_REQUIRED "${cross_fixtures}" TIMEOUT 600)
+  endif()
 elseif(NOT KZRV_SANITIZE AND NOT no_dask EQUAL 0)
   message(STATUS "${py} has no dask.distributed or pandas: the Dask tests are left out "
                  "(install python3-dask python3-distributed python3-pandas)")
