@@ -33,9 +33,21 @@ kzrv_solve <- function(x, tol = 1e-10, method = "legacy", sensitivities = FALSE,
 }
 
 # per_set: the roots a set has room for in the first scan; a set with more
-# is scanned again (4 holds the roots of almost every set).
+# is scanned again (4 holds the roots of almost every set).  The options of
+# one scan do not apply to the other: given, they are refused.
 kzrv_equilibria <- function(x, tol = 1e-10, grid = 1000, method = "legacy",
-                            sensitivities = FALSE, threads = 0) {
+                            sensitivities = FALSE, threads = 0, certified = FALSE,
+                            max_intervals = 4000, max_seconds = 2) {
+  if (.check_flag(certified, "certified")) {
+    given <- c(tol = !missing(tol), grid = !missing(grid), method = !missing(method),
+               sensitivities = !missing(sensitivities))
+    if (any(given))
+      .stop_arg(names(given)[given][1L], "does not apply to the certified scan (certified = TRUE)")
+    return(.certified(x, threads, max_intervals, max_seconds))
+  }
+  given <- c(max_intervals = !missing(max_intervals), max_seconds = !missing(max_seconds))
+  if (any(given))
+    .stop_arg(names(given)[given][1L], "applies only to the certified scan (certified = TRUE)")
   .equilibria(x, tol, grid, method, sensitivities, threads, per_set = 4L)
 }
 

@@ -4,11 +4,15 @@
 \description{
 Scans the residual of each set over the beliefs \eqn{i / grid} and refines
 each sign change with the method's root finder, on several threads: the
-library's \code{kzrv_equilibria_sets}, one scan a set.
+library's \code{kzrv_equilibria_sets}, one scan a set.  With
+\code{certified = TRUE}, encloses every root of each set's residual in
+ball arithmetic instead (libkzrv_certified, where the package was built
+with Arb).
 }
 \usage{
 kzrv_equilibria(x, tol = 1e-10, grid = 1000, method = "legacy",
-                sensitivities = FALSE, threads = 0)
+                sensitivities = FALSE, threads = 0, certified = FALSE,
+                max_intervals = 4000, max_seconds = 2)
 }
 \arguments{
   \item{x}{parameter sets, as for \code{\link{kzrv_solve}}: one set or a
@@ -19,6 +23,15 @@ kzrv_equilibria(x, tol = 1e-10, grid = 1000, method = "legacy",
     with \code{method = "refined"} the refined residual is scanned and each
     root refined by its Newton iteration, and \code{sensitivities = TRUE}
     gives each root its derivatives.}
+  \item{certified}{\code{TRUE} for the certified scan: \code{tol},
+    \code{grid}, \code{method} and \code{sensitivities} do not apply to
+    it and are refused when given; \code{max_intervals} and
+    \code{max_seconds} apply to it only.}
+  \item{max_intervals}{the intervals the certified scan encloses a set
+    (Newton steps included), a whole number \eqn{\ge 1}.}
+  \item{max_seconds}{the wall time of the certified scan a set, a finite
+    number \eqn{> 0}; past it or \code{max_intervals}, what is left of
+    \eqn{[0, 1]} is an \code{"unresolved"} item.}
 }
 \details{
 A grid point where the residual is exactly 0 is an equilibrium; an
@@ -42,11 +55,30 @@ or \code{"flat"}), \code{code}, \code{meaning}, \code{nan_at_0} and
 \code{roots} and \code{root} 0, \code{NaN} values but its prior, and the
 status \code{"invalid"}, \code{"undefined"} or \code{"end"}.  Row names are
 the sets' names, made unique.
+
+With \code{certified = TRUE}, a data frame of class \code{"kzrv_certified"}
+with one row an item of each set, in increasing order: the carried
+columns, then the columns of the library's certified table: \code{row},
+\code{items} (the set's number of items), \code{item}, \code{x_lower},
+\code{x_upper}, \code{kind}, \code{sign_lower}, \code{sign_upper} (the
+sign of \eqn{r} at the ends, 2 where not decided), \code{code} and
+\code{meaning}.  Every root of the residual of the model in exact real
+arithmetic lies in an item, and outside them \eqn{r} has none.  An item is
+\code{"simple"} (exactly one root, \eqn{r' \ne 0} there, \eqn{r} of
+opposite signs at the ends, width at most \eqn{10^{-12}} or between adjacent doubles),
+\code{"at_zero"} (\eqn{[0, 0]}: \eqn{r(0) = 0} by the rule at belief 0),
+\code{"jump"} (one discontinuity and no root) or \code{"unresolved"}
+(not decided within the budget: it may hold a multiple root, a cluster or
+a jump).  A set without items, or an invalid one, has one row with
+\code{items} and \code{item} 0, \code{NaN} bounds, \code{NA} kind and
+signs, and its code.  Without Arb the call is an error that says so.
 }
 \examples{
 set <- c(0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0)
 three <- c(1.0, 0.0, 0.0, 0.5, 1.0, 0.5, -0.5, 0.0, 1.0, 0.0, -1.0, 1.0, 1.0, -0.98)
 kzrv_equilibria(set)
 kzrv_equilibria(rbind(one = set, three = three))[, c("row", "root", "x", "status")]
+# An error where kzrv was built without Arb:
+try(kzrv_equilibria(three, certified = TRUE))
 }
 \keyword{math}

@@ -60,11 +60,17 @@ SetSource set_source(SEXP source);
 // (14 x count).
 const double* set_block(const SetSource& s, R_xlen_t first, R_xlen_t count, double* buffer);
 
+// A vector (double or integer) of at least `length` elements that keeps
+// the first `used` of v: v itself when long enough, else one twice the
+// length needed, so that appending stays linear, put in v's place `at`.
+SEXP room(SEXP v, R_xlen_t used, R_xlen_t length, PROTECT_INDEX at);
+
 // The options of a solve or a scan from the R code's c(tol, threads,
 // method, grid), each already a number (method -1 for a name that is none).
 kzrv_options options_of(SEXP values);
 
-// Rows of a table of the schema: row i has values[5 i ..], info[4 i ..],
+// Rows of a table of the schema: row i has values[values_stride i ..]
+// (5 a solve's or a scan's results, 2 a certified item's bounds), info[4 i ..],
 // sensitivities[42 i ..] (or none), and, for a scan, its set's number,
 // root count and root number (for a solve, row i is set i + 1).
 struct TableRows {
@@ -75,6 +81,7 @@ struct TableRows {
   const double* set;    // NULL: set offset + i + 1
   const double* count;  // KZRV_SOURCE_COUNT
   const double* root;   // KZRV_SOURCE_ROOT
+  R_xlen_t values_stride = 5;
 };
 
 // The columns of `table` (kzrv_table_field, in its order) for n rows, as
@@ -125,4 +132,7 @@ SEXP kzrv_r_names(void);
 SEXP kzrv_r_table(SEXP table, SEXP sensitivities);
 SEXP kzrv_r_branches(SEXP pset, SEXP quantity, SEXP range, SEXP options, SEXP room);
 SEXP kzrv_r_branch_defaults(void);
+SEXP kzrv_r_certified(SEXP psets, SEXP options);
+SEXP kzrv_r_certified_accepts(SEXP options);
+SEXP kzrv_r_certified_built(void);
 }

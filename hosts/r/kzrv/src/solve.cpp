@@ -20,19 +20,6 @@ kzrv_options checked_options(SEXP options, SEXP sensitivities) {
   return o;
 }
 
-// A vector of at least `length` elements that keeps the first `used`:
-// grown to twice the length needed, so that appending stays linear.
-SEXP room(SEXP v, R_xlen_t used, R_xlen_t length, PROTECT_INDEX at) {
-  if (XLENGTH(v) >= length) return v;
-  SEXP w = Rf_allocVector(TYPEOF(v), 2 * length);
-  if (TYPEOF(v) == REALSXP)
-    for (R_xlen_t i = 0; i < used; ++i) REAL(w)[i] = REAL(v)[i];
-  else
-    for (R_xlen_t i = 0; i < used; ++i) INTEGER(w)[i] = INTEGER(v)[i];
-  REPROTECT(w, at);
-  return w;
-}
-
 // beside() on a thread of its own while main() runs on this one (or after
 // main() when no thread can be started): both are done on return.
 template <class Beside, class Main>
@@ -52,6 +39,17 @@ void run_beside(Beside& beside, Main main) noexcept {
 }  // namespace
 
 namespace kzrv::r {
+
+SEXP room(SEXP v, R_xlen_t used, R_xlen_t length, PROTECT_INDEX at) {
+  if (XLENGTH(v) >= length) return v;
+  SEXP w = Rf_allocVector(TYPEOF(v), 2 * length);
+  if (TYPEOF(v) == REALSXP)
+    for (R_xlen_t i = 0; i < used; ++i) REAL(w)[i] = REAL(v)[i];
+  else
+    for (R_xlen_t i = 0; i < used; ++i) INTEGER(w)[i] = INTEGER(v)[i];
+  REPROTECT(w, at);
+  return w;
+}
 
 kzrv_options options_of(SEXP values) {
   need_doubles(values, 4, true);
@@ -195,9 +193,9 @@ SEXP kzrv_r_equilibria(SEXP source, SEXP options, SEXP sensitivities, SEXP slots
       const std::int32_t* f = INTEGER(info) + 4 * per_set * j;
       const double* s = with ? REAL(sens) + sens_size * per_set * j : nullptr;
       if (count > per_set) {
-        one_values = room(one_values, 0, 5 * count, one_at[0]);
-        one_info = room(one_info, 0, 4 * count, one_at[1]);
-        if (with) one_sens = room(one_sens, 0, sens_size * count, one_at[2]);
+        one_values = kzrv::r::room(one_values, 0, 5 * count, one_at[0]);
+        one_info = kzrv::r::room(one_info, 0, 4 * count, one_at[1]);
+        if (with) one_sens = kzrv::r::room(one_sens, 0, sens_size * count, one_at[2]);
         std::int64_t again = 0;
         kzrv_equilibria_sets(1, psets + pset_size * j, nullptr, &o, count, &again,
                              REAL(one_values), INTEGER(one_info), with ? REAL(one_sens) : nullptr);
@@ -205,12 +203,12 @@ SEXP kzrv_r_equilibria(SEXP source, SEXP options, SEXP sensitivities, SEXP slots
         f = INTEGER(one_info);
         s = with ? REAL(one_sens) : nullptr;
       }
-      t_values = room(t_values, 5 * rows, 5 * (rows + used), at[0]);
-      t_info = room(t_info, 4 * rows, 4 * (rows + used), at[1]);
-      if (with) t_sens = room(t_sens, sens_size * rows, sens_size * (rows + used), at[2]);
-      t_set = room(t_set, rows, rows + used, at[3]);
-      t_count = room(t_count, rows, rows + used, at[4]);
-      t_root = room(t_root, rows, rows + used, at[5]);
+      t_values = kzrv::r::room(t_values, 5 * rows, 5 * (rows + used), at[0]);
+      t_info = kzrv::r::room(t_info, 4 * rows, 4 * (rows + used), at[1]);
+      if (with) t_sens = kzrv::r::room(t_sens, sens_size * rows, sens_size * (rows + used), at[2]);
+      t_set = kzrv::r::room(t_set, rows, rows + used, at[3]);
+      t_count = kzrv::r::room(t_count, rows, rows + used, at[4]);
+      t_root = kzrv::r::room(t_root, rows, rows + used, at[5]);
       for (R_xlen_t k = 0; k < used; ++k, ++rows) {
         for (int i = 0; i < 5; ++i) REAL(t_values)[5 * rows + i] = v[5 * k + i];
         for (int i = 0; i < 4; ++i) INTEGER(t_info)[4 * rows + i] = f[4 * k + i];

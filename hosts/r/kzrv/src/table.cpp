@@ -89,7 +89,7 @@ void table_fill_numbers(const ColumnPointers& columns, std::int32_t table, bool 
       case KZRV_SOURCE_SENSITIVITY: {
         const bool values = f.source == KZRV_SOURCE_VALUES;
         const double* from = (values ? rows.values : rows.sensitivities) + f.index;
-        const R_xlen_t stride = values ? 5 : 3 * KZRV_NQUANTITIES;
+        const R_xlen_t stride = values ? rows.values_stride : 3 * KZRV_NQUANTITIES;
         for (R_xlen_t i = 0; i < n; ++i) real[i] = from[stride * i];
         break;
       }
@@ -108,13 +108,20 @@ void table_fill_words(SEXP columns, std::int32_t table, const TableRows& rows, R
   for (std::int32_t c = 0; c < size; ++c) {
     kzrv_field f;
     kzrv_table_field(table, c, &f);
-    if (f.source != KZRV_SOURCE_STATUS && f.source != KZRV_SOURCE_MEANING) continue;
-    const char* (*words)(std::int32_t) =
-        f.source == KZRV_SOURCE_STATUS ? kzrv_status_name : kzrv_code_meaning;
+    if (f.source != KZRV_SOURCE_STATUS && f.source != KZRV_SOURCE_MEANING &&
+        f.source != KZRV_SOURCE_KIND)
+      continue;
+    const char* (*words)(std::int32_t) = f.source == KZRV_SOURCE_STATUS  ? kzrv_status_name
+                                         : f.source == KZRV_SOURCE_KIND ? kzrv_item_kind_name
+                                                                         : kzrv_code_meaning;
     const int slot = text++ % 2;
     SEXP col = VECTOR_ELT(columns, c);
-    for (R_xlen_t i = 0; i < rows.n; ++i)
-      SET_STRING_ELT(col, offset + i, word(cache, slot, words, rows.info[4 * i + f.index]));
+    for (R_xlen_t i = 0; i < rows.n; ++i) {
+      // The row of a set without items has no kind.
+      const bool none = f.source == KZRV_SOURCE_KIND && rows.root && rows.root[i] == 0;
+      SET_STRING_ELT(col, offset + i,
+                     none ? NA_STRING : word(cache, slot, words, rows.info[4 * i + f.index]));
+    }
   }
 }
 
