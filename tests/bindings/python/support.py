@@ -141,6 +141,7 @@ def c_types():
         "void *": ctypes.c_void_p, "kzrv_function": s.KZRV_FUNCTION,
         "kzrv_handover *": ctypes.POINTER(s.Handover),
         "kzrv_options *": ctypes.POINTER(s.Options), "kzrv_scalar_fn": s.SCALAR_FN,
+        "kzrv_certified_options *": ctypes.POINTER(s.CertifiedOptions),
         "kzrv_field *": ctypes.POINTER(s.Field),
         "kzrv_branch_options *": ctypes.POINTER(s.BranchOptions),
         "kzrv_root_result *": ctypes.POINTER(s.RootResult),
