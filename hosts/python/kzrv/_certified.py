@@ -74,10 +74,10 @@ def _scan(lib: CertifiedBinding, n: int, psets: Any, lay: Any, opt: CertifiedOpt
 def scan_sets(sets: Sets, lay: Any, opt: CertifiedOptions,
               lib: Optional[CertifiedBinding] = None) -> Tuple[_schema.Outputs, Any]:
     """The outputs of every item row of the sets, and each row's set (0-based)."""
-    lib = lib or certified()
+    binding = lib or certified()
 
     def scan(n: int, psets: Any, per_set: int) -> Tuple[Any, List[Any]]:
-        return _scan(lib, n, psets, lay, opt, per_set)
+        return _scan(binding, n, psets, lay, opt, per_set)
 
     (bounds, info), owner, row, count, item = _items.scan_rows(
         sets, scan, [("d", _schema.BOUNDS), ("i", 4)], PER_SET, BLOCK)

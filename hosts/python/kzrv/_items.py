@@ -75,6 +75,7 @@ def scan_rows(sets: Sets, scan: Scan, shape: Shape, per_set: int,
         pieces.append(_block_numpy(sets, first, count, scan, per_set) if np is not None
                       else _block_lists(sets, first, count, scan, per_set, shape))
     width = len(shape) + 3
+    joined: List[Any]
     if np is not None:
         if not pieces:
             empty = np.empty(0, dtype=np.int64)
@@ -83,12 +84,11 @@ def scan_rows(sets: Sets, scan: Scan, shape: Shape, per_set: int,
         joined = [None if pieces[0][i] is None else
                   np.concatenate([p[i] for p in pieces], axis=-1) for i in range(width)]
     else:
-        joined = [None if i < len(shape) and shape[i] is None else
-                  (array.array(shape[i][0]) if i < len(shape) else []) for i in range(width)]
+        joined = [None if s is None else array.array(s[0]) for s in shape] + [[], [], []]
         for p in pieces:
-            for i in range(width):
-                if joined[i] is not None:
-                    joined[i].extend(p[i])
+            for i, part in enumerate(joined):
+                if part is not None:
+                    part.extend(p[i])
     arrays, owner = joined[:len(shape)], joined[len(shape)]
     row = owner + 1 if np is not None else [j + 1 for j in owner]
     return arrays, owner, row, joined[len(shape) + 1], joined[len(shape) + 2]
