@@ -1,10 +1,12 @@
-"""Builds kzrv: the C loops of kzrv._vector, and the two libraries carried
-in the package.
+"""Builds kzrv: the C loops of kzrv._vector, and the libraries carried in
+the package.
 
 The libraries are copied from $KZRV_LIBRARY_DIR (a directory that holds
 lib_kZRV and libkzrv, such as a CMake build directory or an installed
 prefix's lib/), or built with CMake from the checkout around this
-directory, in release mode, libraries only."""
+directory, in release mode, libraries only.  libkzrv_certified (the
+certified scan, built where Arb is found) is copied too when the directory
+has it: the package works without it."""
 import os
 import shutil
 import subprocess
@@ -27,6 +29,7 @@ def library_file(stem):
 
 
 LIBRARIES = [library_file(stem) for stem in ("lib_kZRV", "libkzrv")]
+OPTIONAL_LIBRARIES = [library_file("libkzrv_certified")]
 
 
 class BuildWithLibraries(build_ext):
@@ -42,8 +45,17 @@ class BuildWithLibraries(build_ext):
             if not os.path.isfile(path):
                 raise SystemExit("kzrv: no %s in %s (%s names the directory of the built "
                                  "libraries)" % (name, source, LIBRARY_DIR_ENV))
-            shutil.copyfile(path, os.path.join(target, name))
-            shutil.copymode(path, os.path.join(target, name))
+            self.copy_library(path, target)
+        for name in OPTIONAL_LIBRARIES:
+            path = os.path.join(source, name)
+            if os.path.isfile(path):
+                self.copy_library(path, target)
+
+    @staticmethod
+    def copy_library(path, target):
+        name = os.path.basename(path)
+        shutil.copyfile(path, os.path.join(target, name))
+        shutil.copymode(path, os.path.join(target, name))
 
     def build_libraries(self):
         if not os.path.isfile(os.path.join(CHECKOUT, "CMakeLists.txt")):
@@ -54,6 +66,9 @@ class BuildWithLibraries(build_ext):
                                "-DKZRV_BUILD_TESTS=OFF", "-DKZRV_BUILD_TOOLS=OFF",
                                "-DKZRV_BUILD_BENCH=OFF"])
         subprocess.check_call(["cmake", "--build", build, "--target", "lib_kZRV", "libkzrv"])
+        # The optional certified scan, where the configuration found Arb.
+        subprocess.call(["cmake", "--build", build, "--target", "libkzrv_certified"],
+                        stderr=subprocess.DEVNULL)
         return build
 
 

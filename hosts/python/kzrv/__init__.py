@@ -3,6 +3,7 @@
     import kzrv
     kzrv.solve(sets)              # per set: row, x, pr, pa, prior, residual, status, code, ...
     kzrv.equilibria(sets)         # every root of each set, one row a root
+    kzrv.equilibria(sets, certified=True)  # proven enclosures of every root (optional component)
     kzrv.check(sets)              # validation codes; kzrv.meaning(code)
     kzrv.bvnd(h, k, r)            # kernels on numbers or numpy arrays (broadcast)
     kzrv.plot_residual(pset)      # the residual curve with its equilibria
@@ -18,16 +19,18 @@ checked by libkzrv's own policy.  The kernels run in C over whole arrays,
 bit for bit the scalar routines.
 
 The package carries libkzrv (the reentrant library) and lib_kZRV (the
-legacy by-address surface, in kzrv.legacy).  numpy is used when present
-(arrays in and out), pandas when the caller passes its objects,
-matplotlib for the plots; none is required for the rest.
+legacy by-address surface, in kzrv.legacy), and libkzrv_certified (the
+certified scan, optional: built where Arb is found) when the build has
+it.  numpy is used when present (arrays in and out), pandas when the
+caller passes its objects, matplotlib for the plots; none is required for
+the rest.
 """
 from typing import List
 
 from ._version import __version__
 from ._names import METHODS, PARAMETERS, STATUSES, meaning, thread_count
 from ._loading import Unavailable
-from ._record import Equilibria, Root, RootResult, Solution
+from ._record import CertifiedItems, Equilibria, Root, RootResult, Solution
 from ._solve import check, solve
 from ._equilibria import InvalidSet, equilibria
 from ._branches import Branches, branches
@@ -39,6 +42,7 @@ from . import legacy
 
 __all__ = ["__version__", "PARAMETERS", "STATUSES", "METHODS", "meaning", "thread_count",
            "solve", "check", "Solution", "equilibria", "Equilibria", "Root", "InvalidSet",
+           "CertifiedItems",
            "branches", "Branches",
            "phi", "bvn", "bvnd", "cdfbvn", "tvn", "pr", "pc", "pfn", "prior", "residual",
            "zeroin", "find_root", "RootResult", "integrate", "kronrod", "eigen", "Eigen",

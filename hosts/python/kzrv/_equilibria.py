@@ -2,16 +2,15 @@
 blocks (an interrupt is seen between them): one scan per set, and a
 second scan, with room for all, only for a set whose roots overflow its
 slots.  The fields are those of libkzrv's equilibria table (_schema)."""
-import array
 import ctypes
 from typing import Any, List, Optional, Tuple
 
-from . import _frames, _inputs, _schema
+from . import _certified, _frames, _inputs, _items, _schema
 from ._inputs import Sets, np
 from ._loading import reentrant
 from ._names import meaning
 from ._options import options
-from ._record import Equilibria, Root
+from ._record import CertifiedItems, Equilibria, Root
 from ._signatures import Options
 from ._solve import address, buffer
 
@@ -47,96 +46,45 @@ def _scan(n: int, psets: Any, lay: Any, opt: Options, per_set: int,
     return counts, values, info, sens
 
 
-def _flat(buf: Any) -> List[Any]:
-    return list(buf.ravel(order="F")) if np is not None else list(buf)
-
-
-def _block_numpy(sets: Sets, first: int, count: int, lay: Any, opt: Options,
-                 sensitivities: bool) -> Tuple[Any, ...]:
-    counts, values, info, sens = _scan(count, sets.pointer(first), lay, opt, PER_SET,
-                                       sensitivities)
-    counts = counts.reshape(count)
-    rows = np.maximum(counts, 1)
-    owner = np.repeat(np.arange(count), rows)
-    k = np.arange(owner.size) - np.repeat(np.cumsum(rows) - rows, rows)
-    take = owner * PER_SET + k
-    parts = [(values, info, sens)]
-    extra = values.shape[1]
-    for j in np.flatnonzero(counts > PER_SET):
-        more = _scan(1, sets.pointer(first + int(j)), lay, opt, int(counts[j]), sensitivities)
-        parts.append(more[1:])
-        take[owner == j] = extra + np.arange(int(counts[j]))
-        extra += int(counts[j])
-    if len(parts) > 1:
-        values = np.concatenate([p[0] for p in parts], axis=1)
-        info = np.concatenate([p[1] for p in parts], axis=1)
-        sens = np.concatenate([p[2] for p in parts], axis=1) if sensitivities else None
-    root = np.where(counts[owner] == 0, 0, k + 1).astype(np.int64)
-    return (values[:, take], info[:, take], None if sens is None else sens[:, take],
-            owner + first, counts[owner].astype(np.int64), root)
-
-
-def _block_lists(sets: Sets, first: int, count: int, lay: Any, opt: Options,
-                 sensitivities: bool) -> Tuple[Any, ...]:
-    counts, values, info, sens = _scan(count, sets.pointer(first), lay, opt, PER_SET,
-                                       sensitivities)
-    out_v, out_i, out_s = array.array("d"), array.array("i"), array.array("d")
-    owner, number, root = [], [], []
-    for j in range(count):
-        c = counts[j]
-        v, i, s, base = values, info, sens, j * PER_SET
-        if c > PER_SET:
-            _, v, i, s = _scan(1, sets.pointer(first + j), lay, opt, c, sensitivities)
-            base = 0
-        for k in range(max(c, 1)):
-            col = base + k
-            out_v.extend(v[5 * col:5 * col + 5])
-            out_i.extend(i[4 * col:4 * col + 4])
-            if sensitivities:
-                out_s.extend(s[42 * col:42 * col + 42])
-            owner.append(first + j)
-            number.append(c)
-            root.append(0 if c == 0 else k + 1)
-    return out_v, out_i, out_s if sensitivities else None, owner, number, root
-
-
 def scan_sets(sets: Sets, lay: Any, opt: Options, sensitivities: bool) -> Tuple[_schema.Outputs,
                                                                                 Any]:
     """The outputs of every root row of the sets, and each row's set (0-based)."""
+    def scan(n: int, psets: Any, per_set: int) -> Tuple[Any, List[Any]]:
+        counts, values, info, sens = _scan(n, psets, lay, opt, per_set, sensitivities)
+        return counts, [values, info, sens]
+
+    shape = [("d", 5), ("i", 4), ("d", 42) if sensitivities else None]
     block = BLOCK_WITH_SENSITIVITIES if sensitivities else BLOCK
-    pieces = []
-    for first in range(0, sets.n, block):
-        count = min(block, sets.n - first)
-        scan = _block_numpy if np is not None else _block_lists
-        pieces.append(scan(sets, first, count, lay, opt, sensitivities))
-    if np is not None:
-        if not pieces:
-            pieces.append((np.empty((5, 0)), np.empty((4, 0), dtype=np.int32),
-                           np.empty((42, 0)) if sensitivities else None,
-                           np.empty(0, dtype=np.int64), np.empty(0, dtype=np.int64),
-                           np.empty(0, dtype=np.int64)))
-        joined = [np.concatenate([p[i] for p in pieces], axis=-1)
-                  if pieces[0][i] is not None else None for i in range(6)]
-    else:
-        joined = [None] * 6
-        for i in range(6):
-            if i == 2 and not sensitivities:
-                continue
-            joined[i] = array.array("d") if i in (0, 2) else (
-                array.array("i") if i == 1 else [])
-            for p in pieces:
-                joined[i].extend(p[i])
-    owner = joined[3]
-    row = owner + 1 if np is not None else [j + 1 for j in owner]
-    return _schema.Outputs(joined[0], joined[1], joined[2], row, joined[4], joined[5]), owner
+    (values, info, sens), owner, row, count, root = _items.scan_rows(sets, scan, shape, PER_SET,
+                                                                     block)
+    return _schema.Outputs(values, info, sens, row, count, root), owner
+
+
+def _refuse_other_scan(certified: Any, method: Optional[str], sensitivities: Any,
+                       max_intervals: Any, max_seconds: Any) -> None:
+    """The arguments of one scan are refused by the other, naming them."""
+    if not isinstance(certified, bool):
+        raise TypeError("certified: expected True or False, got %s" % type(certified).__name__)
+    if certified:
+        for name, given in (("method", method is not None), ("sensitivities", sensitivities)):
+            if given:
+                raise ValueError("%s: does not apply to the certified scan (certified=True)"
+                                 % name)
+        return
+    for name, value in (("max_intervals", max_intervals), ("max_seconds", max_seconds)):
+        if value is not None:
+            raise ValueError("%s: applies to the certified scan only (certified=True)" % name)
 
 
 def equilibria(psets: Any, tol: float = 1e-10, grid: int = 1000, layout: Any = None, *,
-               method: str = "legacy", sensitivities: bool = False, threads: int = 0,
-               axis: Optional[int] = None) -> Any:
+               method: Optional[str] = None, sensitivities: bool = False, threads: int = 0,
+               axis: Optional[int] = None, certified: bool = False,
+               max_intervals: Optional[int] = None, max_seconds: Optional[float] = None) -> Any:
     """Every equilibrium of each set: the roots of the residual found by
     scanning the beliefs i / grid and refining each sign change
-    (libkzrv's kzrv_equilibria_sets).
+    (libkzrv's kzrv_equilibria_sets), or with ``certified=True`` the
+    items of the certified scan, which encloses every root of the exact
+    model (libkzrv_certified's kzrv_equilibria_certified).
 
     Parameters
     ----------
@@ -150,12 +98,26 @@ def equilibria(psets: Any, tol: float = 1e-10, grid: int = 1000, layout: Any = N
         missed.
     layout, axis
         As for solve().
-    method : {"legacy", "refined"}
-        The residual scanned and the refinement, as for solve().
+    method : {"legacy", "refined"}, optional
+        The residual scanned and the refinement, as for solve() (None:
+        "legacy").  Not for the certified scan.
     sensitivities : bool
         Also dx_d<q>, dpr_d<q>, dpa_d<q> of each root (method "refined").
+        Not for the certified scan.
     threads : int
         Threads of the batch, 0 for one per usable core.
+    certified : bool
+        The certified scan instead, in ball arithmetic: every root of the
+        residual on [0, 1] in exact arithmetic lies in one of its items,
+        and outside them r has no root.  Needs the optional component
+        libkzrv_certified (kzrv.Unavailable, saying so, without it).  tol
+        and grid are not used by it.
+    max_intervals : int, optional
+        The certified scan's budget of enclosed intervals per set (None:
+        the library's default); what is left past it is unresolved.
+    max_seconds : float, optional
+        The certified scan's wall time per set (None: the library's
+        default); what is left past it is unresolved.
 
     Returns
     -------
@@ -170,6 +132,13 @@ def equilibria(psets: Any, tol: float = 1e-10, grid: int = 1000, layout: Any = N
         residual, and its status and code.  For a DataFrame, a DataFrame
         with the input's index and carried columns repeated on each row
         of their set.
+    CertifiedItems or pandas.DataFrame
+        With ``certified=True``, one row an item, in the fields of
+        libkzrv's certified table (row, items, item, x_lower, x_upper,
+        kind, sign_lower, sign_upper, code, meaning), for one set as for a
+        batch; a set without items, or an invalid one, has one row with
+        items 0, item 0, NaN bounds, kind None and its code.  A DataFrame
+        in gives a DataFrame, the carried columns first.
 
     Examples
     --------
@@ -181,10 +150,22 @@ def equilibria(psets: Any, tol: float = 1e-10, grid: int = 1000, layout: Any = N
     ...                       1.0, 0.0], [float("nan")] * 14])
     >>> list(e.row), list(e.roots), list(e.status), list(e.code)
     ([1, 2], [1, 0], ['root', 'invalid'], [1, -9])
+
+    The certified scan of a set with one equilibrium, and of an invalid set:
+
+    >>> c = kzrv.equilibria([[0.5, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 1.5, 1.0, 1.0,
+    ...                       1.0, 0.0], [float("nan")] * 14], certified=True)
+    >>> list(c.row), list(c.items), list(c.kind), list(c.code)
+    ([1, 2], [1, 0], ['simple', None], [1, -9])
+    >>> c.x_lower[0] <= 0.5496714344369699 <= c.x_upper[0]
+    True
     """
+    _refuse_other_scan(certified, method, sensitivities, max_intervals, max_seconds)
     sets = _inputs.parameter_sets(psets, axis=axis, with_layout=layout is not None)
     lay = _inputs.layout(layout)
-    opt = options(tol, threads, method, grid, sensitivities)
+    if certified:
+        return _certified_items(sets, lay, threads, max_intervals, max_seconds)
+    opt = options(tol, threads, "legacy" if method is None else method, grid, sensitivities)
     _frames.refuse_clashes(sets, _schema.names(_schema.EQUILIBRIA, sensitivities))
     out, owner = scan_sets(sets, lay, opt, sensitivities)
     columns = _schema.columns(_schema.EQUILIBRIA, out)
@@ -200,3 +181,15 @@ def equilibria(psets: Any, tol: float = 1e-10, grid: int = 1000, layout: Any = N
             return []
         return [Root(names, [v[k] for v in values]) for k in range(len(values[0]))]
     return Equilibria(list(columns), list(columns.values()))
+
+
+def _certified_items(sets: Sets, lay: Any, threads: Any, max_intervals: Any,
+                     max_seconds: Any) -> Any:
+    lib = _certified.certified()
+    opt = _certified.certified_options(lib, threads, max_intervals, max_seconds)
+    _frames.refuse_clashes(sets, _schema.names(_schema.CERTIFIED))
+    out, owner = _certified.scan_sets(sets, lay, opt, lib)
+    columns = _schema.columns(_schema.CERTIFIED, out)
+    if sets.index is not None:
+        return _frames.frame(sets, columns, take=owner)
+    return CertifiedItems(list(columns), list(columns.values()))

@@ -1,18 +1,22 @@
-"""Finding and loading the two libraries.
+"""Finding and loading the libraries: lib_kZRV, libkzrv and the optional
+libkzrv_certified.
 
 Each library file is found from a path argument, else its environment
 variable, else beside a given library file, else the copy this package
 carries, else by the bare file name on the dynamic loader's search path.
+libkzrv_certified is looked for beside libkzrv, and only when the
+certified scan is asked for: the package works without it.
 """
 import ctypes
 import os
 import sys
 from typing import Any, Dict, Set, Tuple
 
-from ._signatures import REENTRANT
+from ._signatures import CERTIFIED, REENTRANT
 
 LIBRARY_ENV = "KZRV_LIBRARY"
 REENTRANT_ENV = "KZRV_REENTRANT_LIBRARY"
+CERTIFIED_ENV = "KZRV_CERTIFIED_LIBRARY"
 PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -27,6 +31,7 @@ def shared_library_file(stem: str) -> str:
 
 LIBRARY_FILE = shared_library_file("lib_kZRV")
 REENTRANT_FILE = shared_library_file("libkzrv")
+CERTIFIED_FILE = shared_library_file("libkzrv_certified")
 
 
 class Unavailable(AttributeError):
@@ -63,6 +68,11 @@ def find_reentrant(path: Any = None, beside: Any = None) -> str:
     return locate(path, REENTRANT_ENV, REENTRANT_FILE, beside)
 
 
+def find_certified(path: Any = None, beside: Any = None) -> str:
+    """The libkzrv_certified file to load (see locate; $KZRV_CERTIFIED_LIBRARY)."""
+    return locate(path, CERTIFIED_ENV, CERTIFIED_FILE, beside)
+
+
 def open_library(path: str) -> ctypes.CDLL:
     try:
         return ctypes.CDLL(path, mode=getattr(os, "RTLD_LOCAL", 0) | getattr(os, "RTLD_NOW", 0))
@@ -88,16 +98,18 @@ class ReentrantBinding:
     """libkzrv's routines, typed, as attributes under their names; one that
     the file does not export raises Unavailable when looked up."""
 
+    ROUTINES: Dict[str, Tuple[Any, Any]] = REENTRANT
+
     def __init__(self, path: str) -> None:
         self.path = path
         self.cdll = open_library(path)
-        self.missing = typed(self.cdll, REENTRANT)
-        for name in REENTRANT:
+        self.missing = typed(self.cdll, self.ROUTINES)
+        for name in self.ROUTINES:
             if name not in self.missing:
                 setattr(self, name, getattr(self.cdll, name))
 
     def __getattr__(self, name: str) -> Any:
-        if name in REENTRANT:
+        if name in self.ROUTINES:
             raise Unavailable("%s does not export %s" % (self.path, name))
         raise AttributeError(name)
 
@@ -115,3 +127,28 @@ def reentrant(path: Any = None, beside: Any = None) -> "ReentrantBinding":
     if file not in _bindings:
         _bindings[file] = ReentrantBinding(file)
     return _bindings[file]
+
+
+class CertifiedBinding(ReentrantBinding):
+    """libkzrv_certified's routines, typed, as attributes under their names."""
+
+    ROUTINES = CERTIFIED
+
+
+_certified: Dict[str, CertifiedBinding] = {}
+
+
+def certified(path: Any = None) -> CertifiedBinding:
+    """The libkzrv_certified binding (found beside libkzrv, see locate),
+    loaded once; Unavailable, saying so, when the optional component is
+    not installed."""
+    file = find_certified(path, reentrant().path)
+    if file not in _certified:
+        try:
+            _certified[file] = CertifiedBinding(file)
+        except Unavailable as exc:
+            raise Unavailable(
+                "the certified scan needs libkzrv_certified, an optional component that is not "
+                "installed (it is built with the libraries when Arb is found; %s names its "
+                "file): %s" % (CERTIFIED_ENV, exc)) from exc
+    return _certified[file]

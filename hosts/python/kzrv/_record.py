@@ -102,7 +102,7 @@ class Table(Record):
     def summary(self) -> str:
         """A few lines: the rows, their statuses and codes, the range of x."""
         lines = ["%s: %d row%s" % (type(self).__name__, self.size, "" if self.size == 1 else "s")]
-        for name in ("status", "meaning"):
+        for name in ("status", "kind", "meaning"):
             counts = self._counts(name)
             if counts:
                 lines.append("  %s: %s" % (name, ", ".join(
@@ -149,6 +149,22 @@ class Equilibria(Table):
     meaning, nan_at_0, roots_missed (the ends have strict signs but the
     crossings between them are even); with sensitivities dx_d<q>, dpr_d<q>,
     dpa_d<q>."""
+
+    __slots__ = ()
+
+
+class CertifiedItems(Table):
+    """The items of the certified scan of each set, one row an item, in the
+    fields of libkzrv's certified table: row (the set's number from 1),
+    items (its number of items), item (the item's number from 1; 0 for the
+    one row of a set without items or an invalid set), x_lower, x_upper
+    (the item's interval; NaN without an item), kind ("simple": exactly
+    one root inside, r' != 0 there; "at_zero": r(0) = 0 by the rule at
+    belief 0; "jump": a discontinuity of r and no root; "unresolved": not
+    decided within the budget, may hold roots; None without an item),
+    sign_lower, sign_upper (the sign of r at each end: -1, 0, 1, or 2 not
+    known), code and meaning (the validation).  Every root of the residual
+    of the exact model lies in an item."""
 
     __slots__ = ()
 

@@ -1,6 +1,7 @@
 """The result tables of libkzrv (kzrv_table_size, kzrv_table_field): the
-names, order and kinds of the fields of a solve, a scan and a check, and
-their values read from the outputs of the call that made them.  Every
+names, order and kinds of the fields of a solve, a scan, a check and a
+certified scan, and their values read from the outputs of the call that
+made them.  Every
 result of the package is built here, so that its fields are the library's."""
 import ctypes
 from typing import Any, Callable, Dict, NamedTuple, Tuple
@@ -8,9 +9,10 @@ from typing import Any, Callable, Dict, NamedTuple, Tuple
 from ._inputs import np
 from ._loading import reentrant
 from ._names import STATUSES, meaning
-from ._signatures import (Field, KIND_BOOLEAN, SOURCE_COUNT, SOURCE_MEANING, SOURCE_ROOT,
-                          SOURCE_ROW, SOURCE_SENSITIVITY, SOURCE_STATUS, SOURCE_VALUES,
-                          TABLE_CHECK, TABLE_EQUILIBRIA, TABLE_SOLVE)
+from ._signatures import (Field, KIND_BOOLEAN, SOURCE_COUNT, SOURCE_KIND, SOURCE_MEANING,
+                          SOURCE_ROOT, SOURCE_ROW, SOURCE_SENSITIVITY, SOURCE_STATUS,
+                          SOURCE_VALUES, TABLE_CERTIFIED, TABLE_CHECK, TABLE_EQUILIBRIA,
+                          TABLE_SOLVE)
 
 _lib = reentrant()
 
@@ -35,7 +37,7 @@ def _read(table: int, sensitivities: bool) -> Tuple[Spec, ...]:
 
 
 TABLES: Dict[Tuple[int, bool], Tuple[Spec, ...]] = {
-    (t, s): _read(t, s) for t in (TABLE_SOLVE, TABLE_EQUILIBRIA, TABLE_CHECK)
+    (t, s): _read(t, s) for t in (TABLE_SOLVE, TABLE_EQUILIBRIA, TABLE_CHECK, TABLE_CERTIFIED)
     for s in (False, True)}
 
 
@@ -44,21 +46,24 @@ def names(table: int, sensitivities: bool = False) -> Tuple[str, ...]:
     return tuple(s.name for s in TABLES[table, sensitivities])
 
 
-SOLVE, EQUILIBRIA, CHECK = TABLE_SOLVE, TABLE_EQUILIBRIA, TABLE_CHECK
-# How many values, info entries and sensitivities a row of each call has.
+SOLVE, EQUILIBRIA, CHECK, CERTIFIED = TABLE_SOLVE, TABLE_EQUILIBRIA, TABLE_CHECK, TABLE_CERTIFIED
+# How many values, info entries and sensitivities a row of each call has
+# (values: 5 of a solve or a scan, the 2 bounds of a certified item).
 VALUES, INFO, SENSITIVITIES = 5, 4, 42
+BOUNDS = 2
 
 
 class Outputs:
     """The outputs behind m table rows, column r of each for row r: values
-    (5 x m), info (4 x m), sensitivities (42 x m) or None, and per row the
-    set's number from 1, the set's root count and the root's number
-    (0 for a set without roots)."""
+    (`value_rows` x m), info (4 x m), sensitivities (42 x m) or None, and
+    per row the set's number from 1, the set's root (item) count and the
+    root's number (0 for a set without roots)."""
 
     def __init__(self, values: Any, info: Any, sensitivities: Any, row: Any,
-                 count: Any = None, root: Any = None) -> None:
+                 count: Any = None, root: Any = None, value_rows: int = VALUES) -> None:
         self.values, self.info, self.sensitivities = values, info, sensitivities
         self.row, self.count, self.root = row, count, root
+        self.value_rows = value_rows
 
 
 def _by_number(numbers: Any, name_of: Callable[[int], str]) -> Any:
@@ -74,8 +79,20 @@ def _by_number(numbers: Any, name_of: Callable[[int], str]) -> Any:
     return [found[v] if v in found else found.setdefault(v, name_of(v)) for v in numbers]
 
 
+def _without_kind(kinds: Any, root: Any) -> Any:
+    """The kinds with None on the row of a set without items (item 0)."""
+    if np is not None:
+        kinds[root == 0] = None
+        return kinds
+    return [None if r == 0 else k for k, r in zip(kinds, root)]
+
+
 def status_name(status: int) -> str:
     return STATUSES[status] if 0 <= status < len(STATUSES) else "unknown"
+
+
+def kind_name(kind: int) -> str:
+    return (_lib.kzrv_item_kind_name(kind) or b"").decode()
 
 
 def _line(buf: Any, rows: int, i: int) -> Any:
@@ -98,13 +115,15 @@ def columns(table: int, out: Outputs) -> Dict[str, Any]:
         elif spec.source == SOURCE_ROOT:
             v = out.root
         elif spec.source == SOURCE_VALUES:
-            v = _line(out.values, VALUES, spec.position)
+            v = _line(out.values, out.value_rows, spec.position)
         elif spec.source == SOURCE_SENSITIVITY:
             v = _line(out.sensitivities, SENSITIVITIES, spec.position)
         else:
             info = _line(out.info, INFO, spec.position) if table != CHECK else out.info
             if spec.source == SOURCE_STATUS:
                 v = _by_number(info, status_name)
+            elif spec.source == SOURCE_KIND:
+                v = _without_kind(_by_number(info, kind_name), out.root)
             elif spec.source == SOURCE_MEANING:
                 v = _by_number(info, meaning)
             elif spec.kind == KIND_BOOLEAN:

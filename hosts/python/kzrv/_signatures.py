@@ -1,5 +1,5 @@
-"""The ctypes signatures of the two libraries, after include/lib_kzrv.h
-and include/kzrv.h: the one place that knows them.
+"""The ctypes signatures of the libraries, after include/lib_kzrv.h,
+include/kzrv.h and include/kzrv_certified.h: the one place that knows them.
 
 lib_kZRV takes every argument by address; libkzrv takes scalars by value,
 inputs through const pointers and counts as 64-bit integers."""
@@ -49,6 +49,13 @@ class Options(Structure):
     tolerance, the number of threads, the method and the scan's grid."""
     _fields_ = [("size", c_int64), ("tol", c_double), ("threads", c_int32),
                 ("method", c_int32), ("grid", c_int64)]
+
+
+class CertifiedOptions(Structure):
+    """kzrv_certified_options: its size as this caller knows it, the
+    intervals enclosed per set, the wall time per set and the threads."""
+    _fields_ = [("size", c_int64), ("max_intervals", c_int64), ("max_seconds", c_double),
+                ("threads", c_int32)]
 
 
 class Field(Structure):
@@ -153,13 +160,21 @@ REENTRANT = {
     "kzrv_branch_origin_name": (c_char_p, [c_int32]),
 }
 
+# libkzrv_certified, the optional certified scan: name -> (restype, argtypes).
+CERTIFIED = {
+    "kzrv_certified_default_options": (None, [POINTER(CertifiedOptions)]),
+    "kzrv_certified_kind_name": (c_char_p, [c_int32]),
+    "kzrv_equilibria_certified": (c_int32, [c_int64, _PD, _PI, POINTER(CertifiedOptions),
+                                            c_int64, _PD, _PI, POINTER(c_int64)]),
+}
+
 # Codes of include/kzrv.h that are not validation codes.
 ERROR_ARGUMENT = -100
 # kzrv_branches: no equilibrium at theta = from (the other scans' branches given).
 BRANCHES_NO_START = 1
 
 # enum kzrv_table, enum kzrv_field_kind, enum kzrv_field_source.
-TABLE_SOLVE, TABLE_EQUILIBRIA, TABLE_CHECK = 0, 1, 2
+TABLE_SOLVE, TABLE_EQUILIBRIA, TABLE_CHECK, TABLE_CERTIFIED = 0, 1, 2, 3
 KIND_REAL, KIND_INTEGER, KIND_BOOLEAN, KIND_TEXT = 0, 1, 2, 3
 (SOURCE_ROW, SOURCE_VALUES, SOURCE_INFO, SOURCE_STATUS, SOURCE_MEANING, SOURCE_SENSITIVITY,
- SOURCE_COUNT, SOURCE_ROOT) = range(8)
+ SOURCE_COUNT, SOURCE_ROOT, SOURCE_KIND) = range(9)

@@ -4,6 +4,7 @@
     r = kzrv.dask.solve(sets)           # a Dask array (n, 14) or a Dask DataFrame
     kzrv.dask.compute(r)                # a kzrv.Solution of numpy arrays (for an array)
     e = kzrv.dask.equilibria(sets)      # a Dask DataFrame, one row a root
+    c = kzrv.dask.equilibria(sets, certified=True)  # one row a certified item
 
 Each partition is one task, which calls kzrv.solve (kzrv.equilibria) on its
 rows with the threaded batch of libkzrv: the results are those of
@@ -39,8 +40,8 @@ from dask.base import compute_as_if_collection, tokenize
 from dask.dataframe.core import new_dd_object
 from dask.highlevelgraph import HighLevelGraph
 
-from . import _inputs, _schema
-from ._equilibria import equilibria as _equilibria_sets
+from . import _certified, _inputs, _schema
+from ._equilibria import _refuse_other_scan, equilibria as _equilibria_sets
 from ._inputs import INT32
 from ._names import PARAMETERS
 from ._options import options as _checked_options
@@ -48,12 +49,14 @@ from ._record import Solution
 from ._slots import host_slots as _host_slots, task_threads as _task_threads
 from ._solve import solve as _solve_sets
 
-__all__ = ["solve", "equilibria", "compute", "EQUILIBRIUM_COLUMNS"]
+__all__ = ["solve", "equilibria", "compute", "EQUILIBRIUM_COLUMNS", "CERTIFIED_COLUMNS"]
 
 NSET = len(PARAMETERS)
 
 # The fields of equilibria() after the carried columns (libkzrv's table).
 EQUILIBRIUM_COLUMNS: Tuple[str, ...] = _schema.names(_schema.EQUILIBRIA)
+# The fields of equilibria(certified=True) after the carried columns.
+CERTIFIED_COLUMNS: Tuple[str, ...] = _schema.names(_schema.CERTIFIED)
 
 
 def _threads_argument(value: Any) -> Optional[int]:
@@ -271,9 +274,11 @@ def _equilibria_block(block: Any, first: int, opts: Dict[str, Any], threads: Opt
     return frame
 
 
-def equilibria(sets: Any, tol: float = 1e-10, grid: int = 1000, *, method: str = "legacy",
-               sensitivities: bool = False, threads_per_task: Optional[int] = None,
-               layout: Any = None, axis: Optional[int] = None) -> Any:
+def equilibria(sets: Any, tol: float = 1e-10, grid: int = 1000, *,
+               method: Optional[str] = None, sensitivities: bool = False,
+               threads_per_task: Optional[int] = None, layout: Any = None,
+               axis: Optional[int] = None, certified: bool = False,
+               max_intervals: Optional[int] = None, max_seconds: Optional[float] = None) -> Any:
     """kzrv.equilibria over a Dask collection, lazily, one task per partition.
 
     Parameters
@@ -284,6 +289,11 @@ def equilibria(sets: Any, tol: float = 1e-10, grid: int = 1000, *, method: str =
         As for kzrv.equilibria (layout and axis for arrays only).
     threads_per_task : int, optional
         The threads of the batch in one task.
+    certified, max_intervals, max_seconds
+        As for kzrv.equilibria: the items of the certified scan
+        (CERTIFIED_COLUMNS), one row an item, (row, item) unique in the
+        whole collection.  The optional component libkzrv_certified is
+        needed here and on every worker.
 
     Returns
     -------
@@ -296,8 +306,14 @@ def equilibria(sets: Any, tol: float = 1e-10, grid: int = 1000, *, method: str =
         position from 0.
     """
     threads = _threads_argument(threads_per_task)
-    _checked_options(tol, 0, method, grid, sensitivities)
-    opts: Dict[str, Any] = dict(tol=tol, grid=grid, method=method, sensitivities=sensitivities)
+    _refuse_other_scan(certified, method, sensitivities, max_intervals, max_seconds)
+    if certified:
+        _certified.certified_options(_certified.certified(), 0, max_intervals, max_seconds)
+    else:
+        _checked_options(tol, 0, "legacy" if method is None else method, grid, sensitivities)
+    opts: Dict[str, Any] = dict(tol=tol, grid=grid, method=method, sensitivities=sensitivities,
+                                certified=certified, max_intervals=max_intervals,
+                                max_seconds=max_seconds)
     if isinstance(sets, dd.DataFrame):
         _no_layout_or_axis(layout, axis)
         _check_frame(sets)

@@ -21,7 +21,8 @@ from distributed import Client, LocalCluster
 
 import kzrv
 import kzrv.dask
-from support import VALID, RandomSets
+from kzrv import _loading
+from support import VALID, RandomSets, read_inc
 
 P = list(kzrv.PARAMETERS)
 nan, inf = float("nan"), float("inf")
@@ -225,6 +226,45 @@ class Equilibria(Cluster):
         want = expected_equilibria(self.SETS, **options)
         self.assertTrue(np.isfinite(want["dx_dmsa"]).any())
         self.assertSameFrame(got, want)
+
+
+def certified_available():
+    try:
+        _loading.certified()
+        return True
+    except kzrv.Unavailable:
+        return False
+
+
+@unittest.skipIf(not certified_available(), "libkzrv_certified is not built")
+class Certified(Cluster):
+    """The certified items of the mpmath table's sets and the invalid ones,
+    rows numbered across partitions as in one process."""
+    SETS = np.array([r[:14] for r in read_inc("certified_table.inc")] + INVALID)
+    CHUNKS = (5, 0, 4, 4)
+    OPTIONS = dict(certified=True, max_seconds=60.0)
+
+    def test_the_rows_of_kzrv_equilibria(self):
+        got = kzrv.dask.equilibria(da.from_array(self.SETS, chunks=(self.CHUNKS, 14)),
+                                   **self.OPTIONS).compute()
+        want = expected_equilibria(self.SETS, **self.OPTIONS)
+        self.assertEqual(list(want.columns), list(kzrv.dask.CERTIFIED_COLUMNS))
+        self.assertEqual(sorted(set(want.code)), [-9, -6, 1])
+        self.assertSameFrame(got, want)
+        frame = pd.DataFrame(self.SETS, columns=P)
+        frame.insert(0, "id", np.arange(len(frame)) * 3)
+        by_name = kzrv.dask.equilibria(dd.from_pandas(frame, npartitions=4),
+                                       threads_per_task=2, **self.OPTIONS).compute()
+        self.assertSameFrame(by_name, kzrv.equilibria(frame, **self.OPTIONS))
+
+    def test_arguments_are_checked_before_anything_runs(self):
+        x = da.from_array(self.SETS, chunks=(self.CHUNKS, 14))
+        for kwargs, words in ((dict(certified=True, method="refined"), "^method: "),
+                              (dict(max_seconds=1.0), "^max_seconds: "),
+                              (dict(certified=True, max_intervals=0), "max_intervals=0")):
+            with self.subTest(**kwargs):
+                with self.assertRaisesRegex(ValueError, words):
+                    kzrv.dask.equilibria(x, **kwargs)
 
 
 class WorkerLoss(Cluster):

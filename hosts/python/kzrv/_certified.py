@@ -1,0 +1,84 @@
+"""The certified scan of libkzrv_certified (kzrv_equilibria_certified), in
+blocks of sets: every root of the residual of the exact model lies in one
+of the items it proves (simple, at_zero, jump, unresolved), in the fields
+of libkzrv's certified table (_schema).
+
+The library is optional: it is loaded at the first certified scan, and
+its absence is an error of that call only (_loading.certified)."""
+import array
+import ctypes
+from typing import Any, List, Optional, Tuple
+
+from . import _inputs, _items, _schema
+from ._inputs import INT32, INT64, Sets, np
+from ._loading import CertifiedBinding, certified
+from ._signatures import CertifiedOptions
+from ._solve import address, buffer
+
+# Slots per set on the first scan (most sets have one to three items), and
+# sets per call: a set may take up to max_seconds, so blocks are small
+# enough for an interrupt to be seen between them within a few budgets.
+PER_SET = 4
+BLOCK = 64
+
+# The info of the row of a set without items, which the library leaves
+# unwritten: no kind (-1), signs not known (2), then the set's code.
+NO_KIND, NOT_KNOWN = -1, 2
+
+
+def certified_options(lib: CertifiedBinding, threads: Any, max_intervals: Any,
+                      max_seconds: Any) -> CertifiedOptions:
+    """kzrv_certified_options from the caller's arguments (None keeps the
+    library's default).  A value of the wrong kind is a TypeError naming
+    the argument; values the library refuses are a ValueError."""
+    opt = CertifiedOptions()
+    lib.kzrv_certified_default_options(ctypes.byref(opt))
+    opt.threads = _inputs.integer(threads, "threads", *INT32)
+    if max_intervals is not None:
+        opt.max_intervals = _inputs.integer(max_intervals, "max_intervals", *INT64)
+    if max_seconds is not None:
+        opt.max_seconds = _inputs.real(max_seconds, "max_seconds")
+    # The library judges the options before it looks at any set.
+    if lib.kzrv_equilibria_certified(0, None, None, ctypes.byref(opt), 0, None, None,
+                                     None) != 0:
+        raise ValueError("kzrv_equilibria_certified refused the options max_intervals=%r, "
+                         "max_seconds=%r, threads=%r"
+                         % (opt.max_intervals, opt.max_seconds, opt.threads))
+    return opt
+
+
+def _scan(lib: CertifiedBinding, n: int, psets: Any, lay: Any, opt: CertifiedOptions,
+          per_set: int) -> Tuple[Any, List[Any]]:
+    per_set = max(per_set, 1)
+    counts = buffer(n, 1, "q")
+    bounds, info = buffer(n * per_set, _schema.BOUNDS, "d"), buffer(n * per_set, 4, "i")
+    status = lib.kzrv_equilibria_certified(
+        n, psets, lay, ctypes.byref(opt), per_set, address(bounds, ctypes.c_double),
+        address(info, ctypes.c_int32), address(counts, ctypes.c_int64))
+    if status != 0:
+        raise ValueError("kzrv_equilibria_certified refused its arguments (%d)" % status)
+    for j in range(n):
+        c = int(counts[j] if np is None else counts[0, j])
+        if c <= 0:
+            slot = j * per_set
+            row = [NO_KIND, NOT_KNOWN, NOT_KNOWN, c if c < 0 else 1]
+            if np is not None:
+                bounds[:, slot] = float("nan")
+                info[:, slot] = row
+            else:
+                bounds[2 * slot:2 * slot + 2] = array.array("d", [float("nan")] * 2)
+                info[4 * slot:4 * slot + 4] = array.array("i", row)
+    return counts, [bounds, info]
+
+
+def scan_sets(sets: Sets, lay: Any, opt: CertifiedOptions,
+              lib: Optional[CertifiedBinding] = None) -> Tuple[_schema.Outputs, Any]:
+    """The outputs of every item row of the sets, and each row's set (0-based)."""
+    binding = lib or certified()
+
+    def scan(n: int, psets: Any, per_set: int) -> Tuple[Any, List[Any]]:
+        return _scan(binding, n, psets, lay, opt, per_set)
+
+    (bounds, info), owner, row, count, item = _items.scan_rows(
+        sets, scan, [("d", _schema.BOUNDS), ("i", 4)], PER_SET, BLOCK)
+    return _schema.Outputs(bounds, info, None, row, count, item, _schema.BOUNDS), owner
