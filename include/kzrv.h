@@ -195,8 +195,8 @@ const char *kzrv_method_name(int32_t method);
  *   sign_upper, code, meaning: the items of kzrv_equilibria_certified
  *   (include/kzrv_certified.h; bounds as values, its info as info, kind by
  *   KZRV_SOURCE_KIND).  A set without items, or an invalid one (its count
- *   the negative code), is one row with items 0, item 0, NaN bounds and no
- *   kind. */
+ *   the negative code), is one row with items 0, item 0, NaN bounds, no
+ *   kind, signs 2 (not known) and its code. */
 enum kzrv_table {
   KZRV_TABLE_SOLVE = 0, KZRV_TABLE_EQUILIBRIA = 1, KZRV_TABLE_CHECK = 2, KZRV_TABLE_CERTIFIED = 3
 };

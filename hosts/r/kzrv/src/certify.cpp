@@ -111,7 +111,8 @@ SEXP kzrv_r_certified(SEXP source, SEXP options) {
           for (int i = 0; i < 4; ++i) to_f[i] = f[4 * k + i];
         } else {
           to_x[0] = to_x[1] = R_NaN;
-          to_f[0] = to_f[1] = to_f[2] = NA_INTEGER;
+          to_f[0] = NA_INTEGER;     // no kind
+          to_f[1] = to_f[2] = 2;    // the signs not known, as the library writes it
           to_f[3] = count < 0 ? static_cast<int>(count) : 1;
         }
         REAL(t_set)[rows] = static_cast<double>(first + j + 1);

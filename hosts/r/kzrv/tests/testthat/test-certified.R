@@ -32,7 +32,7 @@ test_that("certified: three simple items holding the exact roots; an invalid set
   expect_identical(res$code, c(1L, 1L, 1L, -6L))
   expect_identical(res$meaning, kzrv_meaning(res$code))
   expect_true(all(is.nan(c(res$x_lower[4], res$x_upper[4]))))
-  expect_identical(c(res$sign_lower[4], res$sign_upper[4]), c(NA_integer_, NA_integer_))
+  expect_identical(c(res$sign_lower[4], res$sign_upper[4]), c(2L, 2L))
   expect_identical(names(kzrv_equilibria(three_roots, certified = TRUE, threads = 1)),
                    certified_fields)
 })
