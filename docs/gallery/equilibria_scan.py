@@ -18,11 +18,12 @@ solved = kzrv.solve(sets, tol=1e-12)
 fig, ax = plt.subplots()
 b = kzrv.branches(THREE_ROOTS, "mcb", -0.5, 1.0)
 ax.plot(b.points.mcb, b.points.x, color="0.8", linewidth=3, label="kzrv.branches")
-found = roots[roots.roots > 0]
-ax.scatter(found.value, found.x, s=12, c=[("C0", "C1", "C2")[r - 1] for r in found.root],
-           zorder=3, label="kzrv.equilibria: roots 1, 2, 3 of a set")
+for k in (1, 2, 3):
+    kth = roots[roots.root == k]
+    ax.scatter(kth.value, kth.x, s=12, color="C%d" % (k - 1), zorder=3,
+               label="kzrv.equilibria: root %d of its set" % k)
 ax.plot(values, solved.x, "x", color="C3", markersize=4, zorder=4, label="kzrv.solve: x*")
 ax.set_xlabel("threshold of party B, mcb")
 ax.set_ylabel("equilibrium belief x*")
 ax.set_ylim(0, 1)
-ax.legend(loc="upper left", fontsize=8)
+ax.legend(loc="center right", fontsize=8)
