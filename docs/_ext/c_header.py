@@ -20,6 +20,7 @@ import sys
 
 SECTION = re.compile(r"^-{3,}\s*(.*?)\s*-{3,}$")
 COMMENT = re.compile(r"/\*(.*?)\*/", re.S)
+ENTRY = re.compile(r"\w+: ")
 
 
 def _comment_text(raw):
@@ -177,9 +178,9 @@ def _inline(text, names, own=None):
 def _paragraphs(lines, names, own=None):
     """reST of a comment: flowing text as paragraphs, lines set out with
     indentation under it (a formula, a list of outputs) as a literal block.
-    A line at the margin right after set-out lines stays with them when a
-    hanging indent continues it or when it ends the paragraph (the last
-    entry of a list whose entries start at the margin)."""
+    A line at the margin right after set-out lines that starts as an entry
+    of a list ("KZRV_TABLE_SOLVE: row, ...", its continuation indented)
+    stays with them."""
     out, flow, setout = [], [], []
 
     def flush():
@@ -191,12 +192,10 @@ def _paragraphs(lines, names, own=None):
             out.extend(["::", ""] + ["   " + l[lead:] for l in setout] + [""])
             setout.clear()
 
-    lines = lines + [""]
-    for i, line in enumerate(lines):
-        after = lines[i + 1] if i + 1 < len(lines) else ""
+    for line in lines + [""]:
         if not line.strip():
             flush()
-        elif setout and not flow and (after.startswith(" ") or not after.strip()):
+        elif setout and not flow and ENTRY.match(line):
             setout.append(line)
         elif line.startswith(" "):
             if flow:
