@@ -7,7 +7,8 @@ comments above them as reST in Sphinx's C domain.
 The header is read as its author writes it: a comment block, then the
 declaration it describes (a function prototype, an enum with a comment
 after each enumerator, a struct with a comment after each member, a
-typedef); a comment "---- Title ----" starts a section.  The comments are
+typedef); a comment "---- Title ----" starts a section, and the lines of
+that comment after its title introduce it.  The comments are
 plain text, so the characters that mean something in reST are escaped,
 a comment whose lines are indented under its first one keeps its lines
 (a line block), and the header's own function, type and constant names
@@ -19,6 +20,7 @@ import sys
 
 SECTION = re.compile(r"^-{3,}\s*(.*?)\s*-{3,}$")
 COMMENT = re.compile(r"/\*(.*?)\*/", re.S)
+ENTRY = re.compile(r"\w+: ")
 
 
 def _comment_text(raw):
@@ -38,7 +40,7 @@ def _comment_text(raw):
 
 
 class Header:
-    """The items of a header in order: ("section", title),
+    """The items of a header in order: ("section", title), ("text", lines),
     ("function", declaration, text), ("enum", name, text, members),
     ("struct", name, text, members), ("type", declaration, text), with
     members [(declaration, text)]."""
@@ -79,9 +81,11 @@ class Header:
             if first:
                 self.preamble, first = text, False
                 continue
-            title = SECTION.match(" ".join(text).strip())
+            title = SECTION.match(text[0].strip()) if text else None
             if title:
                 self.items.append(("section", title.group(1)))
+                if any(line.strip() for line in text[1:]):
+                    self.items.append(("text", _comment_text("\n".join(text[1:]))))
                 pending = []
             else:
                 pending = text
@@ -118,6 +122,9 @@ def _members(kind, inner):
     member declaration naming several fields gives one entry each."""
     out = []
     sep = "," if kind == "enum" else ";"
+    # Several enumerators on one line without comments: one line each.
+    if kind == "enum":
+        inner = re.sub(r",[ \t]*(?=\w)", ",\n", inner)
     for m in re.finditer(r"([^%s/]+?)\s*%s?\s*(?:/\*(.*?)\*/)?\s*(?=\n|$)" % (sep, sep), inner,
                          re.S):
         decl, comment = " ".join(m.group(1).split()), " ".join((m.group(2) or "").split())
@@ -170,7 +177,10 @@ def _inline(text, names, own=None):
 
 def _paragraphs(lines, names, own=None):
     """reST of a comment: flowing text as paragraphs, lines set out with
-    indentation under it (a formula, a list of outputs) as a literal block."""
+    indentation under it (a formula, a list of outputs) as a literal block.
+    A line at the margin right after set-out lines that starts as an entry
+    of a list ("KZRV_TABLE_SOLVE: row, ...", its continuation indented)
+    stays with them."""
     out, flow, setout = [], [], []
 
     def flush():
@@ -185,6 +195,8 @@ def _paragraphs(lines, names, own=None):
     for line in lines + [""]:
         if not line.strip():
             flush()
+        elif setout and not flow and ENTRY.match(line):
+            setout.append(line)
         elif line.startswith(" "):
             if flow:
                 flush()
@@ -206,6 +218,9 @@ def rest(source, underline="-"):
         kind = item[0]
         if kind == "section":
             out += [item[1], underline * len(item[1]), ""]
+            continue
+        if kind == "text":
+            out += _paragraphs(item[1], names)
             continue
         if kind in ("function", "type"):
             directive = "c:function" if kind == "function" else "c:type"

@@ -1,7 +1,9 @@
 """The Python package's docstrings are plain text (x*, |r|, solve_eq_kzrv__),
 not reST: before numpydoc reads them, the characters that would start reST
-markup are escaped.  Text in backquotes and numpydoc's section underlines
-are left as they are."""
+markup are escaped.  Text in backquotes, numpydoc's section underlines and
+the examples (a doctest block: from a line starting with >>> to the next
+blank line, which Sphinx's doctest builder runs as written) are left as
+they are."""
 import re
 
 _MARKUP = re.compile(r"(`[^`]*`)|([*|])|(?<=\w)(_+)(?!\w)")
@@ -13,7 +15,14 @@ def _escape(line):
 
 
 def escape_docstring(app, what, name, obj, options, lines):
-    lines[:] = [_escape(line) for line in lines]
+    out, example = [], False
+    for line in lines:
+        if line.lstrip().startswith(">>>"):
+            example = True
+        elif not line.strip():
+            example = False
+        out.append(line if example else _escape(line))
+    lines[:] = out
 
 
 def setup(app):

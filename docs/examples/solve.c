@@ -6,6 +6,9 @@ int main(void) {
   double psets[2 * KZRV_NQUANTITIES] = {
       0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0,
       0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 2.0};
+  /* Refused options come back in the words every surface prints. */
+  kzrv_options bad = {sizeof bad, -1.0, 0, KZRV_METHOD_LEGACY, 1000};
+  printf("tol -1: %s\n", kzrv_options_problem(&bad, 0));
   double results[5 * 2];
   int32_t info[4 * 2];
   kzrv_options options;
@@ -18,6 +21,12 @@ int main(void) {
     printf("x* = %.6f  prior = %.6f  status %-7s code %2d  %s\n", r[0], r[3],
            kzrv_status_name(i[1]), i[0], kzrv_code_meaning(i[0]));
   }
-  printf("libkzrv %s\n", kzrv_version_string());
+  /* The solve table's fields, which every surface prints in this order. */
+  kzrv_field field;
+  for (int32_t f = 0; f < kzrv_table_size(KZRV_TABLE_SOLVE, 0); ++f) {
+    kzrv_table_field(KZRV_TABLE_SOLVE, f, &field);
+    printf("%s%s", f ? ", " : "fields: ", field.name);
+  }
+  printf("\nlibkzrv %s\n", kzrv_version_string());
   return 0;
 }

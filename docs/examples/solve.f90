@@ -15,6 +15,10 @@ program solve
   status = solve_eq_kzrv(n, sets, 1d-10, results)
   print '(a, 2f10.6)', "x*    =", results(1, :)
   print '(a, 2f10.6)', "prior =", results(4, :)
+  print '(a, i0, a, i0)', "registry: msa at ", registry(1)%position, ", svwb at ", &
+      registry(14)%position
   x = results(1, 2)                            ! g_pset holds the last set solved
   print '(a, es10.2)', "r(x*)  =", eq_pfrc_kzrv_func(x)
+  x = 1.0d0
+  print '(a, f18.16)', "Phi(1) = ", phid(x)
 end program solve
