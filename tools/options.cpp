@@ -57,7 +57,7 @@ struct Flag {
   const char* value;  // the kind of value, shown in the help; nullptr for a switch
   const char* help;
   unsigned commands;
-  std::string (*default_text)();  // the default, shown in the help; nullptr: none
+  std::string (*default_text)();  // the default, shown in the help; nullptr or "": none
 };
 
 const Flag flags[] = {
@@ -81,9 +81,9 @@ const Flag flags[] = {
     {"--certified", nullptr, "the certified scan instead: intervals that hold every root, in ball arithmetic",
      equilibria_bit, nullptr},
     {"--max-intervals", "INT", "intervals enclosed per set by the certified scan", equilibria_bit,
-     [] { return certified_available() ? fmt::format("{}", certified_defaults().max_intervals) : std::string("-"); }},
+     [] { return certified_available() ? fmt::format("{}", certified_defaults().max_intervals) : std::string(); }},
     {"--max-seconds", "FLOAT", "wall time per set of the certified scan", equilibria_bit,
-     [] { return certified_available() ? fmt::format("{}", certified_defaults().max_seconds) : std::string("-"); }},
+     [] { return certified_available() ? fmt::format("{}", certified_defaults().max_seconds) : std::string(); }},
     {"--quantity", "NAME", "the quantity that moves (one of the 14 input columns)", branches_bit, nullptr},
     {"--from", "FLOAT", "its first value", branches_bit, nullptr},
     {"--to", "FLOAT", "its last value", branches_bit, nullptr},
@@ -366,7 +366,8 @@ std::optional<Options> parse_command_line(int argc, char** argv) {
       const Flag& f = flags[k];
       if ((f.commands & s.bit) == 0) continue;
       std::string help = f.help;
-      if (f.default_text) help += " (default " + f.default_text() + ")";
+      const std::string default_text = f.default_text ? f.default_text() : std::string();
+      if (!default_text.empty()) help += " (default " + default_text + ")";
       if (f.value == nullptr) {
         sub->add_flag_callback(f.names, [&switches, k] { switches[k] = true; }, help);
       } else {
