@@ -36,6 +36,7 @@ int run(int argc, char** argv) {
     case Command::equilibria: return run_equilibria(*options);
     case Command::check: return run_check(*options);
     case Command::residual: return run_residual(*options);
+    case Command::branches: return run_branches(*options);
   }
   return exit_failure;
 }

@@ -11,12 +11,15 @@
 #include <string>
 
 #include "kzrv.h"
+#include "kzrv_certified.h"
 #include "output/rows.hpp"
 
 namespace kzrv_cli {
 
-enum class Command { solve, equilibria, check, residual };
+enum class Command { solve, equilibria, check, residual, branches };
 enum class Progress { automatic, on, off };
+// The table kzrv branches writes.
+enum class BranchTable { points, folds, branches };
 
 struct Options {
   Command command = Command::solve;
@@ -28,10 +31,21 @@ struct Options {
   bool skip_bad_rows = false;  // --on-error skip
   kzrv_options library{};      // tol, threads, method, grid
   bool sensitivities = false;
-  std::int64_t row = 0;        // 0: every row; residual: 0 is the first
+  std::int64_t row = 0;        // 0: every row; residual: 0 is the first; branches: 1 by default
   std::int64_t points = 11;
   Progress progress = Progress::automatic;
+  // equilibria --certified (available when this kzrv was built with libkzrv_certified)
+  bool certified = false;
+  kzrv_certified_options certified_options{};  // threads: per range, set by the command
+  // branches
+  std::int32_t quantity = -1;  // enum kzrv_quantity
+  double from = 0.0, to = 0.0;
+  kzrv_branch_options branch{};
+  BranchTable table = BranchTable::points;
 };
+
+// Whether this kzrv can run the certified scan (it was linked with libkzrv_certified).
+bool certified_available();
 
 // The options of a run, or nothing when the command line asked for help or
 // the version (printed then).  A wrong command line is a Failure with

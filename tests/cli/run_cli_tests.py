@@ -15,12 +15,13 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import answers  # noqa: E402
+import branches  # noqa: E402
 import hostile  # noqa: E402
 import streaming  # noqa: E402
 from support import Context  # noqa: E402
 
 ctx = Context(sys.argv)
-for section in (answers, hostile, streaming):
+for section in (answers, hostile, branches, streaming):
     section.run_all(ctx)
 print(f"{len(ctx.failures)} failure(s)")
 for what in ctx.failures:

@@ -11,5 +11,8 @@ int run_solve(const Options& options);
 int run_equilibria(const Options& options);
 int run_check(const Options& options);
 int run_residual(const Options& options);
+int run_branches(const Options& options);
+// equilibria --certified
+int run_certified(const Options& options);
 
 }  // namespace kzrv_cli

@@ -95,6 +95,7 @@ class EquilibriaWork : public Work {
 }  // namespace
 
 int run_equilibria(const Options& options) {
+  if (options.certified) return run_certified(options);
   Input input(options, reserved_names(KZRV_TABLE_EQUILIBRIA));
   const ColumnTable table = equilibria_columns(options.sensitivities, options.skip_bad_rows);
   const Layout layout{RowFormat(options.format, column_names(input.carried_names(), table)), table.table,

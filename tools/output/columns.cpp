@@ -24,6 +24,7 @@ ColumnTable equilibria_columns(bool sensitivities, bool note) {
   return columns_of(KZRV_TABLE_EQUILIBRIA, sensitivities, note);
 }
 ColumnTable check_columns(bool note) { return columns_of(KZRV_TABLE_CHECK, false, note); }
+ColumnTable certified_columns(bool note) { return columns_of(KZRV_TABLE_CERTIFIED, false, note); }
 
 std::vector<std::string> reserved_names(std::int32_t table) {
   std::vector<std::string> names;
@@ -41,6 +42,12 @@ std::vector<std::string> column_names(const std::vector<std::string>& carried, c
 
 void write_fields(RowOut& out, const std::vector<kzrv_field>& fields, const FieldSource& s) {
   for (const kzrv_field& f : fields) {
+    const bool info_source = f.source == KZRV_SOURCE_INFO || f.source == KZRV_SOURCE_STATUS ||
+                             f.source == KZRV_SOURCE_MEANING || f.source == KZRV_SOURCE_KIND;
+    if ((info_source && f.index < s.info_from) || (f.source == KZRV_SOURCE_VALUES && s.values == nullptr)) {
+      out.missing();
+      continue;
+    }
     switch (f.source) {
       case KZRV_SOURCE_ROW: out.integer(s.row); break;
       case KZRV_SOURCE_COUNT: out.integer(s.count); break;
@@ -49,6 +56,7 @@ void write_fields(RowOut& out, const std::vector<kzrv_field>& fields, const Fiel
       case KZRV_SOURCE_SENSITIVITY: out.number(s.sensitivities[f.index]); break;
       case KZRV_SOURCE_STATUS: out.text(kzrv_status_name(s.info[f.index])); break;
       case KZRV_SOURCE_MEANING: out.text(kzrv_code_meaning(s.info[f.index])); break;
+      case KZRV_SOURCE_KIND: out.text(kzrv_item_kind_name(s.info[f.index])); break;
       case KZRV_SOURCE_INFO:
         if (f.kind == KZRV_FIELD_BOOLEAN)
           out.boolean(s.info[f.index] != 0);

@@ -22,6 +22,7 @@ struct ColumnTable {
 ColumnTable solve_columns(bool sensitivities, bool note);
 ColumnTable equilibria_columns(bool sensitivities, bool note);
 ColumnTable check_columns(bool note);
+ColumnTable certified_columns(bool note);
 
 // Every name a table may give a column (with its sensitivities, and
 // `note`), which no carried input column may take.
@@ -38,6 +39,9 @@ struct FieldSource {
   const double* values = nullptr;
   const std::int32_t* info = nullptr;
   const double* sensitivities = nullptr;
+  // info entries before this one are missing, and so are values when NULL
+  // and the kind (a row without an item of a certified scan has only its code).
+  std::int32_t info_from = 0;
 };
 
 // Writes the table's fields of one row.
