@@ -168,9 +168,10 @@ def certified(ctx):
                   "equilibria --certified: three simple items, around " + ", ".join(CERTIFIED_ROOTS))
         bad = [r for r in records if r["id"] == "invalid"]
         ctx.check(len(bad) == 1 and bad[0]["items"] == 0 and bad[0]["item"] == 0 and bad[0]["x_lower"] is None
-                  and bad[0]["x_upper"] is None and bad[0]["kind"] is None and bad[0]["code"] == -9
+                  and bad[0]["x_upper"] is None and bad[0]["kind"] is None and bad[0]["sign_lower"] == 2 and bad[0]["sign_upper"] == 2
+                  and bad[0]["code"] == -9
                   and bad[0]["meaning"] == "a value is not a finite number",
-                  "equilibria --certified: an invalid set is one row, items 0, its code and meaning")
+                  "equilibria --certified: an invalid set is one row, items 0, signs 2 (not known), its code and meaning")
         for args, message in [
             (["--method", "refined"], "--method is not an option of the certified scan"),
             (["--sensitivities"], "--sensitivities is not an option of the certified scan"),

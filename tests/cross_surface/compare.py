@@ -3,11 +3,12 @@
 and Dask must give the same fields in the same order, the same carried
 columns, statuses, codes and root counts, and the same numbers bit for bit.
 
-    compare.py --kzrv BIN [--rscript RSCRIPT --r-lib DIR] [--dask] SETS.CSV
+    compare.py --kzrv BIN [--rscript RSCRIPT --r-lib DIR] [--dask] [--certified=yes|no] SETS.CSV
 
 Each surface solves and scans the sets of SETS.CSV (an `id` and a `region`
 column beside the 14 quantities) by both methods, refined with its
-sensitivities.  The command line's JSON Lines are the reference; the other
+sensitivities, and with --certified=yes (a build with libkzrv_certified) also
+by the certified scan.  The command line's JSON Lines are the reference; the other
 surfaces' tables are compared with them column by column.  R writes its
 numbers with 17 significant digits, which read back to the same doubles.
 """
@@ -67,7 +68,8 @@ def kinds():
     from kzrv import _schema
     kind_names = {0: "real", 1: "integer", 2: "boolean", 3: "text"}
     out = {}
-    for table, number in (("solve", _schema.SOLVE), ("equilibria", _schema.EQUILIBRIA)):
+    for table, number in (("solve", _schema.SOLVE), ("equilibria", _schema.EQUILIBRIA),
+                          ("certified", _schema.CERTIFIED)):
         for sens in (False, True):
             out[(table, sens)] = [(f.name, kind_names[f.kind]) for f in _schema.TABLES[number, sens]]
     return out
@@ -105,21 +107,28 @@ for (m in c("legacy", "refined")) {
   write_table(kzrv_solve(sets, method = m, sensitivities = s), file.path(args[3], paste0("solve_", m, ".csv")))
   write_table(kzrv_equilibria(sets, method = m, sensitivities = s), file.path(args[3], paste0("equilibria_", m, ".csv")))
 }
+if (length(args) > 3) {
+  write_table(kzrv_equilibria(sets, certified = TRUE), file.path(args[3], "certified_certified.csv"))
+}
 """
 
 
-def run_r(rscript, lib, csv_path):
+def run_r(rscript, lib, csv_path, certified):
     with tempfile.TemporaryDirectory() as d:
-        subprocess.run([rscript, "-e", R_SCRIPT, os.path.abspath(lib), os.path.abspath(csv_path), d],
-                       check=True)
+        subprocess.run([rscript, "-e", R_SCRIPT, os.path.abspath(lib), os.path.abspath(csv_path), d]
+                       + (["certified"] if certified else []), check=True)
         out = {}
-        for table in ("solve", "equilibria"):
-            for m in ("legacy", "refined"):
+        for table, methods in CASES[:2] + (CASES[2:] if certified else []):
+            for m in methods:
                 with open("%s/%s_%s.csv" % (d, table, m), newline="") as f:
                     reader = csv.DictReader(f)
                     out[(table, m)] = (reader.fieldnames, list(reader))
         return out
 
+
+# (table, its methods): the certified scan has one, and no sensitivities.
+CASES = [("solve", ("legacy", "refined")), ("equilibria", ("legacy", "refined")),
+         ("certified", ("certified",))]
 
 TOLERANCES = ["-1", "NaN", "0", "1e-10", "1"]
 
@@ -206,13 +215,15 @@ def main():
     p.add_argument("--rscript")
     p.add_argument("--r-lib")
     p.add_argument("--dask", action="store_true")
+    p.add_argument("--certified", choices=("yes", "no"), default="no")
     p.add_argument("sets")
     a = p.parse_args()
+    a.certified = a.certified == "yes"
     schema = kinds()
     errors = []
     # Round-trip parsing: pandas' default float parser is not correctly rounded.
     sets = pd.read_csv(a.sets, float_precision="round_trip")
-    r_tables = run_r(a.rscript, a.r_lib, a.sets) if a.rscript else None
+    r_tables = run_r(a.rscript, a.r_lib, a.sets, a.certified) if a.rscript else None
     dsets = None
     if a.dask:
         import dask
@@ -221,18 +232,23 @@ def main():
         dask.config.set(scheduler="synchronous")
         dsets = dd.read_csv(a.sets, blocksize=400, float_precision="round_trip")
     errors += tolerance_table(a, sets, dsets)
-    for table, cli_command in (("solve", "solve"), ("equilibria", "equilibria")):
-        for method in ("legacy", "refined"):
+    for table, methods in CASES[:2] + (CASES[2:] if a.certified else []):
+        for method in methods:
             sens = method == "refined"
+            certified = method == "certified"
             fields = schema[(table, sens)]
             want_columns = CARRIED + [f for f, _ in fields]
-            options = ["--method", method] + (["--sensitivities"] if sens else [])
-            cli = run_cli(a.kzrv, cli_command, a.sets, options)
+            if certified:
+                options, call_options = ["--certified"], {"certified": True}
+            else:
+                options = ["--method", method] + (["--sensitivities"] if sens else [])
+                call_options = {"method": method, "sensitivities": sens}
+            cli = run_cli(a.kzrv, "solve" if table == "solve" else "equilibria", a.sets, options)
             cli_columns = list(cli[0].keys())
             errors += compare("command line %s %s (columns)" % (table, method), cli_columns, cli,
                               want_columns, cli, fields)
             call = kzrv.solve if table == "solve" else kzrv.equilibria
-            py = call(sets, method=method, sensitivities=sens)
+            py = call(sets, **call_options)
             errors += compare("Python %s %s" % (table, method), list(py.columns), frame_rows(py),
                               want_columns, cli, fields)
             if r_tables is not None:
@@ -241,11 +257,12 @@ def main():
                                   fields)
             if a.dask:
                 dcall = kd.solve if table == "solve" else kd.equilibria
-                got = dcall(dsets, method=method, sensitivities=sens).compute()
+                got = dcall(dsets, **call_options).compute()
                 errors += compare("Dask %s %s" % (table, method), list(got.columns),
                                   frame_rows(got), want_columns, cli, fields)
-            statuses = sorted(set(r["status"] for r in cli))
-            print("%s %s: %d rows, statuses %s" % (table, method, len(cli), statuses))
+            words = sorted(set(str(r["kind" if certified else "status"]) for r in cli))
+            print("%s %s: %d rows, %s %s" % (table, method, len(cli),
+                                             "kinds" if certified else "statuses", words))
     for e in errors[:50]:
         print("MISMATCH", e)
     if errors:

@@ -41,6 +41,7 @@ class CertifiedWork : public Work {
   CertifiedWork(const Options& o, const ColumnTable& t) : options_(o), fields_(t.fields) {
     for (const kzrv_field& f : fields_)
       if (f.source == KZRV_SOURCE_MEANING) code_index_ = f.index;
+      else if (f.source == KZRV_SOURCE_KIND) kind_index_ = f.index;
   }
 
   void prepare(std::size_t slot, const Block&, std::size_t n) override {
@@ -70,11 +71,12 @@ class CertifiedWork : public Work {
     const std::size_t base = again ? 0 : static_cast<std::size_t>(room) * i;
     const std::int64_t count = first_[slot].counts[i];
     if (count <= 0) {
-      // No item: the set's code (its count when negative) and nothing else.
-      std::int32_t info[4] = {0, 0, 0, 0};
+      // No item: no kind, signs 2 (not known) and the set's code (its
+      // count when negative), as libkzrv's table describes such a row.
+      std::int32_t info[4] = {0, 2, 2, 0};
       info[code_index_] = count < 0 ? static_cast<std::int32_t>(count) : 1;
       cells.carried(out, block, i);
-      write_fields(out, fields_, FieldSource{block.row_number(i), 0, 0, nullptr, info, nullptr, code_index_});
+      write_fields(out, fields_, FieldSource{block.row_number(i), 0, 0, nullptr, info, nullptr, kind_index_ + 1});
       cells.note(out, "");
       out.end_row();
       return;
@@ -101,6 +103,7 @@ class CertifiedWork : public Work {
   const Options& options_;
   const std::vector<kzrv_field>& fields_;
   std::int32_t code_index_ = 3;
+  std::int32_t kind_index_ = 0;  // info below it and the kind itself: missing in a row without items
   Items first_[slots];
   std::vector<std::unique_ptr<Items>> more_[slots];  // per set: its second scan, if it had one
 };

@@ -24,10 +24,13 @@ if(no_dask EQUAL 0 AND NOT KZRV_SANITIZE)
                        FIXTURES_REQUIRED kzrv_python${suffix} TIMEOUT 1200 PROCESSORS 2)
   # One table of sets and one of tolerances through the command line,
   # Python, Dask and, with the R package checked (fixture kzrv_r_package),
-  # R: the same fields, statuses, codes, numbers and refusals.
+  # R: the same fields, statuses, codes, numbers and refusals; the certified
+  # scan's items too where libkzrv_certified is built.
   if(TARGET kzrv AND NOT TEST cross_surface)
     set(cross_args --kzrv $<TARGET_FILE:kzrv> --dask)
     set(cross_fixtures kzrv_python${suffix})
+    # (libkzrv_certified is defined after the tests: asked at generation)
+    list(APPEND cross_args --certified=$<IF:$<TARGET_EXISTS:libkzrv_certified>,yes,no>)
     if(KZRV_R_PACKAGE_LIBRARY)
       list(APPEND cross_args --rscript ${KZRV_RSCRIPT} --r-lib ${KZRV_R_PACKAGE_LIBRARY})
       list(APPEND cross_fixtures kzrv_r_package)
