@@ -4,7 +4,8 @@
 //
 // For every set that passes the validation:
 //  - x* lies in [0, 1] and is reached within the iteration's bound of
-//    evaluations; the status is root, end, jump or flat; pr and pa lie in
+//    evaluations; the status is root, end, jump or flat; or x* is NaN and
+//    the status undefined (r is NaN on all of [0, 1]); pr and pa lie in
 //    [0, 1] (pa up to the bivariate method's error) or are NaN;
 //  - the sensitivities are all NaN for a jump or a flat root, and all
 //    finite or NaN otherwise (never written past their 42 values);
@@ -31,19 +32,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const kzrv::RefinedReport r = kzrv::solve_refined(p, tol);
   const double x = r.report.eq.x;
-  FUZZ_CHECK(x >= 0.0 && x <= 1.0, x);
-  FUZZ_CHECK(r.evaluations <= kzrv::newton_max_evaluations + 1, r.evaluations);
   const kzrv::Status s = r.report.status;
-  FUZZ_CHECK(s == kzrv::Status::root || s == kzrv::Status::end || s == kzrv::Status::jump ||
-                 s == kzrv::Status::flat,
-             static_cast<double>(s));
+  FUZZ_CHECK(r.evaluations <= kzrv::newton_max_evaluations + 1, r.evaluations);
+  if (s == kzrv::Status::undefined) {
+    FUZZ_CHECK(std::isnan(x), x);
+  } else {
+    FUZZ_CHECK(x >= 0.0 && x <= 1.0, x);
+    FUZZ_CHECK(s == kzrv::Status::root || s == kzrv::Status::end || s == kzrv::Status::jump ||
+                   s == kzrv::Status::flat,
+               static_cast<double>(s));
+  }
   FUZZ_CHECK(fuzz::in_unit(r.report.eq.pr, 0.0), r.report.eq.pr);
   FUZZ_CHECK(fuzz::in_unit(r.report.eq.pa, 1e-12), r.report.eq.pa);
 
   std::vector<double> sens(kzrv::sensitivity_count + 1, 12345.0);
   kzrv::solve_sensitivities(kzrv::RefinedResidual(p), r, sens.data());
   FUZZ_CHECK(sens[kzrv::sensitivity_count] == 12345.0, sens[kzrv::sensitivity_count]);
-  if (s == kzrv::Status::jump || s == kzrv::Status::flat)
+  if (s == kzrv::Status::jump || s == kzrv::Status::flat || s == kzrv::Status::undefined)
     for (int i = 0; i < kzrv::sensitivity_count; ++i) FUZZ_CHECK(std::isnan(sens[i]), sens[i]);
 
   constexpr std::int64_t capacity = 4;
