@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <fast_float/fast_float.h>
 #include <fmt/core.h>
 
 #include <charconv>
@@ -154,7 +155,7 @@ void parse_row(const Header& header, std::string_view text, const RecordSpan& sp
       const char* end = nullptr;
       if (c < columns && place[c] < n_quantities) {
         double v;
-        const auto [at, ec] = std::from_chars(p, stop, v, std::chars_format::general);
+        const auto [at, ec] = fast_float::from_chars(p, stop, v, fast_float::chars_format::general);
         if (ec == std::errc() && at != p && (at == stop || *at == ',')) {
           values[place[c]] = v;
           end = at;
