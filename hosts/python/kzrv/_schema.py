@@ -17,7 +17,7 @@ from ._signatures import (Field, KIND_BOOLEAN, SOURCE_COUNT, SOURCE_KIND, SOURCE
 _lib = reentrant()
 
 
-class Spec(NamedTuple):
+class Column(NamedTuple):
     """One field of a table: its name, kind, source and position."""
     name: str
     kind: int
@@ -25,18 +25,18 @@ class Spec(NamedTuple):
     position: int
 
 
-def _read(table: int, sensitivities: bool) -> Tuple[Spec, ...]:
+def _read(table: int, sensitivities: bool) -> Tuple[Column, ...]:
     size = _lib.kzrv_table_size(table, int(sensitivities))
-    specs = []
+    found = []
     for i in range(size):
         f = Field()
         if _lib.kzrv_table_field(table, i, ctypes.byref(f)) != 0:
             raise RuntimeError("libkzrv: no field %d of table %d" % (i, table))
-        specs.append(Spec(f.name.decode(), f.kind, f.source, f.index))
-    return tuple(specs)
+        found.append(Column(f.name.decode(), f.kind, f.source, f.index))
+    return tuple(found)
 
 
-TABLES: Dict[Tuple[int, bool], Tuple[Spec, ...]] = {
+TABLES: Dict[Tuple[int, bool], Tuple[Column, ...]] = {
     (t, s): _read(t, s) for t in (TABLE_SOLVE, TABLE_EQUILIBRIA, TABLE_CHECK, TABLE_CERTIFIED)
     for s in (False, True)}
 
@@ -107,28 +107,28 @@ def columns(table: int, out: Outputs) -> Dict[str, Any]:
     (a list without numpy), in the table's order."""
     sens = out.sensitivities is not None
     got: Dict[str, Any] = {}
-    for spec in TABLES[table, sens]:
-        if spec.source == SOURCE_ROW:
+    for column in TABLES[table, sens]:
+        if column.source == SOURCE_ROW:
             v = out.row
-        elif spec.source == SOURCE_COUNT:
+        elif column.source == SOURCE_COUNT:
             v = out.count
-        elif spec.source == SOURCE_ROOT:
+        elif column.source == SOURCE_ROOT:
             v = out.root
-        elif spec.source == SOURCE_VALUES:
-            v = _line(out.values, out.value_rows, spec.position)
-        elif spec.source == SOURCE_SENSITIVITY:
-            v = _line(out.sensitivities, SENSITIVITIES, spec.position)
+        elif column.source == SOURCE_VALUES:
+            v = _line(out.values, out.value_rows, column.position)
+        elif column.source == SOURCE_SENSITIVITY:
+            v = _line(out.sensitivities, SENSITIVITIES, column.position)
         else:
-            info = _line(out.info, INFO, spec.position) if table != CHECK else out.info
-            if spec.source == SOURCE_STATUS:
+            info = _line(out.info, INFO, column.position) if table != CHECK else out.info
+            if column.source == SOURCE_STATUS:
                 v = _by_number(info, status_name)
-            elif spec.source == SOURCE_KIND:
+            elif column.source == SOURCE_KIND:
                 v = _without_kind(_by_number(info, kind_name), out.root)
-            elif spec.source == SOURCE_MEANING:
+            elif column.source == SOURCE_MEANING:
                 v = _by_number(info, meaning)
-            elif spec.kind == KIND_BOOLEAN:
+            elif column.kind == KIND_BOOLEAN:
                 v = info != 0 if np is not None else [c != 0 for c in info]
             else:
                 v = info
-        got[spec.name] = v
+        got[column.name] = v
     return got
