@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,7 @@
 
 #include "certified/scan.hpp"
 #include "kzrv_certified.h"
+#include "libkzrv/cores.hpp"
 #include "model/names.hpp"
 #include "model/validate.hpp"
 
@@ -35,24 +37,38 @@ struct Job {
   std::int64_t* counts;
   std::atomic<std::int64_t> next{0};
 
+  // Slot 0 of a set without items: NaN bounds, no kind, signs not known.
+  void no_items(std::int64_t j, std::int32_t code) const {
+    if (per_set < 1) return;
+    const std::int64_t slot = j * per_set;
+    bounds[KZRV_CERTIFIED_BOUNDS_WIDTH * slot] = bounds[KZRV_CERTIFIED_BOUNDS_WIDTH * slot + 1] =
+        std::numeric_limits<double>::quiet_NaN();
+    std::int32_t* f = info + KZRV_CERTIFIED_INFO_WIDTH * slot;
+    f[0] = KZRV_CERTIFIED_NO_KIND;
+    f[1] = f[2] = KZRV_CERTIFIED_SIGN_NOT_KNOWN;
+    f[3] = code;
+  }
+
   void one(std::int64_t j) const {
     const double* set = psets + j * kzrv::pset_size;
     const kzrv::CheckedSet checked = kzrv::check_set(set, layout);
     const std::int32_t code = checked.code;
     if (code != kzrv::valid_set) {
       counts[j] = code;
+      no_items(j, code);
       return;
     }
     const std::vector<kzrv::certified::Item> items =
         kzrv::certified::certified_scan(checked.p, budget);
     const std::int64_t count = static_cast<std::int64_t>(items.size());
     counts[j] = count;
+    if (count == 0) no_items(j, code);
     for (std::int64_t i = 0; i < std::min(count, per_set); ++i) {
       const kzrv::certified::Item& it = items[static_cast<std::size_t>(i)];
       const std::int64_t slot = j * per_set + i;
-      bounds[2 * slot] = it.lo;
-      bounds[2 * slot + 1] = it.hi;
-      std::int32_t* f = info + 4 * slot;
+      bounds[KZRV_CERTIFIED_BOUNDS_WIDTH * slot] = it.lo;
+      bounds[KZRV_CERTIFIED_BOUNDS_WIDTH * slot + 1] = it.hi;
+      std::int32_t* f = info + KZRV_CERTIFIED_INFO_WIDTH * slot;
       f[0] = static_cast<std::int32_t>(it.kind);
       f[1] = it.sign_lo;
       f[2] = it.sign_hi;
@@ -130,9 +146,7 @@ KZRV_CERTIFIED_API std::int32_t kzrv_equilibria_certified(
     return KZRV_ERROR_ARGUMENT;
   Job job{psets, layout_of(layout), {o.max_intervals, o.max_seconds}, n, per_set,
           bounds, info, counts};
-  const std::int64_t cores = std::max<std::int64_t>(1, std::thread::hardware_concurrency());
-  std::int64_t workers = o.threads == 0 ? cores : std::min<std::int64_t>(o.threads, cores);
-  workers = std::min(workers, n);
+  const std::int64_t workers = std::min(kzrv::capi::thread_limit(o.threads), n);
   if (workers == 1) {
     job.work();
     return 0;

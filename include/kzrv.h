@@ -218,6 +218,14 @@ typedef struct kzrv_field {
   int32_t index;    /* the position in values, info or sensitivities of the row */
 } kzrv_field;
 
+/* The widths of the rows of the result arrays of kzrv_solve (per set)
+ * and of the scans (per root): results or values, info, sensitivities. */
+enum kzrv_row_width {
+  KZRV_VALUES_WIDTH = 5,        /* x*, pr, pa, prior, residual */
+  KZRV_INFO_WIDTH = 4,          /* code, status, and two flags */
+  KZRV_SENSITIVITIES_WIDTH = 42 /* dx*, dpr*, dpa* in each of the 14 quantities */
+};
+
 /* The number of fields of a table, with its 42 sensitivity fields when
  * sensitivities is not 0; -1 for an unknown table. */
 int32_t kzrv_table_size(int32_t table, int32_t sensitivities);

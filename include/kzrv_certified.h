@@ -45,13 +45,17 @@ enum kzrv_certified_kind {
   KZRV_CERTIFIED_UNRESOLVED = 3
 };
 
+/* The slot of a set without items: no kind, and signs not known. */
+enum { KZRV_CERTIFIED_NO_KIND = -1, KZRV_CERTIFIED_SIGN_NOT_KNOWN = 2 };
+
 /* Options; size = sizeof(kzrv_certified_options) as the caller was
  * compiled with, fields past it keep their defaults. */
 typedef struct kzrv_certified_options {
   int64_t size;          /* sizeof(kzrv_certified_options) */
   int64_t max_intervals; /* intervals enclosed per set, Newton steps included (default 4000) */
   double max_seconds;    /* wall time per set (default 2); past either, what is left is unresolved */
-  int32_t threads;       /* threads (default 0: one per core); never more than cores or sets */
+  int32_t threads;       /* threads (default 0: one per usable core, as kzrv_thread_count counts them);
+                            never more than those cores or the sets */
 } kzrv_certified_options;
 
 /* Fills *o with the defaults, size included (nothing for NULL). */
@@ -59,6 +63,9 @@ void kzrv_certified_default_options(kzrv_certified_options *o);
 
 /* "simple", "at_zero", "jump", "unresolved"; "unknown" otherwise.  A static string. */
 const char *kzrv_certified_kind_name(int32_t kind);
+
+/* The widths of an item's rows in bounds and info. */
+enum kzrv_certified_width { KZRV_CERTIFIED_BOUNDS_WIDTH = 2, KZRV_CERTIFIED_INFO_WIDTH = 4 };
 
 /* The certified scan of n sets (14 x n; layout as in kzrv.h, NULL = the
  * standard one), with room for per_set items a set:
@@ -71,6 +78,9 @@ const char *kzrv_certified_kind_name(int32_t kind);
  *          (only the first per_set are written: call again for that set with
  *          more room); for a set that fails validation its code (-1 .. -9),
  *          and no items.
+ * A set without items (none found, or invalid) has its slot 0 written
+ * when per_set >= 1: NaN bounds, kind KZRV_CERTIFIED_NO_KIND, both signs
+ * KZRV_CERTIFIED_SIGN_NOT_KNOWN and its code (1, or the negative code).
  * NULL options means the defaults.  Returns 0, or KZRV_ERROR_ARGUMENT (-100;
  * nothing written) for n < 0, per_set < 0, unusable options or a NULL array
  * that is needed.  Threaded over sets. */

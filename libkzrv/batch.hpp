@@ -21,15 +21,9 @@
 
 #include <cstdint>
 
+#include "libkzrv/cores.hpp"
+
 namespace kzrv::capi {
-
-// The CPUs this process may run on: its affinity mask where the system has
-// one (Linux, Windows), else the hardware's count; at least 1.
-std::int64_t usable_cores() noexcept;
-
-// The threads a call asking for `threads` (0: one per usable core) may
-// use: min(threads or usable_cores(), usable_cores()).
-std::int64_t thread_limit(std::int32_t threads) noexcept;
 
 // work(context, first, last) for consecutive chunks [first, last) covering
 // 0..n-1, on at most thread_limit(threads) threads and never more than

@@ -75,8 +75,8 @@ KZRV_API std::int32_t kzrv_equilibria_sets(std::int64_t n, const double* psets,
   const Span spans[] = {
       {psets, n * kzrv::pset_size * static_cast<std::int64_t>(sizeof(double))},
       {counts, n * static_cast<std::int64_t>(sizeof(std::int64_t))},
-      {values, slots * 5 * static_cast<std::int64_t>(sizeof(double))},
-      {info, slots * 4 * static_cast<std::int64_t>(sizeof(std::int32_t))},
+      {values, slots * KZRV_VALUES_WIDTH * static_cast<std::int64_t>(sizeof(double))},
+      {info, slots * KZRV_INFO_WIDTH * static_cast<std::int64_t>(sizeof(std::int32_t))},
       {sensitivities, sensitivities == nullptr ? 0 : slots * slot_bytes}};
   if (kzrv::capi::overlap(spans, 5)) return KZRV_ERROR_ARGUMENT;
 
@@ -85,13 +85,13 @@ KZRV_API std::int32_t kzrv_equilibria_sets(std::int64_t n, const double* psets,
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
   auto work = [&](std::int64_t first, std::int64_t last) {
     for (std::int64_t j = first; j < last; ++j) {
-      double* v = values + 5 * per_set * j;
-      std::int32_t* f = info + 4 * per_set * j;
+      double* v = values + KZRV_VALUES_WIDTH * per_set * j;
+      std::int32_t* f = info + KZRV_INFO_WIDTH * per_set * j;
       double* s = sensitivities == nullptr
                       ? nullptr
                       : sensitivities + kzrv::sensitivity_count * per_set * j;
       const kzrv::SetScan scan = kzrv::scan_set(psets + kzrv::pset_size * j, l, so,
-                                                kzrv::RootOutput{v, f + 1, 4, s, per_set});
+                                                kzrv::RootOutput{v, f + 1, KZRV_INFO_WIDTH, s, per_set});
       const std::int64_t count = scan.summary.count;
       counts[j] = count;
       const std::int64_t written = count < per_set ? count : per_set;
@@ -103,7 +103,7 @@ KZRV_API std::int32_t kzrv_equilibria_sets(std::int64_t n, const double* psets,
           for (int i = 0; i < kzrv::sensitivity_count; ++i) s[i] = nan;
       }
       for (std::int64_t k = 0; k < (written > 0 ? written : 1); ++k) {
-        std::int32_t* slot = f + 4 * k;
+        std::int32_t* slot = f + KZRV_INFO_WIDTH * k;
         slot[0] = scan.code;
         slot[2] = scan.summary.nan_at_zero ? 1 : 0;
         slot[3] = scan.summary.roots_missed ? 1 : 0;

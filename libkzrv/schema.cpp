@@ -1,6 +1,7 @@
 // The one schema of every surface's results: the fields of a solve, a scan
 // and a check, in their order, with where each is read from.  The command
 // line, Python, R and Dask make their columns from these tables.
+#include "kzrv_certified.h"
 #include "libkzrv/api.hpp"
 
 namespace {
@@ -70,6 +71,29 @@ constexpr const char* sensitivity_names[] = {
 #undef KZRV_QUANTITY
 };
 static_assert(sizeof sensitivity_names / sizeof sensitivity_names[0] == kzrv::sensitivity_count);
+static_assert(int{KZRV_SENSITIVITIES_WIDTH} == kzrv::sensitivity_count);
+static_assert(int{KZRV_VALUES_WIDTH} == kzrv::value_count);
+
+// The width of the row a table's fields read from: one more than the
+// highest position of a field of these sources.
+template <std::size_t N>
+constexpr std::int32_t width(const kzrv_field (&fields)[N], bool values) {
+  std::int32_t w = 0;
+  for (const kzrv_field& f : fields) {
+    const bool from_values = f.source == KZRV_SOURCE_VALUES;
+    const bool from_info = f.source == KZRV_SOURCE_INFO || f.source == KZRV_SOURCE_STATUS ||
+                           f.source == KZRV_SOURCE_MEANING || f.source == KZRV_SOURCE_KIND;
+    if ((values ? from_values : from_info) && f.index + 1 > w) w = f.index + 1;
+  }
+  return w;
+}
+static_assert(width(solve_fields, true) == KZRV_VALUES_WIDTH && width(solve_fields, false) == KZRV_INFO_WIDTH);
+static_assert(width(equilibria_fields, true) == KZRV_VALUES_WIDTH &&
+              width(equilibria_fields, false) == KZRV_INFO_WIDTH);
+// The hosts read the info of every table with one width.
+static_assert(int{KZRV_CERTIFIED_INFO_WIDTH} == int{KZRV_INFO_WIDTH});
+static_assert(width(certified_fields, true) == KZRV_CERTIFIED_BOUNDS_WIDTH &&
+              width(certified_fields, false) == KZRV_CERTIFIED_INFO_WIDTH);
 
 struct Table {
   const kzrv_field* fields;

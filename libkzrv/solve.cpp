@@ -22,7 +22,7 @@ struct Rows {
 
   void write(std::int64_t j, const kzrv::SetSolution& s) const noexcept {
     const kzrv::EquilibriumReport& r = s.report;
-    double* out = results + j * 5;
+    double* out = results + j * KZRV_VALUES_WIDTH;
     out[0] = r.eq.x;
     out[1] = r.eq.pr;
     out[2] = r.eq.pa;
@@ -30,7 +30,7 @@ struct Rows {
     out[4] = r.residual;
     std::int32_t* f = flags + j * flag_rows;
     *f++ = s.code;
-    if (flag_rows == 4) *f++ = static_cast<std::int32_t>(r.status);
+    if (flag_rows == KZRV_INFO_WIDTH) *f++ = static_cast<std::int32_t>(r.status);
     *f++ = r.bracketed ? 1 : 0;
     *f = r.nan_at_zero ? 1 : 0;
   }
@@ -60,7 +60,7 @@ KZRV_API std::int32_t kzrv_solve_batch(std::int64_t n, const double* psets,
   if (n == 0) return 0;
   if (psets == nullptr || results == nullptr || flags == nullptr) return KZRV_ERROR_ARGUMENT;
   const Span spans[] = {{psets, n * pset_bytes},
-                        {results, n * 5 * static_cast<std::int64_t>(sizeof(double))},
+                        {results, n * KZRV_VALUES_WIDTH * static_cast<std::int64_t>(sizeof(double))},
                         {flags, n * 3 * static_cast<std::int64_t>(sizeof(std::int32_t))}};
   if (kzrv::capi::overlap(spans, 3)) return KZRV_ERROR_ARGUMENT;
   kzrv_options o;
@@ -83,10 +83,10 @@ KZRV_API std::int32_t kzrv_solve(std::int64_t n, const double* psets, const std:
   if (n == 0) return 0;
   if (psets == nullptr || results == nullptr || info == nullptr) return KZRV_ERROR_ARGUMENT;
   const Span spans[] = {{psets, n * pset_bytes},
-                        {results, n * 5 * static_cast<std::int64_t>(sizeof(double))},
-                        {info, n * 4 * static_cast<std::int64_t>(sizeof(std::int32_t))},
+                        {results, n * KZRV_VALUES_WIDTH * static_cast<std::int64_t>(sizeof(double))},
+                        {info, n * KZRV_INFO_WIDTH * static_cast<std::int64_t>(sizeof(std::int32_t))},
                         {sensitivities, sensitivities == nullptr ? 0 : n * sens_bytes}};
   if (kzrv::capi::overlap(spans, 4)) return KZRV_ERROR_ARGUMENT;
-  solve_all(n, psets, layout, o, Rows{results, info, 4}, sensitivities);
+  solve_all(n, psets, layout, o, Rows{results, info, KZRV_INFO_WIDTH}, sensitivities);
   return 0;
 }

@@ -43,7 +43,7 @@ SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& o
   std::int64_t k = 0;
   double prior = nan;
   auto write = [&](double x, const auto& at, Status s) {
-    double* v = out.values + 5 * k;
+    double* v = out.values + value_count * k;
     v[0] = x;
     v[1] = at.pr;
     v[2] = at.pa;

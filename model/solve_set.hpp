@@ -34,8 +34,11 @@ struct SetSolution {
 SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,
                       double* sensitivities) noexcept;
 
-// Where a scan writes its roots: for root k < capacity, five doubles at
-// values + 5 k (x, pr(x), pa(x), prior, r(x)), its status (root, jump or
+// The values of a solved set or of a root: x, pr(x), pa(x), prior, r(x).
+inline constexpr int value_count = 5;
+
+// Where a scan writes its roots: for root k < capacity, value_count
+// doubles at values + value_count k, its status (root, jump or
 // flat) at status[k * status_stride], and, when sensitivities is not null
 // (refined method only), sensitivity_count doubles at sensitivities +
 // sensitivity_count k.

@@ -191,7 +191,23 @@ TEST(CertifiedApi, InvalidSetsGiveTheirCodeAndNoItems) {
   ASSERT_EQ(kzrv_equilibria_certified(2, all.data(), nullptr, nullptr, 4, bounds, info, counts), 0);
   EXPECT_EQ(counts[0], -7);  // a negative variance fails the eigenvalue test first
   EXPECT_EQ(counts[1], -9);
-  for (std::int32_t v : info) EXPECT_EQ(v, 77);
+  // Slot 0 of each set says it has no item (NaN bounds, no kind, signs not
+  // known, its code); the other slots are left alone.
+  const std::int32_t codes[2] = {-7, -9};
+  for (int j = 0; j < 2; ++j)
+    for (int slot = 0; slot < 4; ++slot) {
+      const std::int32_t* f = info + 4 * (4 * j + slot);
+      const double* x = bounds + 2 * (4 * j + slot);
+      if (slot == 0) {
+        EXPECT_TRUE(std::isnan(x[0]) && std::isnan(x[1]));
+        EXPECT_EQ(f[0], KZRV_CERTIFIED_NO_KIND);
+        EXPECT_EQ(f[1], KZRV_CERTIFIED_SIGN_NOT_KNOWN);
+        EXPECT_EQ(f[2], KZRV_CERTIFIED_SIGN_NOT_KNOWN);
+        EXPECT_EQ(f[3], codes[j]);
+      } else {
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(f[i], 77);
+      }
+    }
   std::int32_t layout[14];
   for (int q = 0; q < 14; ++q) layout[q] = q + 1;
   layout[3] = 15;

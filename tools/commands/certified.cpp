@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::int64_t room = 4;  // items a set has room for in the first scan
 
-// The items of some sets: bounds 2, info 4 an item.
+// The items of some sets: a row of bounds and of info an item.
 struct Items {
   std::vector<std::int64_t> counts;
   std::vector<double> bounds;
@@ -31,8 +31,8 @@ struct Items {
   void size(std::size_t sets, std::int64_t per_set) {
     const std::size_t items = sets * static_cast<std::size_t>(per_set);
     counts.resize(sets);
-    bounds.resize(2 * items);
-    info.resize(4 * items);
+    bounds.resize(KZRV_CERTIFIED_BOUNDS_WIDTH * items);
+    info.resize(KZRV_CERTIFIED_INFO_WIDTH * items);
   }
 };
 
@@ -40,8 +40,7 @@ class CertifiedWork : public Work {
  public:
   CertifiedWork(const Options& o, const ColumnTable& t) : options_(o), fields_(t.fields) {
     for (const kzrv_field& f : fields_)
-      if (f.source == KZRV_SOURCE_MEANING) code_index_ = f.index;
-      else if (f.source == KZRV_SOURCE_KIND) kind_index_ = f.index;
+      if (f.source == KZRV_SOURCE_KIND) kind_index_ = f.index;
   }
 
   void prepare(std::size_t slot, const Block&, std::size_t n) override {
@@ -54,7 +53,7 @@ class CertifiedWork : public Work {
     Items& first_scan = first_[slot];
     const std::size_t at = static_cast<std::size_t>(room) * first;
     scan(static_cast<std::int64_t>(last - first), &block.psets[n_quantities * first], room, &first_scan.counts[first],
-         &first_scan.bounds[2 * at], &first_scan.info[4 * at]);
+         &first_scan.bounds[KZRV_CERTIFIED_BOUNDS_WIDTH * at], &first_scan.info[KZRV_CERTIFIED_INFO_WIDTH * at]);
     for (std::size_t j = first; j < last; ++j)
       if (first_scan.counts[j] > room) {
         more_[slot][j] = std::make_unique<Items>();
@@ -70,21 +69,16 @@ class CertifiedWork : public Work {
     const Items& s = again ? *more_[slot][i] : first_[slot];
     const std::size_t base = again ? 0 : static_cast<std::size_t>(room) * i;
     const std::int64_t count = first_[slot].counts[i];
-    if (count <= 0) {
-      // No item: no kind, signs 2 (not known) and the set's code (its
-      // count when negative), as libkzrv's table describes such a row.
-      std::int32_t info[4] = {0, 2, 2, 0};
-      info[code_index_] = count < 0 ? static_cast<std::int32_t>(count) : 1;
-      cells.carried(out, block, i);
-      write_fields(out, fields_, FieldSource{block.row_number(i), 0, 0, nullptr, info, nullptr, kind_index_ + 1});
-      cells.note(out, "");
-      out.end_row();
-      return;
-    }
-    for (std::int64_t k = 0; k < count; ++k) {
+    // A set without items (an invalid one: its code as count) has one row,
+    // the library's slot 0 for it, without a kind.
+    const std::int64_t items = count > 0 ? count : 0;
+    for (std::int64_t k = 0; k < (items > 0 ? items : 1); ++k) {
       const std::size_t at = base + static_cast<std::size_t>(k);
       cells.carried(out, block, i);
-      write_fields(out, fields_, FieldSource{block.row_number(i), count, k + 1, &s.bounds[2 * at], &s.info[4 * at]});
+      write_fields(out, fields_,
+                   FieldSource{block.row_number(i), items, items > 0 ? k + 1 : 0,
+                               &s.bounds[KZRV_CERTIFIED_BOUNDS_WIDTH * at], &s.info[KZRV_CERTIFIED_INFO_WIDTH * at],
+                               nullptr, items > 0 ? 0 : kind_index_ + 1});
       cells.note(out, "");
       out.end_row();
     }
@@ -102,7 +96,6 @@ class CertifiedWork : public Work {
 
   const Options& options_;
   const std::vector<kzrv_field>& fields_;
-  std::int32_t code_index_ = 3;
   std::int32_t kind_index_ = 0;  // info below it and the kind itself: missing in a row without items
   Items first_[slots];
   std::vector<std::unique_ptr<Items>> more_[slots];  // per set: its second scan, if it had one

@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::int64_t room = 4;  // roots a set has room for in the first scan
 
-// The slots of some sets: values 5, info 4, sensitivities 42 a slot.
+// The slots of some sets: a row of values, of info and of sensitivities a slot.
 struct Slots {
   std::vector<std::int64_t> counts;
   std::vector<double> values, sensitivities;
@@ -26,9 +26,9 @@ struct Slots {
   void size(std::size_t sets, std::int64_t per_set, bool sens) {
     const std::size_t slots = sets * static_cast<std::size_t>(per_set);
     counts.resize(sets);
-    values.resize(5 * slots);
-    info.resize(4 * slots);
-    sensitivities.resize(sens ? 42 * slots : 0);
+    values.resize(KZRV_VALUES_WIDTH * slots);
+    info.resize(KZRV_INFO_WIDTH * slots);
+    sensitivities.resize(sens ? KZRV_SENSITIVITIES_WIDTH * slots : 0);
   }
 };
 
@@ -47,8 +47,8 @@ class EquilibriaWork : public Work {
     std::vector<std::unique_ptr<Slots>>& more = more_[slot];
     const std::size_t at = static_cast<std::size_t>(room) * first;
     scan(static_cast<std::int64_t>(last - first), &block.psets[n_quantities * first], room,
-         &first_scan.counts[first], &first_scan.values[5 * at], &first_scan.info[4 * at],
-         options_.sensitivities ? &first_scan.sensitivities[42 * at] : nullptr);
+         &first_scan.counts[first], &first_scan.values[KZRV_VALUES_WIDTH * at], &first_scan.info[KZRV_INFO_WIDTH * at],
+         options_.sensitivities ? &first_scan.sensitivities[KZRV_SENSITIVITIES_WIDTH * at] : nullptr);
     // A set with more roots than room, scanned again with room for all.
     for (std::size_t j = first; j < last; ++j)
       if (first_scan.counts[j] > room) {
@@ -68,9 +68,10 @@ class EquilibriaWork : public Work {
     for (std::int64_t k = 0; k < (count > 0 ? count : 1); ++k) {
       const std::size_t at = base + static_cast<std::size_t>(k);
       cells.carried(out, block, i);
-      write_fields(out, fields_, FieldSource{block.row_number(i), count, count > 0 ? k + 1 : 0, &s.values[5 * at],
-                                             &s.info[4 * at],
-                                             options_.sensitivities ? &s.sensitivities[42 * at] : nullptr});
+      write_fields(out, fields_,
+                   FieldSource{block.row_number(i), count, count > 0 ? k + 1 : 0, &s.values[KZRV_VALUES_WIDTH * at],
+                               &s.info[KZRV_INFO_WIDTH * at],
+                               options_.sensitivities ? &s.sensitivities[KZRV_SENSITIVITIES_WIDTH * at] : nullptr});
       cells.note(out, "");
       out.end_row();
     }

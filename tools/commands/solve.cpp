@@ -22,25 +22,26 @@ class SolveWork : public Work {
 
   void prepare(std::size_t slot, const Block&, std::size_t n) override {
     Results& r = results_[slot];
-    r.values.resize(5 * n);
-    r.info.resize(4 * n);
-    r.sensitivities.resize(options_.sensitivities ? 42 * n : 0);
+    r.values.resize(KZRV_VALUES_WIDTH * n);
+    r.info.resize(KZRV_INFO_WIDTH * n);
+    r.sensitivities.resize(options_.sensitivities ? KZRV_SENSITIVITIES_WIDTH * n : 0);
   }
 
   void compute(std::size_t slot, const Block& block, std::size_t first, std::size_t last) override {
     Results& r = results_[slot];
     const std::int32_t rc =
         kzrv_solve(static_cast<std::int64_t>(last - first), &block.psets[n_quantities * first], nullptr, &one_thread_,
-                   &r.values[5 * first], &r.info[4 * first],
-                   options_.sensitivities ? &r.sensitivities[42 * first] : nullptr);
+                   &r.values[KZRV_VALUES_WIDTH * first], &r.info[KZRV_INFO_WIDTH * first],
+                   options_.sensitivities ? &r.sensitivities[KZRV_SENSITIVITIES_WIDTH * first] : nullptr);
     if (rc != 0) throw Failure{fmt::format("libkzrv {} refused the batch", kzrv_version_string())};
   }
 
   void write(std::size_t slot, const Block& block, std::size_t i, RowOut& out, const RowCells& cells) const override {
     const Results& r = results_[slot];
     cells.carried(out, block, i);
-    write_fields(out, fields_, FieldSource{block.row_number(i), 0, 0, &r.values[5 * i], &r.info[4 * i],
-                                           options_.sensitivities ? &r.sensitivities[42 * i] : nullptr});
+    write_fields(out, fields_,
+                 FieldSource{block.row_number(i), 0, 0, &r.values[KZRV_VALUES_WIDTH * i], &r.info[KZRV_INFO_WIDTH * i],
+                             options_.sensitivities ? &r.sensitivities[KZRV_SENSITIVITIES_WIDTH * i] : nullptr});
     cells.note(out, "");
     out.end_row();
   }

@@ -5,12 +5,11 @@ of libkzrv's certified table (_schema).
 
 The library is optional: it is loaded at the first certified scan, and
 its absence is an error of that call only (_loading.certified)."""
-import array
 import ctypes
 from typing import Any, List, Optional, Tuple
 
 from . import _inputs, _items, _schema
-from ._inputs import INT32, INT64, Sets, np
+from ._inputs import INT32, INT64, Sets
 from ._loading import CertifiedBinding, certified
 from ._signatures import CertifiedOptions
 from ._solve import address, buffer
@@ -20,10 +19,6 @@ from ._solve import address, buffer
 # enough for an interrupt to be seen between them within a few budgets.
 PER_SET = 4
 BLOCK = 64
-
-# The info of the row of a set without items, which the library leaves
-# unwritten: no kind (-1), signs not known (2), then the set's code.
-NO_KIND, NOT_KNOWN = -1, 2
 
 
 def certified_options(lib: CertifiedBinding, threads: Any, max_intervals: Any,
@@ -51,23 +46,13 @@ def _scan(lib: CertifiedBinding, n: int, psets: Any, lay: Any, opt: CertifiedOpt
           per_set: int) -> Tuple[Any, List[Any]]:
     per_set = max(per_set, 1)
     counts = buffer(n, 1, "q")
-    bounds, info = buffer(n * per_set, _schema.BOUNDS, "d"), buffer(n * per_set, 4, "i")
+    bounds = buffer(n * per_set, _schema.BOUNDS, "d")
+    info = buffer(n * per_set, _schema.INFO, "i")
     status = lib.kzrv_equilibria_certified(
         n, psets, lay, ctypes.byref(opt), per_set, address(bounds, ctypes.c_double),
         address(info, ctypes.c_int32), address(counts, ctypes.c_int64))
     if status != 0:
         raise ValueError("kzrv_equilibria_certified refused its arguments (%d)" % status)
-    for j in range(n):
-        c = int(counts[j] if np is None else counts[0, j])
-        if c <= 0:
-            slot = j * per_set
-            row = [NO_KIND, NOT_KNOWN, NOT_KNOWN, c if c < 0 else 1]
-            if np is not None:
-                bounds[:, slot] = float("nan")
-                info[:, slot] = row
-            else:
-                bounds[2 * slot:2 * slot + 2] = array.array("d", [float("nan")] * 2)
-                info[4 * slot:4 * slot + 4] = array.array("i", row)
     return counts, [bounds, info]
 
 
@@ -80,5 +65,5 @@ def scan_sets(sets: Sets, lay: Any, opt: CertifiedOptions,
         return _scan(binding, n, psets, lay, opt, per_set)
 
     (bounds, info), owner, row, count, item = _items.scan_rows(
-        sets, scan, [("d", _schema.BOUNDS), ("i", 4)], PER_SET, BLOCK)
+        sets, scan, [("d", _schema.BOUNDS), ("i", _schema.INFO)], PER_SET, BLOCK)
     return _schema.Outputs(bounds, info, None, row, count, item, _schema.BOUNDS), owner

@@ -35,8 +35,9 @@ class InvalidSet(ValueError):
 def _scan(n: int, psets: Any, lay: Any, opt: Options, per_set: int,
           sensitivities: bool) -> Tuple[Any, Any, Any, Any]:
     counts = buffer(n, 1, "q")
-    values, info = buffer(n * per_set, 5, "d"), buffer(n * per_set, 4, "i")
-    sens = buffer(n * per_set, 42, "d") if sensitivities else None
+    values = buffer(n * per_set, _schema.VALUES, "d")
+    info = buffer(n * per_set, _schema.INFO, "i")
+    sens = buffer(n * per_set, _schema.SENSITIVITIES, "d") if sensitivities else None
     status = _lib.kzrv_equilibria_sets(
         n, psets, lay, ctypes.byref(opt), per_set, address(counts, ctypes.c_int64),
         address(values, ctypes.c_double), address(info, ctypes.c_int32),
@@ -53,7 +54,8 @@ def scan_sets(sets: Sets, lay: Any, opt: Options, sensitivities: bool) -> Tuple[
         counts, values, info, sens = _scan(n, psets, lay, opt, per_set, sensitivities)
         return counts, [values, info, sens]
 
-    shape = [("d", 5), ("i", 4), ("d", 42) if sensitivities else None]
+    shape = [("d", _schema.VALUES), ("i", _schema.INFO),
+             ("d", _schema.SENSITIVITIES) if sensitivities else None]
     block = BLOCK_WITH_SENSITIVITIES if sensitivities else BLOCK
     (values, info, sens), owner, row, count, root = _items.scan_rows(sets, scan, shape, PER_SET,
                                                                      block)

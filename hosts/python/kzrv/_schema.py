@@ -9,10 +9,10 @@ from typing import Any, Callable, Dict, NamedTuple, Tuple
 from ._inputs import np
 from ._loading import reentrant
 from ._names import STATUSES, meaning
-from ._signatures import (Field, KIND_BOOLEAN, SOURCE_COUNT, SOURCE_KIND, SOURCE_MEANING,
-                          SOURCE_ROOT, SOURCE_ROW, SOURCE_SENSITIVITY, SOURCE_STATUS,
-                          SOURCE_VALUES, TABLE_CERTIFIED, TABLE_CHECK, TABLE_EQUILIBRIA,
-                          TABLE_SOLVE)
+from ._signatures import (Field, KIND_BOOLEAN, SOURCE_COUNT, SOURCE_INFO, SOURCE_KIND,
+                          SOURCE_MEANING, SOURCE_ROOT, SOURCE_ROW, SOURCE_SENSITIVITY,
+                          SOURCE_STATUS, SOURCE_VALUES, TABLE_CERTIFIED, TABLE_CHECK,
+                          TABLE_EQUILIBRIA, TABLE_SOLVE)
 
 _lib = reentrant()
 
@@ -47,15 +47,24 @@ def names(table: int, sensitivities: bool = False) -> Tuple[str, ...]:
 
 
 SOLVE, EQUILIBRIA, CHECK, CERTIFIED = TABLE_SOLVE, TABLE_EQUILIBRIA, TABLE_CHECK, TABLE_CERTIFIED
-# How many values, info entries and sensitivities a row of each call has
-# (values: 5 of a solve or a scan, the 2 bounds of a certified item).
-VALUES, INFO, SENSITIVITIES = 5, 4, 42
-BOUNDS = 2
+
+
+def _width(table: int, sources: Tuple[int, ...]) -> int:
+    """The width of the row the fields of these sources read from."""
+    return 1 + max(c.position for c in TABLES[table, False] if c.source in sources)
+
+
+# The widths of the rows of the calls' outputs, as the tables read them:
+# values (a solve's or a scan's), info, sensitivities, a certified item's bounds.
+VALUES = _width(SOLVE, (SOURCE_VALUES,))
+INFO = _width(SOLVE, (SOURCE_INFO, SOURCE_STATUS, SOURCE_MEANING, SOURCE_KIND))
+SENSITIVITIES = len(TABLES[SOLVE, True]) - len(TABLES[SOLVE, False])
+BOUNDS = _width(CERTIFIED, (SOURCE_VALUES,))
 
 
 class Outputs:
     """The outputs behind m table rows, column r of each for row r: values
-    (`value_rows` x m), info (4 x m), sensitivities (42 x m) or None, and
+    (`value_rows` x m), info (INFO x m), sensitivities (SENSITIVITIES x m) or None, and
     per row the set's number from 1, the set's root (item) count and the
     root's number (0 for a set without roots)."""
 

@@ -46,14 +46,15 @@ def numbers(first: int, n: int) -> Any:
 def solve_sets(sets: Sets, lay: Any, opt: Options, sensitivities: bool) -> _schema.Outputs:
     """kzrv_solve over the sets, block by block: the outputs of every set."""
     n = sets.n
-    results, info = buffer(n, 5, "d"), buffer(n, 4, "i")
-    sens = buffer(n, 42, "d") if sensitivities else None
+    results, info = buffer(n, _schema.VALUES, "d"), buffer(n, _schema.INFO, "i")
+    sens = buffer(n, _schema.SENSITIVITIES, "d") if sensitivities else None
     for first in range(0, n, BLOCK):
         count = min(BLOCK, n - first)
         status = _lib.kzrv_solve(
             count, sets.pointer(first), lay, ctypes.byref(opt),
-            address(results, ctypes.c_double, first, 5), address(info, ctypes.c_int32, first, 4),
-            None if sens is None else address(sens, ctypes.c_double, first, 42))
+            address(results, ctypes.c_double, first, _schema.VALUES),
+            address(info, ctypes.c_int32, first, _schema.INFO),
+            None if sens is None else address(sens, ctypes.c_double, first, _schema.SENSITIVITIES))
         if status != 0:
             raise ValueError("kzrv_solve refused its arguments (%d)" % status)
     return _schema.Outputs(results, info, sens, numbers(1, n))

@@ -13,6 +13,8 @@
 namespace {
 
 constexpr R_xlen_t pset_size = KZRV_NQUANTITIES;
+constexpr R_xlen_t bounds_size = KZRV_CERTIFIED_BOUNDS_WIDTH;
+constexpr R_xlen_t info_size = KZRV_CERTIFIED_INFO_WIDTH;
 
 // The options from the R code's c(max_intervals, max_seconds, threads),
 // whole numbers beyond the C types clamped to their ends (where the
@@ -57,8 +59,8 @@ SEXP kzrv_r_certified(SEXP source, SEXP options) {
   const R_xlen_t block = 4 * static_cast<R_xlen_t>(kzrv_thread_count(o.threads));
 
   SEXP counts = PROTECT(Rf_allocVector(REALSXP, block));  // int64_t storage
-  SEXP bounds = PROTECT(kzrv::r::doubles(2 * per_set * block));
-  SEXP info = PROTECT(Rf_allocVector(INTSXP, 4 * per_set * block));
+  SEXP bounds = PROTECT(kzrv::r::doubles(bounds_size * per_set * block));
+  SEXP info = PROTECT(Rf_allocVector(INTSXP, info_size * per_set * block));
   SEXP buffer = PROTECT(kzrv::r::doubles(pset_size * block));
   SEXP one_count = PROTECT(Rf_allocVector(REALSXP, 1));
   PROTECT_INDEX one_at[2];
@@ -69,8 +71,8 @@ SEXP kzrv_r_certified(SEXP source, SEXP options) {
   PROTECT_INDEX at[5];
   SEXP t_bounds, t_info, t_set, t_count, t_item;
   const R_xlen_t start = n < 1 ? 1 : n;
-  PROTECT_WITH_INDEX(t_bounds = kzrv::r::doubles(2 * start), &at[0]);
-  PROTECT_WITH_INDEX(t_info = Rf_allocVector(INTSXP, 4 * start), &at[1]);
+  PROTECT_WITH_INDEX(t_bounds = kzrv::r::doubles(bounds_size * start), &at[0]);
+  PROTECT_WITH_INDEX(t_info = Rf_allocVector(INTSXP, info_size * start), &at[1]);
   PROTECT_WITH_INDEX(t_set = kzrv::r::doubles(start), &at[2]);
   PROTECT_WITH_INDEX(t_count = kzrv::r::doubles(start), &at[3]);
   PROTECT_WITH_INDEX(t_item = kzrv::r::doubles(start), &at[4]);
@@ -83,12 +85,12 @@ SEXP kzrv_r_certified(SEXP source, SEXP options) {
     kzrv_equilibria_certified(b, psets, nullptr, &o, per_set, REAL(bounds), INTEGER(info), c);
     for (R_xlen_t j = 0; j < b; ++j) {
       std::int64_t count = c[j];
-      const double* x = REAL(bounds) + 2 * per_set * j;
-      const std::int32_t* f = INTEGER(info) + 4 * per_set * j;
+      const double* x = REAL(bounds) + bounds_size * per_set * j;
+      const std::int32_t* f = INTEGER(info) + info_size * per_set * j;
       for (std::int64_t had = per_set; count > had;) {
         had = count;
-        one_bounds = kzrv::r::room(one_bounds, 0, 2 * had, one_at[0]);
-        one_info = kzrv::r::room(one_info, 0, 4 * had, one_at[1]);
+        one_bounds = kzrv::r::room(one_bounds, 0, bounds_size * had, one_at[0]);
+        one_info = kzrv::r::room(one_info, 0, info_size * had, one_at[1]);
         std::int64_t* again = reinterpret_cast<std::int64_t*>(REAL(one_count));
         kzrv_equilibria_certified(1, psets + pset_size * j, nullptr, &o, had, REAL(one_bounds),
                                   INTEGER(one_info), again);
@@ -97,24 +99,18 @@ SEXP kzrv_r_certified(SEXP source, SEXP options) {
         f = INTEGER(one_info);
       }
       const R_xlen_t used = count > 0 ? count : 1;
-      t_bounds = kzrv::r::room(t_bounds, 2 * rows, 2 * (rows + used), at[0]);
-      t_info = kzrv::r::room(t_info, 4 * rows, 4 * (rows + used), at[1]);
+      t_bounds = kzrv::r::room(t_bounds, bounds_size * rows, bounds_size * (rows + used), at[0]);
+      t_info = kzrv::r::room(t_info, info_size * rows, info_size * (rows + used), at[1]);
       t_set = kzrv::r::room(t_set, rows, rows + used, at[2]);
       t_count = kzrv::r::room(t_count, rows, rows + used, at[3]);
       t_item = kzrv::r::room(t_item, rows, rows + used, at[4]);
       for (R_xlen_t k = 0; k < used; ++k, ++rows) {
-        double* to_x = REAL(t_bounds) + 2 * rows;
-        int* to_f = INTEGER(t_info) + 4 * rows;
-        if (count > 0) {
-          to_x[0] = x[2 * k];
-          to_x[1] = x[2 * k + 1];
-          for (int i = 0; i < 4; ++i) to_f[i] = f[4 * k + i];
-        } else {
-          to_x[0] = to_x[1] = R_NaN;
-          to_f[0] = NA_INTEGER;     // no kind
-          to_f[1] = to_f[2] = 2;    // the signs not known, as the library writes it
-          to_f[3] = count < 0 ? static_cast<int>(count) : 1;
-        }
+        double* to_x = REAL(t_bounds) + bounds_size * rows;
+        int* to_f = INTEGER(t_info) + info_size * rows;
+        // A set without items: the library's slot 0 for it, without a kind.
+        for (R_xlen_t i = 0; i < bounds_size; ++i) to_x[i] = x[bounds_size * k + i];
+        for (R_xlen_t i = 0; i < info_size; ++i) to_f[i] = f[info_size * k + i];
+        if (count <= 0) to_f[0] = NA_INTEGER;
         REAL(t_set)[rows] = static_cast<double>(first + j + 1);
         REAL(t_count)[rows] = count > 0 ? static_cast<double>(count) : 0.0;
         REAL(t_item)[rows] = count > 0 ? static_cast<double>(k + 1) : 0.0;
@@ -124,7 +120,7 @@ SEXP kzrv_r_certified(SEXP source, SEXP options) {
   }
   kzrv::r::TableRows table{rows, REAL(t_bounds), INTEGER(t_info), nullptr,
                            REAL(t_set), REAL(t_count), REAL(t_item)};
-  table.values_stride = 2;
+  table.values_stride = bounds_size;
   SEXP out = PROTECT(kzrv::r::table_allocate(KZRV_TABLE_CERTIFIED, false, rows, n > INT_MAX));
   kzrv::r::table_fill(out, KZRV_TABLE_CERTIFIED, false, table, 0, PROTECT(kzrv::r::word_cache()));
   UNPROTECT(14);

@@ -81,7 +81,7 @@ struct TableRows {
   const double* set;    // NULL: set offset + i + 1
   const double* count;  // KZRV_SOURCE_COUNT
   const double* root;   // KZRV_SOURCE_ROOT
-  R_xlen_t values_stride = 5;
+  R_xlen_t values_stride = KZRV_VALUES_WIDTH;
 };
 
 // The columns of `table` (kzrv_table_field, in its order) for n rows, as

@@ -11,7 +11,9 @@
 namespace {
 
 constexpr R_xlen_t pset_size = KZRV_NQUANTITIES;
-constexpr R_xlen_t sens_size = 3 * KZRV_NQUANTITIES;
+constexpr R_xlen_t value_size = KZRV_VALUES_WIDTH;
+constexpr R_xlen_t info_size = KZRV_INFO_WIDTH;
+constexpr R_xlen_t sens_size = KZRV_SENSITIVITIES_WIDTH;
 
 kzrv_options checked_options(SEXP options, SEXP sensitivities) {
   const kzrv_options o = kzrv::r::options_of(options);
@@ -103,8 +105,8 @@ SEXP kzrv_r_solve(SEXP source, SEXP options, SEXP sensitivities) {
   double* sens[2] = {nullptr, nullptr};
   for (int b = 0; b < 2; ++b) {
     SET_VECTOR_ELT(buffers, 4 * b, kzrv::r::doubles(pset_size * block));
-    SET_VECTOR_ELT(buffers, 4 * b + 1, kzrv::r::doubles(5 * block));
-    SET_VECTOR_ELT(buffers, 4 * b + 2, Rf_allocVector(INTSXP, 4 * block));
+    SET_VECTOR_ELT(buffers, 4 * b + 1, kzrv::r::doubles(value_size * block));
+    SET_VECTOR_ELT(buffers, 4 * b + 2, Rf_allocVector(INTSXP, info_size * block));
     SET_VECTOR_ELT(buffers, 4 * b + 3, kzrv::r::doubles(with ? sens_size * block : 0));
     psets[b] = REAL(VECTOR_ELT(buffers, 4 * b));
     results[b] = REAL(VECTOR_ELT(buffers, 4 * b + 1));
@@ -158,8 +160,8 @@ SEXP kzrv_r_equilibria(SEXP source, SEXP options, SEXP sensitivities, SEXP slots
 
   // The block's outputs, and a set's own when it overflows.
   SEXP counts = PROTECT(Rf_allocVector(REALSXP, block));  // int64_t storage
-  SEXP values = PROTECT(kzrv::r::doubles(5 * per_set * block));
-  SEXP info = PROTECT(Rf_allocVector(INTSXP, 4 * per_set * block));
+  SEXP values = PROTECT(kzrv::r::doubles(value_size * per_set * block));
+  SEXP info = PROTECT(Rf_allocVector(INTSXP, info_size * per_set * block));
   SEXP sens = PROTECT(with ? kzrv::r::doubles(sens_size * per_set * block) : R_NilValue);
   SEXP buffer = PROTECT(kzrv::r::doubles(pset_size * block));
   PROTECT_INDEX one_at[3];
@@ -172,8 +174,8 @@ SEXP kzrv_r_equilibria(SEXP source, SEXP options, SEXP sensitivities, SEXP slots
   PROTECT_INDEX at[6];
   SEXP t_values, t_info, t_sens, t_set, t_count, t_root;
   const R_xlen_t start = n < 1 ? 1 : n;
-  PROTECT_WITH_INDEX(t_values = kzrv::r::doubles(5 * start), &at[0]);
-  PROTECT_WITH_INDEX(t_info = Rf_allocVector(INTSXP, 4 * start), &at[1]);
+  PROTECT_WITH_INDEX(t_values = kzrv::r::doubles(value_size * start), &at[0]);
+  PROTECT_WITH_INDEX(t_info = Rf_allocVector(INTSXP, info_size * start), &at[1]);
   PROTECT_WITH_INDEX(t_sens = kzrv::r::doubles(with ? sens_size * start : 0), &at[2]);
   PROTECT_WITH_INDEX(t_set = kzrv::r::doubles(start), &at[3]);
   PROTECT_WITH_INDEX(t_count = kzrv::r::doubles(start), &at[4]);
@@ -189,12 +191,12 @@ SEXP kzrv_r_equilibria(SEXP source, SEXP options, SEXP sensitivities, SEXP slots
     for (R_xlen_t j = 0; j < b; ++j) {
       const std::int64_t count = c[j];
       const R_xlen_t used = count > 0 ? count : 1;
-      const double* v = REAL(values) + 5 * per_set * j;
-      const std::int32_t* f = INTEGER(info) + 4 * per_set * j;
+      const double* v = REAL(values) + value_size * per_set * j;
+      const std::int32_t* f = INTEGER(info) + info_size * per_set * j;
       const double* s = with ? REAL(sens) + sens_size * per_set * j : nullptr;
       if (count > per_set) {
-        one_values = kzrv::r::room(one_values, 0, 5 * count, one_at[0]);
-        one_info = kzrv::r::room(one_info, 0, 4 * count, one_at[1]);
+        one_values = kzrv::r::room(one_values, 0, value_size * count, one_at[0]);
+        one_info = kzrv::r::room(one_info, 0, info_size * count, one_at[1]);
         if (with) one_sens = kzrv::r::room(one_sens, 0, sens_size * count, one_at[2]);
         std::int64_t again = 0;
         kzrv_equilibria_sets(1, psets + pset_size * j, nullptr, &o, count, &again,
@@ -203,15 +205,17 @@ SEXP kzrv_r_equilibria(SEXP source, SEXP options, SEXP sensitivities, SEXP slots
         f = INTEGER(one_info);
         s = with ? REAL(one_sens) : nullptr;
       }
-      t_values = kzrv::r::room(t_values, 5 * rows, 5 * (rows + used), at[0]);
-      t_info = kzrv::r::room(t_info, 4 * rows, 4 * (rows + used), at[1]);
+      t_values = kzrv::r::room(t_values, value_size * rows, value_size * (rows + used), at[0]);
+      t_info = kzrv::r::room(t_info, info_size * rows, info_size * (rows + used), at[1]);
       if (with) t_sens = kzrv::r::room(t_sens, sens_size * rows, sens_size * (rows + used), at[2]);
       t_set = kzrv::r::room(t_set, rows, rows + used, at[3]);
       t_count = kzrv::r::room(t_count, rows, rows + used, at[4]);
       t_root = kzrv::r::room(t_root, rows, rows + used, at[5]);
       for (R_xlen_t k = 0; k < used; ++k, ++rows) {
-        for (int i = 0; i < 5; ++i) REAL(t_values)[5 * rows + i] = v[5 * k + i];
-        for (int i = 0; i < 4; ++i) INTEGER(t_info)[4 * rows + i] = f[4 * k + i];
+        for (R_xlen_t i = 0; i < value_size; ++i)
+          REAL(t_values)[value_size * rows + i] = v[value_size * k + i];
+        for (R_xlen_t i = 0; i < info_size; ++i)
+          INTEGER(t_info)[info_size * rows + i] = f[info_size * k + i];
         if (with)
           for (R_xlen_t i = 0; i < sens_size; ++i)
             REAL(t_sens)[sens_size * rows + i] = s[sens_size * k + i];

@@ -89,12 +89,12 @@ void table_fill_numbers(const ColumnPointers& columns, std::int32_t table, bool 
       case KZRV_SOURCE_SENSITIVITY: {
         const bool values = f.source == KZRV_SOURCE_VALUES;
         const double* from = (values ? rows.values : rows.sensitivities) + f.index;
-        const R_xlen_t stride = values ? rows.values_stride : 3 * KZRV_NQUANTITIES;
+        const R_xlen_t stride = values ? rows.values_stride : KZRV_SENSITIVITIES_WIDTH;
         for (R_xlen_t i = 0; i < n; ++i) real[i] = from[stride * i];
         break;
       }
       case KZRV_SOURCE_INFO:
-        for (R_xlen_t i = 0; i < n; ++i) integer[i] = rows.info[4 * i + f.index];
+        for (R_xlen_t i = 0; i < n; ++i) integer[i] = rows.info[KZRV_INFO_WIDTH * i + f.index];
         break;
       default: break;  // text: table_fill_words
     }
@@ -120,7 +120,7 @@ void table_fill_words(SEXP columns, std::int32_t table, const TableRows& rows, R
       // The row of a set without items has no kind.
       const bool none = f.source == KZRV_SOURCE_KIND && rows.root && rows.root[i] == 0;
       SET_STRING_ELT(col, offset + i,
-                     none ? NA_STRING : word(cache, slot, words, rows.info[4 * i + f.index]));
+                     none ? NA_STRING : word(cache, slot, words, rows.info[KZRV_INFO_WIDTH * i + f.index]));
     }
   }
 }
