@@ -6,11 +6,13 @@ Run with the package installed (tests/bindings/python/make_venv.py):
     PYTHONPATH=tests/bindings/python venv/bin/python -m unittest test_arguments
 """
 import array
+import ctypes
+import inspect
 import math
 import unittest
 
 import kzrv
-from kzrv import legacy
+from kzrv import _loading, _signatures, legacy
 from kzrv._inputs import np
 from support import VALID
 
@@ -235,6 +237,36 @@ class BadArguments(unittest.TestCase):
         self.assertGreater(len(kzrv.equilibria(VALID, grid=np.int64(10) if np else 10)), 0)
         self.assertEqual(kzrv.check(VALID, layout=[np.int32(p) if np else p
                                                    for p in range(1, 15)]), 1)
+
+
+class Defaults(unittest.TestCase):
+    """The defaults a signature spells are libkzrv's (kzrv_default_options,
+    kzrv_default_branch_options), or None, which leaves the library's, so
+    that a call without them is the library's default call."""
+
+    def test_signatures_spell_the_library_defaults(self):
+        lib = _loading.reentrant()
+        o = _signatures.Options()
+        lib.kzrv_default_options(ctypes.byref(o))
+        b = _signatures.BranchOptions()
+        lib.kzrv_default_branch_options(ctypes.byref(b))
+        solve = {"tol": o.tol, "method": kzrv.METHODS[o.method], "threads": o.threads}
+        scan = dict(solve, grid=o.grid)
+        branch = {"tol": b.tol, "max_step": b.max_step, "max_points": b.max_points,
+                  "grid": b.grid, "scans": b.scans}
+        functions = [(kzrv.solve, solve), (kzrv.equilibria, scan), (kzrv.branches, branch),
+                     (kzrv.Reentrant.solve_threaded, solve)]
+        try:
+            import kzrv.dask as kd
+            functions += [(kd.solve, solve), (kd.equilibria, scan)]
+        except ImportError:
+            pass
+        for f, defaults in functions:
+            params = inspect.signature(f).parameters
+            for name, value in defaults.items():
+                if name in params and params[name].default is not None:
+                    with self.subTest(function=f.__qualname__, argument=name):
+                        self.assertEqual(params[name].default, value)
 
 
 if __name__ == "__main__":

@@ -69,6 +69,20 @@ kzrv_options options_of(SEXP values) {
 
 }  // namespace kzrv::r
 
+// c(tol, threads, method, grid): the library's defaults.
+SEXP kzrv_r_defaults(void) {
+  kzrv_options o;
+  kzrv_default_options(&o);
+  SEXP out = PROTECT(kzrv::r::doubles(4));
+  double* v = REAL(out);
+  v[0] = o.tol;
+  v[1] = o.threads;
+  v[2] = o.method;
+  v[3] = static_cast<double>(o.grid);
+  UNPROTECT(1);
+  return out;
+}
+
 // NULL, or the words with which the library refuses the options.
 SEXP kzrv_r_options_problem(SEXP options, SEXP sensitivities) {
   const kzrv_options o = kzrv::r::options_of(options);

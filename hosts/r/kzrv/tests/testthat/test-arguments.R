@@ -96,3 +96,18 @@ test_that("a direct call of the compiled code with bad arguments is an error", {
   expect_identical(.Call(kzrv:::kzrv_r_solve, one, options, FALSE)$code, 1L)
   for (c in calls) expect_error(eval(c), "internal call", label = deparse(c))
 })
+
+test_that("the defaults the functions spell are the library's", {
+  d <- .Call(kzrv:::kzrv_r_defaults)
+  b <- .Call(kzrv:::kzrv_r_branch_defaults)
+  solve <- list(tol = d[[1L]], threads = d[[2L]], method = kzrv:::.names()$methods[[d[[3L]] + 1L]])
+  scan <- c(solve, list(grid = d[[4L]]))
+  branch <- list(tol = b[[1L]], max_step = b[[2L]], max_points = b[[3L]], grid = b[[4L]],
+                 scans = b[[5L]])
+  for (f in list(list("kzrv_solve", solve), list("kzrv_equilibria", scan),
+                 list("kzrv_curve", scan), list("kzrv_branches", branch))) {
+    spelled <- formals(getExportedValue("kzrv", f[[1L]]))
+    for (name in intersect(names(f[[2L]]), names(spelled)))
+      expect_equal(eval(spelled[[name]]), f[[2L]][[name]], label = paste(f[[1L]], name))
+  }
+})
