@@ -167,7 +167,7 @@ def equilibria(psets: Any, tol: float = 1e-10, grid: int = 1000, layout: Any = N
     lay = _inputs.layout(layout)
     if certified:
         return _certified_items(sets, lay, threads, max_intervals, max_seconds)
-    opt = options(tol, threads, "legacy" if method is None else method, grid, sensitivities)
+    opt = options(tol, threads, method, grid, sensitivities)
     _frames.refuse_clashes(sets, _schema.names(_schema.EQUILIBRIA, sensitivities))
     out, owner = scan_sets(sets, lay, opt, sensitivities)
     columns = _schema.columns(_schema.EQUILIBRIA, out)

@@ -12,9 +12,10 @@ from ._signatures import Options
 _lib = reentrant()
 
 
-def options(tol: Any = 1e-10, threads: Any = 0, method: Any = "legacy", grid: Any = None,
+def options(tol: Any, threads: Any, method: Any = None, grid: Any = None,
             sensitivities: Any = False) -> Options:
-    """kzrv_options from the caller's arguments.  A value of the wrong kind
+    """kzrv_options from the caller's arguments (a method or grid of None
+    keeps the library's default).  A value of the wrong kind
     is a TypeError naming the argument; the rest is the library's to judge:
     ValueError with its words ("tol must be a finite number >= 0", ...).
     A method other than METHODS' names reaches the library as an unknown
@@ -23,10 +24,11 @@ def options(tol: Any = 1e-10, threads: Any = 0, method: Any = "legacy", grid: An
     _lib.kzrv_default_options(ctypes.byref(opt))
     opt.tol = _inputs.real(tol, "tol")
     opt.threads = _inputs.integer(threads, "threads", *INT32)
-    if not isinstance(method, str):
-        raise TypeError("method: expected one of %s, got %s"
-                        % (", ".join(repr(m) for m in METHODS), _inputs.what(method)))
-    opt.method = METHODS.index(method) if method in METHODS else -1
+    if method is not None:
+        if not isinstance(method, str):
+            raise TypeError("method: expected one of %s, got %s"
+                            % (", ".join(repr(m) for m in METHODS), _inputs.what(method)))
+        opt.method = METHODS.index(method) if method in METHODS else -1
     if grid is not None:
         opt.grid = _inputs.integer(grid, "grid", *INT64)
     if not isinstance(sensitivities, bool):

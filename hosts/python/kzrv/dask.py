@@ -310,7 +310,7 @@ def equilibria(sets: Any, tol: float = 1e-10, grid: int = 1000, *,
     if certified:
         _certified.certified_options(_certified.certified(), 0, max_intervals, max_seconds)
     else:
-        _checked_options(tol, 0, "legacy" if method is None else method, grid, sensitivities)
+        _checked_options(tol, 0, method, grid, sensitivities)
     opts: Dict[str, Any] = dict(tol=tol, grid=grid, method=method, sensitivities=sensitivities,
                                 certified=certified, max_intervals=max_intervals,
                                 max_seconds=max_seconds)
