@@ -320,4 +320,11 @@ int for_each_block(const Options& options, Input& input, const Layout& layout, W
   return exit_skipped;
 }
 
+int for_each_block(const Options& options, const ColumnTable& table, Work& work) {
+  Input input(options, reserved_names(table.table));
+  const Layout layout{RowFormat(options.format, column_names(input.carried_names(), table)), table.table,
+                      table.fields};
+  return for_each_block(options, input, layout, work);
+}
+
 }  // namespace kzrv_cli

@@ -61,4 +61,9 @@ struct Layout {
 // computed (residual: the first by default).
 int for_each_block(const Options& options, Input& input, const Layout& layout, Work& work);
 
+struct ColumnTable;
+// The same for a command that writes one of the library's tables: the
+// input's other columns first, then the table's.
+int for_each_block(const Options& options, const ColumnTable& table, Work& work);
+
 }  // namespace kzrv_cli

@@ -104,12 +104,9 @@ class CertifiedWork : public Work {
 }  // namespace
 
 int run_certified(const Options& options) {
-  Input input(options, reserved_names(KZRV_TABLE_CERTIFIED));
   const ColumnTable table = certified_columns(options.skip_bad_rows);
-  const Layout layout{RowFormat(options.format, column_names(input.carried_names(), table)), table.table,
-                      table.fields};
   CertifiedWork work(options, table);
-  return for_each_block(options, input, layout, work);
+  return for_each_block(options, table, work);
 }
 
 #else

@@ -36,12 +36,9 @@ class CheckWork : public Work {
 }  // namespace
 
 int run_check(const Options& options) {
-  Input input(options, reserved_names(KZRV_TABLE_CHECK));
   const ColumnTable table = check_columns(options.skip_bad_rows);
-  const Layout layout{RowFormat(options.format, column_names(input.carried_names(), table)), table.table,
-                      table.fields};
   CheckWork work(table);
-  return for_each_block(options, input, layout, work);
+  return for_each_block(options, table, work);
 }
 
 }  // namespace kzrv_cli

@@ -97,12 +97,9 @@ class EquilibriaWork : public Work {
 
 int run_equilibria(const Options& options) {
   if (options.certified) return run_certified(options);
-  Input input(options, reserved_names(KZRV_TABLE_EQUILIBRIA));
   const ColumnTable table = equilibria_columns(options.sensitivities, options.skip_bad_rows);
-  const Layout layout{RowFormat(options.format, column_names(input.carried_names(), table)), table.table,
-                      table.fields};
   EquilibriaWork work(options, table);
-  return for_each_block(options, input, layout, work);
+  return for_each_block(options, table, work);
 }
 
 }  // namespace kzrv_cli

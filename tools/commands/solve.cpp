@@ -60,12 +60,9 @@ class SolveWork : public Work {
 }  // namespace
 
 int run_solve(const Options& options) {
-  Input input(options, reserved_names(KZRV_TABLE_SOLVE));
   const ColumnTable table = solve_columns(options.sensitivities, options.skip_bad_rows);
-  const Layout layout{RowFormat(options.format, column_names(input.carried_names(), table)), table.table,
-                      table.fields};
   SolveWork work(options, table);
-  return for_each_block(options, input, layout, work);
+  return for_each_block(options, table, work);
 }
 
 }  // namespace kzrv_cli
