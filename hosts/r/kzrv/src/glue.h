@@ -60,11 +60,6 @@ SetSource set_source(SEXP source);
 // (14 x count).
 const double* set_block(const SetSource& s, R_xlen_t first, R_xlen_t count, double* buffer);
 
-// A vector (double or integer) of at least `length` elements that keeps
-// the first `used` of v: v itself when long enough, else one twice the
-// length needed, so that appending stays linear, put in v's place `at`.
-SEXP room(SEXP v, R_xlen_t used, R_xlen_t length, PROTECT_INDEX at);
-
 // The options of a solve or a scan from the R code's c(tol, threads,
 // method, grid), each already a number (method -1 for a name that is none).
 kzrv_options options_of(SEXP values);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "glue.h"
+#include "items.h"
 
 namespace {
 
@@ -41,17 +42,6 @@ void run_beside(Beside& beside, Main main) noexcept {
 }  // namespace
 
 namespace kzrv::r {
-
-SEXP room(SEXP v, R_xlen_t used, R_xlen_t length, PROTECT_INDEX at) {
-  if (XLENGTH(v) >= length) return v;
-  SEXP w = Rf_allocVector(TYPEOF(v), 2 * length);
-  if (TYPEOF(v) == REALSXP)
-    for (R_xlen_t i = 0; i < used; ++i) REAL(w)[i] = REAL(v)[i];
-  else
-    for (R_xlen_t i = 0; i < used; ++i) INTEGER(w)[i] = INTEGER(v)[i];
-  REPROTECT(w, at);
-  return w;
-}
 
 kzrv_options options_of(SEXP values) {
   need_doubles(values, 4, true);
@@ -160,9 +150,8 @@ SEXP kzrv_r_solve(SEXP source, SEXP options, SEXP sensitivities) {
 }
 
 // The columns of the scan's table (KZRV_TABLE_EQUILIBRIA): one row a root
-// of each set, or one row for a set without roots.  Each set of a block
-// gets per_set slots (at least 1); a set with more roots is
-// scanned again on its own with room for all of them.
+// of each set, or one row for a set without roots (items.h), per_set slots
+// (at least 1) a set.
 SEXP kzrv_r_equilibria(SEXP source, SEXP options, SEXP sensitivities, SEXP slots) {
   const kzrv::r::SetSource sets = kzrv::r::set_source(source);
   const kzrv_options o = checked_options(options, sensitivities);
@@ -172,79 +161,21 @@ SEXP kzrv_r_equilibria(SEXP source, SEXP options, SEXP sensitivities, SEXP slots
   // A scan costs about a hundred solves' residuals: blocks of 1 / 64 the sets.
   const R_xlen_t block = kzrv::r::block_sets(o.threads) / 64;
 
-  // The block's outputs, and a set's own when it overflows.
-  SEXP counts = PROTECT(Rf_allocVector(REALSXP, block));  // int64_t storage
-  SEXP values = PROTECT(kzrv::r::doubles(value_size * per_set * block));
-  SEXP info = PROTECT(Rf_allocVector(INTSXP, info_size * per_set * block));
-  SEXP sens = PROTECT(with ? kzrv::r::doubles(sens_size * per_set * block) : R_NilValue);
-  SEXP buffer = PROTECT(kzrv::r::doubles(pset_size * block));
-  PROTECT_INDEX one_at[3];
-  SEXP one_values, one_info, one_sens;
-  PROTECT_WITH_INDEX(one_values = kzrv::r::doubles(0), &one_at[0]);
-  PROTECT_WITH_INDEX(one_info = Rf_allocVector(INTSXP, 0), &one_at[1]);
-  PROTECT_WITH_INDEX(one_sens = kzrv::r::doubles(0), &one_at[2]);
-
-  // The table's rows as they are gathered.
-  PROTECT_INDEX at[6];
-  SEXP t_values, t_info, t_sens, t_set, t_count, t_root;
-  const R_xlen_t start = n < 1 ? 1 : n;
-  PROTECT_WITH_INDEX(t_values = kzrv::r::doubles(value_size * start), &at[0]);
-  PROTECT_WITH_INDEX(t_info = Rf_allocVector(INTSXP, info_size * start), &at[1]);
-  PROTECT_WITH_INDEX(t_sens = kzrv::r::doubles(with ? sens_size * start : 0), &at[2]);
-  PROTECT_WITH_INDEX(t_set = kzrv::r::doubles(start), &at[3]);
-  PROTECT_WITH_INDEX(t_count = kzrv::r::doubles(start), &at[4]);
-  PROTECT_WITH_INDEX(t_root = kzrv::r::doubles(start), &at[5]);
+  const kzrv::r::ItemArray arrays[] = {
+      {REALSXP, value_size}, {INTSXP, info_size}, {REALSXP, with ? sens_size : 0}};
   R_xlen_t rows = 0;
-
-  for (R_xlen_t first = 0; first < n; first += block) {
-    const R_xlen_t b = n - first < block ? n - first : block;
-    std::int64_t* c = reinterpret_cast<std::int64_t*>(REAL(counts));
-    const double* psets = kzrv::r::set_block(sets, first, b, REAL(buffer));
-    kzrv_equilibria_sets(b, psets, nullptr, &o, per_set, c, REAL(values), INTEGER(info),
-                         with ? REAL(sens) : nullptr);
-    for (R_xlen_t j = 0; j < b; ++j) {
-      const std::int64_t count = c[j];
-      const R_xlen_t used = count > 0 ? count : 1;
-      const double* v = REAL(values) + value_size * per_set * j;
-      const std::int32_t* f = INTEGER(info) + info_size * per_set * j;
-      const double* s = with ? REAL(sens) + sens_size * per_set * j : nullptr;
-      if (count > per_set) {
-        one_values = kzrv::r::room(one_values, 0, value_size * count, one_at[0]);
-        one_info = kzrv::r::room(one_info, 0, info_size * count, one_at[1]);
-        if (with) one_sens = kzrv::r::room(one_sens, 0, sens_size * count, one_at[2]);
-        std::int64_t again = 0;
-        kzrv_equilibria_sets(1, psets + pset_size * j, nullptr, &o, count, &again,
-                             REAL(one_values), INTEGER(one_info), with ? REAL(one_sens) : nullptr);
-        v = REAL(one_values);
-        f = INTEGER(one_info);
-        s = with ? REAL(one_sens) : nullptr;
-      }
-      t_values = kzrv::r::room(t_values, value_size * rows, value_size * (rows + used), at[0]);
-      t_info = kzrv::r::room(t_info, info_size * rows, info_size * (rows + used), at[1]);
-      if (with) t_sens = kzrv::r::room(t_sens, sens_size * rows, sens_size * (rows + used), at[2]);
-      t_set = kzrv::r::room(t_set, rows, rows + used, at[3]);
-      t_count = kzrv::r::room(t_count, rows, rows + used, at[4]);
-      t_root = kzrv::r::room(t_root, rows, rows + used, at[5]);
-      for (R_xlen_t k = 0; k < used; ++k, ++rows) {
-        for (R_xlen_t i = 0; i < value_size; ++i)
-          REAL(t_values)[value_size * rows + i] = v[value_size * k + i];
-        for (R_xlen_t i = 0; i < info_size; ++i)
-          INTEGER(t_info)[info_size * rows + i] = f[info_size * k + i];
-        if (with)
-          for (R_xlen_t i = 0; i < sens_size; ++i)
-            REAL(t_sens)[sens_size * rows + i] = s[sens_size * k + i];
-        REAL(t_set)[rows] = static_cast<double>(first + j + 1);
-        REAL(t_count)[rows] = static_cast<double>(count);
-        REAL(t_root)[rows] = count > 0 ? static_cast<double>(k + 1) : 0.0;
-      }
-    }
-    R_CheckUserInterrupt();
-  }
-  const kzrv::r::TableRows table{rows, REAL(t_values), INTEGER(t_info),
-                                 with ? REAL(t_sens) : nullptr, REAL(t_set), REAL(t_count),
-                                 REAL(t_root)};
+  SEXP got = PROTECT(kzrv::r::item_rows(
+      sets, block, per_set, arrays, 3,
+      [&](R_xlen_t b, const double* psets, R_xlen_t capacity, std::int64_t* counts, void** out) {
+        kzrv_equilibria_sets(b, psets, nullptr, &o, capacity, counts, static_cast<double*>(out[0]),
+                             static_cast<std::int32_t*>(out[1]), static_cast<double*>(out[2]));
+      },
+      &rows));
+  const kzrv::r::TableRows table{rows, REAL(VECTOR_ELT(got, 0)), INTEGER(VECTOR_ELT(got, 1)),
+                                 with ? REAL(VECTOR_ELT(got, 2)) : nullptr, REAL(VECTOR_ELT(got, 3)),
+                                 REAL(VECTOR_ELT(got, 4)), REAL(VECTOR_ELT(got, 5))};
   SEXP out = PROTECT(kzrv::r::table_allocate(KZRV_TABLE_EQUILIBRIA, with, rows, n > INT_MAX));
   kzrv::r::table_fill(out, KZRV_TABLE_EQUILIBRIA, with, table, 0, PROTECT(kzrv::r::word_cache()));
-  UNPROTECT(16);
+  UNPROTECT(3);
   return out;
 }
