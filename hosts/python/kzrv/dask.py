@@ -153,6 +153,20 @@ def _by_partition(df: Any, func: Any, args: Tuple[Any, ...], meta: Any, prefix: 
     return new_dd_object(graph, name, meta, df.divisions)
 
 
+def _by_block(x: Any, func: Any, opts: Dict[str, Any], threads: Optional[int],
+              prefix: str) -> Tuple[str, str, Any]:
+    """func(block, first row, opts, threads, slots) for every block of rows
+    of the array x, lazily (the first rows known from the chunks): the
+    layer's name, its token and its graph."""
+    token = tokenize(x, opts, threads)
+    name = prefix + token
+    slots = _host_slots()
+    firsts = _first_rows(x.chunks[0])
+    layer = {(name, i): (func, (x.name, i, 0), firsts[i], opts, threads, slots)
+             for i in range(x.numblocks[0])}
+    return name, token, HighLevelGraph.from_collections(name, layer, dependencies=[x])
+
+
 # -- solve -----------------------------------------------------------------------
 
 def solve(sets: Any, tol: float = 1e-10, *, method: str = "legacy", sensitivities: bool = False,
@@ -216,13 +230,7 @@ def _solve_block(block: Any, first: int, opts: Dict[str, Any], threads: Optional
 
 def _solve_array(x: Any, opts: Dict[str, Any], threads: Optional[int]) -> Solution:
     meta = _solve_sets(np.empty((0, NSET), dtype=x.dtype), axis=1, **opts)
-    token = tokenize(x, opts, threads)
-    name = "kzrv-solve-" + token
-    slots = _host_slots()
-    firsts = _first_rows(x.chunks[0])
-    layer = {(name, i): (_solve_block, (x.name, i, 0), firsts[i], opts, threads, slots)
-             for i in range(x.numblocks[0])}
-    solved = HighLevelGraph.from_collections(name, layer, dependencies=[x])
+    name, token, solved = _by_block(x, _solve_block, opts, threads, "kzrv-solve-")
     fields = []
     for k, (field, empty) in enumerate(zip(meta._fields, meta)):
         fname = "kzrv-%s-%s" % (field, token)
@@ -325,12 +333,6 @@ def equilibria(sets: Any, tol: float = 1e-10, grid: int = 1000, *,
         if layout is not None:
             opts["layout"] = list(_inputs.layout(layout))
         meta = _equilibria_block(np.empty((0, NSET), dtype=x.dtype), 1, opts, 1, {})
-        token = tokenize(x, opts, threads)
-        name = "kzrv-equilibria-" + token
-        slots = _host_slots()
-        firsts = _first_rows(x.chunks[0])
-        layer = {(name, i): (_equilibria_block, (x.name, i, 0), firsts[i], opts, threads, slots)
-                 for i in range(x.numblocks[0])}
-        graph = HighLevelGraph.from_collections(name, layer, dependencies=[x])
+        name, _, graph = _by_block(x, _equilibria_block, opts, threads, "kzrv-equilibria-")
         return new_dd_object(graph, name, meta, (None,) * (x.numblocks[0] + 1))
     raise _not_dask(sets)
