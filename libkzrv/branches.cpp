@@ -83,7 +83,7 @@ bool read_branch_options(const kzrv_branch_options* options, kzrv::BranchOptions
   if (!(o.tol >= 1e-14 && o.tol <= 1e-3) || !(o.max_step > 0.0 && o.max_step <= 1.0) ||
       o.max_points < 1 || o.grid < 1 || o.scans < 0 || o.scans > kzrv::max_interior_scans)
     return false;
-  out = kzrv::BranchOptions{o.tol, o.max_step, o.max_points, o.grid, o.scans};
+  out = kzrv::BranchOptions{o.tol, o.max_step, o.max_points, o.grid, o.scans, 0.25 * o.max_step};
   return true;
 }
 

@@ -11,7 +11,7 @@ KZRV_API void kzrv_default_options(kzrv_options* options) {
   options->size = sizeof(kzrv_options);
   options->tol = 1e-10;
   options->threads = 0;
-  options->method = KZRV_METHOD_LEGACY;
+  options->method = KZRV_METHOD_REFINED;
   options->grid = 1000;
 }
 

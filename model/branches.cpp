@@ -103,6 +103,82 @@ Params with_quantity(const Params& p, int q, double v) noexcept {
 
 namespace {
 
+// The path of the continuation: the set at plane coordinate u in [0, L].
+//
+// One quantity: u measures theta on the scale w = asinh((theta - c) / tau),
+// c the point of the range nearest 0 and tau = min(1, |to - from|), so
+// that u = |w - w(from)|.  Within tau of c the scale is theta's own
+// (relative to tau), beyond it logarithmic: a range of any span, 1e-300 to
+// 1e300 or 0 to 1e6, has the curve's features (where theta is of the order
+// of the set's other quantities) at steps of its own size, and the plane's
+// distances, the tolerance among them, mean the same whatever the span.
+// The set's theta is c + tau sinh(w), exactly `from` and `to` at the ends.
+//
+// A segment: the set start + u (end - start), u in [0, 1] (L = 1), every
+// quantity moving at once; u = 1 is the end set exactly.
+class Path {
+ public:
+  static Path quantity(const Params& p, int q, double from, double to) noexcept {
+    Path path;
+    path.base_ = p;
+    path.q_ = q;
+    path.from_ = from;
+    path.to_ = to;
+    path.c_ = std::clamp(0.0, std::min(from, to), std::max(from, to));
+    path.tau_ = std::min(1.0, std::fabs(to - from));
+    path.w0_ = std::asinh((from - path.c_) / path.tau_);
+    const double w1 = std::asinh((to - path.c_) / path.tau_);
+    path.dir_ = w1 > path.w0_ ? 1.0 : -1.0;
+    path.length_ = std::fabs(w1 - path.w0_);
+    return path;
+  }
+  static Path segment(const Params& start, const Params& end) noexcept {
+    Path path;
+    path.base_ = start;
+    path.end_ = end;
+    path.q_ = -1;
+    path.length_ = 1.0;
+    const auto a = values_of(start), b = values_of(end);
+    for (int i = 0; i < quantity_count; ++i) path.delta_[i] = b[i] - a[i];
+    return path;
+  }
+
+  double length() const noexcept { return length_; }
+  // The plane's scale coordinate w at u: |w| large is theta far from c
+  // on the logarithmic scale (0 to 1 along a segment).
+  double w(double u) const noexcept { return q_ < 0 ? u : w0_ + dir_ * u; }
+  // What a point reports as its theta: the quantity's value, or the
+  // fraction of the segment.
+  double theta(double u) const noexcept {
+    if (q_ < 0) return u;
+    if (u == 0.0) return from_;
+    if (u == length_) return to_;
+    return c_ + tau_ * std::sinh(w(u));
+  }
+  Params at(double u) const noexcept {
+    if (q_ >= 0) return with_quantity(base_, q_, theta(u));
+    if (u == 1.0) return end_;
+    auto v = values_of(base_);
+    for (int i = 0; i < quantity_count; ++i) v[i] += u * delta_[i];
+    return resolve(v.data(), Layout::standard());
+  }
+  // d(quantity i)/du at u, for the quantities in their order.
+  void rate(double u, double* out) const noexcept {
+    if (q_ < 0) {
+      for (int i = 0; i < quantity_count; ++i) out[i] = delta_[i];
+      return;
+    }
+    for (int i = 0; i < quantity_count; ++i) out[i] = 0.0;
+    out[q_] = dir_ * tau_ * std::cosh(w(u));
+  }
+
+ private:
+  Params base_{}, end_{};
+  int q_ = -1;
+  double from_ = 0.0, to_ = 1.0, c_ = 0.0, tau_ = 1.0, w0_ = 0.0, dir_ = 1.0, length_ = 1.0;
+  double delta_[quantity_count] = {};
+};
+
 constexpr double scan_root_bound = 1e-8;
 constexpr double match_distance = 1e-6;
 constexpr double min_step = 1e-10;
@@ -172,6 +248,12 @@ bool orient(const Eval& e, double ref_u, double ref_x, double& tu, double& tx) n
   return true;
 }
 
+constexpr double max_turn = 0.5;  // rad: a step that turns more is retried shorter
+constexpr double fold_tol_cap = 1e-10;
+constexpr double scan_tol_cap = 1e-12;
+
+bool probability(double v) noexcept { return v >= 0.0 && v <= 1.0; }
+
 Curvature curvature_at(const Params& p, int q, double theta, double x) noexcept {
   const double hx = difference_step, h = difference_step;
   const RefinedResidual at(with_quantity(p, q, theta));
@@ -183,18 +265,23 @@ Curvature curvature_at(const Params& p, int q, double theta, double x) noexcept 
 
 class Tracer {
  public:
-  Tracer(const Params& p, int q, double from, double to, const BranchOptions& o,
-         BranchSink& sink) noexcept
-      : p_(p), q_(q), from_(from), to_(to), span_(to - from), o_(o), sink_(sink),
-        m_target_(0.25 * std::sqrt(o.tol)), one_step_(0.01 * std::sqrt(o.tol)) {}
+  Tracer(const Path& path, const BranchOptions& o, BranchSink& sink) noexcept
+      : path_(path), L_(path.length()), o_(o), sink_(sink),
+        m_target_(0.25 * std::sqrt(o.tol)), one_step_(0.01 * std::sqrt(o.tol)),
+        valid_end_(path.length()) {}
 
   BranchCounts run() noexcept;
+  FollowResult follow(double x0) noexcept;
 
  private:
-  double theta(double u) const noexcept { return u == 1.0 ? to_ : from_ + u * span_; }
-  bool valid_at(double u) const noexcept {
-    return validate(with_quantity(p_, q_, theta(u))) == valid_set;
+  double theta(double u) const noexcept { return path_.theta(u); }
+  bool valid_at(double u) const noexcept { return validate(path_.at(u)) == valid_set; }
+  // The longest step at u: max_step in the plane, growing with |w| / 4
+  // where the scale is logarithmic (a step there is a ratio of theta).
+  double step_cap(double u) const noexcept {
+    return o_.max_step * std::max(1.0, 0.25 * std::fabs(path_.w(u)));
   }
+  Curvature curvature(double u, double x) const noexcept;
   bool valid(double u) const noexcept { return u <= valid_end_; }  // u >= 0
   Eval eval(double u, double x) const noexcept;
   bool correct(double pu, double px, const Node& from, Node& out) noexcept;
@@ -210,27 +297,46 @@ class Tracer {
   // Recording.
   void emit(const Node& n, std::int32_t branch) noexcept;
 
-  Params p_;
-  int q_;
-  double from_, to_, span_;
+  Path path_;
+  double L_;  // the length of the range in the plane
   BranchOptions o_;
   BranchSink& sink_;
   double m_target_;
-  double valid_end_ = 1.0;  // the set is valid for u in [0, valid_end_]
-  double one_step_;         // 0.01 sqrt(tol)
+  double one_step_;   // 0.01 sqrt(tol)
+  double valid_end_;  // the set is valid for u in [0, valid_end_]
   Scan scans_[max_interior_scans + 2];
   int n_scans_ = 0;  // interior scans + 2
   std::int64_t steps_ = 0, points_ = 0, folds_ = 0, branches_ = 0;
   int hit_scan_ = -1, hit_root_ = -1;  // what the last cross() matched at its scan's u
+  bool stop_at_fold_ = false;          // follow: a trace ends at its first fold
 };
 
 Eval Tracer::eval(double u, double x) const noexcept {
-  const RefinedResidual residual(with_quantity(p_, q_, theta(u)));
+  const RefinedResidual residual(path_.at(u));
   const ResidualPartials d = residual.partials(x);
-  Eval e{d.at.residual, d.at.slope, d.dr[q_] * span_, d.at.pr, d.at.pa,
-         d.dpr_dx, d.dpr[q_] * span_, d.dpa_dq, d.dpa[q_] * span_, false};
+  double rate[quantity_count];
+  path_.rate(u, rate);
+  double ru = 0.0, pr_u = 0.0, pa_u = 0.0;
+  for (int i = 0; i < quantity_count; ++i) {
+    if (rate[i] == 0.0) continue;
+    ru += d.dr[i] * rate[i];
+    pr_u += d.dpr[i] * rate[i];
+    pa_u += d.dpa[i] * rate[i];
+  }
+  // pa = pc + pfn may round to just above 1: only rounding is clamped here.
+  Eval e{d.at.residual, d.at.slope, ru, d.at.pr, std::clamp(d.at.pa, 0.0, 1.0),
+         d.dpr_dx, pr_u, d.dpa_dq, pa_u, false};
   e.finite = std::isfinite(e.r) && std::isfinite(e.rx) && std::isfinite(e.ru);
   return e;
+}
+
+Curvature Tracer::curvature(double u, double x) const noexcept {
+  const double h = difference_step;
+  const RefinedResidual at(path_.at(u));
+  const double xp = at(x + h).slope, xm = at(x - h).slope;
+  const double up = RefinedResidual(path_.at(u + h))(x).slope;
+  const double um = RefinedResidual(path_.at(u - h))(x).slope;
+  return Curvature{(xp - xm) / (2.0 * h), (up - um) / (2.0 * h)};
 }
 
 bool Tracer::correct(double pu, double px, const Node& from, Node& out) noexcept {
@@ -251,6 +357,12 @@ bool Tracer::correct(double pu, double px, const Node& from, Node& out) noexcept
       out.u = take ? u + du : u;
       out.x = take ? x + dx : x;
       out.e = take ? moved(e, du, dx) : e;
+      // The first-order move is a truncation, not a rounding: where it
+      // leaves [0, 1] the point is evaluated instead.
+      if (take && !(probability(out.e.pr) && probability(out.e.pa))) {
+        out.e = eval(out.u, out.x);
+        if (!out.e.finite) return false;
+      }
       return orient(e, tu, tx, out.tu, out.tx);
     }
     if (!(step <= 0.5 * last)) return false;
@@ -274,6 +386,10 @@ bool Tracer::settle(double u, double x, double ref_u, double ref_x, Node& out) c
       out.u = u;
       out.x = take ? x + d : x;
       out.e = take ? moved(e, 0.0, d) : e;
+      if (take && !(probability(out.e.pr) && probability(out.e.pa))) {
+        out.e = eval(out.u, out.x);
+        if (!out.e.finite) return false;
+      }
       return orient(e, ref_u, ref_x, out.tu, out.tx);
     }
     if (!(std::fabs(d) <= 0.5 * last)) return false;
@@ -287,8 +403,15 @@ bool Tracer::land(const Node& cur, double wall, double ds, Node& out) const noex
   if (!(std::fabs(cur.tu) > 0.0)) return false;
   const double guess = cur.x + (wall - cur.u) * cur.tx / cur.tu;
   if (!settle(wall, guess, cur.tu, cur.tx, out)) return false;
-  const bool near = std::hypot(wall - cur.u, out.x - cur.x) <= 1.5 * ds;
-  return near && sign_of(out.tu) == sign_of(cur.tu);
+  const double cu = wall - cur.u, cx = out.x - cur.x, chord = std::hypot(cu, cx);
+  const bool near = chord <= 1.5 * ds;
+  // The chord of a smooth piece of curve lies between its end tangents: a
+  // chord far off either is a landing on another piece (over a fold pair).
+  auto off = [&](double tu, double tx) {
+    return chord > 0.0 && (cu * tu + cx * tx) / chord < std::cos(max_turn);
+  };
+  return near && sign_of(out.tu) == sign_of(cur.tu) && !off(cur.tu, cur.tx) &&
+         !off(out.tu, out.tx);
 }
 
 // The last valid u between a valid `good` and an invalid `bad`.
@@ -309,15 +432,16 @@ bool Tracer::locate_fold(const Node& a, const Node& b, Node& f) const noexcept {
   for (int k = 0; k < fold_iterations && !converged; ++k) {
     const Eval e = eval(u, x);
     if (!e.finite) return false;
-    const Curvature c = curvature_at(p_, q_, theta(u), x);
-    const double rxx = c.r_xx, rxu = c.r_xtheta * span_;
+    const Curvature c = curvature(u, x);
+    const double rxx = c.r_xx, rxu = c.r_xtheta;  // r_xtheta: here the derivative in u
     const double det = e.ru * rxx - e.rx * rxu;
     if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) return false;
     const double du = (e.rx * e.rx - e.r * rxx) / det;
     const double dx = (e.r * rxu - e.ru * e.rx) / det;
     const double step = std::hypot(du, dx);
     // Below 1e-9 a step that no longer halves is the noise of R and R_x.
-    if (step <= o_.tol || (step < 1e-9 && !(step <= 0.5 * last))) converged = true;
+    if (step <= std::min(o_.tol, fold_tol_cap) || (step < 1e-9 && !(step <= 0.5 * last)))
+      converged = true;
     last = step;
     u += du;
     x += dx;
@@ -340,8 +464,11 @@ void Tracer::scan(Scan& s, double u) const noexcept {
   s.n = 0;
   if (!valid(u)) return;
   double roots[4 * max_scan_roots];
-  const std::int64_t found = find_equilibria_refined(with_quantity(p_, q_, theta(u)), o_.tol,
-                                                     o_.grid, roots, max_scan_roots, nullptr);
+  // The scan's roots start traces, settled to tol there: they are found
+  // to scan_tol_cap, so that a loose tol does not lose them to the jump test.
+  const std::int64_t found =
+      find_equilibria_refined(path_.at(u), std::min(o_.tol, scan_tol_cap), o_.grid, roots,
+                              max_scan_roots, nullptr);
   for (std::int64_t i = 0; i < std::min<std::int64_t>(found, max_scan_roots); ++i) {
     if (!(std::fabs(roots[4 * i + 3]) <= scan_root_bound)) continue;
     s.x[s.n] = roots[4 * i];
@@ -423,7 +550,7 @@ TraceEnd Tracer::trace(Node cur, bool record, BranchOrigin found, int own_scan,
   };
 
   begin(cur, -1);
-  double ds = 0.25 * o_.max_step;
+  double ds = std::min(o_.first_step, step_cap(cur.u));
   bool have_k = false;
   double ku = 0.0, kx = 0.0;
   double last_sign = sign_of(cur.tu);
@@ -439,11 +566,11 @@ TraceEnd Tracer::trace(Node cur, bool record, BranchOrigin found, int own_scan,
     double wall = NAN;
     bool range_end = true;
     auto beyond = [&](double u) {
-      if (valid_end_ < 1.0 && u > valid_end_) {
+      if (valid_end_ < L_ && u > valid_end_) {
         wall = valid_end_;
         range_end = false;
-      } else if (u < 0.0 || u > 1.0) {
-        wall = u < 0.0 ? 0.0 : 1.0;
+      } else if (u < 0.0 || u > L_) {
+        wall = u < 0.0 ? 0.0 : L_;
       }
       return !std::isnan(wall);
     };
@@ -460,10 +587,10 @@ TraceEnd Tracer::trace(Node cur, bool record, BranchOrigin found, int own_scan,
         if (n.x < 0.0 || n.x > 1.0)
           return finish(BranchStatus::left_unit_interval, cur, theta(cur.u));
         cross(cur, n);
-        if (range_end) mark(scans_[wall == 1.0 ? n_scans_ - 1 : 0], n.x);
+        if (range_end && n_scans_ > 0) mark(scans_[wall == L_ ? n_scans_ - 1 : 0], n.x);
         step_to(n);
         const BranchStatus s = !range_end        ? BranchStatus::left_valid_region
-                               : wall == 1.0 ? BranchStatus::complete
+                               : wall == L_ ? BranchStatus::complete
                                              : BranchStatus::reached_start;
         return finish(s, n, theta(wall));
       }
@@ -485,10 +612,18 @@ TraceEnd Tracer::trace(Node cur, bool record, BranchOrigin found, int own_scan,
     const double miss = std::hypot(n.u - pu, n.x - px);
     const double chord = std::hypot(n.u - cur.u, n.x - cur.x);
     const double turn = std::acos(std::clamp(n.tu * cur.tu + n.tx * cur.tx, -1.0, 1.0));
+    // A corrector that converged far from its predictor, or onto a tangent
+    // turned by more than max_turn, may have crossed to another piece of
+    // the curve (over a pair of folds, say): the step is retried shorter.
+    if (turn > max_turn || miss > 0.5 * ds) {
+      if ((ds *= 0.25) < min_step) return finish(BranchStatus::stalled, cur, theta(cur.u));
+      continue;
+    }
     const double s = sign_of(n.tu);
     if (s != 0.0 && last_sign != 0.0 && s != last_sign) {
       Node f{};
       if (!locate_fold(cur, n, f)) return finish(BranchStatus::fold_unresolved, cur, theta(cur.u));
+      if (stop_at_fold_) return finish(BranchStatus::fold, f, theta(f.u));
       cross(cur, f);
       cross(f, n);
       if (record) {
@@ -511,19 +646,35 @@ TraceEnd Tracer::trace(Node cur, bool record, BranchOrigin found, int own_scan,
     have_k = chord > 0.0;
     const double f_miss = miss > 0.0 ? std::cbrt(m_target_ / miss) : 2.0;
     const double f_turn = turn > 0.0 ? angle_target / turn : 2.0;
-    ds = std::min(o_.max_step, ds * std::clamp(std::min(f_miss, f_turn), 0.5, 2.0));
+    ds = std::min(step_cap(n.u), ds * std::clamp(std::min(f_miss, f_turn), 0.5, 2.0));
     cur = n;
   }
 }
 
+FollowResult Tracer::follow(double x0) noexcept {
+  FollowResult out{BranchStatus::stalled, NAN, NAN, NAN};
+  stop_at_fold_ = true;
+  n_scans_ = 0;
+  Node n{};
+  if (!settle(0.0, x0, 1.0, 0.0, n)) return out;
+  const TraceEnd end = trace(n, false, BranchOrigin::start_scan, -1, -1);
+  out.status = end.status;
+  if (end.status == BranchStatus::complete) out.x = end.last.x;
+  if (end.status == BranchStatus::fold) {
+    out.fold_t = end.last.u;
+    out.fold_x = end.last.x;
+  }
+  return out;
+}
+
 BranchCounts Tracer::run() noexcept {
-  valid_end_ = valid_at(1.0) ? 1.0 : last_valid(0.0, 1.0);
+  valid_end_ = valid_at(L_) ? L_ : last_valid(0.0, L_);
   const int interior = static_cast<int>(o_.scans);
   n_scans_ = interior + 2;
   scan(scans_[0], 0.0);
   for (int k = 1; k <= interior; ++k)
-    scan(scans_[k], static_cast<double>(k) / static_cast<double>(interior + 1));
-  scan(scans_[interior + 1], 1.0);
+    scan(scans_[k], L_ * static_cast<double>(k) / static_cast<double>(interior + 1));
+  scan(scans_[interior + 1], L_);
 
   // A start at (u, x) moving towards increasing u (dir 1) or decreasing
   // u (-1), x settled at that theta first.
@@ -548,7 +699,7 @@ BranchCounts Tracer::run() noexcept {
     if (last.seen[j]) continue;
     last.seen[j] = true;
     Node n{};
-    if (start(1.0, last.x[j], -1.0, n)) trace(n, true, BranchOrigin::end_scan, interior + 1, j);
+    if (start(L_, last.x[j], -1.0, n)) trace(n, true, BranchOrigin::end_scan, interior + 1, j);
   }
   for (int k = 1; k <= interior; ++k) {
     Scan& s = scans_[k];
@@ -578,12 +729,23 @@ BranchCounts Tracer::run() noexcept {
 
 BranchCounts follow_branches(const Params& p, int q, double from, double to,
                              const BranchOptions& options, BranchSink& sink) noexcept {
-  Tracer t(p, q, from, to, options, sink);
+  Tracer t(Path::quantity(p, q, from, to), options, sink);
   return t.run();
 }
 
 Curvature residual_curvature(const Params& p, int q, double theta, double x) noexcept {
   return curvature_at(p, q, theta, x);
+}
+
+FollowResult follow_segment(const Params& start, double x0, const Params& end,
+                            const BranchOptions& options) noexcept {
+  struct None final : BranchSink {
+    void point(std::int64_t, const BranchPoint&) noexcept override {}
+    void fold(std::int64_t, const BranchFold&) noexcept override {}
+    void branch(std::int64_t, const BranchRecord&) noexcept override {}
+  } none;
+  Tracer t(Path::segment(start, end), options, none);
+  return t.follow(x0);
 }
 
 const char* branch_status_name(std::int32_t status) noexcept {

@@ -42,7 +42,8 @@ struct BranchOptions {
   double max_step = 0.01;      // longest step in that plane
   std::int64_t max_points = 100000;  // steps of all traces together
   std::int64_t grid = 1000;    // intervals of each scan over x in [0, 1]
-  std::int64_t scans = 8;      // interior scans, at u = k / (scans + 1)
+  std::int64_t scans = 8;      // interior scans, at u = k / (scans + 1) of the plane's range
+  double first_step = 0.0025;  // the first step of a trace in the plane
 };
 
 inline constexpr std::int64_t max_interior_scans = 64;
@@ -95,6 +96,22 @@ Params with_quantity(const Params& p, int q, double v) noexcept;
 // 0 <= scans <= max_interior_scans).
 BranchCounts follow_branches(const Params& p, int q, double from, double to,
                              const BranchOptions& options, BranchSink& sink) noexcept;
+
+// What follow_segment found.
+struct FollowResult {
+  BranchStatus status;    // complete (x is the end set's), fold, or how the trace ended
+  double x;               // x* of the end set (status complete), else NaN
+  double fold_t, fold_x;  // status fold: where along the segment (0..1) and its x; else NaN
+};
+
+// The equilibrium of `end` on the branch of `start`'s equilibrium near x0:
+// x0 settled at `start` by Newton's method, then followed by continuation
+// along the straight segment start + t (end - start), t from 0 to 1, in the
+// plane (t, x), to t = 1 or to the first fold on the way.  Both sets must
+// be valid (the caller checks; the valid sets are convex, so the segment
+// is valid); options as follow_branches takes them (grid and scans unused).
+FollowResult follow_segment(const Params& start, double x0, const Params& end,
+                            const BranchOptions& options) noexcept;
 
 // Second derivatives of R at (theta, x) for quantity q by central
 // differences of the analytic first derivatives (see branches.cpp for the
