@@ -90,17 +90,57 @@ enum kzrv_status {
   KZRV_STATUS_JUMP = 3,     /* "jump": the bracket closed on a discontinuity of r, not on a root */
   KZRV_STATUS_FLAT = 4,     /* "flat": KZRV_METHOD_REFINED only: a root where dr/dx is 0 or NaN,
                                so x* has no derivative in the set (sensitivities NaN) */
-  KZRV_STATUS_UNDEFINED = 5 /* "undefined": r is NaN on the whole interval (party A never acts:
+  KZRV_STATUS_UNDEFINED = 5, /* "undefined": r is NaN on the whole interval (party A never acts:
                                pa is 0 or underflows at every belief); x*, pr, pa, r are NaN */
+  KZRV_STATUS_UNESTABLISHED = 6, /* "unestablished": select lowest or highest: x* is a root, but r
+                               was not a number on some of the interval below (above) it, so
+                               that it is the lowest (highest) is not established */
+  KZRV_STATUS_FOLD = 7,     /* "fold": select follow: the start's branch ends at a fold before
+                               the set (where: kzrv_solve_from's folds); x*, pr, pa, r NaN */
+  KZRV_STATUS_LOST = 8      /* "lost": select follow: the branch could not be followed to the
+                               set (no equilibrium of the start set near its x*, x* left
+                               [0, 1], or r jumps on the way); x*, pr, pa, r NaN */
 };
 
 /* How the equilibrium is computed. */
 enum kzrv_method {
-  KZRV_METHOD_LEGACY = 0, /* lib_kZRV's solve, bit for bit: five-point bivariate method, zeroin */
+  KZRV_METHOD_LEGACY = 0, /* lib_kZRV's solve, bit for bit (with select bracket): five-point
+                             bivariate method, zeroin */
   KZRV_METHOD_REFINED = 1 /* the refined bivariate method (~1e-15) in the joint probabilities,
                              and a Newton iteration on the analytic dr/dx, safeguarded by the
                              bracket; tol down to about 1e-14 is met (x* to about 1e-15 where
-                             pa(x*) >= 1e-3).  Sensitivities only with this method. */
+                             pa(x*) >= 1e-3).  Sensitivities only with this method.  The
+                             default. */
+};
+
+/* Which equilibrium a solve returns when the set has several (kzrv_options
+ * select).  n is the options' grid, and an evaluation of r costs about a
+ * fifth of a bracket solve:
+ *   lowest:  the smallest root on the search interval [lo, 1]: the grid
+ *            i / n is walked up from lo to the first interval where r changes
+ *            sign (or a grid point where r is 0), which the method's root
+ *            finder refines.  It is the first root kzrv_equilibria_sets lists
+ *            (roots closer together than a grid step are not resolved), and
+ *            it moves continuously with the set except where the lowest
+ *            branch ends at a fold.  Cost: about x* n + 1 evaluations of r.
+ *            Where r is not a number at a grid point below x*, the status is
+ *            unestablished.  The default.
+ *   highest: the largest, the grid walked down from 1: the scan's last root.
+ *            Cost: about (1 - x*) n + 1 evaluations.
+ *   follow:  the equilibrium on the branch of a start set's equilibrium (the
+ *            previous iterate of an optimiser, say), by continuation along the
+ *            straight segment from the start set to the set
+ *            (kzrv_solve_from); status fold, with where, when the branch ends
+ *            at a fold on the way, and lost when it cannot be followed.  Cost:
+ *            about 1 to 1.5 bracket solves for a short step.
+ *   bracket: the root the bracketing search on [lo, 1] closes on (zeroin or
+ *            the bracketed Newton iteration): some root, not one that stays on
+ *            a branch as the set moves.  Cost: one bracket solve. */
+enum kzrv_selection {
+  KZRV_SELECT_LOWEST = 0,
+  KZRV_SELECT_HIGHEST = 1,
+  KZRV_SELECT_FOLLOW = 2,
+  KZRV_SELECT_BRACKET = 3
 };
 
 /* Options of a solve or a scan.  `size` is sizeof(kzrv_options) as the
@@ -116,8 +156,11 @@ typedef struct kzrv_options {
                       (default 1e-10) */
   int32_t threads; /* threads, >= 0 (default 0: one per usable core); never more than the
                       cores this process may run on (its affinity mask) or the chunks of work */
-  int32_t method;  /* enum kzrv_method (default KZRV_METHOD_LEGACY) */
-  int64_t grid;    /* intervals of a scan, >= 1 (default 1000) */
+  int32_t method;  /* enum kzrv_method (default KZRV_METHOD_REFINED) */
+  int64_t grid;    /* intervals of a scan, and of the walk of select lowest and highest,
+                      >= 1 (default 1000) */
+  int32_t select;  /* enum kzrv_selection (default KZRV_SELECT_LOWEST); the scans list
+                      every root and do not use it */
 } kzrv_options;
 
 /* A real function with the caller's context, for the integrator and the root finder. */
@@ -165,6 +208,9 @@ const char *kzrv_item_kind_name(int32_t kind);
 /* "legacy" or "refined" (enum kzrv_method); NULL otherwise. */
 const char *kzrv_method_name(int32_t method);
 
+/* "lowest", "highest", "follow" or "bracket" (enum kzrv_selection); NULL otherwise. */
+const char *kzrv_selection_name(int32_t select);
+
 /* ---- The result schema ---------------------------------------------------
  *
  * Every surface (the command line, Python, R, Dask) prints the results of
@@ -196,9 +242,14 @@ const char *kzrv_method_name(int32_t method);
  *   (include/kzrv_certified.h; bounds as values, its info as info, kind by
  *   KZRV_SOURCE_KIND).  A set without items, or an invalid one (its count
  *   the negative code), is one row with items 0, item 0, NaN bounds, no
- *   kind, signs 2 (not known) and its code. */
+ *   kind, signs 2 (not known) and its code.
+ * KZRV_TABLE_FOLLOW: a solve by select follow: KZRV_TABLE_SOLVE's fields,
+ *   then fold_t, fold_x, then the sensitivities; its values row
+ *   (KZRV_FOLLOW_VALUES_WIDTH) is the 5 results of kzrv_solve_from followed
+ *   by the 2 of its folds. */
 enum kzrv_table {
-  KZRV_TABLE_SOLVE = 0, KZRV_TABLE_EQUILIBRIA = 1, KZRV_TABLE_CHECK = 2, KZRV_TABLE_CERTIFIED = 3
+  KZRV_TABLE_SOLVE = 0, KZRV_TABLE_EQUILIBRIA = 1, KZRV_TABLE_CHECK = 2, KZRV_TABLE_CERTIFIED = 3,
+  KZRV_TABLE_FOLLOW = 4
 };
 enum kzrv_field_kind {
   KZRV_FIELD_REAL = 0,    /* a double; NaN is a missing value */
@@ -223,7 +274,8 @@ typedef struct kzrv_field {
 enum kzrv_row_width {
   KZRV_VALUES_WIDTH = 5,        /* x*, pr, pa, prior, residual */
   KZRV_INFO_WIDTH = 4,          /* code, status, and two flags */
-  KZRV_SENSITIVITIES_WIDTH = 42 /* dx*, dpr*, dpa* in each of the 14 quantities */
+  KZRV_SENSITIVITIES_WIDTH = 42, /* dx*, dpr*, dpa* in each of the 14 quantities */
+  KZRV_FOLLOW_VALUES_WIDTH = 7   /* KZRV_TABLE_FOLLOW: the 5 results, fold_t, fold_x */
 };
 
 /* The number of fields of a table, with its 42 sensitivity fields when
@@ -242,8 +294,15 @@ int32_t kzrv_table_field(int32_t table, int32_t i, kzrv_field *field);
  * words of the first problem found, which every surface prints:
  * "options: unknown size", "tol must be a finite number >= 0",
  * "threads must be >= 0", "method must be legacy or refined",
- * "grid must be >= 1", "sensitivities need the refined method".  A static string. */
+ * "grid must be >= 1", "select must be lowest, highest, follow or bracket",
+ * "sensitivities need the refined method".  A static string. */
 const char *kzrv_options_problem(const kzrv_options *options, int32_t sensitivities);
+
+/* NULL when a solve with *options (NULL: the defaults) and start sets
+ * given (starts != 0) or not would accept them: kzrv_options_problem's
+ * words without sensitivities, then "select follow needs start sets and
+ * their equilibria" or "start sets need select follow".  A static string. */
+const char *kzrv_start_problem(const kzrv_options *options, int32_t starts);
 
 /* The number of threads a batch call with options.threads = threads may
  * run on: the cores this process may run on (its affinity mask) for 0,
@@ -256,8 +315,10 @@ int32_t kzrv_thread_count(int32_t threads);
 void kzrv_default_options(kzrv_options *options);
 
 /* Solves the n parameter sets of psets (14 x n), each on its own: a set is
- * validated (kzrv_validate) and, when admissible, solved by options->method:
- * KZRV_METHOD_LEGACY as kzrv_solve_batch solves it, KZRV_METHOD_REFINED on
+ * validated (kzrv_validate) and, when admissible, solved by options->method
+ * and options->select (enum kzrv_selection; select follow needs
+ * kzrv_solve_from, and kzrv_solve refuses it): KZRV_METHOD_LEGACY with
+ * KZRV_SELECT_BRACKET as kzrv_solve_batch solves it, KZRV_METHOD_REFINED on
  * the same interval with the refined residual.  The interval is [lo, 1]:
  * lo = 0; 2^-1022 when r(0) is NaN; and when r is NaN there too, the
  * smallest double where r is a number (found by bisection on the NaN
@@ -291,6 +352,24 @@ void kzrv_default_options(kzrv_options *options);
 int32_t kzrv_solve(int64_t n, const double *psets, const int32_t *layout,
                    const kzrv_options *options, double *results, int32_t *info,
                    double *sensitivities);
+
+/* kzrv_solve with the start sets of select follow: set j is reached from
+ * start_psets (14 x n, in the same layout) set j, whose equilibrium is
+ * start_x[j], along the segment start + t (set - start), t from 0 to 1.
+ * start_x[j] is settled at the start set by Newton's method first (it
+ * need only be near an equilibrium there).  folds (2 x n) may be NULL: for
+ * a row of status fold, the t of the fold along the segment and its x;
+ * NaN otherwise.  A start set that is invalid makes its row invalid with
+ * the start's code.  The inputs may share memory (a start set may be the
+ * set itself); the outputs may not touch them or one another.  Both start
+ * arrays are NULL, and folds unused, for any select but follow (then this
+ * is kzrv_solve).  Returns 0, or KZRV_ERROR_ARGUMENT (nothing written) for
+ * kzrv_solve's argument errors, options kzrv_start_problem refuses, or one
+ * start array NULL without the other. */
+int32_t kzrv_solve_from(int64_t n, const double *psets, const int32_t *layout,
+                        const kzrv_options *options, const double *start_psets,
+                        const double *start_x, double *results, int32_t *info,
+                        double *sensitivities, double *folds);
 
 
 /* Solves the n parameter sets of psets (14 x n) on `threads` threads

@@ -40,7 +40,8 @@ const char* read_options(const kzrv_options* options, bool sensitivities,
                          kzrv_options& out) noexcept;
 
 inline SolveOptions solve_options(const kzrv_options& o) noexcept {
-  return SolveOptions{o.tol, static_cast<Method>(o.method), o.grid};
+  return SolveOptions{o.tol, static_cast<Method>(o.method), o.grid,
+                      static_cast<Selection>(o.select)};
 }
 
 // One array of a call, as bytes.

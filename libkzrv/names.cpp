@@ -3,6 +3,7 @@
 // do.
 #include "libkzrv/api.hpp"
 #include "model/names.hpp"
+#include "model/selection.hpp"
 #include "model/status.hpp"
 #include "model/validate.hpp"
 
@@ -22,6 +23,16 @@ static_assert(int{KZRV_NQUANTITIES} == int{kzrv::quantity_count});
                 "kzrv.h numbers the statuses as the core");
 #include "model/tables/statuses.inc"
 #undef KZRV_STATUS
+
+#define KZRV_SELECTION(name, NAME, value, description)                            \
+  static_assert(int{KZRV_SELECT_##NAME} == static_cast<int>(kzrv::Selection::name), \
+                "kzrv.h numbers the selections as the core");
+#include "model/tables/selections.inc"
+#undef KZRV_SELECTION
+
+KZRV_API const char* kzrv_selection_name(std::int32_t select) {
+  return kzrv::selection_name(select);
+}
 
 KZRV_API const char* kzrv_quantity_name(std::int32_t q) { return kzrv::quantity_name(q); }
 

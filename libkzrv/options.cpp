@@ -13,6 +13,7 @@ KZRV_API void kzrv_default_options(kzrv_options* options) {
   options->threads = 0;
   options->method = KZRV_METHOD_REFINED;
   options->grid = 1000;
+  options->select = KZRV_SELECT_LOWEST;
 }
 
 namespace kzrv::capi {
@@ -32,12 +33,15 @@ const char* read_options(const kzrv_options* options, bool sensitivities,
     if (within(offsetof(kzrv_options, threads), sizeof out.threads)) out.threads = options->threads;
     if (within(offsetof(kzrv_options, method), sizeof out.method)) out.method = options->method;
     if (within(offsetof(kzrv_options, grid), sizeof out.grid)) out.grid = options->grid;
+    if (within(offsetof(kzrv_options, select), sizeof out.select)) out.select = options->select;
   }
   if (!(std::isfinite(out.tol) && out.tol >= 0.0)) return "tol must be a finite number >= 0";
   if (out.threads < 0) return "threads must be >= 0";
   if (out.method != KZRV_METHOD_LEGACY && out.method != KZRV_METHOD_REFINED)
     return "method must be legacy or refined";
   if (out.grid < 1) return "grid must be >= 1";
+  if (kzrv_selection_name(out.select) == nullptr)
+    return "select must be lowest, highest, follow or bracket";
   if (sensitivities && out.method != KZRV_METHOD_REFINED)
     return "sensitivities need the refined method";
   return nullptr;
@@ -48,6 +52,15 @@ const char* read_options(const kzrv_options* options, bool sensitivities,
 KZRV_API const char* kzrv_options_problem(const kzrv_options* options, std::int32_t sensitivities) {
   kzrv_options o;
   return kzrv::capi::read_options(options, sensitivities != 0, o);
+}
+
+KZRV_API const char* kzrv_start_problem(const kzrv_options* options, std::int32_t starts) {
+  kzrv_options o;
+  if (const char* problem = kzrv::capi::read_options(options, false, o)) return problem;
+  if (o.select == KZRV_SELECT_FOLLOW && starts == 0)
+    return "select follow needs start sets and their equilibria";
+  if (o.select != KZRV_SELECT_FOLLOW && starts != 0) return "start sets need select follow";
+  return nullptr;
 }
 
 KZRV_API std::int32_t kzrv_thread_count(std::int32_t threads) {

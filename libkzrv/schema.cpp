@@ -20,6 +20,24 @@ constexpr kzrv_field solve_fields[] = {
     {"nan_at_0", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 3},
 };
 
+// A solve by select follow: the solve's fields, then where the branch
+// folded, read from a values row of the 5 results and the 2 of folds.
+constexpr kzrv_field follow_fields[] = {
+    {"row", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROW, 0},
+    {"x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
+    {"pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
+    {"pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 2},
+    {"prior", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 3},
+    {"residual", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 4},
+    {"status", KZRV_FIELD_TEXT, KZRV_SOURCE_STATUS, 1},
+    {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
+    {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 0},
+    {"sign_change", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 2},
+    {"nan_at_0", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 3},
+    {"fold_t", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 5},
+    {"fold_x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 6},
+};
+
 constexpr kzrv_field equilibria_fields[] = {
     {"row", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROW, 0},
     {"roots", KZRV_FIELD_INTEGER, KZRV_SOURCE_COUNT, 0},
@@ -88,6 +106,8 @@ constexpr std::int32_t width(const kzrv_field (&fields)[N], bool values) {
   return w;
 }
 static_assert(width(solve_fields, true) == KZRV_VALUES_WIDTH && width(solve_fields, false) == KZRV_INFO_WIDTH);
+static_assert(width(follow_fields, true) == KZRV_FOLLOW_VALUES_WIDTH &&
+              width(follow_fields, false) == KZRV_INFO_WIDTH);
 static_assert(width(equilibria_fields, true) == KZRV_VALUES_WIDTH &&
               width(equilibria_fields, false) == KZRV_INFO_WIDTH);
 // The hosts read the info of every table with one width.
@@ -111,13 +131,14 @@ bool find_table(std::int32_t id, Table& out) noexcept {
     case KZRV_TABLE_EQUILIBRIA: out = table(equilibria_fields); return true;
     case KZRV_TABLE_CHECK: out = table(check_fields); return true;
     case KZRV_TABLE_CERTIFIED: out = table(certified_fields); return true;
+    case KZRV_TABLE_FOLLOW: out = table(follow_fields); return true;
     default: return false;
   }
 }
 
 // Only the solve and the scan have sensitivities.
 bool has_sensitivities(std::int32_t id) noexcept {
-  return id == KZRV_TABLE_SOLVE || id == KZRV_TABLE_EQUILIBRIA;
+  return id == KZRV_TABLE_SOLVE || id == KZRV_TABLE_EQUILIBRIA || id == KZRV_TABLE_FOLLOW;
 }
 
 }  // namespace

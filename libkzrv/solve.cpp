@@ -19,6 +19,7 @@ struct Rows {
   double* results;
   std::int32_t* flags;
   std::int64_t flag_rows;
+  double* folds = nullptr;  // 2 x n: where follow's branch folded (NaN for none)
 
   void write(std::int64_t j, const kzrv::SetSolution& s) const noexcept {
     const kzrv::EquilibriumReport& r = s.report;
@@ -33,19 +34,29 @@ struct Rows {
     if (flag_rows == KZRV_INFO_WIDTH) *f++ = static_cast<std::int32_t>(r.status);
     *f++ = r.bracketed ? 1 : 0;
     *f = r.nan_at_zero ? 1 : 0;
+    if (folds != nullptr) {
+      folds[2 * j] = s.fold_t;
+      folds[2 * j + 1] = s.fold_x;
+    }
   }
 };
 
+// starts and start_x: select follow's start sets (14 x n) and their x* (n).
 void solve_all(std::int64_t n, const double* psets, const std::int32_t* layout,
-               const kzrv_options& o, const Rows& rows, double* sensitivities) noexcept {
+               const kzrv_options& o, const Rows& rows, double* sensitivities,
+               const double* starts = nullptr, const double* start_x = nullptr) noexcept {
   const kzrv::Layout l = kzrv::capi::layout_of(layout);
   const kzrv::SolveOptions options = kzrv::capi::solve_options(o);
   auto work = [&](std::int64_t first, std::int64_t last) {
-    for (std::int64_t j = first; j < last; ++j)
+    for (std::int64_t j = first; j < last; ++j) {
+      const kzrv::FollowStart start{starts == nullptr ? nullptr : starts + j * kzrv::pset_size,
+                                    start_x == nullptr ? 0.0 : start_x[j]};
       rows.write(j, kzrv::solve_set(psets + j * kzrv::pset_size, l, options,
+                                    starts == nullptr ? nullptr : &start,
                                     sensitivities == nullptr
                                         ? nullptr
                                         : sensitivities + j * kzrv::sensitivity_count));
+    }
   };
   kzrv::capi::for_each_chunk(n, o.threads, work);
 }
@@ -67,26 +78,53 @@ KZRV_API std::int32_t kzrv_solve_batch(std::int64_t n, const double* psets,
   kzrv_default_options(&o);
   o.tol = tol;  // any tolerance: lib_kZRV's batch takes them all
   o.threads = threads;
+  o.method = KZRV_METHOD_LEGACY;  // lib_kZRV's solve, whatever the defaults
+  o.select = KZRV_SELECT_BRACKET;
   solve_all(n, psets, layout, o, Rows{results, flags, 3}, nullptr);
+  return 0;
+}
+
+KZRV_API std::int32_t kzrv_solve_from(std::int64_t n, const double* psets,
+                                      const std::int32_t* layout, const kzrv_options* options,
+                                      const double* start_psets, const double* start_x,
+                                      double* results, std::int32_t* info, double* sensitivities,
+                                      double* folds) {
+  kzrv_options o;
+  const bool starts = start_psets != nullptr || start_x != nullptr;
+  if (kzrv::capi::read_options(options, sensitivities != nullptr, o) != nullptr ||
+      kzrv_start_problem(&o, starts ? 1 : 0) != nullptr)
+    return KZRV_ERROR_ARGUMENT;
+  constexpr std::int64_t sens_bytes = kzrv::sensitivity_count * sizeof(double);
+  if (n < 0 || n > kzrv::capi::max_items(pset_bytes) || n > kzrv::capi::max_items(sens_bytes))
+    return KZRV_ERROR_ARGUMENT;
+  if (n == 0) return 0;
+  if (psets == nullptr || results == nullptr || info == nullptr ||
+      (starts && (start_psets == nullptr || start_x == nullptr)))
+    return KZRV_ERROR_ARGUMENT;
+  constexpr std::int64_t real = sizeof(double);
+  const Span spans[] = {{psets, n * pset_bytes},
+                        {start_psets, start_psets == nullptr ? 0 : n * pset_bytes},
+                        {start_x, start_x == nullptr ? 0 : n * real},
+                        {results, n * KZRV_VALUES_WIDTH * real},
+                        {info, n * KZRV_INFO_WIDTH * static_cast<std::int64_t>(sizeof(std::int32_t))},
+                        {sensitivities, sensitivities == nullptr ? 0 : n * sens_bytes},
+                        {folds, folds == nullptr ? 0 : 2 * n * real}};
+  // The inputs may share memory (a start set may be the set); no output may
+  // touch an input or another output.
+  for (int a = 3; a < 7; ++a)
+    for (int b = 0; b < a; ++b) {
+      const Span pair[] = {spans[b], spans[a]};
+      if (kzrv::capi::overlap(pair, 2)) return KZRV_ERROR_ARGUMENT;
+    }
+  Rows rows{results, info, KZRV_INFO_WIDTH};
+  rows.folds = folds;
+  solve_all(n, psets, layout, o, rows, sensitivities, start_psets, start_x);
   return 0;
 }
 
 KZRV_API std::int32_t kzrv_solve(std::int64_t n, const double* psets, const std::int32_t* layout,
                                  const kzrv_options* options, double* results, std::int32_t* info,
                                  double* sensitivities) {
-  kzrv_options o;
-  if (kzrv::capi::read_options(options, sensitivities != nullptr, o) != nullptr)
-    return KZRV_ERROR_ARGUMENT;
-  constexpr std::int64_t sens_bytes = kzrv::sensitivity_count * sizeof(double);
-  if (n < 0 || n > kzrv::capi::max_items(pset_bytes) || n > kzrv::capi::max_items(sens_bytes))
-    return KZRV_ERROR_ARGUMENT;
-  if (n == 0) return 0;
-  if (psets == nullptr || results == nullptr || info == nullptr) return KZRV_ERROR_ARGUMENT;
-  const Span spans[] = {{psets, n * pset_bytes},
-                        {results, n * KZRV_VALUES_WIDTH * static_cast<std::int64_t>(sizeof(double))},
-                        {info, n * KZRV_INFO_WIDTH * static_cast<std::int64_t>(sizeof(std::int32_t))},
-                        {sensitivities, sensitivities == nullptr ? 0 : n * sens_bytes}};
-  if (kzrv::capi::overlap(spans, 4)) return KZRV_ERROR_ARGUMENT;
-  solve_all(n, psets, layout, o, Rows{results, info, KZRV_INFO_WIDTH}, sensitivities);
-  return 0;
+  return kzrv_solve_from(n, psets, layout, options, nullptr, nullptr, results, info,
+                         sensitivities, nullptr);
 }

@@ -22,49 +22,68 @@
 
 namespace kzrv {
 
-// scan_roots on the five-point residual; keep(x, Residual, status, at_end).
-template <class Keep>
-ScanSummary scan_legacy(const PreparedResidual& residual, double tol, std::int64_t intervals,
-                        const Keep& keep) noexcept {
+// The root of a bracket [x0, x1] of the five-point residual by zeroin, as
+// refine(x0, r0, x1, r1) -> {x, at} of scan_roots.
+inline auto legacy_refiner(const PreparedResidual& residual, double tol) noexcept {
   struct Root {
     double x;
     Residual at;
   };
-  auto refine = [&residual, tol](double x0, const Residual&, double x1, const Residual&) {
+  return [&residual, tol](double x0, const Residual&, double x1, const Residual&) {
     const double x = zeroin([&residual](double b) { return residual(b).residual; }, x0, x1,
                             tol, tol);
     return Root{x, residual(x)};
   };
-  auto status = [tol](const Residual& at) {
-    return classify_root(true, at.residual, at.pa, tol);
-  };
-  return scan_roots(residual, intervals, tol, refine, status, keep);
+}
+
+inline auto legacy_root_status(double tol) noexcept {
+  return [tol](const Residual& at) { return classify_root(true, at.residual, at.pa, tol); };
+}
+
+// scan_roots on the five-point residual; keep(x, Residual, status, at_end).
+template <class Keep>
+ScanSummary scan_legacy(const PreparedResidual& residual, double tol, std::int64_t intervals,
+                        const Keep& keep) noexcept {
+  return scan_roots(residual, intervals, tol, legacy_refiner(residual, tol),
+                    legacy_root_status(tol), keep);
 }
 
 // The status of a root of the refined residual inside the interval: as
 // classify_root, and flat where the slope dr/dx is 0 or NaN.
 Status refined_root_status(const RefinedPoint& at, double tol) noexcept;
 
-// scan_roots on the refined residual; keep(x, RefinedPoint, status, at_end).
-template <class Keep>
-ScanSummary scan_refined(const RefinedResidual& residual, double tol, std::int64_t intervals,
-                         const Keep& keep) noexcept {
-  auto end = [&residual](double x) { return residual.without_slope(x); };
+// The refined residual without its slope, the values of a scan's grid.
+inline auto refined_grid_values(const RefinedResidual& residual) noexcept {
+  return [&residual](double x) { return residual.without_slope(x); };
+}
+
+// The root of a bracket [x0, x1] of the refined residual by the bracketed
+// Newton iteration, as refine(x0, r0, x1, r1) -> {x, at} of scan_roots.
+inline auto refined_refiner(const RefinedResidual& residual, double tol) noexcept {
   struct Root {
     double x;
     RefinedPoint at;
   };
-  auto refine = [&residual, &end, tol](double x0, const RefinedPoint&, double x1,
-                                       const RefinedPoint&) {
-    const auto s = newton_bracket(residual, end, x0, x1, tol);
+  return [&residual, tol](double x0, const RefinedPoint&, double x1, const RefinedPoint&) {
+    const auto s = newton_bracket(residual, refined_grid_values(residual), x0, x1, tol);
     // A bracket that closed on adjacent doubles ends at a grid value, whose
     // slope was not computed.
     return Root{s.x, s.at.slope == s.at.slope || s.at.residual != s.at.residual
                          ? s.at
                          : residual(s.x)};
   };
-  auto status = [tol](const RefinedPoint& at) { return refined_root_status(at, tol); };
-  return scan_roots(end, intervals, tol, refine, status, keep);
+}
+
+inline auto refined_status(double tol) noexcept {
+  return [tol](const RefinedPoint& at) { return refined_root_status(at, tol); };
+}
+
+// scan_roots on the refined residual; keep(x, RefinedPoint, status, at_end).
+template <class Keep>
+ScanSummary scan_refined(const RefinedResidual& residual, double tol, std::int64_t intervals,
+                         const Keep& keep) noexcept {
+  return scan_roots(refined_grid_values(residual), intervals, tol,
+                    refined_refiner(residual, tol), refined_status(tol), keep);
 }
 
 // The scans in the form of kzrv_equilibria: the first min(count, capacity)

@@ -35,6 +35,12 @@ constexpr Word item_kinds[] = {
 #undef KZRV_ITEM_KIND
 };
 
+constexpr Word selections[] = {
+#define KZRV_SELECTION(name, NAME, value, description) {value, #name, description},
+#include "model/tables/selections.inc"
+#undef KZRV_SELECTION
+};
+
 template <std::size_t N>
 const Word* find(const Word (&words)[N], std::int32_t value) noexcept {
   for (const Word& w : words)
@@ -69,6 +75,11 @@ const char* status_name(std::int32_t status) noexcept {
 const char* item_kind_name(std::int32_t kind) noexcept {
   const Word* w = find(item_kinds, kind);
   return w != nullptr ? w->name : "unknown";
+}
+
+const char* selection_name(std::int32_t selection) noexcept {
+  const Word* w = find(selections, selection);
+  return w != nullptr ? w->name : nullptr;
 }
 
 const char* status_description(std::int32_t status) noexcept {

@@ -30,4 +30,8 @@ const char* status_description(std::int32_t status) noexcept;
 // certified scan; "unknown" for any other value.
 const char* item_kind_name(std::int32_t kind) noexcept;
 
+// "lowest", "highest", "follow", "bracket": the selection rules;
+// nullptr for any other value.
+const char* selection_name(std::int32_t selection) noexcept;
+
 }  // namespace kzrv

@@ -50,8 +50,7 @@ bool holds_x_fixed(const RefinedReport& r) noexcept {
 void solve_sensitivities(const RefinedResidual& residual, const RefinedReport& r,
                          double* out) noexcept {
   const Status s = r.report.status;
-  if (s == Status::jump || s == Status::flat || s == Status::invalid ||
-      s == Status::undefined) {
+  if (s != Status::root && s != Status::end && s != Status::unestablished) {
     for (int i = 0; i < sensitivity_count; ++i) out[i] = std::nan("");
     return;
   }

@@ -1,8 +1,10 @@
 #include "model/solve_set.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "model/branches.hpp"
 #include "model/equilibria.hpp"
 #include "model/refined_equilibrium.hpp"
 #include "model/root_search.hpp"
@@ -18,22 +20,137 @@ void fill_nan(double* out, int count) noexcept {
     for (int i = 0; i < count; ++i) out[i] = nan;
 }
 
+// The report of a walk of lowest or highest that found its root.
+template <class Point>
+EquilibriumReport extreme_report(const Extreme<Point>& e, double prior) noexcept {
+  return EquilibriumReport{Equilibrium{e.x, e.at.pr, e.at.pa, prior}, e.at.residual,
+                           strict_sign_change(e.start.at_lo.residual, e.at_one.residual),
+                           e.start.nan_at_zero, e.status};
+}
+
+// A row without an equilibrium: follow's fold or lost.
+EquilibriumReport no_equilibrium(double prior, bool nan_at_zero, Status s) noexcept {
+  return EquilibriumReport{Equilibrium{nan, nan, nan, prior}, nan, false, nan_at_zero, s};
+}
+
+// The continuation of follow: the branch options of a solve at tolerance tol.
+// One step may span the whole segment (an optimiser's step is short); the
+// step control shortens it where the branch bends.
+BranchOptions follow_options(double tol) noexcept {
+  BranchOptions o;
+  o.tol = std::clamp(tol, 1e-14, 1e-3);
+  o.max_step = 1.0;
+  o.first_step = 1.0;
+  o.max_points = 10000;
+  o.scans = 0;
+  return o;
+}
+
+Status follow_status(BranchStatus s) noexcept {
+  return s == BranchStatus::fold ? Status::fold : Status::lost;
+}
+
+}  // namespace
+
+SelectedRefined select_refined(const RefinedResidual& residual, const SolveOptions& options,
+                               const Params* start, double start_x) noexcept {
+  const double tol = options.tol;
+  if (options.select == Selection::lowest || options.select == Selection::highest) {
+    const auto e = extreme_root(residual.params(), refined_grid_values(residual), options.grid,
+                                tol, refined_refiner(residual, tol), refined_status(tol),
+                                options.select == Selection::highest);
+    if (!e.found) return SelectedRefined{solve_refined(residual, tol)};
+    // A grid value carries no slope: it is evaluated once more.
+    const RefinedPoint at = e.at.slope == e.at.slope ? e.at : residual(e.x);
+    SelectedRefined out{
+        RefinedReport{extreme_report(e, residual.prior()), at.slope, at, e.start.lo, 0}};
+    if ((out.r.report.status == Status::root || out.r.report.status == Status::unestablished) &&
+        !holds_x_fixed(out.r) && !(std::fabs(at.slope) > 0.0))
+      out.r.report.status = Status::flat;
+    return out;
+  }
+  if (options.select == Selection::follow && start != nullptr) {
+    const bool nan_at_zero = std::isnan(residual.without_slope(0.0).residual);
+    const FollowResult f =
+        follow_segment(*start, start_x, residual.params(), follow_options(tol));
+    if (f.status != BranchStatus::complete) {
+      SelectedRefined out{RefinedReport{
+          no_equilibrium(residual.prior(), nan_at_zero, follow_status(f.status)), nan,
+          RefinedPoint{nan, nan, nan, nan, nan, nan}, 0.0, 0}};
+      out.fold_t = f.fold_t;
+      out.fold_x = f.fold_x;
+      return out;
+    }
+    const RefinedPoint at = residual(f.x);
+    return SelectedRefined{RefinedReport{
+        EquilibriumReport{Equilibrium{f.x, at.pr, at.pa, residual.prior()}, at.residual, false,
+                          nan_at_zero, refined_root_status(at, tol)},
+        at.slope, at, 0.0, 0}};
+  }
+  return SelectedRefined{solve_refined(residual, tol)};
+}
+
+namespace {
+
+// The legacy method's answer by the selection: its residual, its root finder.
+SetSolution select_legacy(const Params& p, const SolveOptions& options, const Params* start,
+                          double start_x, std::int32_t code) noexcept {
+  const double tol = options.tol;
+  if (options.select == Selection::lowest || options.select == Selection::highest) {
+    const PreparedResidual residual(p);
+    const auto e = extreme_root(p, residual, options.grid, tol, legacy_refiner(residual, tol),
+                                legacy_root_status(tol), options.select == Selection::highest);
+    if (e.found) return SetSolution{code, extreme_report(e, residual.prior())};
+  } else if (options.select == Selection::follow && start != nullptr) {
+    // The branch is followed on the refined residual (the continuation needs
+    // its slope and partials); the answer is reported by this method's.
+    const PreparedResidual residual(p);
+    const bool nan_at_zero = std::isnan(residual(0.0).residual);
+    const FollowResult f = follow_segment(*start, start_x, p, follow_options(tol));
+    if (f.status != BranchStatus::complete) {
+      SetSolution out{code,
+                      no_equilibrium(residual.prior(), nan_at_zero, follow_status(f.status))};
+      out.fold_t = f.fold_t;
+      out.fold_x = f.fold_x;
+      return out;
+    }
+    const Residual at = residual(f.x);
+    return SetSolution{code,
+                       EquilibriumReport{Equilibrium{f.x, at.pr, at.pa, residual.prior()},
+                                         at.residual, false, nan_at_zero,
+                                         classify_root(true, at.residual, at.pa, tol)}};
+  }
+  return SetSolution{code, report_equilibrium(p, tol)};
+}
+
 }  // namespace
 
 SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,
-                      double* sensitivities) noexcept {
+                      const FollowStart* start, double* sensitivities) noexcept {
   const CheckedSet set = check_set(pset, layout);
-  if (set.code < 0) {
+  auto invalid = [&](std::int32_t code) {
     fill_nan(sensitivities, sensitivity_count);
-    return SetSolution{set.code, EquilibriumReport{Equilibrium{nan, nan, nan, nan}, nan, false,
-                                                   false, Status::invalid}};
+    return SetSolution{code, EquilibriumReport{Equilibrium{nan, nan, nan, nan}, nan, false,
+                                               false, Status::invalid}};
+  };
+  if (set.code < 0) return invalid(set.code);
+  const bool follow = options.select == Selection::follow && start != nullptr;
+  CheckedSet from{};
+  if (follow) {
+    from = check_set(start->pset, layout);
+    if (from.code < 0) return invalid(from.code);
   }
+  const Params* start_set = follow ? &from.p : nullptr;
+  const double start_x = follow ? start->x : nan;
   if (options.method == Method::legacy)
-    return SetSolution{set.code, report_equilibrium(set.p, options.tol)};
+    return select_legacy(set.p, options, start_set, start_x, set.code);
   const RefinedResidual residual(set.p);
-  const RefinedReport r = solve_refined(residual, options.tol);
-  if (sensitivities != nullptr) solve_sensitivities(residual, r, sensitivities);
-  return SetSolution{set.code, r.report};
+  const SelectedRefined s = select_refined(residual, options, start_set, start_x);
+  if (sensitivities != nullptr) solve_sensitivities(residual, s.r, sensitivities);
+  SetSolution out{set.code, s.r.report};
+  out.fold_t = s.fold_t;
+  out.fold_x = s.fold_x;
+  return out;
 }
 
 SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& options,

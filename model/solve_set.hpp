@@ -8,6 +8,7 @@
 #include "model/refined_equilibrium.hpp"
 #include "model/report.hpp"
 #include "model/scan.hpp"
+#include "model/selection.hpp"
 
 namespace kzrv {
 
@@ -19,20 +20,44 @@ enum class Method : std::int32_t {
 struct SolveOptions {
   double tol;
   Method method;
-  std::int64_t grid;  // intervals of a scan
+  std::int64_t grid;  // intervals of a scan, and of the walk of lowest and highest
+  Selection select = Selection::bracket;
+};
+
+// Where select follow starts: a set (14 doubles, read by the solve's
+// layout) and its equilibrium.
+struct FollowStart {
+  const double* pset;
+  double x;
 };
 
 struct SetSolution {
-  std::int32_t code;         // check_set's code
+  std::int32_t code;         // check_set's code (of the set; else of the start set)
   EquilibriumReport report;  // status invalid, values NaN, for a set that is not admissible
+  double fold_t = NAN;       // follow, status fold: where the branch folds along the
+  double fold_x = NAN;       // segment from the start set (0..1), and its x
 };
 
-// check_set, then the solve of an admissible set by options.method
-// (report_equilibrium or solve_refined).  When sensitivities is not null
-// (refined method only), sensitivity_count doubles are written there
-// (solve_sensitivities; NaN for a set that is not admissible).
+// check_set, then the solve of an admissible set by options.method and
+// options.select (model/selection.hpp): start is used by Selection::follow
+// only, where it must not be null; an invalid start set makes the row
+// invalid with the start's code.  When sensitivities is not null (refined
+// method only), sensitivity_count doubles are written there
+// (solve_sensitivities; NaN for a set that is not admissible, and for the
+// statuses without an equilibrium).
 SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,
-                      double* sensitivities) noexcept;
+                      const FollowStart* start, double* sensitivities) noexcept;
+
+// The selected equilibrium of a valid resolved set by the refined method,
+// as solve_set reports it, with what its sensitivities need: the one step
+// that every consumer of the selection (the solve, the gradients) calls.
+// start as solve_set takes it (its set resolved and valid).
+struct SelectedRefined {
+  RefinedReport r;
+  double fold_t = NAN, fold_x = NAN;
+};
+SelectedRefined select_refined(const RefinedResidual& residual, const SolveOptions& options,
+                               const Params* start, double start_x) noexcept;
 
 // The values of a solved set or of a root: x, pr(x), pa(x), prior, r(x).
 inline constexpr int value_count = 5;

@@ -75,6 +75,10 @@ const Flag flags[] = {
      [] { return fmt::format("{}", library_defaults().tol); }},
     {"--method", "legacy|refined", "how x* is computed", solver_commands,
      [] { return std::string(kzrv_method_name(library_defaults().method)); }},
+    {"--select", "lowest|highest|follow|bracket",
+     "which equilibrium of a set with several (follow: from the start set and x* each row carries in the "
+     "columns start_<quantity> and start_x)",
+     solve_bit, [] { return std::string(kzrv_selection_name(library_defaults().select)); }},
     {"--sensitivities", nullptr, "add dx*, dpr*, dpa* by each quantity (refined method)", solver_commands, nullptr},
     {"--grid", "INT", "intervals of the scan over the beliefs", equilibria_bit,
      [] { return fmt::format("{}", library_defaults().grid); }},
@@ -92,7 +96,7 @@ const Flag flags[] = {
      [] { return std::string("1"); }},
     {"--table", "points|folds|branches", "the table written: the points of the branches, the folds, or the branches",
      branches_bit, [] { return std::string("points"); }},
-    {"--tol", "FLOAT", "each point's distance to the curve r = 0 in the plane of the unit range and x",
+    {"--tol", "FLOAT", "each point's distance to the curve r = 0 in the plane of the range's scale and x (libkzrv's kzrv_branch_options)",
      branches_bit, [] { return fmt::format("{}", branch_defaults().tol); }},
     {"--max-step", "FLOAT", "the longest step in that plane", branches_bit,
      [] { return fmt::format("{}", branch_defaults().max_step); }},
@@ -292,6 +296,12 @@ Options resolve(const Given& g) {
     o.library.method = -1;  // no method: the library names the choices
     for (std::int32_t k = 0; kzrv_method_name(k) != nullptr; ++k)
       if (m == kzrv_method_name(k)) o.library.method = k;
+  }
+  if (g.has("--select")) {
+    const std::string& s = g.texts.at("--select");
+    o.library.select = -1;  // no rule: the library names the choices
+    for (std::int32_t k = 0; kzrv_selection_name(k) != nullptr; ++k)
+      if (s == kzrv_selection_name(k)) o.library.select = k;
   }
   o.sensitivities = g.on("--sensitivities");
   // The library's rules, in its words, after the option they are about.

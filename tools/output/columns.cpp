@@ -23,6 +23,9 @@ ColumnTable solve_columns(bool sensitivities, bool note) {
 ColumnTable equilibria_columns(bool sensitivities, bool note) {
   return columns_of(KZRV_TABLE_EQUILIBRIA, sensitivities, note);
 }
+ColumnTable follow_columns(bool sensitivities, bool note) {
+  return columns_of(KZRV_TABLE_FOLLOW, sensitivities, note);
+}
 ColumnTable check_columns(bool note) { return columns_of(KZRV_TABLE_CHECK, false, note); }
 ColumnTable certified_columns(bool note) { return columns_of(KZRV_TABLE_CERTIFIED, false, note); }
 

@@ -21,6 +21,7 @@ struct ColumnTable {
 
 ColumnTable solve_columns(bool sensitivities, bool note);
 ColumnTable equilibria_columns(bool sensitivities, bool note);
+ColumnTable follow_columns(bool sensitivities, bool note);
 ColumnTable check_columns(bool note);
 ColumnTable certified_columns(bool note);
 

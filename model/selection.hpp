@@ -1,0 +1,141 @@
+// Which equilibrium a solve returns, when a set has several.
+//
+//   lowest   the smallest root of the scan (model/scan.hpp) over the search
+//            interval [lo, 1]: the grid is walked up from lo, and the first
+//            interval where r changes sign (or the first grid point where r
+//            is 0, or lo itself when r(lo) is 0 to within the root bound) is
+//            refined by the method's root finder.  The answer is the scan's
+//            first root, at the cost of the grid points below it (about
+//            x* grid evaluations of r and a bracketed refinement).
+//   highest  the largest, the grid walked down from 1: the scan's last root,
+//            at about (1 - x*) grid evaluations.
+//   follow   the equilibrium on the branch of a start set's equilibrium x0:
+//            continuation along the segment from the start set to the set
+//            (follow_segment, model/branches.hpp), then the method's residual
+//            at the answer.  Where the branch ends at a fold on the way the
+//            status is fold and the fold's place along the segment is given.
+//            A step of an optimiser costs about two or three corrector
+//            evaluations with their partials.
+//   bracket  the root that the bracketing search on [lo, 1] closes on (the
+//            bracketed Newton iteration, or zeroin for the legacy method):
+//            some root, the cheapest answer, but not one that stays on a
+//            branch as the set moves.
+//
+// Every stretch of the walk below (above) the answer passes exclude_roots
+// (model/root_exclusion.hpp): an answer beyond a stretch that is undecided
+// (r not a number at an end) is a root that cannot be vouched for as the
+// lowest (highest) and is reported unestablished.  A set whose walk finds
+// no root (the ends' signs rounding noise) gets the bracketing search's
+// answer, an end.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "model/report.hpp"
+#include "model/root_exclusion.hpp"
+#include "model/search_interval.hpp"
+#include "model/status.hpp"
+
+namespace kzrv {
+
+enum class Selection : std::int32_t {
+#define KZRV_SELECTION(name, NAME, value, description) name = value,
+#include "model/tables/selections.inc"
+#undef KZRV_SELECTION
+};
+
+template <class Point>
+struct Extreme {
+  bool found;        // a root was found on the walk
+  double x;
+  Point at;          // the residual at x
+  Status status;     // the root's status (root, jump, flat; unestablished)
+  bool at_end;       // x is held at an end of the interval
+  SearchInterval<Point> start;
+  Point at_one;      // r at 1, the upper end of the interval
+};
+
+// The lowest (highest false) or highest root of r on the search interval,
+// on the grid i / intervals, as scan_roots would list it first (last).
+// eval, refine and status as scan_roots takes them.
+template <class Eval, class Refine, class RootStatus>
+auto extreme_root(const Params& p, const Eval& eval, std::int64_t intervals, double tol,
+                  const Refine& refine, const RootStatus& status, bool highest) noexcept
+    -> Extreme<decltype(eval(0.0))> {
+  using Point = decltype(eval(0.0));
+  Extreme<Point> out{false, NAN, Point{}, Status::end, false, search_interval(eval), Point{}};
+  const auto& start = out.start;
+  if (!start.defined || intervals < 1) return out;
+  out.at_one = start.lo == 1.0 ? start.at_lo : eval(1.0);
+  auto near_zero = [tol](const Point& v) {
+    return v.residual != 0.0 && std::fabs(v.residual) <= root_bound(tol, v.pa);
+  };
+  bool established = true;
+  auto pick = [&](double x, const Point& v, Status s, bool at_end) {
+    out.found = true;
+    out.x = x;
+    out.at = v;
+    out.status = s == Status::root && !established ? Status::unestablished : s;
+    out.at_end = at_end;
+    return out;
+  };
+  auto note = [&](double a, double b, const Point& va, const Point& vb) {
+    if (exclude_roots(p, a, b, va.residual, vb.residual) == Exclusion::undecided)
+      established = false;
+  };
+  const double n = static_cast<double>(intervals);
+  const double lo = start.lo;
+  auto grid = [&](std::int64_t i) { return i == intervals ? 1.0 : static_cast<double>(i) / n; };
+
+  if (!highest) {
+    double x0 = lo;
+    Point v0 = start.at_lo;
+    if (v0.residual == 0.0) return pick(x0, v0, Status::root, true);
+    bool first = true;
+    for (std::int64_t i = 1; i <= intervals; ++i) {
+      const double x1 = grid(i);
+      if (!(x1 > lo)) continue;
+      const bool last = i == intervals;
+      const Point v1 = last ? out.at_one : eval(x1);
+      const bool change = strict_sign_change(v0.residual, v1.residual);
+      if (first && !change && near_zero(v0)) return pick(x0, v0, Status::root, true);
+      if (change) {
+        const auto root = refine(x0, v0, x1, v1);
+        return pick(root.x, root.at, status(root.at), false);
+      }
+      if (v1.residual == 0.0 || (last && near_zero(v1))) return pick(x1, v1, Status::root, last);
+      note(x0, x1, v0, v1);
+      first = false;
+      x0 = x1;
+      v0 = v1;
+    }
+    return out;
+  }
+
+  // Down from 1: the interval [x0, x1] with x1 the point above.
+  double x1 = 1.0;
+  Point v1 = out.at_one;
+  if (v1.residual == 0.0) return pick(x1, v1, Status::root, true);
+  bool top = true;
+  for (std::int64_t i = intervals - 1; x1 > lo; --i) {
+    const bool bottom = i < 0 || !(grid(i) > lo);
+    const double x0 = bottom ? lo : grid(i);
+    const Point v0 = bottom ? start.at_lo : eval(x0);
+    const bool change = strict_sign_change(v0.residual, v1.residual);
+    if (top && !change && near_zero(v1)) return pick(x1, v1, Status::root, true);
+    if (change) {
+      const auto root = refine(x0, v0, x1, v1);
+      return pick(root.x, root.at, status(root.at), false);
+    }
+    if (v0.residual == 0.0 || (bottom && near_zero(v0)))
+      return pick(x0, v0, Status::root, bottom);
+    note(x0, x1, v0, v1);
+    top = false;
+    x1 = x0;
+    v1 = v0;
+  }
+  return out;
+}
+
+}  // namespace kzrv
