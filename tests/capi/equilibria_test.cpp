@@ -93,6 +93,8 @@ TEST(Equilibria, SolveFindsTheOneRootOfTheScan) {
   std::vector<std::int32_t> info(4 * n);
   kzrv_options o;
   kzrv_default_options(&o);
+  o.method = KZRV_METHOD_LEGACY;  // the legacy scan's roots
+  o.select = KZRV_SELECT_BRACKET;
   ASSERT_EQ(kzrv_solve(n, sets.data(), nullptr, &o, results.data(), info.data(), nullptr), 0);
   std::size_t one_root = 0, nan0 = 0;
   for (std::int64_t j = 0; j < n; ++j) {

@@ -158,6 +158,7 @@ TEST(Refined, EquilibriaWithOptions) {
   kzrv_options o;
   kzrv_default_options(&o);
   o.tol = 1e-12;
+  o.method = KZRV_METHOD_LEGACY;
   ASSERT_EQ(kzrv_equilibria_opt(set, nullptr, &o, 200, 3, legacy, nullptr), 3);
   ASSERT_EQ(kzrv_equilibria(set, nullptr, 1e-12, 200, 3, plain), 3);
   for (int i = 0; i < 12; ++i) EXPECT_TRUE(same_bits(plain[i], legacy[i]));

@@ -61,7 +61,11 @@ TEST(Schema, FieldsOfEachTable) {
   EXPECT_EQ(f.kind, KZRV_FIELD_TEXT);
   EXPECT_EQ(f.source, KZRV_SOURCE_STATUS);
   EXPECT_EQ(f.index, 1);
-  for (auto [table, i] : {std::pair{4, 0}, {-1, 0}, {KZRV_TABLE_SOLVE, -1},
+  EXPECT_EQ(field_names(KZRV_TABLE_FOLLOW, 0),
+            (V{"row", "x", "pr", "pa", "prior", "residual", "status", "code", "meaning",
+               "sign_change", "nan_at_0", "fold_t", "fold_x"}));
+  EXPECT_EQ(kzrv_table_size(KZRV_TABLE_FOLLOW, 1), 13 + 42);
+  for (auto [table, i] : {std::pair{5, 0}, {-1, 0}, {KZRV_TABLE_SOLVE, -1},
                           {KZRV_TABLE_SOLVE, 53}, {KZRV_TABLE_CHECK, 3}})
     EXPECT_EQ(kzrv_table_field(table, i, &f), KZRV_ERROR_ARGUMENT) << table << " " << i;
   EXPECT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 0, nullptr), KZRV_ERROR_ARGUMENT);
@@ -75,6 +79,7 @@ TEST(Policy, OptionsRefusedInOneWording) {
     std::int64_t grid;
     int sensitivities;
     const char* problem;  // nullptr: accepted
+    std::int32_t select = KZRV_SELECT_LOWEST;
   } cases[] = {
       {1e-10, 0, KZRV_METHOD_LEGACY, 1000, 0, nullptr},
       {0.0, 0, KZRV_METHOD_LEGACY, 1000, 0, nullptr},
@@ -87,6 +92,8 @@ TEST(Policy, OptionsRefusedInOneWording) {
       {1e-10, 0, KZRV_METHOD_LEGACY, 0, 0, "grid must be >= 1"},
       {1e-10, 0, KZRV_METHOD_LEGACY, 1000, 1, "sensitivities need the refined method"},
       {1e-10, 0, KZRV_METHOD_REFINED, 1000, 1, nullptr},
+      {1e-10, 0, KZRV_METHOD_REFINED, 1000, 0, "select must be lowest, highest, follow or bracket", 4},
+      {1e-10, 0, KZRV_METHOD_REFINED, 1000, 0, "select must be lowest, highest, follow or bracket", -1},
   };
   const double set[14] = {0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0};
   for (const Case& c : cases) {
@@ -96,6 +103,7 @@ TEST(Policy, OptionsRefusedInOneWording) {
     o.threads = c.threads;
     o.method = c.method;
     o.grid = c.grid;
+    o.select = c.select;
     const char* p = kzrv_options_problem(&o, c.sensitivities);
     if (c.problem == nullptr) {
       EXPECT_EQ(p, nullptr) << p;
@@ -128,6 +136,55 @@ TEST(Policy, OptionsRefusedInOneWording) {
   o.grid = 0;
   o.size = offsetof(kzrv_options, grid);
   EXPECT_EQ(kzrv_options_problem(&o, 0), nullptr);
+}
+
+// Start sets go with select follow and with nothing else, in one wording,
+// which kzrv_solve_from applies.
+TEST(Policy, StartSetsOnlyWithFollow) {
+  const double set[14] = {0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0};
+  const double x0 = 0.6;
+  const struct {
+    std::int32_t select;
+    bool starts;
+    const char* problem;
+  } cases[] = {{KZRV_SELECT_FOLLOW, true, nullptr},
+               {KZRV_SELECT_FOLLOW, false, "select follow needs start sets and their equilibria"},
+               {KZRV_SELECT_LOWEST, true, "start sets need select follow"},
+               {KZRV_SELECT_BRACKET, false, nullptr}};
+  for (const auto& c : cases) {
+    kzrv_options o;
+    kzrv_default_options(&o);
+    o.select = c.select;
+    const char* p = kzrv_start_problem(&o, c.starts ? 1 : 0);
+    if (c.problem == nullptr)
+      EXPECT_EQ(p, nullptr) << p;
+    else
+      EXPECT_STREQ(p, c.problem);
+    double results[5], folds[2];
+    std::int32_t info[4];
+    EXPECT_EQ(kzrv_solve_from(1, set, nullptr, &o, c.starts ? set : nullptr, c.starts ? &x0 : nullptr,
+                              results, info, nullptr, folds),
+              c.problem == nullptr ? 0 : KZRV_ERROR_ARGUMENT);
+  }
+  // The start is the set itself: follow settles its x* there.
+  kzrv_options o;
+  kzrv_default_options(&o);
+  o.select = KZRV_SELECT_FOLLOW;
+  double results[5], folds[2];
+  std::int32_t info[4];
+  ASSERT_EQ(kzrv_solve_from(1, set, nullptr, &o, set, &x0, results, info, nullptr, folds), 0);
+  EXPECT_EQ(info[1], KZRV_STATUS_ROOT);
+  double lowest[5];
+  kzrv_default_options(&o);
+  ASSERT_EQ(kzrv_solve(1, set, nullptr, &o, lowest, info, nullptr), 0);
+  EXPECT_NEAR(results[0], lowest[0], 1e-13) << "the set's one equilibrium";
+  o.select = KZRV_SELECT_FOLLOW;
+  EXPECT_TRUE(std::isnan(folds[0]) && std::isnan(folds[1]));
+  // An output over an input is refused; inputs may share memory.
+  EXPECT_EQ(kzrv_solve_from(1, set, nullptr, &o, set, &x0, results, info, nullptr, results),
+            KZRV_ERROR_ARGUMENT);
+  EXPECT_EQ(kzrv_solve(1, set, nullptr, &o, results, info, nullptr), KZRV_ERROR_ARGUMENT)
+      << "kzrv_solve has no start sets";
 }
 
 TEST(Policy, ThreadsFollowTheAffinityMask) {
@@ -209,7 +266,7 @@ TEST(EquilibriaSets, OneScanPerSetInTheSchema) {
   ASSERT_EQ(kzrv_equilibria_sets(1, three_roots, nullptr, nullptr, 1, &count, values, info, nullptr), 0);
   EXPECT_EQ(count, 3);
   double one[4 * 3];
-  kzrv_equilibria(three_roots, nullptr, 1e-10, 1000, 3, one);
+  ASSERT_EQ(kzrv_equilibria_opt(three_roots, nullptr, nullptr, 1000, 3, one, nullptr), 3);
   EXPECT_TRUE(capi_test::same_bits(one[0], values[0]));
 }
 

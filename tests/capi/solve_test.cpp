@@ -38,13 +38,23 @@ Solved solve(const std::vector<double>& sets, const kzrv_options* o) {
   return s;
 }
 
+// The options under which kzrv_solve is lib_kZRV's batch solve.
+kzrv_options legacy_bracket() {
+  kzrv_options o;
+  kzrv_default_options(&o);
+  o.method = KZRV_METHOD_LEGACY;
+  o.select = KZRV_SELECT_BRACKET;
+  return o;
+}
+
 TEST(Solve, RowsAreThoseOfTheBatchWithAStatus) {
   const std::vector<double> sets = kzrv::sets::RandomSets(41).table(4000);
   const std::int64_t n = 4000;
   std::vector<double> results(5 * n);
   std::vector<std::int32_t> flags(3 * n);
   ASSERT_EQ(kzrv_solve_batch(n, sets.data(), nullptr, 1e-10, 3, results.data(), flags.data()), 0);
-  const Solved s = solve(sets, nullptr);
+  const kzrv_options legacy = legacy_bracket();
+  const Solved s = solve(sets, &legacy);
   std::size_t roots = 0;
   for (std::int64_t j = 0; j < n; ++j) {
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(same_bits(results[5 * j + i], s.results[5 * j + i]));
@@ -101,33 +111,46 @@ TEST(Solve, OptionsUpToTheirSize) {
   EXPECT_EQ(o.size, static_cast<std::int64_t>(sizeof o));
   EXPECT_EQ(o.tol, 1e-10);
   EXPECT_EQ(o.threads, 0);
-  EXPECT_EQ(o.method, KZRV_METHOD_LEGACY);
+  EXPECT_EQ(o.method, KZRV_METHOD_REFINED);
+  EXPECT_EQ(o.grid, 1000);
+  EXPECT_EQ(o.select, KZRV_SELECT_LOWEST);
   EXPECT_EQ(solve(sets, &o).results, defaults.results);
 
-  // A caller that knows only the size and the tolerance: threads and method
-  // beyond its size are not read, whatever the bytes there.
+  // A caller that knows only the size and the tolerance: the fields beyond
+  // its size are not read, whatever the bytes there.
+  kzrv_options loose_full;
+  kzrv_default_options(&loose_full);
+  loose_full.tol = 1e-4;
+  const Solved expected = solve(sets, &loose_full);
   o.tol = 1e-4;
   o.threads = -5;
   o.method = 77;
+  o.grid = -3;
+  o.select = 55;
   o.size = offsetof(kzrv_options, threads);
   const Solved loose = solve(sets, &o);
-  std::vector<double> batch(5 * 300);
-  std::vector<std::int32_t> flags(3 * 300);
-  ASSERT_EQ(kzrv_solve_batch(300, sets.data(), nullptr, 1e-4, 1, batch.data(), flags.data()), 0);
-  for (std::size_t i = 0; i < batch.size(); ++i) ASSERT_TRUE(same_bits(batch[i], loose.results[i]));
+  for (std::size_t i = 0; i < loose.results.size(); ++i)
+    ASSERT_TRUE(same_bits(expected.results[i], loose.results[i]));
+  // A caller built before the selection: select keeps its default.
+  kzrv_default_options(&o);
+  o.select = 55;
+  o.size = offsetof(kzrv_options, select);
+  EXPECT_EQ(solve(sets, &o).results, defaults.results);
 
   // Sizes and values that cannot be honoured are argument errors, and
   // nothing is written then.
   struct Bad {
     std::int64_t size;
-    std::int32_t threads, method;
-  } bad[] = {{0, 0, 0},  {4, 0, 0},  {static_cast<std::int64_t>(sizeof o) + 8, 0, 0},
-             {-1, 0, 0}, {sizeof o, -1, 0}, {sizeof o, 0, 99}};
+    std::int32_t threads, method, select;
+  } bad[] = {{0, 0, 0, 0},          {4, 0, 0, 0},          {static_cast<std::int64_t>(sizeof o) + 8, 0, 0, 0},
+             {-1, 0, 0, 0},         {sizeof o, -1, 0, 0},  {sizeof o, 0, 99, 0},
+             {sizeof o, 0, 1, -1},  {sizeof o, 0, 1, 4},   {sizeof o, 0, 1, KZRV_SELECT_FOLLOW}};
   for (const Bad& b : bad) {
     kzrv_default_options(&o);
     o.size = b.size;
     o.threads = b.threads;
     o.method = b.method;
+    o.select = b.select;
     double r[5] = {-7, -7, -7, -7, -7};
     std::int32_t info[4] = {-77, -77, -77, -77};
     EXPECT_EQ(kzrv_solve(1, sets.data(), nullptr, &o, r, info, nullptr), KZRV_ERROR_ARGUMENT)
@@ -137,7 +160,8 @@ TEST(Solve, OptionsUpToTheirSize) {
   }
   double r[5], sens[42];
   std::int32_t info[4];
-  EXPECT_EQ(kzrv_solve(1, sets.data(), nullptr, nullptr, r, info, sens), KZRV_ERROR_ARGUMENT)
+  const kzrv_options legacy = legacy_bracket();
+  EXPECT_EQ(kzrv_solve(1, sets.data(), nullptr, &legacy, r, info, sens), KZRV_ERROR_ARGUMENT)
       << "the legacy method has no sensitivities";
   EXPECT_EQ(kzrv_solve(-1, sets.data(), nullptr, nullptr, r, info, nullptr), KZRV_ERROR_ARGUMENT);
   EXPECT_EQ(kzrv_solve(1, nullptr, nullptr, nullptr, r, info, nullptr), KZRV_ERROR_ARGUMENT);
@@ -173,7 +197,14 @@ TEST(Solve, NamesOfQuantitiesCodesAndStatuses) {
   EXPECT_STREQ(kzrv_status_name(KZRV_STATUS_JUMP), "jump");
   EXPECT_STREQ(kzrv_status_name(KZRV_STATUS_FLAT), "flat");
   EXPECT_STREQ(kzrv_status_name(KZRV_STATUS_UNDEFINED), "undefined");
-  for (std::int32_t s : {-1, 6, 1000}) EXPECT_STREQ(kzrv_status_name(s), "unknown") << s;
+  EXPECT_STREQ(kzrv_status_name(KZRV_STATUS_UNESTABLISHED), "unestablished");
+  EXPECT_STREQ(kzrv_status_name(KZRV_STATUS_FOLD), "fold");
+  EXPECT_STREQ(kzrv_status_name(KZRV_STATUS_LOST), "lost");
+  for (std::int32_t s : {-1, 9, 1000}) EXPECT_STREQ(kzrv_status_name(s), "unknown") << s;
+  const char* selections[] = {"lowest", "highest", "follow", "bracket"};
+  for (std::int32_t s = 0; s < 4; ++s) EXPECT_STREQ(kzrv_selection_name(s), selections[s]);
+  EXPECT_EQ(kzrv_selection_name(4), nullptr);
+  EXPECT_EQ(kzrv_selection_name(-1), nullptr);
   EXPECT_STREQ(kzrv_method_name(KZRV_METHOD_LEGACY), "legacy");
   EXPECT_STREQ(kzrv_method_name(KZRV_METHOD_REFINED), "refined");
   EXPECT_EQ(kzrv_method_name(2), nullptr);

@@ -212,10 +212,10 @@ def agrees(x, pr, pa, sens, ref):
 def refined(ctx):
     std = ctx.fixture("standard.csv")
     for command in ["solve", "equilibria"]:
-        status, o, e = ctx.run(command, std, "--sensitivities")
+        status, o, e = ctx.run(command, std, "--method", "legacy", "--sensitivities")
         ctx.check(status == 2 and o == "" and e == f"kzrv: --sensitivities: {ctx.options_problem(sensitivities=1)}\n"
                   and "sensitivities need the refined method" in e,
-                  f"{command} --sensitivities alone: the library's refusal")
+                  f"{command} --method legacy --sensitivities: the library's refusal")
     status, out, err = ctx.run("solve", std, "--method", "refined")
     reference = refined_reference(ctx.source)
     if status != 0 or reference is None:

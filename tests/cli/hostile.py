@@ -73,7 +73,8 @@ def options(ctx):
     # Each value's kind and its default, the defaults the library's.
     status, out, _ = ctx.run("help", "solve")
     ctx.check(status == 0 and "--tol FLOAT" in out and "(default 1e-10)" in out and "--threads INT" in out
-              and "--method legacy|refined" in out and "(default legacy)" in out and "--format csv|json" in out
+              and "--method legacy|refined" in out and "(default refined)" in out and "--format csv|json" in out
+              and "--select lowest|highest|follow|bracket" in out and "(default lowest)" in out
               and "(default csv)" in out and "TEXT" not in out, "kzrv help solve: each value's kind and default")
     status, out, _ = ctx.run("help", "equilibria")
     ctx.check(status == 0 and "--grid INT" in out and "(default 1000)" in out, "kzrv help equilibria: --grid INT")

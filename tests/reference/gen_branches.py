@@ -44,13 +44,17 @@ README = [1.0, 0.0, 0.0, 0.5, 1.0, 0.5, -0.5, 0.0, 1.0, 0.0, -1.0, 1.0, 1.0, -0.
 INTERIOR = list(README)
 INTERIOR[9] = -0.2
 
-MCB, SVAA = 9, 5
+# The first set of examples/batch.csv: one equilibrium for every svvb.
+BATCH = [0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0]
+
+MCB, SVAA, SVVB = 9, 5, 12
 
 # (comment, set, quantity, lo, hi, n, guess of x* at the first node)
 BRANCHES = [
     ("README set in mcb: the lower equilibrium", README, MCB, -0.3, 0.3, 32, 0.16),
     ("README set in mcb: the middle one, up to near its fold", README, MCB, -0.3, -0.05, 40, 0.40),
     ("README set in mcb: the upper one, up to near its fold", README, MCB, -0.3, -0.05, 40, 0.67),
+    ("batch set in svvb: its one equilibrium", BATCH, SVVB, 0.2, 5.0, 32, 0.6037),
 ]
 
 # (comment, set, quantity, guess theta, guess x)

@@ -62,6 +62,12 @@ Collected follow(const double* set, int q, double from, double to,
   return c;
 }
 
+bool of_set(const BranchRow& row, const double* set, int q) {
+  bool same = row.q == q;
+  for (int i = 0; i < 14; ++i) same = same && row.set[i] == set[i];
+  return same;
+}
+
 const FoldRow& exact_fold(const double* set, int q, double near) {
   const FoldRow* best = nullptr;
   for (const FoldRow& f : fold_rows) {
@@ -93,6 +99,7 @@ TEST_P(BranchPoints, LieOnTheExactBranches) {
   o.max_step = GetParam();
   const Collected c = follow(readme, kzrv::q_mcb, -0.3, 0.3, o);
   for (const BranchRow& row : branch_rows) {
+    if (!of_set(row, readme, kzrv::q_mcb)) continue;
     int matched = 0;
     double worst = 0.0;
     for (const kzrv::BranchPoint& p : c.points) {
@@ -109,7 +116,8 @@ TEST_P(BranchPoints, LieOnTheExactBranches) {
   for (const kzrv::BranchPoint& p : c.points) {
     if (p.theta > -0.05) continue;
     double nearest = 1.0;
-    for (const BranchRow& row : branch_rows) nearest = std::fmin(nearest, std::fabs(p.x - row(p.theta)));
+    for (const BranchRow& row : branch_rows)
+      if (of_set(row, readme, kzrv::q_mcb)) nearest = std::fmin(nearest, std::fabs(p.x - row(p.theta)));
     EXPECT_LE(nearest, 1e-12) << p.theta << " " << p.x;
   }
 }
@@ -290,5 +298,60 @@ TEST(Branches, NoCurveIsFollowedTwice) {
   }
   EXPECT_GT(traces_from_scans, 0);
 }
+
+}  // namespace
+
+namespace {
+
+constexpr double batch[14] = {0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0};
+
+// Ranges of any span, and tolerances up to the loosest accepted: every
+// fold of the range found where the exact one lies, every point whose
+// theta lies in a tabulated stretch within `near` of the exact branch it
+// follows there (at least 5 of them a stretch), and no probability outside
+// [0, 1].
+struct SpanCase {
+  const double* set;
+  int q;
+  double from, to, tol;
+  std::size_t folds;  // the exact folds inside the range
+  double near;
+};
+
+class BranchSpans : public ::testing::TestWithParam<SpanCase> {};
+
+TEST_P(BranchSpans, KeepEveryPointOnTheCurve) {
+  const SpanCase s = GetParam();
+  kzrv::BranchOptions o;
+  o.tol = s.tol;
+  const Collected c = follow(s.set, s.q, s.from, s.to, o);
+  EXPECT_GE(c.counts.start_equilibria, 1);
+  EXPECT_EQ(c.folds.size(), s.folds);
+  expect_exact_folds(c, s.set, s.q);
+  for (const auto& b : c.branches) EXPECT_NE(b.status, BranchStatus::fold_unresolved);
+  for (const kzrv::BranchPoint& p : c.points) {
+    EXPECT_TRUE(p.pr >= 0.0 && p.pr <= 1.0) << p.theta << " pr " << p.pr;
+    EXPECT_TRUE(p.pa >= 0.0 && p.pa <= 1.0) << p.theta << " pa " << p.pa;
+  }
+  for (const BranchRow& row : branch_rows) {
+    if (!of_set(row, s.set, s.q) || row.hi < std::fmin(s.from, s.to) || row.lo > std::fmax(s.from, s.to)) continue;
+    int matched = 0;
+    for (const kzrv::BranchPoint& p : c.points) {
+      if (p.theta < row.lo || p.theta > row.hi) continue;
+      const double d = std::fabs(p.x - row(p.theta));
+      if (d > 1e-2) continue;  // a point of another equilibrium
+      ++matched;
+      EXPECT_LE(d, s.near) << p.theta << " " << p.x;
+    }
+    EXPECT_GE(matched, 5) << row.c[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BranchSpans,
+    ::testing::Values(SpanCase{readme, kzrv::q_mcb, -1e6, 1e6, 1e-12, 2, 1e-11},
+                      SpanCase{readme, kzrv::q_mcb, -0.3, 1e300, 1e-12, 1, 1e-11},
+                      SpanCase{batch, kzrv::q_svvb, 1e-300, 1e300, 1e-12, 0, 1e-11},
+                      SpanCase{readme, kzrv::q_mcb, -0.3, 0.3, 1e-3, 1, 2e-3}));
 
 }  // namespace
