@@ -28,7 +28,7 @@ the rest.
 from typing import List
 
 from ._version import __version__
-from ._names import METHODS, PARAMETERS, STATUSES, meaning, thread_count
+from ._names import METHODS, PARAMETERS, SELECTIONS, STATUSES, meaning, thread_count
 from ._loading import Unavailable
 from ._record import CertifiedItems, Equilibria, Root, RootResult, Solution
 from ._solve import check, solve
@@ -40,7 +40,7 @@ from ._utilities import Eigen, eigen, find_root, integrate, kronrod, zeroin
 from ._plot import plot_branches, plot_residual, plot_sensitivities
 from . import legacy
 
-__all__ = ["__version__", "PARAMETERS", "STATUSES", "METHODS", "meaning", "thread_count",
+__all__ = ["__version__", "PARAMETERS", "STATUSES", "METHODS", "SELECTIONS", "meaning", "thread_count",
            "solve", "check", "Solution", "equilibria", "Equilibria", "Root", "InvalidSet",
            "CertifiedItems",
            "branches", "Branches",

@@ -34,6 +34,10 @@ STATUSES: Tuple[str, ...] = tuple(_listed(_lib.kzrv_status_name,
 # The methods by number (enum kzrv_method): "legacy", "refined".
 METHODS: Tuple[str, ...] = tuple(_listed(_lib.kzrv_method_name, None))
 
+# The selection rules by number (enum kzrv_selection): "lowest", "highest",
+# "follow", "bracket".
+SELECTIONS: Tuple[str, ...] = tuple(_listed(_lib.kzrv_selection_name, None))
+
 # How a branch of equilibria ends and how it was found, by number (enum
 # kzrv_branch_status, enum kzrv_branch_origin).
 BRANCH_STATUSES: Tuple[str, ...] = tuple(_listed(_lib.kzrv_branch_status_name,

@@ -6,16 +6,25 @@ from typing import Any
 from . import _inputs
 from ._inputs import INT32, INT64
 from ._loading import reentrant
-from ._names import METHODS
+from ._names import METHODS, SELECTIONS
 from ._signatures import Options
 
 _lib = reentrant()
 
 
+def _named(value: Any, argument: str, names: Any) -> int:
+    """The number of a name the library gives; -1 for a string it does not
+    give, so that the library words the refusal."""
+    if not isinstance(value, str):
+        raise TypeError("%s: expected one of %s, got %s"
+                        % (argument, ", ".join(repr(m) for m in names), _inputs.what(value)))
+    return int(names.index(value)) if value in names else -1
+
+
 def options(tol: Any, threads: Any, method: Any = None, grid: Any = None,
-            sensitivities: Any = False) -> Options:
-    """kzrv_options from the caller's arguments (a method or grid of None
-    keeps the library's default).  A value of the wrong kind
+            sensitivities: Any = False, select: Any = None) -> Options:
+    """kzrv_options from the caller's arguments (a method, grid or select
+    of None keeps the library's default).  A value of the wrong kind
     is a TypeError naming the argument; the rest is the library's to judge:
     ValueError with its words ("tol must be a finite number >= 0", ...).
     A method other than METHODS' names reaches the library as an unknown
@@ -25,10 +34,9 @@ def options(tol: Any, threads: Any, method: Any = None, grid: Any = None,
     opt.tol = _inputs.real(tol, "tol")
     opt.threads = _inputs.integer(threads, "threads", *INT32)
     if method is not None:
-        if not isinstance(method, str):
-            raise TypeError("method: expected one of %s, got %s"
-                            % (", ".join(repr(m) for m in METHODS), _inputs.what(method)))
-        opt.method = METHODS.index(method) if method in METHODS else -1
+        opt.method = _named(method, "method", METHODS)
+    if select is not None:
+        opt.select = _named(select, "select", SELECTIONS)
     if grid is not None:
         opt.grid = _inputs.integer(grid, "grid", *INT64)
     if not isinstance(sensitivities, bool):

@@ -12,7 +12,7 @@ from ._names import STATUSES, meaning
 from ._signatures import (Field, KIND_BOOLEAN, SOURCE_COUNT, SOURCE_INFO, SOURCE_KIND,
                           SOURCE_MEANING, SOURCE_ROOT, SOURCE_ROW, SOURCE_SENSITIVITY,
                           SOURCE_STATUS, SOURCE_VALUES, TABLE_CERTIFIED, TABLE_CHECK,
-                          TABLE_EQUILIBRIA, TABLE_SOLVE)
+                          TABLE_EQUILIBRIA, TABLE_FOLLOW, TABLE_SOLVE)
 
 _lib = reentrant()
 
@@ -37,7 +37,8 @@ def _read(table: int, sensitivities: bool) -> Tuple[Column, ...]:
 
 
 TABLES: Dict[Tuple[int, bool], Tuple[Column, ...]] = {
-    (t, s): _read(t, s) for t in (TABLE_SOLVE, TABLE_EQUILIBRIA, TABLE_CHECK, TABLE_CERTIFIED)
+    (t, s): _read(t, s)
+    for t in (TABLE_SOLVE, TABLE_EQUILIBRIA, TABLE_CHECK, TABLE_CERTIFIED, TABLE_FOLLOW)
     for s in (False, True)}
 
 
@@ -47,6 +48,7 @@ def names(table: int, sensitivities: bool = False) -> Tuple[str, ...]:
 
 
 SOLVE, EQUILIBRIA, CHECK, CERTIFIED = TABLE_SOLVE, TABLE_EQUILIBRIA, TABLE_CHECK, TABLE_CERTIFIED
+FOLLOW = TABLE_FOLLOW
 
 
 def _width(table: int, sources: Tuple[int, ...]) -> int:
@@ -60,6 +62,7 @@ VALUES = _width(SOLVE, (SOURCE_VALUES,))
 INFO = _width(SOLVE, (SOURCE_INFO, SOURCE_STATUS, SOURCE_MEANING, SOURCE_KIND))
 SENSITIVITIES = len(TABLES[SOLVE, True]) - len(TABLES[SOLVE, False])
 BOUNDS = _width(CERTIFIED, (SOURCE_VALUES,))
+FOLLOW_VALUES = _width(FOLLOW, (SOURCE_VALUES,))
 
 
 class Outputs:

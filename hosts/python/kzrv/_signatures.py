@@ -46,9 +46,10 @@ class Handover(Structure):
 
 class Options(Structure):
     """kzrv_options: its size as this caller knows it, the root finder's
-    tolerance, the number of threads, the method and the scan's grid."""
+    tolerance, the number of threads, the method, the scan's grid and the
+    selection rule."""
     _fields_ = [("size", c_int64), ("tol", c_double), ("threads", c_int32),
-                ("method", c_int32), ("grid", c_int64)]
+                ("method", c_int32), ("grid", c_int64), ("select", c_int32)]
 
 
 class CertifiedOptions(Structure):
@@ -117,13 +118,17 @@ REENTRANT = {
     "kzrv_status_description": (c_char_p, [c_int32]),
     "kzrv_quantity_description": (c_char_p, [c_int32]),
     "kzrv_method_name": (c_char_p, [c_int32]),
+    "kzrv_selection_name": (c_char_p, [c_int32]),
     "kzrv_item_kind_name": (c_char_p, [c_int32]),
     "kzrv_table_size": (c_int32, [c_int32, c_int32]),
     "kzrv_table_field": (c_int32, [c_int32, c_int32, POINTER(Field)]),
     "kzrv_options_problem": (c_char_p, [POINTER(Options), c_int32]),
+    "kzrv_start_problem": (c_char_p, [POINTER(Options), c_int32]),
     "kzrv_thread_count": (c_int32, [c_int32]),
     "kzrv_default_options": (None, [POINTER(Options)]),
     "kzrv_solve": (c_int32, [c_int64, _PD, _PI, POINTER(Options), _PD, _PI, _PD]),
+    "kzrv_solve_from": (c_int32, [c_int64, _PD, _PI, POINTER(Options), _PD, _PD, _PD, _PI, _PD,
+                                  _PD]),
     "kzrv_solve_batch": (c_int32, [c_int64, _PD, _PI, c_double, c_int32, _PD, _PI]),
     "kzrv_equilibria": (c_int64, [_PD, _PI, c_double, c_int64, c_int64, _PD]),
     "kzrv_equilibria_opt": (c_int64, [_PD, _PI, POINTER(Options), c_int64, c_int64, _PD, _PD]),
@@ -174,7 +179,7 @@ ERROR_ARGUMENT = -100
 BRANCHES_NO_START = 1
 
 # enum kzrv_table, enum kzrv_field_kind, enum kzrv_field_source.
-TABLE_SOLVE, TABLE_EQUILIBRIA, TABLE_CHECK, TABLE_CERTIFIED = 0, 1, 2, 3
+TABLE_SOLVE, TABLE_EQUILIBRIA, TABLE_CHECK, TABLE_CERTIFIED, TABLE_FOLLOW = 0, 1, 2, 3, 4
 KIND_REAL, KIND_INTEGER, KIND_BOOLEAN, KIND_TEXT = 0, 1, 2, 3
 (SOURCE_ROW, SOURCE_VALUES, SOURCE_INFO, SOURCE_STATUS, SOURCE_MEANING, SOURCE_SENSITIVITY,
  SOURCE_COUNT, SOURCE_ROOT, SOURCE_KIND) = range(9)

@@ -43,21 +43,63 @@ def numbers(first: int, n: int) -> Any:
         else list(range(first, first + n))
 
 
-def solve_sets(sets: Sets, lay: Any, opt: Options, sensitivities: bool) -> _schema.Outputs:
-    """kzrv_solve over the sets, block by block: the outputs of every set."""
+def solve_sets(sets: Sets, lay: Any, opt: Options, sensitivities: bool,
+               start: Any = None) -> _schema.Outputs:
+    """kzrv_solve over the sets, block by block: the outputs of every set.
+    With start = (Sets, x0 buffer) it is kzrv_solve_from, and the values
+    rows are those of the follow table: the results, then the fold."""
     n = sets.n
     results, info = buffer(n, _schema.VALUES, "d"), buffer(n, _schema.INFO, "i")
     sens = buffer(n, _schema.SENSITIVITIES, "d") if sensitivities else None
+    folds = buffer(n, 2, "d") if start is not None else None
     for first in range(0, n, BLOCK):
         count = min(BLOCK, n - first)
-        status = _lib.kzrv_solve(
-            count, sets.pointer(first), lay, ctypes.byref(opt),
-            address(results, ctypes.c_double, first, _schema.VALUES),
-            address(info, ctypes.c_int32, first, _schema.INFO),
-            None if sens is None else address(sens, ctypes.c_double, first, _schema.SENSITIVITIES))
+        sens_at = None if sens is None else address(sens, ctypes.c_double, first,
+                                                    _schema.SENSITIVITIES)
+        values_at = address(results, ctypes.c_double, first, _schema.VALUES)
+        info_at = address(info, ctypes.c_int32, first, _schema.INFO)
+        if start is None:
+            status = _lib.kzrv_solve(count, sets.pointer(first), lay, ctypes.byref(opt),
+                                     values_at, info_at, sens_at)
+        else:
+            status = _lib.kzrv_solve_from(count, sets.pointer(first), lay, ctypes.byref(opt),
+                                          start[0].pointer(first),
+                                          address(start[1], ctypes.c_double, first),
+                                          values_at, info_at, sens_at,
+                                          address(folds, ctypes.c_double, first, 2))
         if status != 0:
             raise ValueError("kzrv_solve refused its arguments (%d)" % status)
-    return _schema.Outputs(results, info, sens, numbers(1, n))
+    if folds is None:
+        return _schema.Outputs(results, info, sens, numbers(1, n))
+    rows = _schema.FOLLOW_VALUES
+    values = buffer(n, rows, "d")
+    for r in range(rows):
+        source, k = (results, r) if r < _schema.VALUES else (folds, r - _schema.VALUES)
+        width = _schema.VALUES if r < _schema.VALUES else 2
+        if np is not None:
+            values[r] = source[k]
+        else:
+            values[r::rows] = source[k::width]
+    return _schema.Outputs(values, info, sens, numbers(1, n), value_rows=rows)
+
+
+def start_sets(start: Any, sets: Sets, layout: Any, axis: Optional[int]) -> Any:
+    """(Sets, x0 buffer) from start = (start sets, their x*), as many as sets."""
+    if not isinstance(start, tuple) or len(start) != 2:
+        raise TypeError("start: expected (start sets, their x*), got %s" % _inputs.what(start))
+    starts = _inputs.parameter_sets(start[0], "start[0]", axis=axis,
+                                    with_layout=layout is not None)
+    x0 = _inputs.reals(start[1], "start[1]")
+    x0 = [x0] if isinstance(x0, float) else list(x0.ravel() if np is not None else x0)
+    if starts.n != sets.n or len(x0) != sets.n:
+        raise ValueError("start: %d start sets and %d x* for %d sets"
+                         % (starts.n, len(x0), sets.n))
+    out = buffer(sets.n, 1, "d")
+    if np is not None:
+        out[0] = x0
+    else:
+        out[:] = array.array("d", x0)
+    return starts, out
 
 
 def _scalar(value: Any) -> Any:
@@ -65,7 +107,8 @@ def _scalar(value: Any) -> Any:
     return v.item() if np is not None and isinstance(v, np.generic) else v
 
 
-def solve(psets: Any, tol: float = 1e-10, *, method: str = "legacy",
+def solve(psets: Any, tol: float = 1e-10, *, method: Optional[str] = None,
+          select: Optional[str] = None, start: Any = None,
           sensitivities: bool = False, threads: int = 0, layout: Any = None,
           axis: Optional[int] = None) -> Any:
     """The equilibrium of each parameter set, each validated and solved on
@@ -83,10 +126,22 @@ def solve(psets: Any, tol: float = 1e-10, *, method: str = "legacy",
     tol : float
         The root finder's tolerance, absolute and relative: a finite
         number >= 0.
-    method : {"legacy", "refined"}
-        "legacy": the batch solver's bits; "refined": the refined
-        bivariate method and a Newton iteration on dr/dx (x* to about
-        1e-15 where pa(x*) >= 1e-3).
+    method : {"refined", "legacy"}, optional
+        "refined" (libkzrv's default): the refined bivariate method and a
+        Newton iteration on dr/dx (x* to about 1e-15 where pa(x*) >= 1e-3);
+        "legacy": the batch solver's bits (with select "bracket").
+    select : {"lowest", "highest", "follow", "bracket"}, optional
+        Which equilibrium of a set with several (libkzrv's kzrv_selection):
+        "lowest" (the default) or "highest" on the search interval, the
+        scan's first or last root; "follow": the one on the branch of
+        `start`'s equilibrium, by continuation along the segment from the
+        start set (status "fold", with fold_t and fold_x, where the branch
+        ends on the way); "bracket": whichever root the bracketing search
+        closes on.
+    start : (sets, x) , optional
+        For select "follow": the start sets (as psets, as many) and their
+        equilibria x* (a number a set), for example the previous iterate of
+        an optimiser.
     sensitivities : bool
         Also the derivatives dx_d<q>, dpr_d<q>, dpa_d<q> (method "refined").
     threads : int
@@ -124,9 +179,14 @@ def solve(psets: Any, tol: float = 1e-10, *, method: str = "legacy",
     """
     sets = _inputs.parameter_sets(psets, axis=axis, with_layout=layout is not None)
     lay = _inputs.layout(layout)
-    opt = options(tol, threads, method, sensitivities=sensitivities)
-    _frames.refuse_clashes(sets, _schema.names(_schema.SOLVE, sensitivities))
-    columns = _schema.columns(_schema.SOLVE, solve_sets(sets, lay, opt, sensitivities))
+    opt = options(tol, threads, method, sensitivities=sensitivities, select=select)
+    problem = _lib.kzrv_start_problem(ctypes.byref(opt), int(start is not None))
+    if problem is not None:
+        raise ValueError(problem.decode())
+    table = _schema.SOLVE if start is None else _schema.FOLLOW
+    _frames.refuse_clashes(sets, _schema.names(table, sensitivities))
+    begin = None if start is None else start_sets(start, sets, layout, axis)
+    columns = _schema.columns(table, solve_sets(sets, lay, opt, sensitivities, begin))
     if sets.index is not None:
         return _frames.frame(sets, columns)
     if sets.single:

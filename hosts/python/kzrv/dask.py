@@ -169,7 +169,24 @@ def _by_block(x: Any, func: Any, opts: Dict[str, Any], threads: Optional[int],
 
 # -- solve -----------------------------------------------------------------------
 
-def solve(sets: Any, tol: float = 1e-10, *, method: str = "legacy", sensitivities: bool = False,
+# select "follow" on a DataFrame: each row carries its start set in these
+# columns (start_msa, ..., start_svwb) and the start's x* in start_x.
+START_PREFIX = "start_"
+
+
+def _solve_rows(part: Any, **opts: Any) -> Any:
+    """kzrv.solve of a partition; for select "follow", from the start set
+    and x* its rows carry."""
+    if opts.get("select") != "follow" or not isinstance(part, pd.DataFrame):
+        return _solve_sets(part, **opts)
+    starts = part[[START_PREFIX + q for q in PARAMETERS]]
+    starts = starts.rename(columns=lambda c: c[len(START_PREFIX):])
+    x0 = part[START_PREFIX + "x"].to_numpy(dtype=np.float64, na_value=np.nan)
+    return _solve_sets(part, start=(starts, x0), **opts)
+
+
+def solve(sets: Any, tol: float = 1e-10, *, method: Optional[str] = None,
+          select: Optional[str] = None, sensitivities: bool = False,
           threads_per_task: Optional[int] = None, layout: Any = None,
           axis: Optional[int] = None) -> Any:
     """kzrv.solve over a Dask collection, lazily, one task per partition.
@@ -181,8 +198,10 @@ def solve(sets: Any, tol: float = 1e-10, *, method: str = "legacy", sensitivitie
         known chunk sizes (axis=0 for one set a column; a (14, 14) array
         needs axis), or a DataFrame with a column per quantity (its other
         columns are carried, before the results).
-    tol, method, sensitivities, layout, axis
-        As for kzrv.solve (layout and axis for arrays only).
+    tol, method, select, sensitivities, layout, axis
+        As for kzrv.solve (layout and axis for arrays only).  For select
+        "follow" (DataFrames), each row carries its start set in the columns
+        start_msa, ..., start_svwb and its x* in start_x.
     threads_per_task : int, optional
         The threads of the batch in one task (see the module's help).
 
@@ -197,12 +216,19 @@ def solve(sets: Any, tol: float = 1e-10, *, method: str = "legacy", sensitivitie
         here, before anything runs.
     """
     threads = _threads_argument(threads_per_task)
-    _checked_options(tol, 0, method, sensitivities=sensitivities)
-    opts: Dict[str, Any] = dict(tol=tol, method=method, sensitivities=sensitivities)
+    _checked_options(tol, 0, method, sensitivities=sensitivities, select=select)
+    opts: Dict[str, Any] = dict(tol=tol, method=method, select=select,
+                                sensitivities=sensitivities)
     if isinstance(sets, dd.DataFrame):
         _no_layout_or_axis(layout, axis)
         _check_frame(sets)
-        meta = _solve_sets(sets._meta, **opts)
+        if select == "follow":
+            missing = [c for c in [START_PREFIX + q for q in PARAMETERS] + [START_PREFIX + "x"]
+                       if c not in sets.columns]
+            if missing:
+                raise ValueError("sets: select 'follow' needs the start columns; %s is missing"
+                                 % missing[0])
+        meta = _solve_rows(sets._meta, **opts)
         return _by_partition(sets, _solve_partition, (opts, threads, _host_slots()), meta,
                              "kzrv-solve-")
     if isinstance(sets, da.Array):
@@ -216,7 +242,7 @@ def solve(sets: Any, tol: float = 1e-10, *, method: str = "legacy", sensitivitie
 def _solve_partition(part: Any, first: int, opts: Dict[str, Any], threads: Optional[int],
                      slots: Dict[str, int]) -> Any:
     """One partition's solve (a task)."""
-    return _renumbered(_solve_sets(part, threads=_task_threads(threads, slots), **opts), first)
+    return _renumbered(_solve_rows(part, threads=_task_threads(threads, slots), **opts), first)
 
 
 def _solve_block(block: Any, first: int, opts: Dict[str, Any], threads: Optional[int],

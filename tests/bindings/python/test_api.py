@@ -65,7 +65,9 @@ class Namespace(unittest.TestCase):
         self.assertEqual(kzrv.PARAMETERS[0], "msa")
         self.assertEqual(kzrv.PARAMETERS[13], "svwb")
         self.assertIsNone(lib.kzrv_quantity_name(14))
-        self.assertEqual(kzrv.STATUSES, ("invalid", "root", "end", "jump", "flat", "undefined"))
+        self.assertEqual(kzrv.STATUSES, ("invalid", "root", "end", "jump", "flat", "undefined",
+                                         "unestablished", "fold", "lost"))
+        self.assertEqual(kzrv.SELECTIONS, ("lowest", "highest", "follow", "bracket"))
         self.assertEqual(kzrv.METHODS, ("legacy", "refined"))
         self.assertEqual(kzrv.meaning(1), "admissible")
         self.assertEqual(kzrv.meaning(-9), "a value is not a finite number")
@@ -99,7 +101,7 @@ class Solve(unittest.TestCase):
     def test_each_set_on_its_own_bit_for_bit_as_legacy(self):
         sets = table_sets()
         mixed = [sets[0], BAD_VB, sets[1], NONFINITE[0][0], sets[2]]
-        got = kzrv.solve(mixed, 1e-10)
+        got = kzrv.solve(mixed, 1e-10, method="legacy", select="bracket")
         self.assertEqual(values(got.code), [1, -6, 1, -9, 1])
         self.assertEqual(values(got.status)[1::2], ["invalid", "invalid"])
         self.assertEqual(values(got.meaning),
@@ -115,7 +117,7 @@ class Solve(unittest.TestCase):
         # {one root; an exact zero at 0 beside an interior root; three
         # roots; r(0) NaN}
         sets = [r[:14] for r in read_inc("equilibria_table.inc")]
-        got = kzrv.solve(sets, 1e-10)
+        got = kzrv.solve(sets, 1e-10, method="legacy", select="bracket")
         self.assertEqual(values(got.status), ["root"] * 4)
         self.assertEqual(values(got.sign_change), [True, False, True, True])
         self.assertEqual(values(got.nan_at_0), [False, False, True, True])
@@ -126,7 +128,7 @@ class Solve(unittest.TestCase):
                              [bits(v) for v in self.legacy_row(pset, 1e-10)], j)
 
     def test_one_set_gives_scalars(self):
-        got = kzrv.solve(VALID, 1e-10)
+        got = kzrv.solve(VALID, 1e-10, method="legacy", select="bracket")
         self.assertIsInstance(got, kzrv.Solution)
         self.assertIsInstance(got.x, float)
         self.assertIsInstance(got.status, str)
@@ -224,13 +226,63 @@ class Solve(unittest.TestCase):
             with self.assertRaisesRegex(ValueError, "^%s$" % words):
                 call(VALID, method="fast")
             with self.assertRaisesRegex(ValueError,
-                                        "^%s$" % options_problem(True)):
-                call(VALID, sensitivities=True)
+                                        "^%s$" % options_problem(True, method=0)):
+                call(VALID, method="legacy", sensitivities=True)
+        words = options_problem(select=-1)
+        self.assertEqual(words, "select must be lowest, highest, follow or bracket")
+        with self.assertRaisesRegex(ValueError, "^%s$" % words):
+            kzrv.solve(VALID, select="nearest")
 
 
 SOLVE = library_fields(0)
 EQUILIBRIA = library_fields(1)
 CHECK = library_fields(2)
+
+
+class Select(unittest.TestCase):
+    """The selection rules reach libkzrv as its options and start arrays;
+    their accuracy is the C++ tests' (against mpmath)."""
+    # Three equilibria for mcb between the folds near -0.481 and 0.0209.
+    THREE = [1.0, 0.0, 0.0, 0.5, 1.0, 0.5, -0.5, 0.0, 1.0, 0.0, -1.0, 1.0, 1.0, -0.98]
+
+    def at(self, mcb):
+        s = list(self.THREE)
+        s[9] = mcb
+        return s
+
+    def test_lowest_highest_are_the_scans_first_and_last_roots(self):
+        sets = [self.at(m) for m in (-0.3, -0.1, 0.0)]
+        scan = kzrv.equilibria(sets, 1e-12)
+        low = kzrv.solve(sets, 1e-12)
+        high = kzrv.solve(sets, 1e-12, select="highest")
+        for j in range(3):
+            roots = [scan.x[k] for k in range(len(scan.row)) if scan.row[k] == j + 1]
+            self.assertEqual(len(roots), 3)
+            self.assertLess(abs(low.x[j] - roots[0]), 1e-13)
+            self.assertLess(abs(high.x[j] - roots[-1]), 1e-13)
+
+    def test_follow_from_the_previous_iterate_and_its_fold(self):
+        start = [self.at(-0.01), self.at(0.01)]
+        sets = [self.at(0.0), self.at(0.03)]
+        middle = kzrv.equilibria(start, 1e-12)
+        x0 = [middle.x[k] for k in range(len(middle.row)) if middle.root[k] == 2]
+        got = kzrv.solve(sets, 1e-12, select="follow", start=(start, x0))
+        self.assertEqual(list(got._fields), library_fields(4))
+        self.assertEqual(values(got.status), ["root", "fold"])
+        scan = kzrv.equilibria(sets[0], 1e-12)
+        self.assertLess(abs(got.x[0] - scan[1].x), 1e-12)
+        self.assertTrue(math.isnan(got.fold_t[0]) and math.isnan(got.x[1]))
+        self.assertTrue(0.0 < got.fold_t[1] < 1.0)
+        self.assertLess(abs(0.01 + 0.02 * got.fold_t[1] - 0.0209), 1e-3)
+
+    def test_start_only_with_follow(self):
+        for kwargs, words in [(dict(select="follow"),
+                               "select follow needs start sets and their equilibria"),
+                              (dict(start=([VALID], [0.6])), "start sets need select follow")]:
+            with self.assertRaisesRegex(ValueError, "^%s$" % words):
+                kzrv.solve([VALID], **kwargs)
+        with self.assertRaisesRegex(ValueError, "^start: 1 start sets and 2 x"):
+            kzrv.solve([VALID], select="follow", start=([VALID], [0.6, 0.6]))
 
 
 class BatchEquilibria(unittest.TestCase):

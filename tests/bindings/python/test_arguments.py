@@ -100,7 +100,7 @@ CASES = [
     (lambda: kzrv.solve(VALID, method="fast"), ValueError, "^method must be legacy or refined$"),
     (lambda: kzrv.solve(VALID, method=1), TypeError,
      "^method: expected one of 'legacy', 'refined', got int$"),
-    (lambda: kzrv.equilibria(VALID, sensitivities=True), ValueError,
+    (lambda: kzrv.equilibria(VALID, method="legacy", sensitivities=True), ValueError,
      "^sensitivities need the refined method$"),
     (lambda: kzrv.equilibria(VALID, method="Refined"), ValueError,
      "^method must be legacy or refined$"),
@@ -250,8 +250,10 @@ class Defaults(unittest.TestCase):
         lib.kzrv_default_options(ctypes.byref(o))
         b = _signatures.BranchOptions()
         lib.kzrv_default_branch_options(ctypes.byref(b))
-        solve = {"tol": o.tol, "method": kzrv.METHODS[o.method], "threads": o.threads}
-        scan = dict(solve, grid=o.grid)
+        solve = {"tol": o.tol, "method": kzrv.METHODS[o.method], "threads": o.threads,
+                 "select": kzrv.SELECTIONS[o.select]}
+        scan = {"tol": o.tol, "method": kzrv.METHODS[o.method], "threads": o.threads,
+                "grid": o.grid}
         branch = {"tol": b.tol, "max_step": b.max_step, "max_points": b.max_points,
                   "grid": b.grid, "scans": b.scans}
         functions = [(kzrv.solve, solve), (kzrv.equilibria, scan), (kzrv.branches, branch),

@@ -307,7 +307,7 @@ class Equilibria(unittest.TestCase):
 
     def test_against_mpmath(self):
         for pset, count, want in self.table:
-            roots = kzrv.equilibria(pset, 1e-12, 200)
+            roots = kzrv.equilibria(pset, 1e-12, 200, method="legacy")
             self.assertEqual(len(roots), count, pset)
             for root, (x, pr, pa) in zip(roots, want):
                 # The five-point bivariate method is good to ~1e-7.
