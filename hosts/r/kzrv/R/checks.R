@@ -32,26 +32,30 @@
 # The options of a solve or a scan as the compiled code takes them,
 # c(tol, threads, method, grid), with the sensitivities asked; a method
 # that the library does not name is -1, which it refuses.
-.options <- function(tol, threads, method, grid, sensitivities) {
+.options <- function(tol, threads, method, grid, sensitivities, select = "lowest") {
   sensitivities <- .check_flag(sensitivities, "sensitivities")
   values <- c(.single_number(tol, "tol"), .whole_number(threads, "threads"),
-              .method_number(method), .whole_number(grid, "grid"))
+              .method_number(method), .whole_number(grid, "grid"),
+              .named_number(select, "select", .names()$selections))
   problem <- .Call(kzrv_r_options_problem, values, sensitivities)
   if (!is.null(problem)) stop(problem, call. = FALSE)
   list(values = values, sensitivities = sensitivities)
 }
 
-# The number of a method the library names, -1 for a string it does not.
-.method_number <- function(method) {
-  if (!is.character(method) || length(method) != 1L)
-    .stop_arg("method", "must be a single string")
-  m <- match(method, .names()$methods) - 1L
+# The number of a name the library gives (a method, a selection rule), -1
+# for a string it does not give, so that the library words the refusal.
+.named_number <- function(value, argument, names) {
+  if (!is.character(value) || length(value) != 1L)
+    .stop_arg(argument, "must be a single string")
+  m <- match(value, names) - 1L
   if (is.na(m)) -1 else m
 }
 
+.method_number <- function(method) .named_number(method, "method", .names()$methods)
+
 # The number of a method the library takes, or its refusal in its words.
 .method <- function(method) {
-  values <- c(0, 0, .method_number(method), 1)
+  values <- c(0, 0, .method_number(method), 1, 0)
   problem <- .Call(kzrv_r_options_problem, values, FALSE)
   if (!is.null(problem)) stop(problem, call. = FALSE)
   values[3L]

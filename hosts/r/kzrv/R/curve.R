@@ -2,7 +2,7 @@
 # with the equilibria of that scan, and its plots: base graphics, and
 # ggplot2's autoplot where ggplot2 is installed.
 
-kzrv_curve <- function(set, points = 201, tol = 1e-10, grid = 1000, method = "legacy") {
+kzrv_curve <- function(set, points = 201, tol = 1e-10, grid = 1000, method = "refined") {
   points <- .check_count(points, "points", min = 2)
   m <- .one_set(set)
   x <- seq(0, 1, length.out = points)

@@ -8,7 +8,8 @@
     n <- .Call(kzrv_r_names)
     .cache$names <- list(quantities = n[[1L]], codes = n[[2L]], meanings = n[[3L]],
                          statuses = n[[4L]], methods = n[[5L]], descriptions = n[[6L]],
-                         status_descriptions = n[[7L]], unknown = n[[8L]])
+                         status_descriptions = n[[7L]], unknown = n[[8L]],
+                         selections = n[[9L]])
   }
   .cache$names
 }

@@ -25,17 +25,30 @@
             class = c(class, "data.frame"))
 }
 
-kzrv_solve <- function(x, tol = 1e-10, method = "legacy", sensitivities = FALSE, threads = 0) {
-  o <- .options(tol, threads, method, 1000, sensitivities)
+kzrv_solve <- function(x, tol = 1e-10, method = "refined", select = "lowest", start = NULL,
+                       sensitivities = FALSE, threads = 0) {
+  o <- .options(tol, threads, method, 1000, sensitivities, select)
+  problem <- .Call(kzrv_r_start_problem, o$values, !is.null(start))
+  if (!is.null(problem)) stop(problem, call. = FALSE)
   m <- .sets(x)
-  columns <- .Call(kzrv_r_solve, m, o$values, o$sensitivities)
+  if (is.null(start)) {
+    columns <- .Call(kzrv_r_solve, m, o$values, o$sensitivities)
+  } else {
+    if (!is.list(start) || length(start) != 2L)
+      .stop_arg("start", "must be list(start sets, their x*)")
+    m0 <- .sets(start[[1L]])
+    x0 <- start[[2L]]
+    if (!is.numeric(x0) || length(x0) != .set_count(m) || .set_count(m0) != .set_count(m))
+      .stop_arg("start", "needs as many start sets and x* as sets (", .set_count(m), ")")
+    columns <- .Call(kzrv_r_solve_from, m, o$values, o$sensitivities, m0, as.double(x0))
+  }
   .result(columns, m, "kzrv_solution")
 }
 
 # per_set: the roots a set has room for in the first scan; a set with more
 # is scanned again (4 holds the roots of almost every set).  The options of
 # one scan do not apply to the other: given, they are refused.
-kzrv_equilibria <- function(x, tol = 1e-10, grid = 1000, method = "legacy",
+kzrv_equilibria <- function(x, tol = 1e-10, grid = 1000, method = "refined",
                             sensitivities = FALSE, threads = 0, certified = FALSE,
                             max_intervals = 4000, max_seconds = 2) {
   if (.check_flag(certified, "certified")) {

@@ -13,7 +13,7 @@ equilibria marked in base graphics, and \code{autoplot} (where
 \pkg{ggplot2} is installed) as a ggplot.
 }
 \usage{
-kzrv_curve(set, points = 201, tol = 1e-10, grid = 1000, method = "legacy")
+kzrv_curve(set, points = 201, tol = 1e-10, grid = 1000, method = "refined")
 \method{plot}{kzrv_curve}(x, y, ..., main = "Residual over beliefs",
      xlab = "belief x", ylab = "r(x) = x - posterior")
 \method{print}{kzrv_curve}(x, ...)

@@ -10,7 +10,7 @@ ball arithmetic instead (libkzrv_certified, where the package was built
 with Arb).
 }
 \usage{
-kzrv_equilibria(x, tol = 1e-10, grid = 1000, method = "legacy",
+kzrv_equilibria(x, tol = 1e-10, grid = 1000, method = "refined",
                 sensitivities = FALSE, threads = 0, certified = FALSE,
                 max_intervals = 4000, max_seconds = 2)
 }

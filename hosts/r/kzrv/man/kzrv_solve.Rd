@@ -8,7 +8,8 @@ an invalid set marks only its own row.  The computation is the library's
 (\samp{libkzrv}'s \code{kzrv_solve}), and so are the result's columns.
 }
 \usage{
-kzrv_solve(x, tol = 1e-10, method = "legacy", sensitivities = FALSE, threads = 0)
+kzrv_solve(x, tol = 1e-10, method = "refined", select = "lowest", start = NULL,
+           sensitivities = FALSE, threads = 0)
 kzrv_thread_count(threads = 0)
 }
 \arguments{
@@ -24,12 +25,24 @@ kzrv_thread_count(threads = 0)
     names them, as is a data frame column that is a matrix.}
   \item{tol}{the root finder's tolerance, absolute and relative: a finite
     number \eqn{\ge 0}.}
-  \item{method}{\code{"legacy"}: \samp{lib_kZRV}'s solve bit for bit (the
-    five-point bivariate method, errors about \eqn{10^{-8}}, and Brent's
-    root finder); \code{"refined"}: the refined bivariate method (about
-    \eqn{10^{-15}}) and a Newton iteration on the analytic slope of the
-    residual, safeguarded by the bracket (\code{tol} down to about
-    \eqn{10^{-14}} is met).}
+  \item{method}{\code{"refined"} (the library's default): the refined
+    bivariate method (about \eqn{10^{-15}}) and a Newton iteration on the
+    analytic slope of the residual, safeguarded by the bracket (\code{tol}
+    down to about \eqn{10^{-14}} is met); \code{"legacy"}: \samp{lib_kZRV}'s
+    solve bit for bit with \code{select = "bracket"} (the five-point
+    bivariate method, errors about \eqn{10^{-8}}, and Brent's root finder).}
+  \item{select}{which equilibrium of a set with several:
+    \code{"lowest"} (the default) or \code{"highest"} on the search
+    interval (the first or last root of \code{kzrv_equilibria}, found by
+    walking its grid from that end: about \eqn{x^*} or \eqn{1 - x^*} times
+    1000 evaluations of the residual); \code{"follow"}: the equilibrium on
+    the branch of \code{start}'s, by continuation along the segment from
+    the start set (status \code{"fold"}, with \code{fold_t} and
+    \code{fold_x}, where the branch ends on the way); \code{"bracket"}:
+    whichever root the bracketing search closes on.}
+  \item{start}{for \code{select = "follow"}: \code{list(sets, x)}, as many
+    start sets as \code{x} (in any of its forms) and their equilibria, the
+    previous iterate of an optimiser say.}
   \item{sensitivities}{\code{TRUE} adds the derivatives of \eqn{x^*},
     \eqn{pr(x^*)} and \eqn{pa(x^*)} with respect to each quantity (needs
     \code{method = "refined"}).}

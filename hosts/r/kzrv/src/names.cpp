@@ -31,6 +31,12 @@ int status_count() {
   return n;
 }
 
+int selection_count() {
+  int n = 0;
+  while (kzrv_selection_name(n) != nullptr) ++n;
+  return n;
+}
+
 int method_count() {
   int n = 0;
   while (kzrv_method_name(n) != nullptr) ++n;
@@ -42,7 +48,7 @@ int method_count() {
 // list(quantities, codes, meanings, statuses, methods, quantity descriptions,
 // status descriptions, the meaning of a value that is no code)
 SEXP kzrv_r_names(void) {
-  SEXP out = PROTECT(Rf_allocVector(VECSXP, 8));
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, 9));
   SET_VECTOR_ELT(out, 0, strings(KZRV_NQUANTITIES, kzrv_quantity_name, nullptr));
   const int n = code_count();
   SEXP codes = Rf_allocVector(INTSXP, n);
@@ -54,6 +60,7 @@ SEXP kzrv_r_names(void) {
   SET_VECTOR_ELT(out, 5, strings(KZRV_NQUANTITIES, kzrv_quantity_description, nullptr));
   SET_VECTOR_ELT(out, 6, strings(status_count(), kzrv_status_description, nullptr));
   SET_VECTOR_ELT(out, 7, Rf_mkString(kzrv_code_meaning(0)));
+  SET_VECTOR_ELT(out, 8, strings(selection_count(), kzrv_selection_name, nullptr));
   UNPROTECT(1);
   return out;
 }

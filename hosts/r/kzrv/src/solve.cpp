@@ -44,7 +44,7 @@ void run_beside(Beside& beside, Main main) noexcept {
 namespace kzrv::r {
 
 kzrv_options options_of(SEXP values) {
-  need_doubles(values, 4, true);
+  need_doubles(values, 5, true);
   const double* v = REAL(values);
   kzrv_options o;
   kzrv_default_options(&o);
@@ -54,22 +54,78 @@ kzrv_options options_of(SEXP values) {
   o.threads = v[1] > INT_MAX ? INT_MAX : v[1] < INT_MIN ? INT_MIN : static_cast<std::int32_t>(v[1]);
   o.method = v[2] > INT_MAX || v[2] < INT_MIN ? -1 : static_cast<std::int32_t>(v[2]);
   o.grid = v[3] >= 0x1p62 ? INT64_C(1) << 62 : v[3] < -0x1p62 ? -1 : static_cast<std::int64_t>(v[3]);
+  o.select = v[4] > INT_MAX || v[4] < INT_MIN ? -1 : static_cast<std::int32_t>(v[4]);
   return o;
 }
 
 }  // namespace kzrv::r
 
-// c(tol, threads, method, grid): the library's defaults.
+// c(tol, threads, method, grid, select): the library's defaults.
 SEXP kzrv_r_defaults(void) {
   kzrv_options o;
   kzrv_default_options(&o);
-  SEXP out = PROTECT(kzrv::r::doubles(4));
+  SEXP out = PROTECT(kzrv::r::doubles(5));
   double* v = REAL(out);
   v[0] = o.tol;
   v[1] = o.threads;
   v[2] = o.method;
   v[3] = static_cast<double>(o.grid);
+  v[4] = o.select;
   UNPROTECT(1);
+  return out;
+}
+
+// NULL, or the words with which the library refuses start sets given
+// (starts TRUE) or not with these options.
+SEXP kzrv_r_start_problem(SEXP options, SEXP starts) {
+  const kzrv_options o = kzrv::r::options_of(options);
+  const char* problem = kzrv_start_problem(&o, Rf_asLogical(starts) == TRUE);
+  return problem == nullptr ? R_NilValue : Rf_mkString(problem);
+}
+
+// The columns of the follow table (KZRV_TABLE_FOLLOW) for the sets of a
+// source reached from the start sets of another, with their x* (a double
+// a set), in one call of kzrv_solve_from.
+SEXP kzrv_r_solve_from(SEXP source, SEXP options, SEXP sensitivities, SEXP start, SEXP start_x) {
+  const kzrv::r::SetSource sets = kzrv::r::set_source(source);
+  const kzrv::r::SetSource starts = kzrv::r::set_source(start);
+  const kzrv_options o = checked_options(options, sensitivities);
+  const bool with = Rf_asLogical(sensitivities) == TRUE;
+  const R_xlen_t n = sets.n;
+  kzrv::r::need_doubles(start_x);
+  if (starts.n != n || XLENGTH(start_x) != n || kzrv_start_problem(&o, 1) != nullptr)
+    Rf_error("kzrv: internal call with an argument of the wrong type or length");
+  SEXP buffers = PROTECT(Rf_allocVector(VECSXP, 7));
+  const R_xlen_t width = KZRV_FOLLOW_VALUES_WIDTH;
+  SET_VECTOR_ELT(buffers, 0, kzrv::r::doubles(pset_size * n));
+  SET_VECTOR_ELT(buffers, 1, kzrv::r::doubles(pset_size * n));
+  SET_VECTOR_ELT(buffers, 2, kzrv::r::doubles(value_size * n));
+  SET_VECTOR_ELT(buffers, 3, Rf_allocVector(INTSXP, info_size * n));
+  SET_VECTOR_ELT(buffers, 4, kzrv::r::doubles(with ? sens_size * n : 0));
+  SET_VECTOR_ELT(buffers, 5, kzrv::r::doubles(2 * n));
+  SET_VECTOR_ELT(buffers, 6, kzrv::r::doubles(width * n));
+  double* results = REAL(VECTOR_ELT(buffers, 2));
+  double* folds = REAL(VECTOR_ELT(buffers, 5));
+  double* rows = REAL(VECTOR_ELT(buffers, 6));
+  std::int32_t* info = INTEGER(VECTOR_ELT(buffers, 3));
+  double* sens = with ? REAL(VECTOR_ELT(buffers, 4)) : nullptr;
+  if (n > 0) {
+    const double* p = kzrv::r::set_block(sets, 0, n, REAL(VECTOR_ELT(buffers, 0)));
+    const double* p0 = kzrv::r::set_block(starts, 0, n, REAL(VECTOR_ELT(buffers, 1)));
+    if (kzrv_solve_from(n, p, nullptr, &o, p0, REAL(start_x), results, info, sens, folds) != 0)
+      Rf_error("kzrv: internal call with an argument of the wrong type or length");
+  }
+  // The follow table's values row: the results, then the fold.
+  for (R_xlen_t i = 0; i < n; ++i) {
+    for (R_xlen_t k = 0; k < value_size; ++k) rows[width * i + k] = results[value_size * i + k];
+    rows[width * i + value_size] = folds[2 * i];
+    rows[width * i + value_size + 1] = folds[2 * i + 1];
+  }
+  SEXP out = PROTECT(kzrv::r::table_allocate(KZRV_TABLE_FOLLOW, with, n, n > INT_MAX));
+  kzrv::r::TableRows table{n, rows, info, sens, nullptr, nullptr, nullptr};
+  table.values_stride = width;
+  kzrv::r::table_fill(out, KZRV_TABLE_FOLLOW, with, table, 0, PROTECT(kzrv::r::word_cache()));
+  UNPROTECT(3);
   return out;
 }
 

@@ -46,8 +46,15 @@ test_that("method, sensitivities, grid and points are checked", {
     list(quote(kzrv_solve(valid, sensitivities = NA)), "`sensitivities` must be TRUE or FALSE"),
     list(quote(kzrv_solve(valid, sensitivities = "yes")), "`sensitivities` must be TRUE or FALSE"),
     list(quote(kzrv_solve(valid, sensitivities = c(TRUE, FALSE))), "`sensitivities` must be TRUE or FALSE"),
-    list(quote(kzrv_solve(valid, sensitivities = TRUE)), "sensitivities need the refined method"),
-    list(quote(kzrv_equilibria(valid, sensitivities = TRUE)), "sensitivities need the refined method"),
+    list(quote(kzrv_solve(valid, method = "legacy", sensitivities = TRUE)),
+         "sensitivities need the refined method"),
+    list(quote(kzrv_equilibria(valid, method = "legacy", sensitivities = TRUE)),
+         "sensitivities need the refined method"),
+    list(quote(kzrv_solve(valid, select = "nearest")),
+         "select must be lowest, highest, follow or bracket"),
+    list(quote(kzrv_solve(valid, select = "follow")),
+         "select follow needs start sets and their equilibria"),
+    list(quote(kzrv_solve(valid, start = list(valid, 0.6))), "start sets need select follow"),
     list(quote(kzrv_equilibria(valid, grid = 0)), "grid must be >= 1"),
     list(quote(kzrv_equilibria(valid, grid = -3)), "grid must be >= 1"),
     list(quote(kzrv_equilibria(valid, grid = 2.5)), "`grid` must be a single whole number"),
@@ -75,7 +82,7 @@ test_that("the errors name no internal function", {
 })
 
 test_that("a direct call of the compiled code with bad arguments is an error", {
-  options <- c(1e-10, 0, 0, 1000)
+  options <- c(1e-10, 0, 0, 1000, 3)
   one <- kzrv:::.sets(valid)
   calls <- list(quote(.Call(kzrv:::kzrv_r_model, 0L, "0.5", valid)),
                 quote(.Call(kzrv:::kzrv_r_model, 0L, 0.5, valid[1:13])),
@@ -100,8 +107,9 @@ test_that("a direct call of the compiled code with bad arguments is an error", {
 test_that("the defaults the functions spell are the library's", {
   d <- .Call(kzrv:::kzrv_r_defaults)
   b <- .Call(kzrv:::kzrv_r_branch_defaults)
-  solve <- list(tol = d[[1L]], threads = d[[2L]], method = kzrv:::.names()$methods[[d[[3L]] + 1L]])
-  scan <- c(solve, list(grid = d[[4L]]))
+  solve <- list(tol = d[[1L]], threads = d[[2L]], method = kzrv:::.names()$methods[[d[[3L]] + 1L]],
+                select = kzrv:::.names()$selections[[d[[5L]] + 1L]])
+  scan <- c(solve[1:3], list(grid = d[[4L]]))
   branch <- list(tol = b[[1L]], max_step = b[[2L]], max_points = b[[3L]], grid = b[[4L]],
                  scans = b[[5L]])
   for (f in list(list("kzrv_solve", solve), list("kzrv_equilibria", scan),

@@ -1,8 +1,8 @@
 test_that("the residual curve holds the residual and the equilibria", {
-  cv <- kzrv_curve(valid, points = 11)
+  cv <- kzrv_curve(valid, points = 11, method = "legacy")
   expect_s3_class(cv, "kzrv_curve")
   expect_identical(cv$curve, kzrv_residual(seq(0, 1, length.out = 11), valid))
-  expect_identical(cv$equilibria, kzrv_equilibria(valid))
+  expect_identical(cv$equilibria, kzrv_equilibria(valid, method = "legacy"))
   expect_output(print(cv), "11 beliefs; 1 equilibria")
 })
 
@@ -51,7 +51,7 @@ test_that("a curve by either method marks the roots of the same scan", {
 })
 
 test_that("as.data.frame gives the curve's points", {
-  cv <- kzrv_curve(valid, points = 7)
+  cv <- kzrv_curve(valid, points = 7, method = "legacy")
   d <- as.data.frame(cv)
   expect_identical(d, cv$curve)
   expect_identical(names(d), c("x", "residual", "pr", "pa"))

@@ -40,7 +40,7 @@ test_that("worked examples", {
   # At q = 0 A acts when v_A > s_A.
   expect_lt(abs(pa[1] - pnorm((valid[2] - valid[1]) / sqrt(valid[5]))), 1e-7)
   expect_true(all(pa <= 1))
-  sol <- kzrv_solve(valid, tol = 1e-12)
+  sol <- kzrv_solve(valid, tol = 1e-12, method = "legacy", select = "bracket")
   r <- kzrv_residual(sol$x, valid)
   expect_identical(c(r$pr, r$pa), c(sol$pr, sol$pa))
   expect_lt(abs(r$residual), 1e-9)

@@ -82,7 +82,7 @@ test_that("equilibria of a batch: a row a root keyed by row, a set without roots
 
 test_that("a set with more roots than the first scan has room for is scanned again", {
   batch <- rbind(three, valid, three, code_cases[6, ])
-  want <- kzrv_equilibria(batch)
+  want <- kzrv_equilibria(batch, method = "legacy")
   for (per_set in 1:3)
     expect_identical(kzrv:::.equilibria(batch, 1e-10, 1000, "legacy", FALSE, 0, per_set), want,
                      label = paste("per_set", per_set))

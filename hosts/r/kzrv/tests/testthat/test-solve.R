@@ -48,7 +48,7 @@ test_that("the legacy method is lib_kZRV's batch solver, bit for bit", {
   rows <- Filter(function(r) r$kind == "solve", library_values())
   expect_gt(length(rows), 0L)
   for (r in rows) {
-    got <- kzrv_solve(r$inputs[1:14], tol = r$inputs[15])
+    got <- kzrv_solve(r$inputs[1:14], tol = r$inputs[15], method = "legacy", select = "bracket")
     want <- r$outputs
     expect_true(same_bits(unlist(got[1, c("x", "pr", "pa", "prior")], use.names = FALSE), want),
                 label = paste(r$inputs, collapse = " "))
@@ -124,4 +124,35 @@ test_that("sets with NaN at 0 are solved on [2^-1022, 1], against mpmath", {
   expect_true(all(res$nan_at_0) && all(res$status == "root"))
   expect_lt(max(abs(res$x - tab[, 15])), 5e-7)
   expect_lt(max(abs(res$prior - tab[, 18])), 1e-15)
+})
+
+test_that("select reaches the library: lowest and highest the scan's ends, follow its branch and fold", {
+  three <- c(1.0, 0.0, 0.0, 0.5, 1.0, 0.5, -0.5, 0.0, 1.0, 0.0, -1.0, 1.0, 1.0, -0.98)
+  at <- function(mcb) replace(three, 10, mcb)
+  sets <- rbind(at(-0.3), at(-0.1))
+  colnames(sets) <- kzrv_quantities()
+  scan <- kzrv_equilibria(sets, tol = 1e-12)
+  low <- kzrv_solve(sets, tol = 1e-12)
+  high <- kzrv_solve(sets, tol = 1e-12, select = "highest")
+  for (j in 1:2) {
+    roots <- scan$x[scan$row == j]
+    expect_length(roots, 3L)
+    expect_lt(abs(low$x[j] - roots[1]), 1e-13)
+    expect_lt(abs(high$x[j] - roots[3]), 1e-13)
+  }
+  # From the middle equilibrium at mcb = -0.01 and 0.01: on it at 0, and
+  # its fold (near mcb = 0.0209) before 0.03.
+  starts <- rbind(at(-0.01), at(0.01))
+  colnames(starts) <- kzrv_quantities()
+  middle <- kzrv_equilibria(starts, tol = 1e-12)
+  x0 <- middle$x[middle$root == 2L]
+  targets <- rbind(at(0), at(0.03))
+  colnames(targets) <- kzrv_quantities()
+  got <- kzrv_solve(targets, tol = 1e-12, select = "follow", start = list(starts, x0))
+  expect_identical(names(got), kzrv:::.fields(4L))
+  expect_identical(got$status, c("root", "fold"))
+  expect_lt(abs(got$x[1] - kzrv_equilibria(at(0), tol = 1e-12)$x[2]), 1e-12)
+  expect_true(is.na(got$fold_t[1]) && is.na(got$x[2]))
+  expect_lt(abs(0.01 + 0.02 * got$fold_t[2] - 0.0209), 1e-3)
+  expect_error(kzrv_solve(targets, select = "follow", start = list(starts, x0[1])), "as many")
 })
