@@ -7,6 +7,7 @@ int main(int argc, char** argv) {
   kzrv_bench::register_kernels();
   kzrv_bench::register_model();
   kzrv_bench::register_refined();
+  kzrv_bench::register_selection();
   kzrv_bench::register_peers();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -88,5 +88,6 @@ void register_kernels();
 void register_model();
 void register_peers();
 void register_refined();
+void register_selection();
 
 }  // namespace kzrv_bench

@@ -580,15 +580,20 @@ int32_t kzrv_kaiser(double *a, int64_t lda, int32_t n, double *evals, double *tr
  * error.  kzrv_default_branch_options fills every field. */
 typedef struct kzrv_branch_options {
   int64_t size;       /* sizeof(kzrv_branch_options) */
-  double tol;         /* each point's distance to the curve r = 0 in the plane (u, x),
-                         u = (theta - from) / (to - from), usually far less (the last
-                         Newton step is taken); where x* moves fast with theta the
-                         error of x* at the point's theta is up to tol |d x* / d u|.
-                         Also the folds' Newton tolerance (default 1e-12; 1e-14 to 1e-3) */
-  double max_step;    /* the longest step in that plane (default 0.01; in (0, 1]) */
+  double tol;         /* each point's distance to the curve r = 0 in the plane (w, x),
+                         w = asinh((theta - c) / s), c the point of the range nearest 0
+                         and s = min(1, |to - from|): theta's own scale within s of c,
+                         logarithmic beyond, so the bound means the same whatever the
+                         span (1e-300 to 1e300 included); usually far less (the last
+                         Newton step is taken); where x* moves fast with theta the error
+                         of x* at the point's theta is up to tol |d x* / d w|.  The
+                         scans and the folds are solved to 1e-12 and 1e-10 whatever tol
+                         (default 1e-12; 1e-14 to 1e-3) */
+  double max_step;    /* the longest step in that plane, growing as |w| / 4 beyond
+                         |w| = 4 (default 0.01; in (0, 1]) */
   int64_t max_points; /* the steps of all branches together (default 100000; >= 1) */
   int64_t grid;       /* intervals of each scan over beliefs 0..1 (default 1000; >= 1) */
-  int64_t scans;      /* interior scans, at u = k / (scans + 1), k = 1..scans
+  int64_t scans;      /* interior scans, evenly spaced in w, k / (scans + 1) of the range
                          (default 8; 0..64) */
 } kzrv_branch_options;
 

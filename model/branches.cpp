@@ -1,8 +1,8 @@
 // Pseudo-arclength continuation of R(x; theta) = 0.
 //
-// The plane is (u, x), u = (theta - from) / (to - from), so that the range
-// and the unit interval of beliefs both have length 1 and one step length
-// serves both.  At a point of the curve the gradient is (R_u, R_x), R_u =
+// The plane is (u, x), u the path's scaled coordinate (Path below: for a
+// quantity, asinh of theta on the range's own scale, for a segment its
+// fraction), so that one step length and one tolerance serve every span.  At a point of the curve the gradient is (R_u, R_x), R_u =
 // R_theta (to - from), and the unit tangent t is (R_x, -R_u) / |grad R|,
 // oriented along the direction of travel (t . t_before > 0).
 //
@@ -657,6 +657,13 @@ FollowResult Tracer::follow(double x0) noexcept {
   n_scans_ = 0;
   Node n{};
   if (!settle(0.0, x0, 1.0, 0.0, n)) return out;
+  // A short segment is crossed in one step: the predictor aimed just past
+  // its end lands there (land's checks keep it on the branch), else the
+  // step shrinks as any other.
+  if (n.tu > 0.0 && o_.first_step >= L_) {
+    o_.first_step = std::fmin(1.01 * (L_ - n.u) / n.tu, 1e3);
+    o_.max_step = std::fmax(o_.max_step, o_.first_step);
+  }
   const TraceEnd end = trace(n, false, BranchOrigin::start_scan, -1, -1);
   out.status = end.status;
   if (end.status == BranchStatus::complete) out.x = end.last.x;

@@ -2,8 +2,10 @@
 // quantity theta of the set moves over a range, and the folds where two
 // equilibria merge.
 //
-// The curve R = 0 is traced in the plane (u, x), u = (theta - from) /
-// (to - from) in [0, 1], by pseudo-arclength continuation; a branch is a
+// The curve R = 0 is traced in the plane (u, x), u = |asinh((theta - c) /
+// s) - asinh((from - c) / s)| (c the point of the range nearest 0, s =
+// min(1, |to - from|): theta's own scale near c, logarithmic beyond), by
+// pseudo-arclength continuation; a branch is a
 // piece of it on which x* is a function of theta (between folds and the
 // ends of a trace), so that the two branches that meet at a fold are the
 // two equilibria that merge there.  Nothing is allocated: the caller's sink
