@@ -35,6 +35,12 @@ constexpr Word item_kinds[] = {
 #undef KZRV_ITEM_KIND
 };
 
+constexpr Word derivatives[] = {
+#define KZRV_DERIVATIVE(name, NAME, value, description) {value, #name, description},
+#include "model/tables/derivatives.inc"
+#undef KZRV_DERIVATIVE
+};
+
 template <std::size_t N>
 const Word* find(const Word (&words)[N], std::int32_t value) noexcept {
   for (const Word& w : words)
@@ -74,6 +80,11 @@ const char* item_kind_name(std::int32_t kind) noexcept {
 const char* status_description(std::int32_t status) noexcept {
   const Word* w = find(statuses, status);
   return w != nullptr ? w->description : "unknown";
+}
+
+const char* derivative_name(std::int32_t derivative) noexcept {
+  const Word* w = find(derivatives, derivative);
+  return w != nullptr ? w->name : "unknown";
 }
 
 }  // namespace kzrv
