@@ -200,9 +200,11 @@ void run_on(Chunks& chunks, std::int64_t workers) noexcept {
 }  // namespace
 
 void run_chunks(std::int64_t n, std::int32_t threads, ChunkWork work, void* context,
-                std::int64_t chunk) noexcept {
+                std::int64_t chunk, std::int64_t least) noexcept {
   std::int64_t workers = thread_limit(threads);
-  if (chunk <= 0) chunk = std::clamp<std::int64_t>(n / (16 * workers), 1, 1024);
+  if (chunk <= 0)
+    chunk = std::clamp<std::int64_t>(n / (16 * workers), std::clamp<std::int64_t>(least, 1, 1024),
+                                     1024);
   workers = std::min(workers, (n + chunk - 1) / chunk);
   Chunks chunks{work, context, n, chunk};
   if (workers <= 1) return chunks.run();

@@ -28,18 +28,24 @@ namespace kzrv::capi {
 // work(context, first, last) for consecutive chunks [first, last) covering
 // 0..n-1, on at most thread_limit(threads) threads and never more than
 // the chunks.  chunk <= 0: about 16 chunks a thread, at most 1024 indices
-// each.  n > 0.
+// each and at least `least`: work whose items are cheap
+// asks for chunks long enough to pay for waking a thread, so a call with
+// a few items runs on the caller's thread alone.  n > 0.
 using ChunkWork = void (*)(void* context, std::int64_t first, std::int64_t last);
 void run_chunks(std::int64_t n, std::int32_t threads, ChunkWork work, void* context,
-                std::int64_t chunk = 0) noexcept;
+                std::int64_t chunk = 0, std::int64_t least = 1) noexcept;
+
+// Items of a solve (a few microseconds each) in a chunk at least: some
+// 50 microseconds of work, more than a parked thread takes to wake.
+inline constexpr std::int64_t solve_chunk_least = 32;
 
 // run_chunks with a callable work(first, last).
 template <class F>
-void for_each_chunk(std::int64_t n, std::int32_t threads, F& work) noexcept {
+void for_each_chunk(std::int64_t n, std::int32_t threads, F& work, std::int64_t least = 1) noexcept {
   run_chunks(
       n, threads,
       [](void* c, std::int64_t first, std::int64_t last) { (*static_cast<F*>(c))(first, last); },
-      &work);
+      &work, 0, least);
 }
 
 }  // namespace kzrv::capi

@@ -80,6 +80,6 @@ KZRV_API std::int32_t kzrv_solve_vjp(std::int64_t n, const double* psets,
       derivative[j] = static_cast<std::int32_t>(r);
     }
   };
-  kzrv::capi::for_each_chunk(n, o.threads, work);
+  kzrv::capi::for_each_chunk(n, o.threads, work, kzrv::capi::solve_chunk_least);
   return 0;
 }

@@ -126,12 +126,16 @@ def solve(psets: Any, tol: float = 1e-10, *, method: str = "legacy",
     lay = _inputs.layout(layout)
     opt = options(tol, threads, method, sensitivities=sensitivities)
     _frames.refuse_clashes(sets, _schema.names(_schema.SOLVE, sensitivities))
-    columns = _schema.columns(_schema.SOLVE, solve_sets(sets, lay, opt, sensitivities))
+    outputs = solve_sets(sets, lay, opt, sensitivities)
+    columns = _schema.columns(_schema.SOLVE, outputs)
     if sets.index is not None:
         return _frames.frame(sets, columns)
     if sets.single:
-        return Solution(list(columns), [_scalar(v) for v in columns.values()])
-    return Solution(list(columns), list(columns.values()))
+        solution = Solution(list(columns), [_scalar(v) for v in columns.values()])
+    else:
+        solution = Solution(list(columns), list(columns.values()))
+    object.__setattr__(solution, "_outputs", outputs)
+    return solution
 
 
 def check(psets: Any, *, layout: Any = None, axis: Optional[int] = None) -> Any:
