@@ -131,4 +131,6 @@ SEXP kzrv_r_branch_defaults(void);
 SEXP kzrv_r_certified(SEXP psets, SEXP options);
 SEXP kzrv_r_certified_accepts(SEXP options);
 SEXP kzrv_r_certified_built(void);
+SEXP kzrv_r_vjp(SEXP psets, SEXP options, SEXP rows, SEXP cotangents);
+SEXP kzrv_r_derivative_names(void);
 }
