@@ -85,6 +85,29 @@ class Products(unittest.TestCase):
                                    rtol=1e-9, atol=1e-12)
 
 
+class OneSet(unittest.TestCase):
+    def test_one_set_is_the_batchs_row(self):
+        # One set given as the common case writes it takes the compiled
+        # per-call path; its fields are those of the general path's row.
+        ints = [0, 1, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 1, 0]
+        for one in (SET, tuple(SET), ints, JUMP, [float("nan")] * 14):
+            for options in ({}, {"method": "refined", "sensitivities": True, "tol": 1e-12},
+                            {"method": "legacy", "threads": 1}):
+                got = kzrv.solve(one, **options)
+                row = kzrv.solve([one, one], **options)
+                self.assertEqual(got._fields, row._fields)
+                for name, value in zip(got._fields, got):
+                    first = row[name][0]
+                    first = first.item() if hasattr(first, "item") else first
+                    self.assertIs(type(value), type(first), name)
+                    self.assertEqual(repr(value), repr(first), name)
+        # What the library refuses is still refused in its words.
+        with self.assertRaisesRegex(ValueError, "tol must be a finite number >= 0"):
+            kzrv.solve(SET, tol=-1.0)
+        with self.assertRaisesRegex(TypeError, "threads"):
+            kzrv.solve(SET, threads=1.5)
+
+
 @unittest.skipIf(torch is None or np is None, "PyTorch (python3-torch) is not installed")
 class Torch(unittest.TestCase):
     def test_gradcheck(self):
