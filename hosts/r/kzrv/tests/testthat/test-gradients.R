@@ -63,3 +63,18 @@ test_that("the worked estimation recovers the coefficients with exact gradients"
   expect_equal(unname(l$estimate), unname(o$estimate), tolerance = 1e-4)
   expect_true(all(abs(l$estimate - e$truth) < 3 * l$se))
 })
+
+test_that("one plain set takes the compiled path, with the general path's result", {
+  for (set in list(valid, jump_set, rep(NaN, 14)))
+    for (o in list(list(), list(method = "refined", sensitivities = TRUE, tol = 1e-12),
+                   list(method = "legacy", threads = 1L))) {
+      one <- do.call(kzrv_solve, c(list(set), o))
+      general <- do.call(kzrv_solve, c(list(matrix(set, 1)), o))
+      expect_identical(one, general)
+    }
+  expect_error(kzrv_solve(valid, tol = -1), "tol must be a finite number >= 0")
+  expect_error(kzrv_solve(valid, threads = 1.5), "`threads`")
+  r <- kzrv_residual(c(0.25, 0.5), valid, method = "refined")
+  expect_identical(r, data.frame(x = c(0.25, 0.5), residual = r$residual, pr = r$pr, pa = r$pa,
+                                 dr_dx = r$dr_dx))
+})
