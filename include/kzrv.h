@@ -287,7 +287,10 @@ void kzrv_default_options(kzrv_options *options);
  * kzrv_options_problem refuses (with sensitivities != NULL), n > 0 with a
  * NULL psets, results or info, or outputs that overlap psets or one
  * another (the outputs are written while the sets are read).
- * Results do not depend on the number of threads. */
+ * Results do not depend on the number of threads.  Sets go to the threads
+ * in chunks of at least 32 (a set costs microseconds, a thread's wake-up
+ * about as much as several sets): a call with at most 32 sets runs on the
+ * caller's thread alone, whatever options->threads says. */
 int32_t kzrv_solve(int64_t n, const double *psets, const int32_t *layout,
                    const kzrv_options *options, double *results, int32_t *info,
                    double *sensitivities);
