@@ -17,14 +17,7 @@ namespace {
 
 using capi_test::same_bits;
 
-kzrv_options refined(std::int32_t threads = 0) {
-  kzrv_options o;
-  kzrv_default_options(&o);
-  o.tol = 1e-12;
-  o.threads = threads;
-  o.method = KZRV_METHOD_REFINED;
-  return o;
-}
+kzrv_options refined(std::int32_t threads = 0) { return capi_test::refined(1e-12, threads); }
 
 struct Solved {
   std::vector<double> results, sens;
