@@ -13,6 +13,18 @@ namespace {
 
 constexpr std::size_t read_bytes = std::size_t{1} << 16;
 
+// The byte order of a first line in UTF-16, or nullptr.  The byte order
+// mark says it (FF FE little-endian, FE FF big-endian); without one, text
+// whose first character is ASCII has a zero byte after it (little-endian)
+// or before it (big-endian), which no CSV header in UTF-8 has.
+const char* utf16_order(std::string_view line) {
+  if (line.size() < 2) return nullptr;
+  const auto b0 = static_cast<unsigned char>(line[0]), b1 = static_cast<unsigned char>(line[1]);
+  if ((b0 == 0xFF && b1 == 0xFE) || (b0 != 0 && b1 == 0)) return "little-endian";
+  if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && b1 != 0)) return "big-endian";
+  return nullptr;
+}
+
 bool blank(std::string_view line) {
   for (char c : line)
     if (c != ' ' && c != '\t' && c != '\r') return false;
@@ -161,6 +173,10 @@ bool RecordScanner::next(std::string& text, RecordSpan& span, std::size_t data_f
   for (;;) {
     if (!next_line(line, too_long)) return false;
     if (line_ == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+    if (line_ == 1)
+      if (const char* order = utf16_order(line))
+        throw Failure{fmt::format("{}: the input is UTF-16 ({}); convert it to UTF-8 "
+                                  "(iconv -f UTF-16 -t UTF-8)", source_.name(), order)};
     const auto at = static_cast<std::uint32_t>(text.size());
     if (too_long) {
       span = RecordSpan{at, at, line_, false, true};
