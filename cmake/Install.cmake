@@ -71,18 +71,24 @@ endfunction()
 # install time, ends the build-tree path with a separator to reserve room,
 # and an empty element of a run path is the current directory: a
 # libgcc_s.so.1 planted there would be loaded.  Every element here is tied
-# to the program's own location.
+# to the program's own location; the installed copy is then cut to its
+# first element in place (shortening needs no room).
 function(kzrv_install_program target)
   file(RELATIVE_PATH to_lib /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
   file(RELATIVE_PATH to_built ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_BINARY_DIR})
-  set(run_path "$ORIGIN/${to_lib}")
-  if(NOT to_built STREQUAL to_lib)
-    list(APPEND run_path "$ORIGIN/${to_built}")
+  string(REGEX REPLACE "/$" "" installed "$ORIGIN/${to_lib}")
+  string(REGEX REPLACE "/$" "" built "$ORIGIN/${to_built}")
+  set(run_path "${installed}")
+  if(NOT built STREQUAL installed)
+    string(APPEND run_path ":${built}")
   endif()
-  list(TRANSFORM run_path REPLACE "/$" "")
   set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON
                                              INSTALL_RPATH "${run_path}")
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(NOT run_path STREQUAL installed)
+    install(CODE "file(RPATH_CHANGE FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>\"
+                               OLD_RPATH \"${run_path}\" NEW_RPATH \"${installed}\")")
+  endif()
 endfunction()
 
 # The package: every target installed above, as kzrv::<target>, and each
