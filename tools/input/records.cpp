@@ -15,13 +15,17 @@ constexpr std::size_t read_bytes = std::size_t{1} << 16;
 
 // The byte order of a first line in UTF-16, or nullptr.  The byte order
 // mark says it (FF FE little-endian, FE FF big-endian); without one, text
-// whose first character is ASCII has a zero byte after it (little-endian)
-// or before it (big-endian), which no CSV header in UTF-8 has.
+// whose first characters are ASCII has a zero byte after each (little-
+// endian) or before each (big-endian), which no CSV header in UTF-8 has.
+// Two characters are looked at where the line has them.
 const char* utf16_order(std::string_view line) {
   if (line.size() < 2) return nullptr;
-  const auto b0 = static_cast<unsigned char>(line[0]), b1 = static_cast<unsigned char>(line[1]);
-  if ((b0 == 0xFF && b1 == 0xFE) || (b0 != 0 && b1 == 0)) return "little-endian";
-  if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && b1 != 0)) return "big-endian";
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(line[i]); };
+  if (byte(0) == 0xFF && byte(1) == 0xFE) return "little-endian";
+  if (byte(0) == 0xFE && byte(1) == 0xFF) return "big-endian";
+  const bool two = line.size() >= 4;
+  if (byte(0) != 0 && byte(1) == 0 && (!two || (byte(2) != 0 && byte(3) == 0))) return "little-endian";
+  if (byte(0) == 0 && byte(1) != 0 && (!two || (byte(2) == 0 && byte(3) != 0))) return "big-endian";
   return nullptr;
 }
 
