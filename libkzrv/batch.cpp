@@ -201,10 +201,17 @@ void run_on(Chunks& chunks, std::int64_t workers) noexcept {
 
 void run_chunks(std::int64_t n, std::int32_t threads, ChunkWork work, void* context,
                 std::int64_t chunk, std::int64_t least) noexcept {
+  least = std::clamp<std::int64_t>(least, 1, 1024);
+  if (chunk <= 0 && n <= least) {  // one chunk: the caller's, without asking for the cores
+    Chunks alone{work, context, n, n};
+    return alone.run();
+  }
   std::int64_t workers = thread_limit(threads);
-  if (chunk <= 0)
-    chunk = std::clamp<std::int64_t>(n / (16 * workers), std::clamp<std::int64_t>(least, 1, 1024),
-                                     1024);
+  if (chunk <= 0) {
+    chunk = std::clamp<std::int64_t>(n / (16 * workers), 1, 1024);
+    // Chunks of at least `least`, as even as they go: n / least of them.
+    if (chunk < least) chunk = (n + n / least - 1) / (n / least);
+  }
   workers = std::min(workers, (n + chunk - 1) / chunk);
   Chunks chunks{work, context, n, chunk};
   if (workers <= 1) return chunks.run();
