@@ -35,6 +35,18 @@ constexpr Word item_kinds[] = {
 #undef KZRV_ITEM_KIND
 };
 
+constexpr Word branch_statuses[] = {
+#define KZRV_BRANCH_STATUS(name, NAME, value, description) {value, #name, description},
+#include "model/tables/branch_statuses.inc"
+#undef KZRV_BRANCH_STATUS
+};
+
+constexpr Word branch_origins[] = {
+#define KZRV_BRANCH_ORIGIN(name, NAME, value, description) {value, #name, description},
+#include "model/tables/branch_origins.inc"
+#undef KZRV_BRANCH_ORIGIN
+};
+
 template <std::size_t N>
 const Word* find(const Word (&words)[N], std::int32_t value) noexcept {
   for (const Word& w : words)
@@ -68,6 +80,16 @@ const char* status_name(std::int32_t status) noexcept {
 
 const char* item_kind_name(std::int32_t kind) noexcept {
   const Word* w = find(item_kinds, kind);
+  return w != nullptr ? w->name : "unknown";
+}
+
+const char* branch_status_name(std::int32_t status) noexcept {
+  const Word* w = find(branch_statuses, status);
+  return w != nullptr ? w->name : "unknown";
+}
+
+const char* branch_origin_name(std::int32_t origin) noexcept {
+  const Word* w = find(branch_origins, origin);
   return w != nullptr ? w->name : "unknown";
 }
 
