@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "input/table.hpp"
@@ -134,11 +135,28 @@ double real_number(std::string_view option, const std::string& text) {
   return v;
 }
 
+// The value of an option that names one of its choices ("csv", "json"),
+// or a failure that lists them ("--format 'x': csv or json").
+template <class T, std::size_t N>
+T choice(const Value& v, const std::pair<const char*, T> (&choices)[N]) {
+  std::string names;
+  for (std::size_t k = 0; k < N; ++k) {
+    if (v.text == choices[k].first) return choices[k].second;
+    names += fmt::format("{}{}", k == 0 ? "" : k + 1 == N ? " or " : ", ", choices[k].first);
+  }
+  throw usage(fmt::format("{} {}: {}", v.option, excerpt(v.text), names));
+}
+
 // --certified, in a kzrv linked with libkzrv_certified.
 void set_certified(Options& o) {
   if (!certified_available())
     throw usage("--certified: this kzrv was built without the certified scan (it needs Arb)");
   o.certified = true;
+}
+
+void set_row(Options& o, const Value& v) {
+  if (v.whole < 1) throw usage(fmt::format("--row {}: rows are numbered from 1", v.whole));
+  o.row = v.whole;
 }
 
 void set_progress(Options& o, Progress p) {
@@ -159,12 +177,8 @@ const Flag flags[] = {
     {"--format", Kind::text, "csv|json", "CSV, or JSON Lines (one object a row)", every_command,
      [] { return std::string("csv"); },
      [](Options& o, const Value& v) {
-       if (v.text == "csv")
-         o.format = Format::csv;
-       else if (v.text == "json")
-         o.format = Format::json;
-       else
-         throw usage(fmt::format("--format {}: csv or json", excerpt(v.text)));
+       static constexpr std::pair<const char*, Format> formats[] = {{"csv", Format::csv}, {"json", Format::json}};
+       o.format = choice(v, formats);
      }},
     {"-o,--output", Kind::text, "FILE", "write to FILE (complete or not at all) instead of standard output",
      every_command, nullptr,
@@ -176,8 +190,8 @@ const Flag flags[] = {
      "a bad field: stop the run, or write its row with its error in a note column and go on", every_command,
      [] { return std::string("stop"); },
      [](Options& o, const Value& v) {
-       if (v.text != "stop" && v.text != "skip") throw usage(fmt::format("--on-error {}: stop or skip", excerpt(v.text)));
-       o.skip_bad_rows = v.text == "skip";
+       static constexpr std::pair<const char*, bool> skips[] = {{"stop", false}, {"skip", true}};
+       o.skip_bad_rows = choice(v, skips);
      }},
     {"--threads", Kind::text, "INT", "threads (0: one per usable core; never more than the cores)", batch_commands,
      [] { return shown(library_defaults().threads); },
@@ -225,29 +239,16 @@ const Flag flags[] = {
     {"--to", Kind::real, "FLOAT", "its last value", branches_only, nullptr,
      [](Options& o, const Value& v) { o.to = v.real; }, "to", Scan::any, true},
     {"--row", Kind::whole, "INT", "only this parameter set (1: the first)",
-     Commands{.equilibria = true, .residual = true}, nullptr,
-     [](Options& o, const Value& v) {
-       if (v.whole < 1) throw usage(fmt::format("--row {}: rows are numbered from 1", v.whole));
-       o.row = v.whole;
-     }},
+     Commands{.equilibria = true, .residual = true}, nullptr, set_row},
     {"--row", Kind::whole, "INT", "the parameter set whose equilibria are followed (1: the first)", branches_only,
-     [] { return std::string("1"); },
-     [](Options& o, const Value& v) {
-       if (v.whole < 1) throw usage(fmt::format("--row {}: rows are numbered from 1", v.whole));
-       o.row = v.whole;
-     }},
+     [] { return std::string("1"); }, set_row},
     {"--table", Kind::text, "points|folds|branches",
      "the table written: the points of the branches, the folds, or the branches", branches_only,
      [] { return std::string("points"); },
      [](Options& o, const Value& v) {
-       if (v.text == "points")
-         o.table = BranchTable::points;
-       else if (v.text == "folds")
-         o.table = BranchTable::folds;
-       else if (v.text == "branches")
-         o.table = BranchTable::branches;
-       else
-         throw usage(fmt::format("--table {}: points, folds or branches", excerpt(v.text)));
+       static constexpr std::pair<const char*, BranchTable> tables[] = {
+           {"points", BranchTable::points}, {"folds", BranchTable::folds}, {"branches", BranchTable::branches}};
+       o.table = choice(v, tables);
      }},
     {"--tol", Kind::real, "FLOAT", "each point's distance to the curve r = 0 in the plane of the unit range and x",
      branches_only, [] { return shown(branch_defaults().tol); },

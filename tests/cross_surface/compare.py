@@ -196,6 +196,15 @@ def tolerance_table(a, sets, dsets):
 # directly), the command line's arguments, the Python call and the R call.
 # Each surface must refuse it and print those words.
 BRANCH_RANGE = ["branches", "--quantity", "mcb", "--from", "-0.3", "--to", "0.3"]
+
+
+def branch_refusal(field, value, text):
+    """The row of a branch option given `value` (`text` on the command line and in R)."""
+    return ("branch", {field: value}, BRANCH_RANGE + ["--" + field.replace("_", "-"), text],
+            lambda s, p: kzrv.branches(p, "mcb", -0.3, 0.3, **{field: value}),
+            'kzrv_branches(set, "mcb", -0.3, 0.3, %s = %s)' % (field, text))
+
+
 REFUSALS = [
     ("options", {"tol": -1.0}, ["solve", "--tol", "-1"],
      lambda s, p: kzrv.solve(s, tol=-1.0), "kzrv_solve(sets, tol = -1)"),
@@ -208,21 +217,9 @@ REFUSALS = [
     ("options", {"method": 0, "sensitivities": 1}, ["solve", "--method", "legacy", "--sensitivities"],
      lambda s, p: kzrv.solve(s, method="legacy", sensitivities=True),
      'kzrv_solve(sets, method = "legacy", sensitivities = TRUE)'),
-    ("branch", {"max_step": 2.0}, BRANCH_RANGE + ["--max-step", "2"],
-     lambda s, p: kzrv.branches(p, "mcb", -0.3, 0.3, max_step=2.0),
-     'kzrv_branches(set, "mcb", -0.3, 0.3, max_step = 2)'),
-    ("branch", {"tol": 1.0}, BRANCH_RANGE + ["--tol", "1"],
-     lambda s, p: kzrv.branches(p, "mcb", -0.3, 0.3, tol=1.0),
-     'kzrv_branches(set, "mcb", -0.3, 0.3, tol = 1)'),
-    ("branch", {"max_points": 0}, BRANCH_RANGE + ["--max-points", "0"],
-     lambda s, p: kzrv.branches(p, "mcb", -0.3, 0.3, max_points=0),
-     'kzrv_branches(set, "mcb", -0.3, 0.3, max_points = 0)'),
-    ("branch", {"grid": 0}, BRANCH_RANGE + ["--grid", "0"],
-     lambda s, p: kzrv.branches(p, "mcb", -0.3, 0.3, grid=0),
-     'kzrv_branches(set, "mcb", -0.3, 0.3, grid = 0)'),
-    ("branch", {"scans": 65}, BRANCH_RANGE + ["--scans", "65"],
-     lambda s, p: kzrv.branches(p, "mcb", -0.3, 0.3, scans=65),
-     'kzrv_branches(set, "mcb", -0.3, 0.3, scans = 65)'),
+    *[branch_refusal(field, value, text) for field, value, text in
+      [("max_step", 2.0, "2"), ("tol", 1.0, "1"), ("max_points", 0, "0"), ("grid", 0, "0"),
+       ("scans", 65, "65")]],
     ("branch", {"from": 1.0, "to": 1.0}, ["branches", "--quantity", "mcb", "--from", "1", "--to", "1"],
      lambda s, p: kzrv.branches(p, "mcb", 1.0, 1.0), 'kzrv_branches(set, "mcb", 1, 1)'),
     ("certified", {"max_intervals": 0}, ["equilibria", "--certified", "--max-intervals", "0"],
