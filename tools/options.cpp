@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -65,7 +66,6 @@ std::string quantity_list() {
   for (std::int32_t q = 0; kzrv_quantity_name(q) != nullptr; ++q) names += (q == 0 ? "" : " ") + std::string(kzrv_quantity_name(q));
   return names;
 }
-
 
 // The kind of an option's value: none (a switch), a text, a real number or
 // a whole number, read by the one reader of its kind before the option
@@ -319,20 +319,19 @@ void check(const Options& o, const std::vector<const Flag*>& given, std::string_
     if (f->scan == Scan::not_certified && o.certified)
       throw usage(fmt::format("{} is not an option of the certified scan", long_name(*f)));
   }
-  std::string required;
-  std::size_t missing = 0, count = 0;
+  // The options a command needs, named together when one is missing.
+  std::vector<std::string_view> needed;
+  bool missing = false;
   for (const Flag& f : flags)
     if (f.required && f.commands.has(o.command)) {
-      bool there = false;
-      for (const Flag* g : given) there = there || g == &f;
-      missing += there ? 0 : 1;
-      ++count;
-      required += fmt::format("{}{}", required.empty() ? "" : ", ", long_name(f));
+      needed.push_back(long_name(f));
+      missing = missing || std::find(given.begin(), given.end(), &f) == given.end();
     }
-  if (missing > 0) {
-    const std::size_t last = required.rfind(", ");
-    if (count > 1) required.replace(last, 2, " and ");
-    throw usage(fmt::format("{}: give {}", command, required));
+  if (missing) {
+    std::string names;
+    for (std::size_t k = 0; k < needed.size(); ++k)
+      names += fmt::format("{}{}", k == 0 ? "" : k + 1 == needed.size() ? " and " : ", ", needed[k]);
+    throw usage(fmt::format("{}: give {}", command, names));
   }
   if (const char* problem = kzrv_options_problem(&o.library, o.sensitivities ? 1 : 0))
     refused(o.command, problem);

@@ -6,6 +6,16 @@
 // cut by `size` is never read (the bytes past an older struct's last field
 // are its padding, not a value).  A size below that of the size field, or
 // above today's struct, is one the library does not know.
+//
+// Every options struct follows one pattern (kzrv_options in
+// libkzrv/options.cpp, kzrv_branch_options in branches.cpp,
+// kzrv_certified_options in certified/capi.cpp): kzrv_default_X fills the
+// defaults; one read_X takes the caller's struct through read_sized, with
+// every field listed, and returns the words of the first value it refuses,
+// each beginning with the field's name ("max_step must be in (0, 1]"), or
+// nullptr; kzrv_X_problem returns those words, and the entry point refuses
+// (KZRV_ERROR_ARGUMENT) exactly what read_X refuses.  A new field is one
+// more member pointer in the list and one more rule with its words.
 #pragma once
 
 #include <cstddef>
