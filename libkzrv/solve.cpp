@@ -1,5 +1,5 @@
 // The batch solves: every set checked and solved on its own
-// (kzrv::solve_set) on the threads of libkzrv/batch.hpp.
+// (kzrv::solve_set) on the threads of libkzrv/common/chunks.hpp.
 #include <cstdint>
 
 #include "libkzrv/api.hpp"
