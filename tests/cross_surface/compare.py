@@ -143,6 +143,14 @@ for (t in args[-(1:2)]) {
 """
 
 
+def r_said(a, script, args):
+    """What the R script said of each of its arguments, a line each; None without R."""
+    if not a.rscript:
+        return None
+    return subprocess.run([a.rscript, "-e", script, os.path.abspath(a.r_lib), os.path.abspath(a.sets)]
+                          + args, check=True, capture_output=True, text=True).stdout.splitlines()
+
+
 def library_words(tol):
     """What libkzrv says of a tolerance: None (accepted) or its words."""
     import ctypes
@@ -159,11 +167,7 @@ def tolerance_table(a, sets, dsets):
     """Each surface accepts the tolerances the library accepts and refuses
     the others in the library's words."""
     errors = []
-    r_lines = None
-    if a.rscript:
-        r_lines = subprocess.run([a.rscript, "-e", R_TOLERANCES, os.path.abspath(a.r_lib),
-                                  os.path.abspath(a.sets)] + TOLERANCES,
-                                 check=True, capture_output=True, text=True).stdout.splitlines()
+    r_lines = r_said(a, R_TOLERANCES, TOLERANCES)
     for i, text in enumerate(TOLERANCES):
         words = library_words(float(text))
         said = {}
@@ -277,11 +281,7 @@ def refusal_table(a, sets):
     """Each struct's refusals, through every surface, in the library's words."""
     cases = [c for c in REFUSALS if a.certified or c[0] != "certified"]
     first = [float(sets[q].iloc[0]) for q in kzrv.PARAMETERS]
-    r_lines = None
-    if a.rscript:
-        r_lines = subprocess.run([a.rscript, "-e", R_REFUSALS, os.path.abspath(a.r_lib),
-                                  os.path.abspath(a.sets)] + [c[4] for c in cases],
-                                 check=True, capture_output=True, text=True).stdout.splitlines()
+    r_lines = r_said(a, R_REFUSALS, [c[4] for c in cases])
     errors = []
     for i, (struct, fields, cli, python, r_call) in enumerate(cases):
         words = struct_words(struct, fields)
