@@ -441,10 +441,19 @@ double kzrv_bvn(double h, double k, double r);
 /* P(X <= h, Y <= k) by the five-point method, kzrv_bvn(-h, -k, r) (get_cdfbvn__). */
 double kzrv_cdfbvn(double h, double k, double r);
 
-/* P(X > h, Y > k) by the refined method (~1e-15). */
+/* P(X > h, Y > k) by the refined model's bivariate routine: absolute error
+ * below 3e-16, relative accuracy in the tails (about 1e-13) where the value
+ * is not a difference of larger terms.  Not lib_kZRV's bvnd_, whose bits
+ * are its own. */
 double kzrv_bvnd(double h, double k, double r);
 
-/* P(X1 < h1, X2 < h2, X3 < h3), limit = (h1, h2, h3), correl = (rho21, rho31, rho32). */
+/* P(X1 < h1, X2 < h2, X3 < h3), limit = (h1, h2, h3), correl = (rho21, rho31,
+ * rho32), by Plackett's identity integrated from a factored matrix with the
+ * refined bivariate routine: absolute error below 3e-16, also as |rho|
+ * tends to 1 and for nearly singular matrices.  NaN for a NaN argument, a
+ * correlation outside [-1, 1], or a matrix that is not positive
+ * semidefinite (beyond rounding).  Not lib_kZRV's tvnd_ (see
+ * kzrv_tvnd_handover for that method and its hand-over values). */
 double kzrv_tvnd(const double *limit, const double *correl);
 
 /* kzrv_tvnd with *ho in the part of lib_kZRV's five module variables: the
