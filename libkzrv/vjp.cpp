@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "libkzrv/api.hpp"
-#include "libkzrv/batch.hpp"
+#include "libkzrv/common/chunks.hpp"
 #include "model/adjoint.hpp"
 #include "model/names.hpp"
 #include "model/solve_set.hpp"
@@ -53,18 +53,14 @@ KZRV_API std::int32_t kzrv_solve_vjp(std::int64_t n, const double* psets,
   if (n == 0) return 0;
   if (psets == nullptr || cotangents == nullptr || gradients == nullptr || derivative == nullptr)
     return KZRV_ERROR_ARGUMENT;
-  const Span written[] = {{gradients, n * kzrv::quantity_count * d},
-                          {derivative, n * static_cast<std::int64_t>(sizeof(std::int32_t))}};
-  const Span read[] = {{psets, n * pset_bytes},
-                       {cotangents, n * outputs * d},
-                       {results, results == nullptr ? 0 : n * KZRV_VALUES_WIDTH * d},
-                       {info, info == nullptr ? 0 : n * KZRV_INFO_WIDTH * 4}};
-  if (kzrv::capi::overlap(written, 2)) return KZRV_ERROR_ARGUMENT;
-  for (const Span& w : written)
-    for (const Span& r : read) {
-      const Span pair[] = {w, r};
-      if (kzrv::capi::overlap(pair, 2)) return KZRV_ERROR_ARGUMENT;
-    }
+  const Span spans[] = {{psets, n * pset_bytes},
+                        kzrv::capi::layout_span(layout),
+                        {results, results == nullptr ? 0 : n * KZRV_VALUES_WIDTH * d},
+                        {info, info == nullptr ? 0 : n * KZRV_INFO_WIDTH * 4},
+                        {cotangents, n * outputs * d},
+                        {gradients, n * kzrv::quantity_count * d},
+                        {derivative, n * static_cast<std::int64_t>(sizeof(std::int32_t))}};
+  if (kzrv::capi::overlap(spans)) return KZRV_ERROR_ARGUMENT;
   const kzrv::Layout l = kzrv::capi::layout_of(layout);
   const kzrv::SolveOptions so = kzrv::capi::solve_options(o);
   auto work = [&](std::int64_t first, std::int64_t last) {

@@ -190,6 +190,14 @@ TEST(Vjp, ArgumentRules) {
   for (double v : g) EXPECT_EQ(v, -7.0);
   for (std::int32_t v : d) EXPECT_EQ(v, -7);
   EXPECT_EQ(call(0, nullptr, &o, nullptr, nullptr, 3, nullptr, nullptr, nullptr), 0);
+  // A layout that is not 1..14 reads no set: no equilibrium, none.
+  std::int32_t layout[14];
+  for (int q = 0; q < 14; ++q) layout[q] = q + 1;
+  layout[KZRV_MVA] = 1;
+  EXPECT_EQ(kzrv_solve_vjp(1, sets.data(), layout, &o, nullptr, nullptr, 3, c.data(), g.data(), d.data()),
+            0);
+  EXPECT_EQ(d[0], KZRV_DERIVATIVE_NONE);
+  EXPECT_TRUE(std::isnan(g[0]));
 }
 
 }  // namespace
