@@ -1,9 +1,9 @@
 // The batch solves: every set checked and solved on its own
-// (kzrv::solve_set) on the threads of libkzrv/batch.hpp.
+// (kzrv::solve_set) on the threads of libkzrv/common/chunks.hpp.
 #include <cstdint>
 
 #include "libkzrv/api.hpp"
-#include "libkzrv/batch.hpp"
+#include "libkzrv/common/chunks.hpp"
 #include "model/solve_set.hpp"
 
 namespace {
@@ -58,7 +58,7 @@ void solve_all(std::int64_t n, const double* psets, const std::int32_t* layout,
                                         : sensitivities + j * kzrv::sensitivity_count));
     }
   };
-  kzrv::capi::for_each_chunk(n, o.threads, work);
+  kzrv::capi::for_each_chunk(n, o.threads, work, kzrv::capi::solve_chunk_least);
 }
 
 }  // namespace
@@ -71,9 +71,10 @@ KZRV_API std::int32_t kzrv_solve_batch(std::int64_t n, const double* psets,
   if (n == 0) return 0;
   if (psets == nullptr || results == nullptr || flags == nullptr) return KZRV_ERROR_ARGUMENT;
   const Span spans[] = {{psets, n * pset_bytes},
+                        kzrv::capi::layout_span(layout),
                         {results, n * KZRV_VALUES_WIDTH * static_cast<std::int64_t>(sizeof(double))},
                         {flags, n * 3 * static_cast<std::int64_t>(sizeof(std::int32_t))}};
-  if (kzrv::capi::overlap(spans, 3)) return KZRV_ERROR_ARGUMENT;
+  if (kzrv::capi::overlap(spans)) return KZRV_ERROR_ARGUMENT;
   kzrv_options o;
   kzrv_default_options(&o);
   o.tol = tol;  // any tolerance: lib_kZRV's batch takes them all
@@ -105,13 +106,15 @@ KZRV_API std::int32_t kzrv_solve_from(std::int64_t n, const double* psets,
   const Span spans[] = {{psets, n * pset_bytes},
                         {start_psets, start_psets == nullptr ? 0 : n * pset_bytes},
                         {start_x, start_x == nullptr ? 0 : n * real},
+                        kzrv::capi::layout_span(layout),
                         {results, n * KZRV_VALUES_WIDTH * real},
                         {info, n * KZRV_INFO_WIDTH * static_cast<std::int64_t>(sizeof(std::int32_t))},
                         {sensitivities, sensitivities == nullptr ? 0 : n * sens_bytes},
                         {folds, folds == nullptr ? 0 : 2 * n * real}};
   // The inputs may share memory (a start set may be the set); no output may
   // touch an input or another output.
-  for (int a = 3; a < 7; ++a)
+  constexpr int inputs = 4, arrays = sizeof spans / sizeof spans[0];
+  for (int a = inputs; a < arrays; ++a)
     for (int b = 0; b < a; ++b) {
       const Span pair[] = {spans[b], spans[a]};
       if (kzrv::capi::overlap(pair, 2)) return KZRV_ERROR_ARGUMENT;

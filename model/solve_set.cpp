@@ -125,11 +125,17 @@ SetSolution select_legacy(const Params& p, const SolveOptions& options, const Pa
 
 }  // namespace
 
-SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,
-                      const FollowStart* start, double* sensitivities) noexcept {
+namespace {
+
+// The solve of one set by the selection, then after(residual, report) for
+// a set solved by the refined method (null pointers for a set that is not
+// admissible, and none for the legacy method).
+template <class After>
+SetSolution solve_then(const double* pset, const Layout& layout, const SolveOptions& options,
+                       const FollowStart* start, const After& after) noexcept {
   const CheckedSet set = check_set(pset, layout);
   auto invalid = [&](std::int32_t code) {
-    fill_nan(sensitivities, sensitivity_count);
+    after(nullptr, nullptr);
     return SetSolution{code, EquilibriumReport{Equilibrium{nan, nan, nan, nan}, nan, false,
                                                false, Status::invalid}};
   };
@@ -146,11 +152,43 @@ SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptio
     return select_legacy(set.p, options, start_set, start_x, set.code);
   const RefinedResidual residual(set.p);
   const SelectedRefined s = select_refined(residual, options, start_set, start_x);
-  if (sensitivities != nullptr) solve_sensitivities(residual, s.r, sensitivities);
+  after(&residual, &s.r);
   SetSolution out{set.code, s.r.report};
   out.fold_t = s.fold_t;
   out.fold_x = s.fold_x;
   return out;
+}
+
+}  // namespace
+
+SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,
+                      const FollowStart* start, double* sensitivities) noexcept {
+  return solve_then(pset, layout, options, start,
+                    [&](const RefinedResidual* residual, const RefinedReport* r) {
+                      if (sensitivities == nullptr) return;
+                      if (r == nullptr) return fill_nan(sensitivities, sensitivity_count);
+                      solve_sensitivities(*residual, *r, sensitivities);
+                    });
+}
+
+SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,
+                      const FollowStart* start, const SolveProduct& product) noexcept {
+  fill_nan(product.gradient, quantity_count);
+  *product.derivative = Derivative::none;
+  return solve_then(pset, layout, options, start,
+                    [&](const RefinedResidual* residual, const RefinedReport* r) {
+                      if (r == nullptr) return;
+                      const EquilibriumReport& e = r->report;
+                      *product.derivative =
+                          e.status == Status::root || e.status == Status::end ||
+                                  e.status == Status::unestablished
+                              ? equilibrium_vjp(*residual, e.eq.x, holds_x_fixed(*r),
+                                                product.cotangent, product.outputs,
+                                                product.gradient, &r->at)
+                              : solved_vjp(*residual,
+                                           SolvedRow{e.eq.x, e.residual, e.status, e.nan_at_zero},
+                                           product.cotangent, product.outputs, product.gradient);
+                    });
 }
 
 SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& options,

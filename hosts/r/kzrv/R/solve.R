@@ -27,6 +27,12 @@
 
 kzrv_solve <- function(x, tol = 1e-10, method = "refined", select = "lowest", start = NULL,
                        sensitivities = FALSE, threads = 0) {
+  # One set as a plain vector with plain options (the default selection):
+  # solved and laid out in C.
+  if (missing(select) && is.null(start)) {
+    one <- .Call(kzrv_r_solve_one, x, tol, threads, method, sensitivities)
+    if (!is.null(one)) return(one)
+  }
   o <- .options(tol, threads, method, 1000, sensitivities, select)
   problem <- .Call(kzrv_r_start_problem, o$values, !is.null(start))
   if (!is.null(problem)) stop(problem, call. = FALSE)
