@@ -22,18 +22,7 @@ constexpr kzrv_field solve_fields[] = {
 
 // A solve by select follow: the solve's fields, then where the branch
 // folded, read from a values row of the 5 results and the 2 of folds.
-constexpr kzrv_field follow_fields[] = {
-    {"row", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROW, 0},
-    {"x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
-    {"pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
-    {"pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 2},
-    {"prior", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 3},
-    {"residual", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 4},
-    {"status", KZRV_FIELD_TEXT, KZRV_SOURCE_STATUS, 1},
-    {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
-    {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 0},
-    {"sign_change", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 2},
-    {"nan_at_0", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 3},
+constexpr kzrv_field fold_fields[] = {
     {"fold_t", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 5},
     {"fold_x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 6},
 };
@@ -106,8 +95,8 @@ constexpr std::int32_t width(const kzrv_field (&fields)[N], bool values) {
   return w;
 }
 static_assert(width(solve_fields, true) == KZRV_VALUES_WIDTH && width(solve_fields, false) == KZRV_INFO_WIDTH);
-static_assert(width(follow_fields, true) == KZRV_FOLLOW_VALUES_WIDTH &&
-              width(follow_fields, false) == KZRV_INFO_WIDTH);
+static_assert(width(fold_fields, true) == KZRV_FOLLOW_VALUES_WIDTH &&
+              width(fold_fields, true) == KZRV_VALUES_WIDTH + 2);
 static_assert(width(equilibria_fields, true) == KZRV_VALUES_WIDTH &&
               width(equilibria_fields, false) == KZRV_INFO_WIDTH);
 // The hosts read the info of every table with one width.
@@ -115,9 +104,16 @@ static_assert(int{KZRV_CERTIFIED_INFO_WIDTH} == int{KZRV_INFO_WIDTH});
 static_assert(width(certified_fields, true) == KZRV_CERTIFIED_BOUNDS_WIDTH &&
               width(certified_fields, false) == KZRV_CERTIFIED_INFO_WIDTH);
 
+// A table's fields: `fields`, then those of `more` (none for most).
 struct Table {
   const kzrv_field* fields;
   std::int32_t size;
+  const kzrv_field* more = nullptr;
+  std::int32_t more_size = 0;
+  std::int32_t count() const noexcept { return size + more_size; }
+  const kzrv_field& at(std::int32_t i) const noexcept {
+    return i < size ? fields[i] : more[i - size];
+  }
 };
 
 template <std::size_t N>
@@ -131,7 +127,11 @@ bool find_table(std::int32_t id, Table& out) noexcept {
     case KZRV_TABLE_EQUILIBRIA: out = table(equilibria_fields); return true;
     case KZRV_TABLE_CHECK: out = table(check_fields); return true;
     case KZRV_TABLE_CERTIFIED: out = table(certified_fields); return true;
-    case KZRV_TABLE_FOLLOW: out = table(follow_fields); return true;
+    case KZRV_TABLE_FOLLOW:
+      out = table(solve_fields);
+      out.more = fold_fields;
+      out.more_size = static_cast<std::int32_t>(sizeof fold_fields / sizeof fold_fields[0]);
+      return true;
     default: return false;
   }
 }
@@ -146,17 +146,17 @@ bool has_sensitivities(std::int32_t id) noexcept {
 KZRV_API std::int32_t kzrv_table_size(std::int32_t id, std::int32_t sensitivities) {
   Table t;
   if (!find_table(id, t)) return -1;
-  return t.size + (sensitivities != 0 && has_sensitivities(id) ? kzrv::sensitivity_count : 0);
+  return t.count() + (sensitivities != 0 && has_sensitivities(id) ? kzrv::sensitivity_count : 0);
 }
 
 KZRV_API std::int32_t kzrv_table_field(std::int32_t id, std::int32_t i, kzrv_field* field) {
   Table t;
   if (field == nullptr || !find_table(id, t) || i < 0 || i >= kzrv_table_size(id, 1))
     return KZRV_ERROR_ARGUMENT;
-  if (i < t.size)
-    *field = t.fields[i];
+  if (i < t.count())
+    *field = t.at(i);
   else
-    *field = kzrv_field{sensitivity_names[i - t.size], KZRV_FIELD_REAL, KZRV_SOURCE_SENSITIVITY,
-                        i - t.size};
+    *field = kzrv_field{sensitivity_names[i - t.count()], KZRV_FIELD_REAL, KZRV_SOURCE_SENSITIVITY,
+                        i - t.count()};
   return 0;
 }

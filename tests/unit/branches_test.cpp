@@ -68,6 +68,24 @@ bool of_set(const BranchRow& row, const double* set, int q) {
   return same;
 }
 
+// The points of a run that follow a tabulated branch (within `other` of
+// it, else they are of another equilibrium): how many, and the farthest.
+struct OnBranch {
+  int matched;
+  double worst;
+};
+OnBranch on_branch(const Collected& c, const BranchRow& row, double other) {
+  OnBranch out{0, 0.0};
+  for (const kzrv::BranchPoint& p : c.points) {
+    if (p.theta < row.lo || p.theta > row.hi) continue;
+    const double d = std::fabs(p.x - row(p.theta));
+    if (d > other) continue;
+    ++out.matched;
+    out.worst = std::fmax(out.worst, d);
+  }
+  return out;
+}
+
 const FoldRow& exact_fold(const double* set, int q, double near) {
   const FoldRow* best = nullptr;
   for (const FoldRow& f : fold_rows) {
@@ -100,17 +118,9 @@ TEST_P(BranchPoints, LieOnTheExactBranches) {
   const Collected c = follow(readme, kzrv::q_mcb, -0.3, 0.3, o);
   for (const BranchRow& row : branch_rows) {
     if (!of_set(row, readme, kzrv::q_mcb)) continue;
-    int matched = 0;
-    double worst = 0.0;
-    for (const kzrv::BranchPoint& p : c.points) {
-      if (p.theta < row.lo || p.theta > row.hi) continue;
-      const double d = std::fabs(p.x - row(p.theta));
-      if (d > 1e-6) continue;  // a point of another equilibrium
-      ++matched;
-      worst = std::fmax(worst, d);
-    }
-    EXPECT_GE(matched, 20) << row.c[0];
-    EXPECT_LE(worst, 1e-12) << row.c[0];
+    const OnBranch b = on_branch(c, row, 1e-6);
+    EXPECT_GE(b.matched, 20) << row.c[0];
+    EXPECT_LE(b.worst, 1e-12) << row.c[0];
   }
   // Each point is one of the three equilibria of the table where they are.
   for (const kzrv::BranchPoint& p : c.points) {
@@ -335,15 +345,9 @@ TEST_P(BranchSpans, KeepEveryPointOnTheCurve) {
   }
   for (const BranchRow& row : branch_rows) {
     if (!of_set(row, s.set, s.q) || row.hi < std::fmin(s.from, s.to) || row.lo > std::fmax(s.from, s.to)) continue;
-    int matched = 0;
-    for (const kzrv::BranchPoint& p : c.points) {
-      if (p.theta < row.lo || p.theta > row.hi) continue;
-      const double d = std::fabs(p.x - row(p.theta));
-      if (d > 1e-2) continue;  // a point of another equilibrium
-      ++matched;
-      EXPECT_LE(d, s.near) << p.theta << " " << p.x;
-    }
-    EXPECT_GE(matched, 5) << row.c[0];
+    const OnBranch b = on_branch(c, row, 1e-2);
+    EXPECT_GE(b.matched, 5) << row.c[0];
+    EXPECT_LE(b.worst, s.near) << row.c[0];
   }
 }
 
