@@ -190,6 +190,52 @@ def certified(ctx):
         os.unlink(path)
 
 
+BATCH = [0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0]
+
+
+def spans_and_tolerances(ctx):
+    """Ranges of any span and tolerances up to the loosest accepted: the
+    folds found (msa folds near 17.98 and 14.53 for the first example set),
+    no probability outside [0, 1], a start found at --tol 1e-3."""
+    path = write_sets([BATCH])
+    try:
+        for to in ["1e6", "1e300"]:
+            status, out, err = ctx.run("branches", path, "--quantity", "msa", "--from", "0", "--to", to,
+                                       "--table", "folds")
+            folds = sorted(round(float(r["msa"]), 2) for r in rows(out))
+            ctx.check(status == 0 and folds == [14.53, 17.98],
+                      f"branches over msa 0..{to}: both folds ({folds})")
+            status, out, _ = ctx.run("branches", path, "--quantity", "msa", "--from", "0", "--to", to)
+            ctx.check(status == 0 and all(0.0 <= float(r[p]) <= 1.0 for r in rows(out) for p in ("pr", "pa")),
+                      f"branches over msa 0..{to}: every pr and pa in [0, 1]")
+        status, out, err = ctx.run("branches", path, "--quantity", "msa", "--from", "0", "--to", "1",
+                                   "--tol", "1e-3")
+        ctx.check(status == 0 and len(rows(out)) > 10 and err == "",
+                  "branches --tol 1e-3: the equilibrium at msa = 0 found and followed")
+    finally:
+        os.unlink(path)
+
+
+def select_follow(ctx):
+    """solve --select follow: start columns carried, the fold columns added;
+    a start set that is the set itself gives its equilibrium."""
+    names = ["start_" + q for q in QUANTITIES]
+    at = lambda mcb: THREE[:9] + [mcb] + THREE[10:]
+    cells = lambda values: [repr(v) for v in values]
+    status, out, _ = ctx.run("solve", "-", "--tol", "1e-12", stdin=csv_text(QUANTITIES, [cells(at(-0.01))]))
+    x0 = float(rows(out)[0]["x"])
+    text = csv_text(QUANTITIES + names + ["start_x"],
+                    [cells(at(-0.01) + at(-0.01) + [x0]), cells(at(0.03) + at(0.01) + [0.5789])])
+    status, out, err = ctx.run("solve", "-", "--select", "follow", "--tol", "1e-12", stdin=text)
+    got = rows(out)
+    ctx.check(status == 0 and err == "" and list(got[0])[-4:] == ["sign_change", "nan_at_0", "fold_t", "fold_x"]
+              and abs(float(got[0]["x"]) - x0) < 1e-12 and got[0]["status"] == "root" and got[1]["status"] == "fold"
+              and 0.0 < float(got[1]["fold_t"]) < 1.0,
+              "solve --select follow: from the start columns, the fold's place in fold_t, fold_x")
+
+
 def run_all(ctx):
     branches_tables(ctx)
+    spans_and_tolerances(ctx)
+    select_follow(ctx)
     certified(ctx)
