@@ -31,18 +31,16 @@ inline constexpr int max_map_seeds = 512;
 
 // How a fold curve ends (at each of its two ends, or closed).
 enum class FoldCurveEnd : std::int32_t {
-  left_rectangle = 0,     // reached an edge of the rectangle
-  closed = 1,             // came back to its first point (a closed curve)
-  left_valid_region = 2,  // the set is invalid beyond it
-  left_unit_interval = 3, // the fold's x left [0, 1]
-  budget = 4,             // max_points was spent
-  stalled = 5,            // no corrector converged down to the smallest step
+#define KZRV_FOLD_CURVE_END(name, NAME, value, description) name = value,
+#include "model/tables/fold_curve_ends.inc"
+#undef KZRV_FOLD_CURVE_END
 };
 
 // How a fold curve was found.
 enum class FoldCurveOrigin : std::int32_t {
-  edge = 0,           // a fold of the branches along an edge of the rectangle
-  interior_line = 1,  // a fold along an interior line, on no curve found before
+#define KZRV_FOLD_CURVE_ORIGIN(name, NAME, value, description) name = value,
+#include "model/tables/fold_curve_origins.inc"
+#undef KZRV_FOLD_CURVE_ORIGIN
 };
 
 struct FoldPoint {

@@ -35,6 +35,18 @@ constexpr Word item_kinds[] = {
 #undef KZRV_ITEM_KIND
 };
 
+constexpr Word fold_curve_ends[] = {
+#define KZRV_FOLD_CURVE_END(name, NAME, value, description) {value, #name, description},
+#include "model/tables/fold_curve_ends.inc"
+#undef KZRV_FOLD_CURVE_END
+};
+
+constexpr Word fold_curve_origins[] = {
+#define KZRV_FOLD_CURVE_ORIGIN(name, NAME, value, description) {value, #name, description},
+#include "model/tables/fold_curve_origins.inc"
+#undef KZRV_FOLD_CURVE_ORIGIN
+};
+
 template <std::size_t N>
 const Word* find(const Word (&words)[N], std::int32_t value) noexcept {
   for (const Word& w : words)
@@ -68,6 +80,16 @@ const char* status_name(std::int32_t status) noexcept {
 
 const char* item_kind_name(std::int32_t kind) noexcept {
   const Word* w = find(item_kinds, kind);
+  return w != nullptr ? w->name : "unknown";
+}
+
+const char* fold_curve_end_name(std::int32_t end) noexcept {
+  const Word* w = find(fold_curve_ends, end);
+  return w != nullptr ? w->name : "unknown";
+}
+
+const char* fold_curve_origin_name(std::int32_t origin) noexcept {
+  const Word* w = find(fold_curve_origins, origin);
   return w != nullptr ? w->name : "unknown";
 }
 

@@ -30,4 +30,9 @@ const char* status_description(std::int32_t status) noexcept;
 // certified scan; "unknown" for any other value.
 const char* item_kind_name(std::int32_t kind) noexcept;
 
+// "left_rectangle", "closed", ...: how a fold curve of a map ends; and
+// "edge", "interior_line": how it was found; "unknown" otherwise.
+const char* fold_curve_end_name(std::int32_t end) noexcept;
+const char* fold_curve_origin_name(std::int32_t origin) noexcept;
+
 }  // namespace kzrv
