@@ -374,7 +374,8 @@ typedef void (*kzrv_range_function)(void *context, int64_t first, int64_t last);
 
 /* Calls work(context, first, last) for consecutive ranges covering 0..n-1,
  * at most `chunk` indices each (chunk < 1: about 16 ranges a thread, at most
- * 1024 indices each), on the threads of libkzrv's batch calls: at most
+ * 1024 indices each; a chunk above n is n), every range inside [0, n) for
+ * every n, chunk and thread count, on the threads of libkzrv's batch calls: at most
  * kzrv_thread_count(threads) at once, the caller's among them, never more
  * than the ranges; returns when every range is done.  The threads are a
  * pool kept for the process, started at the first call that needs them and
@@ -561,6 +562,16 @@ enum kzrv_branch_origin {
 /* Fills *options with the defaults, size included (nothing for NULL). */
 void kzrv_default_branch_options(kzrv_branch_options *options);
 
+/* NULL when kzrv_branches would accept *options (NULL: the defaults) with
+ * this quantity and range; otherwise the words of the first problem found,
+ * which every surface prints: "options: unknown size", "quantity must be
+ * one of the 14 quantities (0 to 13)", "from and to must differ and be
+ * finite, and so must to - from", "tol must be in [1e-14, 1e-3]",
+ * "max_step must be in (0, 1]", "max_points must be >= 1", "grid must be
+ * >= 1", "scans must be in 0..64".  A static string. */
+const char *kzrv_branch_options_problem(const kzrv_branch_options *options, int32_t quantity,
+                                        double from, double to);
+
 /* Every equilibrium of pset as quantity `quantity` (enum kzrv_quantity)
  * moves from `from` to `to`, the other quantities fixed: the refined
  * equilibria at theta = from, each followed by pseudo-arclength
@@ -595,9 +606,10 @@ void kzrv_default_branch_options(kzrv_branch_options *options);
  * options NULL means the defaults.  Returns 0; KZRV_BRANCHES_NO_START
  * when theta = from has no equilibrium; the set's negative validation code
  * (kzrv_validate, with `from` in place of the quantity) when it is invalid
- * at theta = from; KZRV_ERROR_ARGUMENT for a quantity outside 0..13, from,
- * to or to - from not finite, from == to, unusable options, a NULL pset or counts, a
- * negative capacity, or a positive one with a NULL array.  Nothing but
+ * at theta = from; KZRV_ERROR_ARGUMENT for options, a quantity or a range
+ * that kzrv_branch_options_problem refuses, a NULL pset or counts, a
+ * negative capacity, a positive one with a NULL array, or arrays that share
+ * a byte (as kzrv_solve: an output over the input or another output).  Nothing but
  * counts is written for a code other than 0 and KZRV_BRANCHES_NO_START,
  * and not even counts for KZRV_ERROR_ARGUMENT. */
 int32_t kzrv_branches(const double *pset, const int32_t *layout, int32_t quantity, double from,
@@ -664,9 +676,12 @@ enum kzrv_curve_origin {
 /* Fills *options with the defaults, size included (nothing for NULL). */
 void kzrv_default_map_options(kzrv_map_options *options);
 
-/* Why kzrv_map would refuse *options ("cells must be in 1..4000", ...), or
- * NULL when it takes them (NULL options: the defaults). */
-const char *kzrv_map_options_problem(const kzrv_map_options *options);
+/* Why kzrv_map would refuse these options and this plane ("cells must be in
+ * 1..4000", "the two quantities must differ", ...), or NULL when it takes
+ * them (NULL options: the defaults). */
+const char *kzrv_map_options_problem(const kzrv_map_options *options, int32_t quantity1,
+                                     double from1, double to1, int32_t quantity2, double from2,
+                                     double to2);
 
 /* The map of pset in the plane of two quantities: quantity1 (theta1) from
  * from1 to to1 and quantity2 (theta2) from from2 to to2, the others fixed.

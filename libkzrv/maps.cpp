@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "libkzrv/api.hpp"
+#include "libkzrv/common/sized.hpp"
 #include "model/fold_curves.hpp"
 #include "model/names.hpp"
 #include "model/validate.hpp"
@@ -76,36 +77,31 @@ bool room(std::int64_t n, std::int64_t bytes, const void* a, const void* b) noex
   return n >= 0 && n <= kzrv::capi::max_items(bytes) && (n == 0 || (a != nullptr && b != nullptr));
 }
 
-// The caller's options over the defaults: the fields within options->size.
-bool read_map_options(const kzrv_map_options* options, kzrv_map_options& o) noexcept {
+// The caller's options over the defaults (read_sized), with the plane:
+// the words of the first problem (kzrv_map_options_problem), or nullptr.
+const char* read_map_options(const kzrv_map_options* options, std::int32_t quantity1,
+                             double from1, double to1, std::int32_t quantity2, double from2,
+                             double to2, kzrv_map_options& o) noexcept {
   kzrv_default_map_options(&o);
-  if (options == nullptr) return true;
-  const std::int64_t size = options->size;
-  if (size < static_cast<std::int64_t>(sizeof(std::int64_t)) ||
-      size > static_cast<std::int64_t>(sizeof(kzrv_map_options)))
-    return false;
-  auto within = [size](std::size_t offset, std::size_t bytes) {
-    return static_cast<std::int64_t>(offset + bytes) <= size;
-  };
-#define KZRV_MAP_FIELD(f) \
-  if (within(offsetof(kzrv_map_options, f), sizeof o.f)) o.f = options->f;
-  KZRV_MAP_FIELD(tol)
-  KZRV_MAP_FIELD(max_step)
-  KZRV_MAP_FIELD(max_points)
-  KZRV_MAP_FIELD(lines)
-  KZRV_MAP_FIELD(cells)
-  KZRV_MAP_FIELD(grid)
-#undef KZRV_MAP_FIELD
-  return true;
-}
-
-const char* problem_of(const kzrv_map_options& o) noexcept {
+  if (!kzrv::capi::read_sized(options, o, &kzrv_map_options::tol, &kzrv_map_options::max_step,
+                              &kzrv_map_options::max_points, &kzrv_map_options::lines,
+                              &kzrv_map_options::cells, &kzrv_map_options::grid))
+    return kzrv::capi::unknown_size;
+  const auto in_range = [](std::int32_t q) { return q >= 0 && q < kzrv::quantity_count; };
+  if (!in_range(quantity1) || !in_range(quantity2))
+    return "quantity must be one of the 14 quantities (0 to 13)";
+  if (quantity1 == quantity2) return "the two quantities must differ";
+  const auto range = [](double from, double to) { return std::isfinite(to - from) && from != to; };
+  if (!range(from1, to1) || !range(from2, to2))
+    return "from and to must differ and be finite, and so must to - from";
   if (!(o.tol >= 1e-14 && o.tol <= 1e-6)) return "tol must be in [1e-14, 1e-6]";
   if (!(o.max_step > 0.0 && o.max_step <= 0.25)) return "max_step must be in (0, 0.25]";
   if (o.max_points < 1 || o.max_points > 10000000) return "max_points must be in 1..10000000";
+  static_assert(kzrv::max_map_lines == 64 && kzrv::max_map_cells == 4000,
+                "the words name the largest counts");
   if (o.lines < 0 || o.lines > kzrv::max_map_lines) return "lines must be in 0..64";
   if (o.cells < 1 || o.cells > kzrv::max_map_cells) return "cells must be in 1..4000";
-  if (o.grid < 1) return "grid must be at least 1";
+  if (o.grid < 1) return "grid must be >= 1";
   return nullptr;
 }
 
@@ -118,10 +114,11 @@ KZRV_API void kzrv_default_map_options(kzrv_map_options* options) {
                               d.lines, d.cells, d.grid};
 }
 
-KZRV_API const char* kzrv_map_options_problem(const kzrv_map_options* options) {
+KZRV_API const char* kzrv_map_options_problem(const kzrv_map_options* options,
+                                              std::int32_t quantity1, double from1, double to1,
+                                              std::int32_t quantity2, double from2, double to2) {
   kzrv_map_options o;
-  if (!read_map_options(options, o)) return "size must be that of a kzrv_map_options of this or an earlier version";
-  return problem_of(o);
+  return read_map_options(options, quantity1, from1, to1, quantity2, from2, to2, o);
 }
 
 KZRV_API const char* kzrv_curve_end_name(std::int32_t end) {
@@ -144,13 +141,8 @@ KZRV_API std::int32_t kzrv_map(const double* pset, const std::int32_t* layout,
                                std::int32_t* cell_count, std::int64_t* counts, double* base) {
   using kzrv::capi::Span;
   kzrv_map_options o;
-  const auto in_range = [](std::int32_t q) { return q >= 0 && q < kzrv::quantity_count; };
-  const auto range = [](double from, double to) {
-    return std::isfinite(from) && std::isfinite(to) && std::isfinite(to - from) && from != to;
-  };
-  if (pset == nullptr || counts == nullptr || base == nullptr || !in_range(quantity1) ||
-      !in_range(quantity2) || quantity1 == quantity2 || !range(from1, to1) ||
-      !range(from2, to2) || !read_map_options(options, o) || problem_of(o) != nullptr ||
+  if (pset == nullptr || counts == nullptr || base == nullptr ||
+      read_map_options(options, quantity1, from1, to1, quantity2, from2, to2, o) != nullptr ||
       !room(point_capacity, kzrv_map_point_width * 8, point_values, point_curve) ||
       !room(cusp_capacity, 3 * 8, cusp_values, cusp_curve) ||
       !room(curve_capacity, kzrv_map_curve_width * 4, curve_values, curve_info) ||
