@@ -287,10 +287,68 @@ void kzrv_default_options(kzrv_options *options);
  * kzrv_options_problem refuses (with sensitivities != NULL), n > 0 with a
  * NULL psets, results or info, or outputs that overlap psets or one
  * another (the outputs are written while the sets are read).
- * Results do not depend on the number of threads. */
+ * Results do not depend on the number of threads.  Sets go to the threads
+ * in chunks of at least 32 (a set costs microseconds, a thread's wake-up
+ * about as much as several sets): a call with at most 32 sets runs on the
+ * caller's thread alone, whatever options->threads says. */
 int32_t kzrv_solve(int64_t n, const double *psets, const int32_t *layout,
                    const kzrv_options *options, double *results, int32_t *info,
                    double *sensitivities);
+
+/* The outputs of a solve a cotangent of kzrv_solve_vjp weighs, in this
+ * order; a caller passes the first `outputs` of them per set (the log
+ * forms of the probabilities are to follow pa). */
+enum kzrv_cotangent {
+  KZRV_COTANGENT_X = 0,  /* x* */
+  KZRV_COTANGENT_PR = 1, /* pr* = pr(x*) */
+  KZRV_COTANGENT_PA = 2, /* pa* = pa(x*) */
+  KZRV_COTANGENTS = 3
+};
+
+/* What the derivative of a solved set is (kzrv_solve_vjp's derivative). */
+enum kzrv_derivative {
+  KZRV_DERIVATIVE_SMOOTH = 0,  /* "smooth": a simple root; x* moves with the set by
+                                  the implicit function theorem */
+  KZRV_DERIVATIVE_HELD = 1,    /* "held": x* an end of the interval (status end, or a root
+                                  at 0, 1 or the lower end searched), held fixed; pr*
+                                  and pa* move by their partials */
+  KZRV_DERIVATIVE_FOLD = 2,    /* "fold": a root where |dr/dx| < 2^-26 (0, NaN, or within
+                                  rounding of a double root, where two equilibria meet;
+                                  status flat among them): no derivative */
+  KZRV_DERIVATIVE_JUMP = 3,    /* "jump": status jump: no derivative */
+  KZRV_DERIVATIVE_NONE = 4,    /* "none": no equilibrium (status invalid or undefined) */
+  KZRV_DERIVATIVE_MISMATCH = 5 /* "mismatch": the row given is not a refined solve of this
+                                  set: its residual is not r(x*) */
+};
+
+/* "smooth", "held", "fold", "jump", "none" or "mismatch" (enum
+ * kzrv_derivative); "unknown" otherwise.  A static string. */
+const char *kzrv_derivative_name(int32_t derivative);
+
+/* The vector-Jacobian product of the solve: for each of the n sets of
+ * psets (14 x n) and its cotangent c (cotangents, outputs x n: the first
+ * `outputs` of enum kzrv_cotangent), the 14 numbers
+ *   gradients[14 j + i] = sum_k c_k d out_k / d theta_i
+ * (theta in the order of enum kzrv_quantity, whatever the layout), as the
+ * sensitivities of kzrv_solve would give them, at the cost of one
+ * evaluation of the partials at x* (one adjoint equation, a scalar, per
+ * set; the 42 sensitivities are not formed).  The equilibrium is the
+ * solve's: results (5 x n) and info (4 x n) as kzrv_solve wrote them for
+ * these sets and options (x*, r(x*), the status and nan_at_0 are read),
+ * or both NULL, when each set is solved here first as kzrv_solve solves
+ * it.  A root of kzrv_equilibria_sets may be passed in such a row (its x,
+ * pr, pa, prior, r; its code, status, 0, nan_at_0).  derivative (n) gets
+ * enum kzrv_derivative per set; the gradients are NaN unless it is smooth
+ * or held.  The method must be KZRV_METHOD_REFINED.  Returns 0, or
+ * KZRV_ERROR_ARGUMENT (nothing written) for n < 0, options that
+ * kzrv_options_problem refuses with sensitivities asked, outputs outside
+ * 1..KZRV_COTANGENTS, one of results and info NULL but not the other,
+ * n > 0 with a NULL psets, cotangents, gradients or derivative, or outputs
+ * that share a byte with another array of the call. */
+int32_t kzrv_solve_vjp(int64_t n, const double *psets, const int32_t *layout,
+                       const kzrv_options *options, const double *results,
+                       const int32_t *info, int32_t outputs, const double *cotangents,
+                       double *gradients, int32_t *derivative);
 
 
 /* Solves the n parameter sets of psets (14 x n) on `threads` threads

@@ -47,6 +47,12 @@ constexpr Word fold_curve_origins[] = {
 #undef KZRV_FOLD_CURVE_ORIGIN
 };
 
+constexpr Word derivatives[] = {
+#define KZRV_DERIVATIVE(name, NAME, value, description) {value, #name, description},
+#include "model/tables/derivatives.inc"
+#undef KZRV_DERIVATIVE
+};
+
 constexpr Word branch_statuses[] = {
 #define KZRV_BRANCH_STATUS(name, NAME, value, description) {value, #name, description},
 #include "model/tables/branch_statuses.inc"
@@ -110,6 +116,10 @@ const char* branch_status_name(std::int32_t status) noexcept {
 
 const char* branch_origin_name(std::int32_t origin) noexcept {
   return name_in(branch_origins, origin, "unknown");
+}
+
+const char* derivative_name(std::int32_t derivative) noexcept {
+  return name_in(derivatives, derivative, "unknown");
 }
 
 }  // namespace kzrv

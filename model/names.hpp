@@ -23,6 +23,10 @@ const char* code_meaning(std::int32_t code) noexcept;
 // other value.
 const char* status_name(std::int32_t status) noexcept;
 
+// "smooth", "held", "fold", "jump", "none" or "mismatch"
+// (model/tables/derivatives.inc); "unknown" for any other value.
+const char* derivative_name(std::int32_t derivative) noexcept;
+
 // What a status says; "unknown" for any other value.
 const char* status_description(std::int32_t status) noexcept;
 
