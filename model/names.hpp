@@ -42,5 +42,9 @@ const char* branch_origin_name(std::int32_t origin) noexcept;
 // "lowest", "highest", "follow", "bracket": the selection rules;
 // nullptr for any other value.
 const char* selection_name(std::int32_t selection) noexcept;
+// "left_rectangle", "closed", ...: how a fold curve of a map ends; and
+// "edge", "interior_line": how it was found; "unknown" otherwise.
+const char* fold_curve_end_name(std::int32_t end) noexcept;
+const char* fold_curve_origin_name(std::int32_t origin) noexcept;
 
 }  // namespace kzrv
