@@ -20,7 +20,9 @@
 // with L_h, L_k, L_rho from upper_partials, and A, m_o - m_u, V, M, C
 // polynomials in q and the quantities.
 //
-// pr(x) = Phi(z), z = m / sqrt(v), m = x mwb + (1 - x) mvb - mcb,
+// pr(x) = Phi(z) = Q(-z) by normal_upper, relative-accurate in its lower
+// tail (phid, the legacy method's Phi, is accurate there in absolute terms
+// only), z = m / sqrt(v), m = x mwb + (1 - x) mvb - mcb,
 // v = x^2 + (1 - x)^2 |svvb| + 2 x (1 - x) svwb: dpr = phi(z) (dm / sqrt(v)
 // - z dv / (2 v)).  At x = 0 pr is the step in the means; its partials
 // there are 0.
@@ -31,6 +33,13 @@
 // On the branch pr = 0 (A decides on the means) R = x - prior and pa is a
 // step: dR/dx = 1, dR/dtheta = -dprior/dtheta, d pa = 0.
 //
+// The logarithms (logs): log pr and log(1 - pr) = log Q(-z), log Q(z) by
+// log_normal_upper; log pa = log(pc + pfn) from the joint probabilities'
+// logarithms (log_bivariate_rational), so that they stay finite where the
+// probabilities underflow; log(1 - pa) by log1p(-pa) where 1 - pa >= 1e-2,
+// else from the orthants where A does not act, L(h, -k, -rho) of each
+// case, never by the subtraction 1 - pa.
+//
 // Square roots are sqrt here (the model's power 0.5 gives the same value
 // up to an ulp for the variances of valid sets).
 #include "model/refined_residual.hpp"
@@ -39,7 +48,7 @@
 
 #include "model/prepared_residual.hpp"
 #include "normal/bivariate_rational.hpp"
-#include "normal/phid.hpp"
+#include "normal/normal_tail.hpp"
 #include "normal/upper_partials.hpp"
 
 namespace kzrv {
@@ -53,6 +62,17 @@ constexpr int n_q = quantity_count;
 // 0 * inf or 0 / 0 in the chain rule must give 0.
 inline double times(double d, double u) noexcept { return d == 0.0 ? 0.0 : d * u; }
 inline double ratio(double d, double u) noexcept { return d == 0.0 ? 0.0 : d / u; }
+
+// log(exp(a) + exp(b)) without overflow or underflow.
+inline double log_sum(double a, double b) noexcept {
+  if (a < b) {
+    const double t = a;
+    a = b;
+    b = t;
+  }
+  if (a == -HUGE_VAL) return a;
+  return a + std::log1p(std::exp(b - a));
+}
 
 // One case's quantities: which of them play u and o.
 struct CaseLayout {
@@ -162,14 +182,31 @@ struct Response {
   double pr, dx;
 };
 
+// B's standardised mean z = m / sqrt(v) at x != 0, with m and v.
+struct Standardised {
+  double m, v, sv, z;
+};
+
+inline Standardised standardised(double x, const Params& p) noexcept {
+  const double m = x * p.mwb + (1.0 - x) * p.mvb - p.mcb;
+  const double v = x * x + (1.0 - x) * (1.0 - x) * std::fabs(p.svvb) + 2.0 * x * (1.0 - x) * p.svwb;
+  const double sv = std::sqrt(v);
+  return Standardised{m, v, sv, m / sv};
+}
+
+// pr = Phi(z) = Q(-z), relative-accurate in its lower tail (phid is
+// accurate there in absolute terms only); the step at x = 0.
+inline double refined_pr(double x, const Params& p) noexcept {
+  if (x == 0.0) return response_probability(x, p);
+  return normal_upper(-standardised(x, p).z);
+}
+
 Response response(double x, const Params& p, double* dpr) noexcept {
   if (x == 0.0) return Response{response_probability(x, p), 0.0};
   const double avv = std::fabs(p.svvb);
-  const double m = x * p.mwb + (1.0 - x) * p.mvb - p.mcb;
-  const double v = x * x + (1.0 - x) * (1.0 - x) * avv + 2.0 * x * (1.0 - x) * p.svwb;
-  const double sv = std::sqrt(v);
-  const double z = m / sv;
-  const double pr = phid(z);
+  const Standardised b = standardised(x, p);
+  const double v = b.v, sv = b.sv, z = b.z;
+  const double pr = normal_upper(-z);
   double g_m = 0.0, g_v = 0.0;
   if (std::isfinite(z)) {
     const double phi = inv_sqrt_2pi * std::exp(-0.5 * z * z);
@@ -206,7 +243,7 @@ double RefinedResidual::on_the_means(double x) const noexcept {
 }
 
 RefinedPoint RefinedResidual::without_slope(double x) const noexcept {
-  const double pr = response_probability(x, p_);
+  const double pr = refined_pr(x, p_);
   const double nan = std::nan("");
   if (!(pr == 0.0)) {
     const Forms c = forms(pr, p_, case_c, s_aw_);
@@ -217,6 +254,50 @@ RefinedPoint RefinedResidual::without_slope(double x) const noexcept {
     return RefinedPoint{x - pfn / pa, pr, pa, nan, pc, pfn};
   }
   return RefinedPoint{on_the_means(x), pr, pa0_, nan, nan, nan};
+}
+
+TailLogs RefinedResidual::logs(double x, const RefinedPoint* known) const noexcept {
+  // The joint probabilities at weight pr, their limit where pr underflows;
+  // A acts on the means only where the model's pr is 0 (the step at x = 0,
+  // or no variance with z = -inf).
+  TailLogs out{};
+  double pr;
+  bool zero;
+  if (x == 0.0) {
+    pr = response_probability(x, p_);
+    out.log_pr = std::log(pr);
+    out.log1m_pr = std::log1p(-pr);
+    zero = pr == 0.0;
+  } else {
+    const double z = standardised(x, p_).z;
+    pr = normal_upper(-z);
+    out.log_pr = log_normal_upper(-z);
+    out.log1m_pr = log_normal_upper(z);
+    zero = z == -HUGE_VAL;
+  }
+  if (zero) {
+    out.log_pa = std::log(pa0_);
+    out.log1m_pa = std::log1p(-pa0_);
+    return out;
+  }
+  const Forms c = forms(pr, p_, case_c, s_aw_);
+  const Forms f = forms(pr, p_, case_f, s_aw_);
+  // A joint probability the point already holds is taken as it is where its
+  // logarithm is that of the double (log_bivariate_rational would give the same).
+  const bool reuse = known != nullptr && known->pr == pr;
+  auto log_joint = [](double v, const RationalLimit& h, const Forms& g) {
+    return v >= log_direct_below ? std::log(v) : log_bivariate_rational(h.h, g.k, g.rho);
+  };
+  out.log_pa = log_sum(log_joint(reuse ? known->pc : 0.0, h_c_, c),
+                       log_joint(reuse ? known->pfn : 0.0, h_f_, f));
+  // 1 - pa by subtraction where it is at least 1e-2 (an error below
+  // 100 eps); below, from the orthants where A does not act,
+  // P(X > h, Y <= k) = L(h, -k, -rho).
+  const double pa = std::exp(out.log_pa);
+  out.log1m_pa = pa <= 0.99 ? std::log1p(-pa)
+                            : log_sum(log_bivariate_rational(h_c_.h, -c.k, -c.rho),
+                                      log_bivariate_rational(h_f_.h, -f.k, -f.rho));
+  return out;
 }
 
 Residual RefinedResidual::value(double x) const noexcept {

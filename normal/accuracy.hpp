@@ -28,6 +28,31 @@ inline constexpr double bvnd_abs_error = 3e-16;
 // |r| < 0.925, 1.7e-13 as |r| approaches 1).
 inline constexpr double upper_partials_rel_error = 3e-13;
 
+// The upper tail Q(z) and its logarithm (normal/normal_tail.cpp): relative
+// error of Q where it is a normal double, and of log Q everywhere (the
+// smaller of its absolute and relative error).
+inline constexpr double normal_upper_rel_error = 1e-15;
+
+// The refined method in the tails (tests/unit/tails_test.cpp, against
+// mpmath): pr, pc, pfn, pa and the complements 1 - pr, 1 - pa relative to
+// their values where these are normal doubles (measured 1.4e-13 at
+// pa = 1e-227, 4e-14 down to pa = 1e-60), and their logarithms (the
+// smaller of absolute and relative error; measured 3.6e-16) also where the
+// probabilities underflow, down to 1e-1000 and below.  The growth in the
+// deepest tail is the conditioning of the limits: a limit k carries a few
+// ulps from the forms of the set, which moves L by about k^2 eps
+// relatively (1.1e-13 at k = 32).  The bivariate kernel alone, in its
+// tail forms and the orthants beside them, holds the same bound.
+inline constexpr double refined_tail_rel_error = 2e-13;
+// x* at tolerance 0 against the exact root where pa(x*) >= 1e-300
+// (measured 3.2e-15 at pa = 7e-62: the same conditioning, through the
+// ratio pfn / pc).
+inline constexpr double refined_tail_x_error = 5e-15;
+// The bivariate kernel between the tail forms (neither reaches: h near
+// r k with k large), by the arcsine form: relative error measured 2.7e-11
+// at (2, 12, 0.2) and, for its logarithm, 4.4e-9 at (38.4, 40, 0.949).
+inline constexpr double rational_transition_rel_error = 1e-8;
+
 // The trivariate normal (normal/tvnd.cpp): absolute error (measured
 // 3.3e-16).
 inline constexpr double tvnd_abs_error = 5e-16;

@@ -36,6 +36,16 @@
 // (which grow like exp(|r| h k)) are all met there.  Its relative error is
 // about |E0| eps beyond that of the rule, the rounding of the exponent.
 //
+// The orthant beside, where the tail form does not reach but it would
+// for (-h, k, -r) (k - h > 0): L(h, k, r) = Q(k) - L(-h, k, -r), and by
+// symmetry Q(h) - L(h, -k, -r).  Its reach (k - r h)(r k - h) / (2 (1 - r^2))
+// >= 10 puts the conditional mean r k of X given Y = k above h, so that the
+// mirrored probability is below about half of Q(k) and the difference loses
+// at most a bit: relative accuracy where one limit is large and the other
+// is not (k r > h), where the arcsine form's rules, chosen for |h|, |k|
+// <= 8, hold the integral to an absolute error only.  Q(k) is normal_upper
+// (normal_tail.cpp), whose argument's rounding is corrected.
+//
 // 0.95 <= |r| < 1 otherwise: the expansion about perfect correlation of
 // bvnd.cpp, for r < 0 reflected to k' = -k, its remainder integrated by
 // the 20-point rule on [0, a], a^2 = 1 - r^2.  (1 - sqrt(1 - x^2) is
@@ -62,7 +72,19 @@
 // points (h, k on [-3, 3], bench/rational_accuracy.cpp against a
 // long-double reference checked against mpmath): 2.65e-16, bvnd 3.0e-16.
 // Where a small value is a difference of larger terms (r < 0 below the
-// tail form's reach, |r| >= 0.95) the error is absolute only.
+// tail form's reach, |r| >= 0.95) the error is absolute only.  Against
+// mpmath deep in the tails (tests/unit/tails_test.cpp, values down to
+// 1e-1000 through log_bivariate_rational): the tail forms and the orthant
+// beside them to refined_tail_rel_error (accuracy.hpp), measured 1.9e-16
+// in the logarithm; between them (h near r k, k large, neither reaching)
+// the arcsine form is relative-accurate to 2.7e-11 only, and its scaled
+// logarithm beyond the underflow to 4.4e-9 (rational_transition_rel_error).
+//
+// The logarithm, log_bivariate_rational: log of the value where that is
+// at least 1e-280; below, the same regimes with the exponential factored
+// out: E0 + log S for the tail form (L = exp(E0) S), log Q(k) + log1p(-T / Q(k))
+// for the orthant beside, log Q(h) + log Q(k) at r = 0, and the arcsine
+// form with its largest exponent factored out.
 //
 // Bits: the nodes are processed four at a time in fixed lanes
 // (exp_lanes.hpp), each lane's operations are IEEE operations on its own
@@ -86,6 +108,7 @@
 #include "normal/bivariate_limits.hpp"
 #include "normal/near_one.hpp"
 #include "normal/exp_lanes.hpp"
+#include "normal/normal_tail.hpp"
 
 namespace kzrv {
 namespace {
@@ -248,7 +271,13 @@ inline Tail tail(double h, double k, double r) noexcept {
   if (std::isnan(r)) return 0.0;
   if (std::isnan(h) || std::isnan(k)) return h + k;
   const double ar = std::fabs(r);
-  if (ar < 1.0 && h + k > 0.0 && r != 0.0 && reaches(h, k, r)) return from_minus_one(tail(h, k, r));
+  if (ar < 1.0 && r != 0.0) {
+    if (h + k > 0.0 && reaches(h, k, r)) return from_minus_one(tail(h, k, r));
+    // The orthant beside: L(h, k, r) = Q(k) - L(-h, k, -r), and by symmetry
+    // Q(h) - L(h, -k, -r), where the mirrored probability takes the tail form.
+    if (k - h > 0.0 && reaches(-h, k, -r)) return normal_upper(k) - from_minus_one(tail(-h, k, -r));
+    if (h - k > 0.0 && reaches(h, -k, -r)) return normal_upper(h) - from_minus_one(tail(h, -k, -r));
+  }
   if (qh != qh) qh = upper_tail(h);
   if (r == 0.0) return qh * upper_tail(k);  // the integral vanishes
   if (ar < rational_arcsine_below) return arcsine(h, k, r, qh, ar);
@@ -282,7 +311,71 @@ double with_limit(double h, double k, double r, double qh) noexcept {
   return bivariate::unless_overflowed(v, h, k, upper_tail);
 }
 
+// The tail form with exp(E0) factored out, L = exp(E0) S: S by the same
+// rule in scalar code, for the logarithm where L underflows.
+double scaled_from_minus_one(const Tail& t) noexcept {
+  const double il = 1.0 / t.lambda;
+  double acc = 0.0;
+  for (int i = 0; i < 16; ++i) {
+    const double tau = il * laguerre16_y[i];
+    const double w = t.w0 + 2.0 * tau;
+    acc += laguerre16_w[i] * (std::exp(-t.g2 * tau * tau / w) / ((t.t0 + tau) * std::sqrt(w)));
+  }
+  return il * inv_2pi * acc;
+}
+
+double log_tail(const Tail& t) noexcept { return t.e0 + std::log(scaled_from_minus_one(t)); }
+
+// log(Q - T) from log Q and the tail form of T <= Q.
+double log_difference(double log_q, const Tail& t) noexcept {
+  return log_q + std::log1p(-std::exp(log_tail(t) - log_q));
+}
+
+// log L by the arcsine form with its largest exponent factored out (the
+// 20-point rule whatever r is, |r| < 0.95): where neither tail form
+// reaches and L underflows, which needs both limits beyond 37.
+double log_arcsine(double h, double k, double r) noexcept {
+  const double U = r / (1.0 + std::sqrt((1.0 - r) * (1.0 + r)));
+  const double hs = (h * h + k * k) * 0.5, hk2 = 2.0 * h * k;
+  double e[20], g[20], top = -HUGE_VAL;
+  for (int i = 0; i < 20; ++i) {
+    const double u = U * legendre20_z[i];
+    const double p = 1.0 + u * u, mm = ((1.0 - u) * (1.0 + u)) * ((1.0 - u) * (1.0 + u));
+    const double d = 1.0 / (p * mm);
+    e[i] = -(p * p) * (hs * p - hk2 * u) * d;
+    g[i] = mm * d;
+    if (e[i] > top) top = e[i];
+  }
+  double s = 0.0;
+  for (int i = 0; i < 20; ++i) s += legendre20_w[i] * std::exp(e[i] - top) * g[i];
+  const double log_i = top + std::log(std::fabs(U) * s * inv_pi);
+  const double log_qq = log_normal_upper(h) + log_normal_upper(k);
+  if (r > 0.0) {
+    const double a = log_i > log_qq ? log_i : log_qq, b = log_i > log_qq ? log_qq : log_i;
+    return a + std::log1p(std::exp(b - a));
+  }
+  return log_i < log_qq ? log_qq + std::log1p(-std::exp(log_i - log_qq)) : -HUGE_VAL;
+}
+
 }  // namespace
+
+double log_bivariate_rational(double h, double k, double r) noexcept {
+  const double v = bivariate_rational(h, k, r);
+  if (!(v < log_direct_below)) return std::log(v);  // a normal value, or NaN
+  if (h == HUGE_VAL || k == HUGE_VAL) return -HUGE_VAL;
+  if (h == -HUGE_VAL) return k == -HUGE_VAL ? 0.0 : log_normal_upper(k);
+  if (k == -HUGE_VAL) return log_normal_upper(h);
+  const double ar = std::fabs(r);
+  if (ar < 1.0 && r != 0.0) {
+    if (h + k > 0.0 && reaches(h, k, r)) return log_tail(tail(h, k, r));
+    if (k - h > 0.0 && reaches(-h, k, -r)) return log_difference(log_normal_upper(k), tail(-h, k, -r));
+    if (h - k > 0.0 && reaches(h, -k, -r)) return log_difference(log_normal_upper(h), tail(h, -k, -r));
+  }
+  if (r == 0.0) return log_normal_upper(h) + log_normal_upper(k);
+  if (r >= 1.0) return log_normal_upper(h > k ? h : k);
+  if (ar < rational_arcsine_below) return log_arcsine(h, k, r);
+  return std::log(v);
+}
 
 namespace detail {
 
