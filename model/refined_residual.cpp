@@ -260,6 +260,8 @@ TailLogs RefinedResidual::logs(double x, const RefinedPoint* known) const noexce
   // The joint probabilities at weight pr, their limit where pr underflows;
   // A acts on the means only where the model's pr is 0 (the step at x = 0,
   // or no variance with z = -inf).
+  const double nan = std::nan("");
+  if (x != x) return TailLogs{nan, nan, nan, nan};  // no x* (undefined): no probabilities
   TailLogs out{};
   double pr;
   bool zero;
