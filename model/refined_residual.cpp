@@ -33,6 +33,12 @@
 // On the branch pr = 0 (A decides on the means) R = x - prior and pa is a
 // step: dR/dx = 1, dR/dtheta = -dprior/dtheta, d pa = 0.
 //
+// Deep in the tails a limit k = -M / sqrt(V) rounded by a few ulps moves L
+// by about k^2 eps relatively, and the posterior with it; where |k| > 4 the
+// exact k of the set's doubles is formed in double-double and L corrected
+// to first order, L + dL/dk (k exact - k), dL/dk from upper_partials
+// (already at hand where the slope is computed).
+//
 // The logarithms (logs): log pr and log(1 - pr) = log Q(-z), log Q(z) by
 // log_normal_upper; log pa = log(pc + pfn) from the joint probabilities'
 // logarithms (log_bivariate_rational), so that they stay finite where the
@@ -50,6 +56,7 @@
 #include "normal/bivariate_rational.hpp"
 #include "normal/normal_tail.hpp"
 #include "normal/upper_partials.hpp"
+#include "numeric/error_free.hpp"
 
 namespace kzrv {
 namespace {
@@ -112,6 +119,66 @@ inline Forms forms(double q, const Params& p, const CaseLayout& cl, double s_aw)
   return Forms{v, sv, m, -m / sv, c, c / (s_aw * sv)};
 }
 
+// A double-double number hi + lo (lo not renormalised: only its sum is used).
+struct Twin {
+  double hi, lo;
+};
+inline Twin twin_times(double a, double b) noexcept {
+  const double p = a * b;
+  return Twin{p, product_error(a, b, p)};
+}
+inline Twin twin_times(const Twin& a, double b) noexcept {
+  const Twin p = twin_times(a.hi, b);
+  return Twin{p.hi, p.lo + a.lo * b};
+}
+inline Twin plus(const Twin& a, const Twin& b) noexcept {
+  const double s = a.hi + b.hi;
+  return Twin{s, sum_error(a.hi, b.hi, s) + a.lo + b.lo};
+}
+
+// Beyond this |k| the rounding of k is taken back (k_remainder).
+constexpr double k_exact_from = 4.0;
+
+// The exact k at weight q minus the double f.k: m, v and sqrt(v) in
+// double-double from the set's doubles.  A limit k rounded by a few ulps
+// moves L by about k^2 eps relatively (1e-13 at k = 30), and the ratio
+// pfn / pa by as much: the first-order correction L + dL/dk (k exact - k)
+// removes it where |k| > k_exact_from.
+double k_remainder(double q, const Params& p, const CaseLayout& cl, const Forms& f) noexcept {
+  const double var_u = at(p, cl.var_u), cov_vu = at(p, cl.cov_vu), mean_u = at(p, cl.mean_u);
+  const double o = 1.0 - q;
+  const Twin omq{o, -q - (o - 1.0)};  // exact: |1| >= |q|
+  const Twin m = plus(plus(twin_times(omq, p.mva), twin_times(q, mean_u)), Twin{-p.msa, 0.0});
+  const Twin om2 = twin_times(omq.hi, omq.hi);
+  const Twin om2x{om2.hi, om2.lo + 2.0 * omq.hi * omq.lo};
+  const Twin v = plus(plus(twin_times(om2x, p.svva), twin_times(twin_times(q, q), var_u)),
+                      twin_times(twin_times(omq, 2.0 * q), cov_vu));
+  const double sv = std::sqrt(v.hi);
+  const Twin ss = twin_times(sv, sv);
+  const double sv_lo = (((v.hi - ss.hi) - ss.lo) + v.lo) / (2.0 * sv);
+  const double k1 = -m.hi / sv;
+  const Twin ks = twin_times(k1, sv);
+  const double num = ((-m.hi - ks.hi) - ks.lo) - m.lo - k1 * sv_lo;
+  return (k1 - f.k) + num / sv;
+}
+
+// L + dL/dk (k exact - k) where |k| > k_exact_from (dk = dL/dk).
+inline double with_exact_k(double value, double dk, double q, const Params& p,
+                           const CaseLayout& cl, const Forms& f) noexcept {
+  const double a = std::fabs(f.k);
+  if (!(a > k_exact_from && a < 1e100) || !(dk != 0.0)) return value;
+  return value + dk * k_remainder(q, p, cl, f);
+}
+
+// L alone (its partial in k only where the correction needs it).
+double case_value(double q, const Params& p, const CaseLayout& cl, const RationalLimit& h,
+                  const Forms& f) noexcept {
+  const double value = bivariate_rational(h, f.k, f.rho);
+  const double a = std::fabs(f.k);
+  if (!(a > k_exact_from && a < 1e100)) return value;
+  return with_exact_k(value, upper_partials_kr(h.h, f.k, f.rho).dk, q, p, cl, f);
+}
+
 // L and its derivative in q.
 struct CaseSlope {
   double value, dq;
@@ -140,8 +207,8 @@ inline FormGradient form_gradient(double q, const Params& p, const CaseLayout& c
 inline CaseSlope case_slope(double q, const Params& p, const CaseLayout& cl, double s_aw,
                             const RationalLimit& h) noexcept {
   const Forms f = forms(q, p, cl, s_aw);
-  const double value = bivariate_rational(h, f.k, f.rho);
   const UpperPartials d = upper_partials_kr(h.h, f.k, f.rho);
+  const double value = with_exact_k(bivariate_rational(h, f.k, f.rho), d.dk, q, p, cl, f);
   return CaseSlope{value, form_gradient(q, p, cl, s_aw, f, d).dq};
 }
 
@@ -162,7 +229,9 @@ CasePartials case_partials(double q, const Params& p, const CaseLayout& cl, doub
   const FormGradient fg = form_gradient(q, p, cl, s_aw, f, d);
   const double g_v = fg.g_v, g_m = fg.g_m, g_c = fg.g_c;
 
-  CasePartials out{known == known ? known : bivariate_rational(hl, f.k, f.rho), fg.dq, {}};
+  CasePartials out{known == known ? known
+                                  : with_exact_k(bivariate_rational(hl, f.k, f.rho), d.dk, q, p, cl, f),
+                   fg.dq, {}};
   double* g = out.d;
   g[q_svva] += g_v * (1.0 - q) * (1.0 - q);
   if (cl.var_u >= 0) g[cl.var_u] += g_v * q * q + g_c * q;
@@ -248,8 +317,8 @@ RefinedPoint RefinedResidual::without_slope(double x) const noexcept {
   if (!(pr == 0.0)) {
     const Forms c = forms(pr, p_, case_c, s_aw_);
     const Forms f = forms(pr, p_, case_f, s_aw_);
-    const double pc = bivariate_rational(h_c_, c.k, c.rho);
-    const double pfn = bivariate_rational(h_f_, f.k, f.rho);
+    const double pc = case_value(pr, p_, case_c, h_c_, c);
+    const double pfn = case_value(pr, p_, case_f, h_f_, f);
     const double pa = pc + pfn;
     return RefinedPoint{x - pfn / pa, pr, pa, nan, pc, pfn};
   }

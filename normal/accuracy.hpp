@@ -34,20 +34,21 @@ inline constexpr double upper_partials_rel_error = 3e-13;
 inline constexpr double normal_upper_rel_error = 1e-15;
 
 // The refined method in the tails (tests/unit/tails_test.cpp, against
-// mpmath): pr, pc, pfn, pa and the complements 1 - pr, 1 - pa relative to
-// their values where these are normal doubles (measured 1.4e-13 at
-// pa = 1e-227, 4e-14 down to pa = 1e-60), and their logarithms (the
-// smaller of absolute and relative error; measured 3.6e-16) also where the
-// probabilities underflow, down to 1e-1000 and below.  The growth in the
-// deepest tail is the conditioning of the limits: a limit k carries a few
-// ulps from the forms of the set, which moves L by about k^2 eps
-// relatively (1.1e-13 at k = 32).  The bivariate kernel alone, in its
-// tail forms and the orthants beside them, holds the same bound.
-inline constexpr double refined_tail_rel_error = 2e-13;
+// mpmath, pa(x*) from 1e-35 to 1e-227, pr to 1e-167, 1 - pa to 1e-40):
+// pr, pc, pfn, pa and the complements 1 - pr, 1 - pa relative to their
+// values where these are normal doubles (measured 3.1e-14), and their
+// logarithms (the smaller of absolute and relative error; measured
+// 3.6e-16) also where the probabilities underflow, down to 1e-1000 and
+// below.  The limits k are taken back from their rounding
+// (model/refined_residual.cpp): without that, a few ulps of k move L by
+// about k^2 eps relatively (1.4e-13 measured at pa = 1e-227).  The
+// bivariate kernel alone, in its tail forms and the orthants beside them,
+// holds the same bound.
+inline constexpr double refined_tail_rel_error = 1e-13;
 // x* at tolerance 0 against the exact root where pa(x*) >= 1e-300
-// (measured 3.2e-15 at pa = 7e-62: the same conditioning, through the
-// ratio pfn / pc).
-inline constexpr double refined_tail_x_error = 5e-15;
+// (measured 4.4e-16; 3.2e-15 at pa = 7e-62 before the limits were taken
+// back from their rounding).
+inline constexpr double refined_tail_x_error = 1e-15;
 // The bivariate kernel between the tail forms (neither reaches: h near
 // r k with k large), by the arcsine form: relative error measured 2.7e-11
 // at (2, 12, 0.2) and, for its logarithm, 4.4e-9 at (38.4, 40, 0.949).

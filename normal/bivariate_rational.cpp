@@ -266,6 +266,46 @@ inline Tail tail(double h, double k, double r) noexcept {
   return diff >= 0.0 ? diff - bcorr : 0.0 - bcorr;
 }
 
+// The conditional form, between the tail forms where one limit is large:
+// with K = max(h, k), H the other, s = sqrt(1 - r^2),
+//   L = int_K^inf phi(y) Q((H - r y) / s) dy
+//     = phi(K) / lambda  sum_i w_i exp((lambda - K) t_i - t_i^2 / 2) Q(z0 - a t_i),
+// t_i = y_i / lambda on the 16-point Gauss-Laguerre rule, z0 = (H - r K) / s,
+// a = r / s and lambda = K - a phi(z0) / Q(z0), the slope of the
+// integrand's logarithm at y = K.  What is left of the integrand after
+// exp(-lambda t) has the curvature (1 + a^2 ...) t^2 / 2 <= t^2 / (2 s^2),
+// so the rule converges once lambda s is large: taken from lambda s >= 12.
+struct Conditional {
+  bool taken;
+  double lambda, sum;  // L = phi(K) sum / lambda
+  double big;          // K
+};
+
+constexpr double conditional_from = 10.0;  // K below: never taken
+constexpr double conditional_reach = 12.0;
+
+inline Conditional conditional(double h, double k, double r) noexcept {
+  const double big = h > k ? h : k, small = h > k ? k : h;
+  Conditional out{false, 0.0, 0.0, big};
+  if (!(big >= conditional_from) || !(std::fabs(r) < 1.0) || r == 0.0) return out;
+  const double s = std::sqrt((1.0 - r) * (1.0 + r));
+  const double z0 = (small - r * big) / s, a = r / s;
+  const double q0 = normal_upper(z0);
+  if (!(q0 >= 1e-280)) return out;
+  const double lambda = big - a * (0.3989422804014327 * std::exp(-0.5 * z0 * z0) / q0);
+  if (!(lambda * s >= conditional_reach)) return out;
+  const double il = 1.0 / lambda;
+  double acc = 0.0;
+  for (int i = 0; i < 16; ++i) {
+    const double t = il * laguerre16_y[i];
+    acc += laguerre16_w[i] * (std::exp((lambda - big) * t - 0.5 * t * t) * normal_upper(z0 - a * t));
+  }
+  out.taken = true;
+  out.lambda = lambda;
+  out.sum = acc;
+  return out;
+}
+
 // The regimes, for finite limits; qh is P(X > h) or NaN (not computed).
 [[gnu::always_inline]] inline double finite(double h, double k, double r, double qh) noexcept {
   if (std::isnan(r)) return 0.0;
@@ -278,6 +318,8 @@ inline Tail tail(double h, double k, double r) noexcept {
     if (k - h > 0.0 && reaches(-h, k, -r)) return normal_upper(k) - from_minus_one(tail(-h, k, -r));
     if (h - k > 0.0 && reaches(h, -k, -r)) return normal_upper(h) - from_minus_one(tail(h, -k, -r));
   }
+  if (const Conditional c = conditional(h, k, r); c.taken)
+    return 0.3989422804014327 * std::exp(-0.5 * c.big * c.big) * (c.sum / c.lambda);
   if (qh != qh) qh = upper_tail(h);
   if (r == 0.0) return qh * upper_tail(k);  // the integral vanishes
   if (ar < rational_arcsine_below) return arcsine(h, k, r, qh, ar);
@@ -371,6 +413,8 @@ double log_bivariate_rational(double h, double k, double r) noexcept {
     if (k - h > 0.0 && reaches(-h, k, -r)) return log_difference(log_normal_upper(k), tail(-h, k, -r));
     if (h - k > 0.0 && reaches(h, -k, -r)) return log_difference(log_normal_upper(h), tail(h, -k, -r));
   }
+  if (const Conditional c = conditional(h, k, r); c.taken)
+    return -0.5 * c.big * c.big - 0.9189385332046728 + std::log(c.sum / c.lambda);
   if (r == 0.0) return log_normal_upper(h) + log_normal_upper(k);
   if (r >= 1.0) return log_normal_upper(h > k ? h : k);
   if (ar < rational_arcsine_below) return log_arcsine(h, k, r);

@@ -22,6 +22,8 @@
 
 #include <cmath>
 
+#include "numeric/error_free.hpp"
+
 namespace kzrv {
 namespace {
 
@@ -29,15 +31,6 @@ constexpr double inv_sqrt2 = 0.7071067811865476;
 constexpr double inv_sqrt2_lo = -4.8336466567264565e-17;  // 1 / sqrt 2 - inv_sqrt2
 constexpr double log_sqrt_2pi = 0.9189385332046728;
 constexpr double log_from = 37.0;
-
-// z c - fl(z c) exactly, without a fused multiply-add (Dekker's split).
-inline double product_error(double a, double b, double p) noexcept {
-  constexpr double split = 134217729.0;  // 2^27 + 1
-  const double ca = split * a, cb = split * b;
-  const double ah = ca - (ca - a), al = a - ah;
-  const double bh = cb - (cb - b), bl = b - bh;
-  return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
-}
 
 }  // namespace
 
