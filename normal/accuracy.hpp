@@ -42,17 +42,13 @@ inline constexpr double normal_upper_rel_error = 1e-15;
 // below.  The limits k are taken back from their rounding
 // (model/refined_residual.cpp): without that, a few ulps of k move L by
 // about k^2 eps relatively (1.4e-13 measured at pa = 1e-227).  The
-// bivariate kernel alone, in its tail forms and the orthants beside them,
-// holds the same bound.
+// bivariate kernel alone, in its tail forms, the orthants beside them and
+// its conditional form between them, holds the same bound.
 inline constexpr double refined_tail_rel_error = 1e-13;
 // x* at tolerance 0 against the exact root where pa(x*) >= 1e-300
 // (measured 4.4e-16; 3.2e-15 at pa = 7e-62 before the limits were taken
 // back from their rounding).
 inline constexpr double refined_tail_x_error = 1e-15;
-// The bivariate kernel between the tail forms (neither reaches: h near
-// r k with k large), by the arcsine form: relative error measured 2.7e-11
-// at (2, 12, 0.2) and, for its logarithm, 4.4e-9 at (38.4, 40, 0.949).
-inline constexpr double rational_transition_rel_error = 1e-8;
 
 // The trivariate normal (normal/tvnd.cpp): absolute error (measured
 // 3.3e-16).

@@ -76,9 +76,12 @@
 // mpmath deep in the tails (tests/unit/tails_test.cpp, values down to
 // 1e-1000 through log_bivariate_rational): the tail forms and the orthant
 // beside them to refined_tail_rel_error (accuracy.hpp), measured 1.9e-16
-// in the logarithm; between them (h near r k, k large, neither reaching)
-// the arcsine form is relative-accurate to 2.7e-11 only, and its scaled
-// logarithm beyond the underflow to 4.4e-9 (rational_transition_rel_error).
+// in the logarithm; between them (h near r k with k large, neither
+// reaching) the conditional form below, to the same bound (the arcsine
+// form there had 2.7e-11 at (2, 12, 0.2) and, scaled beyond the underflow,
+// 4.4e-9 at (38.4, 40, 0.949)).  Where both limits are large and |r| >=
+// 0.95 below the tail form's reach (30, 30.5, 0.96, say) the value is still
+// the expansion's, accurate in absolute terms only.
 //
 // The logarithm, log_bivariate_rational: log of the value where that is
 // at least 1e-280; below, the same regimes with the exponential factored
@@ -274,7 +277,7 @@ inline Tail tail(double h, double k, double r) noexcept {
 // a = r / s and lambda = K - a phi(z0) / Q(z0), the slope of the
 // integrand's logarithm at y = K.  What is left of the integrand after
 // exp(-lambda t) has the curvature (1 + a^2 ...) t^2 / 2 <= t^2 / (2 s^2),
-// so the rule converges once lambda s is large: taken from lambda s >= 12.
+// so the rule converges once lambda s is large: taken from lambda s >= 10.
 struct Conditional {
   bool taken;
   double lambda, sum;  // L = phi(K) sum / lambda
@@ -282,7 +285,7 @@ struct Conditional {
 };
 
 constexpr double conditional_from = 10.0;  // K below: never taken
-constexpr double conditional_reach = 12.0;
+constexpr double conditional_reach = 10.0;
 
 inline Conditional conditional(double h, double k, double r) noexcept {
   const double big = h > k ? h : k, small = h > k ? k : h;

@@ -107,13 +107,13 @@ TEST(Tails, LogarithmsOfTheKernels) {
   double worst_b = 0.0, worst_q = 0.0, worst_ql = 0.0;
   double worst_t = 0.0;
   for (const BivariateRow& row : bivariate) {
-    // Neither the tail form nor the orthant beside it reaches: the arcsine
-    // form, with its own bound.
+    // Neither the tail form nor the orthant beside it reaches: the
+    // conditional form between them.
     using kzrv::detail::rational_tail_taken;
     const bool tail = rational_tail_taken(row.h, row.k, row.r) ||
                       rational_tail_taken(-row.h, row.k, -row.r) ||
                       rational_tail_taken(row.h, -row.k, -row.r);
-    const double bound = tail ? kzrv::refined_tail_rel_error : kzrv::rational_transition_rel_error;
+    const double bound = kzrv::refined_tail_rel_error;
     const double e = log_error(kzrv::log_bivariate_rational(row.h, row.k, row.r), row.log_upper);
     (tail ? worst_b : worst_t) = std::fmax(tail ? worst_b : worst_t, e);
     EXPECT_LE(e, bound) << row.h << " " << row.k << " " << row.r;
