@@ -328,20 +328,21 @@ RefinedPoint RefinedResidual::without_slope(double x) const noexcept {
 TailLogs RefinedResidual::logs(double x, const RefinedPoint* known) const noexcept {
   // The joint probabilities at weight pr, their limit where pr underflows;
   // A acts on the means only where the model's pr is 0 (the step at x = 0,
-  // or no variance with z = -inf).
+  // or no variance with z = -inf).  A probability between log_direct_below
+  // and 0.99 gives its logarithms from its double (log1p(-p) then loses at
+  // most 100 eps of 1 - p); beyond, from the tail forms.
   const double nan = std::nan("");
   if (x != x) return TailLogs{nan, nan, nan, nan};  // no x* (undefined): no probabilities
+  auto direct = [](double p) { return p >= log_direct_below && p <= 0.99; };
   TailLogs out{};
-  double pr;
-  bool zero;
-  if (x == 0.0) {
-    pr = response_probability(x, p_);
+  const bool reuse = known != nullptr && known->pr == known->pr;
+  double pr = x == 0.0 ? response_probability(x, p_) : reuse ? known->pr : refined_pr(x, p_);
+  bool zero = pr == 0.0;
+  if (x == 0.0 || direct(pr)) {
     out.log_pr = std::log(pr);
     out.log1m_pr = std::log1p(-pr);
-    zero = pr == 0.0;
   } else {
     const double z = standardised(x, p_).z;
-    pr = normal_upper(-z);
     out.log_pr = log_normal_upper(-z);
     out.log1m_pr = log_normal_upper(z);
     zero = z == -HUGE_VAL;
@@ -351,19 +352,23 @@ TailLogs RefinedResidual::logs(double x, const RefinedPoint* known) const noexce
     out.log1m_pa = std::log1p(-pa0_);
     return out;
   }
+  if (reuse && known->pc >= log_direct_below && known->pfn >= log_direct_below &&
+      known->pa <= 0.99) {
+    out.log_pa = std::log(known->pa);
+    out.log1m_pa = std::log1p(-known->pa);
+    return out;
+  }
   const Forms c = forms(pr, p_, case_c, s_aw_);
   const Forms f = forms(pr, p_, case_f, s_aw_);
   // A joint probability the point already holds is taken as it is where its
   // logarithm is that of the double (log_bivariate_rational would give the same).
-  const bool reuse = known != nullptr && known->pr == pr;
   auto log_joint = [](double v, const RationalLimit& h, const Forms& g) {
     return v >= log_direct_below ? std::log(v) : log_bivariate_rational(h.h, g.k, g.rho);
   };
   out.log_pa = log_sum(log_joint(reuse ? known->pc : 0.0, h_c_, c),
                        log_joint(reuse ? known->pfn : 0.0, h_f_, f));
-  // 1 - pa by subtraction where it is at least 1e-2 (an error below
-  // 100 eps); below, from the orthants where A does not act,
-  // P(X > h, Y <= k) = L(h, -k, -rho).
+  // 1 - pa by subtraction where it is at least 1e-2; below, from the
+  // orthants where A does not act, P(X > h, Y <= k) = L(h, -k, -rho).
   const double pa = std::exp(out.log_pa);
   out.log1m_pa = pa <= 0.99 ? std::log1p(-pa)
                             : log_sum(log_bivariate_rational(h_c_.h, -c.k, -c.rho),

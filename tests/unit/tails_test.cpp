@@ -66,6 +66,8 @@ TEST(Tails, ProbabilitiesComplementsAndLogarithms) {
     const kzrv::RefinedResidual residual(params(row.set));
     const kzrv::RefinedPoint p = residual(row.x);
     const kzrv::TailLogs l = residual.logs(row.x);
+    // The same from the point a solve holds (its probabilities reused).
+    const kzrv::TailLogs lp = residual.logs(row.x, &p);
     const double got[] = {p.pr, p.pc, p.pfn, p.pa, std::exp(l.log1m_pr), std::exp(l.log1m_pa)};
     const double exact[] = {row.pr, row.pc, row.pfn, row.pa, row.pr_c, row.pa_c};
     for (int i = 0; i < 6; ++i) {
@@ -77,9 +79,11 @@ TEST(Tails, ProbabilitiesComplementsAndLogarithms) {
       EXPECT_LE(e, kzrv::refined_tail_rel_error)
           << "quantity " << i << " at msa " << row.set[0] << " mcb " << row.set[9];
     }
-    const double logs[] = {l.log_pr, l.log1m_pr, l.log_pa, l.log1m_pa};
-    const double exact_logs[] = {row.log_pr, row.log1m_pr, row.log_pa, row.log1m_pa};
-    for (int i = 0; i < 4; ++i) {
+    const double logs[] = {l.log_pr, l.log1m_pr, l.log_pa, l.log1m_pa,
+                           lp.log_pr, lp.log1m_pr, lp.log_pa, lp.log1m_pa};
+    const double exact_logs[] = {row.log_pr, row.log1m_pr, row.log_pa, row.log1m_pa,
+                                 row.log_pr, row.log1m_pr, row.log_pa, row.log1m_pa};
+    for (int i = 0; i < 8; ++i) {
       const double e = log_error(logs[i], exact_logs[i]);
       worst_log = std::fmax(worst_log, e);
       EXPECT_LE(e, kzrv::refined_tail_rel_error)
