@@ -100,7 +100,10 @@ enum kzrv_method {
   KZRV_METHOD_REFINED = 1 /* the refined bivariate method (~1e-15) in the joint probabilities,
                              and a Newton iteration on the analytic dr/dx, safeguarded by the
                              bracket; tol down to about 1e-14 is met (x* to about 1e-15 where
-                             pa(x*) >= 1e-3).  Sensitivities only with this method. */
+                             pa(x*) >= 1e-3, and deep in the tails: within 1e-15 of the exact
+                             root down to pa(x*) = 1e-227 on the reference sets, pr, pa and
+                             their complements to 1e-13 relative).  Sensitivities only with
+                             this method. */
 };
 
 /* Options of a solve or a scan.  `size` is sizeof(kzrv_options) as the
