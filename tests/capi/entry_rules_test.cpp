@@ -42,7 +42,7 @@ std::vector<Entry> entries() {
        }},
       {"kzrv_solve",
        [](const std::int32_t* l) {
-         double results[5];
+         double results[KZRV_VALUES_WIDTH];
          std::int32_t info[4];
          EXPECT_EQ(kzrv_solve(1, set3, l, nullptr, results, info, nullptr), 0);
          return info[0];
