@@ -108,7 +108,7 @@ bool read_options(const kzrv_certified_options* options, kzrv_certified_options&
     out.max_seconds = options->max_seconds;
   if (within(offsetof(kzrv_certified_options, threads), sizeof out.threads))
     out.threads = options->threads;
-  return out.max_intervals >= 1 && out.max_seconds > 0.0 && std::isfinite(out.max_seconds) &&
+  return out.max_intervals >= 1 && out.max_seconds >= 0.0 && std::isfinite(out.max_seconds) &&
          out.threads >= 0;
 }
 
@@ -118,7 +118,7 @@ KZRV_CERTIFIED_API void kzrv_certified_default_options(kzrv_certified_options* o
   if (o == nullptr) return;
   o->size = sizeof(kzrv_certified_options);
   o->max_intervals = 4000;
-  o->max_seconds = 2.0;
+  o->max_seconds = 0.0;
   o->threads = 0;
 }
 

@@ -26,8 +26,13 @@
 // examined again at twice the precision before it is split, so that a
 // decision is blocked by the width, not by the enclosure.
 // The widest interval is examined first.  Everything examined costs one
-// unit of the budget (max_intervals), Newton steps included; past it, or
-// past max_seconds (looked at between steps), what is left is unresolved.
+// unit of the budget (max_intervals), Newton steps and precision raises
+// included; past it, what is left is unresolved.  The count alone decides,
+// so the items depend on the set and not on the machine or its load.
+// With a time limit (opt-in), the clock is read before every evaluation
+// of r; past the limit nothing more is evaluated (the end signs of what is
+// left are not known) and what is left is timed_out, so the limit is
+// overrun by at most one evaluation.
 #include "certified/scan.hpp"
 
 #include <algorithm>
@@ -92,6 +97,10 @@ class Scanner {
       const auto [a, b] = work.top();
       work.pop();
       const double s = split_point(a, b);
+      if (out_of_time()) {
+        items_.push_back(Item{a, b, Kind::timed_out, 2, 2});
+        continue;
+      }
       if (exhausted() || std::isnan(s)) {
         items_.push_back(Item{a, b, Kind::unresolved, 2, 2});
         continue;
@@ -109,17 +118,22 @@ class Scanner {
   enum class Step { done, split };
   enum class Newton { none, simple, undecided };
 
-  bool exhausted() const {
-    if (count_ >= budget_.max_intervals) return true;
+  bool exhausted() const { return count_ >= budget_.max_intervals || out_of_time(); }
+
+  // Past the time limit (once past, always past).
+  bool out_of_time() const {
+    if (timed_out_) return true;
+    if (budget_.max_seconds <= 0.0) return false;
     const std::chrono::duration<double> t = std::chrono::steady_clock::now() - start_;
-    return t.count() > budget_.max_seconds;
+    timed_out_ = t.count() > budget_.max_seconds;
+    return timed_out_;
   }
 
   // r at x with the precision raised until its radius is at most 2^tol_exp.
   slong point(PointValue& v, const arf_t x, slong tol_exp, slong prec) const {
     for (prec = prec < top_prec ? prec : top_prec;; prec *= 2) {
       model_.point(v, x, prec - 8, prec);
-      if (prec >= top_prec) return prec;
+      if (prec >= top_prec || out_of_time()) return prec;
       if (arb_is_finite(v.r) && mag_cmp_2exp_si(arb_radref(v.r), tol_exp) <= 0) return prec;
     }
   }
@@ -127,7 +141,7 @@ class Scanner {
   int sign_at(double x, slong max_prec) const {
     Ball xb(x);
     PointValue v;
-    for (slong prec = base_prec; prec <= max_prec; prec *= 2) {
+    for (slong prec = base_prec; prec <= max_prec && !out_of_time(); prec *= 2) {
       model_.point(v, arb_midref(xb), prec - 8, prec);
       const int s = sign_of(v.r);
       if (s != 2) return s;
@@ -142,6 +156,7 @@ class Scanner {
     for (slong want = base_prec;; want *= 2) {
       ++count_;
       const slong prec = point(v, arb_midref(mid), std::ilogb(b - a) - 12, want);
+      if (out_of_time()) return Step::split;
       model_.enclose(e, arb_midref(lo), arb_midref(hi), arb_midref(mid), v, prec);
       if (e.may_jump) {
         if (b - a <= jump_width && model_.jump_without_root(arb_midref(lo), arb_midref(hi), prec)) {
@@ -163,14 +178,14 @@ class Scanner {
         break;
       want = prec;
     }
-    if (e.may_jump && b - a <= jump_width) {
+    if (e.may_jump && b - a <= jump_width && !out_of_time()) {
       items_.push_back(Item{a, b, Kind::unresolved, 2, 2});
       return Step::done;
     }
     return Step::split;
   }
 
-  // The items in increasing order, adjacent unresolved ones joined, and
+  // The items in increasing order, adjacent unresolved (timed_out) ones joined, and
   // undecided intervals next to a jump (a jump at a split point leaves both
   // halves undecided) joined with it where the union is proven to hold one
   // jump and no root; then the end signs of what is not simple.
@@ -179,8 +194,8 @@ class Scanner {
               [](const Item& x, const Item& y) { return x.lo < y.lo || (x.lo == y.lo && x.hi < y.hi); });
     std::vector<Item> joined;
     for (const Item& it : items_) {
-      if (!joined.empty() && joined.back().kind == Kind::unresolved &&
-          it.kind == Kind::unresolved && joined.back().hi == it.lo) {
+      const bool open = it.kind == Kind::unresolved || it.kind == Kind::timed_out;
+      if (open && !joined.empty() && joined.back().kind == it.kind && joined.back().hi == it.lo) {
         joined.back().hi = it.hi;
         continue;
       }
@@ -204,13 +219,14 @@ class Scanner {
       items_.push_back(it);
     }
     for (Item& it : items_)
-      if (it.kind == Kind::unresolved || it.kind == Kind::jump) {
+      if (it.kind != Kind::simple && it.kind != Kind::at_zero) {
         it.sign_lo = sign_at(it.lo, base_prec * 4);
         it.sign_hi = sign_at(it.hi, base_prec * 4);
       }
   }
 
   bool holds_one_jump(double a, double b) const {
+    if (out_of_time()) return false;
     Ball lo(a), hi(b);
     return model_.jump_without_root(arb_midref(lo), arb_midref(hi), top_prec / 2);
   }
@@ -277,6 +293,7 @@ class Scanner {
   Budget budget_;
   std::chrono::steady_clock::time_point start_;
   std::int64_t count_ = 0;
+  mutable bool timed_out_ = false;
   std::vector<Item> items_;
 };
 

@@ -9,7 +9,7 @@
 
 namespace kzrv::certified {
 
-enum class Kind : std::int32_t { simple = 0, at_zero = 1, jump = 2, unresolved = 3 };
+enum class Kind : std::int32_t { simple = 0, at_zero = 1, jump = 2, unresolved = 3, timed_out = 4 };
 
 // sign_lo, sign_hi: the sign of r at the ends (-1, 0, 1; 2 not known); at
 // a lower end of 0 that is the limit of r from above (the interval is
@@ -20,9 +20,12 @@ struct Item {
   std::int32_t sign_lo, sign_hi;
 };
 
+// The work (max_intervals) bounds the scan: its items depend on the set
+// alone.  max_seconds > 0 adds a wall-time limit, past which what is left
+// is timed_out.
 struct Budget {
-  std::int64_t max_intervals;  // intervals enclosed, Newton steps included
-  double max_seconds;          // wall time of the set
+  std::int64_t max_intervals;  // enclosures, Newton steps and precision raises included
+  double max_seconds;          // wall time of the set; 0: none
 };
 
 // The items of a valid set in increasing order.

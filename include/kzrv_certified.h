@@ -16,8 +16,10 @@
  *                              variance, where r = x - prior while A acts
  *                              in case f and r = x elsewhere);
  *   KZRV_CERTIFIED_UNRESOLVED  an interval the method could not decide within
- *                              its budget: it may hold roots (a multiple
- *                              root, a cluster) or a jump.
+ *                              its work budget: it may hold roots (a multiple
+ *                              root, a cluster) or a jump;
+ *   KZRV_CERTIFIED_TIMED_OUT   an interval left when the opt-in time limit
+ *                              ran out: it may hold roots or a jump.
  *
  * Outside the items r has no root.  Signs of r at the ends of a simple item
  * follow from r' (r strictly monotone there, the root strictly inside); at
@@ -42,18 +44,24 @@ enum kzrv_certified_kind {
   KZRV_CERTIFIED_SIMPLE = 0,
   KZRV_CERTIFIED_AT_ZERO = 1,
   KZRV_CERTIFIED_JUMP = 2,
-  KZRV_CERTIFIED_UNRESOLVED = 3
+  KZRV_CERTIFIED_UNRESOLVED = 3,
+  KZRV_CERTIFIED_TIMED_OUT = 4
 };
 
 /* The slot of a set without items: no kind, and signs not known. */
 enum { KZRV_CERTIFIED_NO_KIND = -1, KZRV_CERTIFIED_SIGN_NOT_KNOWN = 2 };
 
 /* Options; size = sizeof(kzrv_certified_options) as the caller was
- * compiled with, fields past it keep their defaults. */
+ * compiled with, fields past it keep their defaults.  The budget is work
+ * by default: the same sets give the same items on any machine under any
+ * load.  A wall-time limit is opt-in; it is honoured to within 10% (a few
+ * milliseconds for limits below some 50 ms), and what is left when it runs
+ * out comes back as timed_out items. */
 typedef struct kzrv_certified_options {
   int64_t size;          /* sizeof(kzrv_certified_options) */
-  int64_t max_intervals; /* intervals enclosed per set, Newton steps included (default 4000) */
-  double max_seconds;    /* wall time per set (default 2); past either, what is left is unresolved */
+  int64_t max_intervals; /* enclosures per set, Newton steps and precision raises included
+                            (default 4000); past it, what is left is unresolved */
+  double max_seconds;    /* wall time per set, 0 for none (default 0: none) */
   int32_t threads;       /* threads (default 0: one per usable core, as kzrv_thread_count counts them);
                             never more than those cores or the sets */
 } kzrv_certified_options;
@@ -61,7 +69,7 @@ typedef struct kzrv_certified_options {
 /* Fills *o with the defaults, size included (nothing for NULL). */
 void kzrv_certified_default_options(kzrv_certified_options *o);
 
-/* "simple", "at_zero", "jump", "unresolved"; "unknown" otherwise.  A static string. */
+/* "simple", "at_zero", "jump", "unresolved", "timed_out"; "unknown" otherwise.  A static string. */
 const char *kzrv_certified_kind_name(int32_t kind);
 
 /* The widths of an item's rows in bounds and info. */

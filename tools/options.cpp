@@ -82,7 +82,7 @@ const Flag flags[] = {
      equilibria_bit, nullptr},
     {"--max-intervals", "INT", "intervals enclosed per set by the certified scan", equilibria_bit,
      [] { return certified_available() ? fmt::format("{}", certified_defaults().max_intervals) : std::string(); }},
-    {"--max-seconds", "FLOAT", "wall time per set of the certified scan", equilibria_bit,
+    {"--max-seconds", "FLOAT", "time limit per set of the certified scan, 0 for none", equilibria_bit,
      [] { return certified_available() ? fmt::format("{}", certified_defaults().max_seconds) : std::string(); }},
     {"--quantity", "NAME", "the quantity that moves (one of the 14 input columns)", branches_bit, nullptr},
     {"--from", "FLOAT", "its first value", branches_bit, nullptr},

@@ -13,7 +13,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <thread>
 #include <vector>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "kzrv_certified.h"
 #include "model/equilibria.hpp"
@@ -44,7 +49,7 @@ struct Item {
 
 // The items of each set, with room enough.
 std::vector<std::vector<Item>> scan(const std::vector<double>& sets, std::int32_t threads = 1,
-                                    std::int64_t max_intervals = 4000) {
+                                    std::int64_t max_intervals = 4000, double max_seconds = 0.0) {
   const std::int64_t n = static_cast<std::int64_t>(sets.size() / 14), room = 64;
   std::vector<double> bounds(static_cast<std::size_t>(2 * room * n));
   std::vector<std::int32_t> info(static_cast<std::size_t>(4 * room * n));
@@ -53,7 +58,7 @@ std::vector<std::vector<Item>> scan(const std::vector<double>& sets, std::int32_
   kzrv_certified_default_options(&o);
   o.threads = threads;
   o.max_intervals = max_intervals;
-  o.max_seconds = 60.0;
+  o.max_seconds = max_seconds;
   EXPECT_EQ(kzrv_equilibria_certified(n, sets.data(), nullptr, &o, room, bounds.data(),
                                       info.data(), counts.data()),
             0);
@@ -161,6 +166,67 @@ TEST(CertifiedScan, ABudgetLeavesUnresolvedIntervalsNotGaps) {
   }
 }
 
+// A time limit cuts the scan short and says so: what is left is timed_out,
+// not unresolved, and every exact root still lies in an item.
+TEST(CertifiedScan, ATimeLimitLeavesTimedOutIntervals) {
+  std::vector<double> sets(cases[0].set, cases[0].set + 14);
+  const std::vector<Item> items = scan(sets, 1, 4000, 1e-9)[0];
+  bool timed_out = false;
+  for (const Item& it : items) {
+    EXPECT_NE(it.kind, KZRV_CERTIFIED_UNRESOLVED);
+    timed_out = timed_out || it.kind == KZRV_CERTIFIED_TIMED_OUT;
+  }
+  EXPECT_TRUE(timed_out);
+  for (int i = 0; i < cases[0].count; ++i) {
+    const TableItem& want = cases[0].items[i];
+    bool held = false;
+    for (const Item& it : items) held = held || (it.lo <= want.above && it.hi >= want.below);
+    EXPECT_TRUE(held) << i;
+  }
+}
+
+bool same_items(const std::vector<std::vector<Item>>& x, const std::vector<std::vector<Item>>& y) {
+  if (x.size() != y.size()) return false;
+  for (std::size_t j = 0; j < x.size(); ++j) {
+    if (x[j].size() != y[j].size()) return false;
+    for (std::size_t i = 0; i < x[j].size(); ++i) {
+      const Item &a = x[j][i], &b = y[j][i];
+      if (a.lo != b.lo || a.hi != b.hi || a.kind != b.kind || a.sign_lo != b.sign_lo ||
+          a.sign_hi != b.sign_hi)
+        return false;
+    }
+  }
+  return true;
+}
+
+// The default budget is work, not time: with every core kept busy by other
+// processes the items are those of the quiet machine, bit for bit, run after
+// run.
+TEST(CertifiedScan, ALoadedMachineGivesTheSameItems) {
+  std::vector<double> sets;
+  for (const TableCase& c : cases) sets.insert(sets.end(), c.set, c.set + 14);
+  const std::vector<double> seeded = kzrv::sets::random_valid_sets(40, 3);
+  sets.insert(sets.end(), seeded.begin(), seeded.end());
+  const auto quiet = scan(sets, 0);
+  std::vector<pid_t> busy;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned c = 0; c < cores; ++c) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      for (;;) asm volatile("");  // spins until killed
+    }
+    if (pid > 0) busy.push_back(pid);
+  }
+  const auto first = scan(sets, 0), second = scan(sets, 0);
+  for (pid_t pid : busy) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  EXPECT_EQ(busy.size(), cores);
+  EXPECT_TRUE(same_items(quiet, first));
+  EXPECT_TRUE(same_items(first, second));
+}
+
 TEST(CertifiedScan, ThreadsGiveTheSameItems) {
   std::vector<double> sets;
   for (const TableCase& c : cases) sets.insert(sets.end(), c.set, c.set + 14);
@@ -250,6 +316,9 @@ TEST(CertifiedApi, CountsPastTheRoomAndArgumentErrors) {
   bad.max_seconds = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(kzrv_equilibria_certified(1, set, nullptr, &bad, 2, bounds, info, &count), -100);
   bad = o;
+  bad.max_seconds = -1.0;
+  EXPECT_EQ(kzrv_equilibria_certified(1, set, nullptr, &bad, 2, bounds, info, &count), -100);
+  bad = o;
   bad.max_intervals = 0;
   EXPECT_EQ(kzrv_equilibria_certified(1, set, nullptr, &bad, 2, bounds, info, &count), -100);
   bad = o;
@@ -267,7 +336,8 @@ TEST(CertifiedApi, KindNames) {
   EXPECT_STREQ(kzrv_certified_kind_name(KZRV_CERTIFIED_AT_ZERO), "at_zero");
   EXPECT_STREQ(kzrv_certified_kind_name(KZRV_CERTIFIED_JUMP), "jump");
   EXPECT_STREQ(kzrv_certified_kind_name(KZRV_CERTIFIED_UNRESOLVED), "unresolved");
-  EXPECT_STREQ(kzrv_certified_kind_name(4), "unknown");
+  EXPECT_STREQ(kzrv_certified_kind_name(KZRV_CERTIFIED_TIMED_OUT), "timed_out");
+  EXPECT_STREQ(kzrv_certified_kind_name(5), "unknown");
   EXPECT_STREQ(kzrv_certified_kind_name(-1), "unknown");
 }
 

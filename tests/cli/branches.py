@@ -175,7 +175,7 @@ def certified(ctx):
         for args, message in [
             (["--method", "refined"], "--method is not an option of the certified scan"),
             (["--sensitivities"], "--sensitivities is not an option of the certified scan"),
-            (["--max-seconds", "0"], "--max-seconds 0: libkzrv_certified refuses this value"),
+            (["--max-seconds", "-1"], "--max-seconds -1: libkzrv_certified refuses this value"),
             (["--max-intervals", "0"], "--max-intervals 0: libkzrv_certified refuses this value"),
         ]:
             status, out, err = ctx.run("equilibria", path, "--certified", *args)

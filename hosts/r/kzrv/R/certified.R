@@ -12,7 +12,7 @@
               max_seconds = .single_number(max_seconds, "max_seconds"),
               threads = .whole_number(threads, "threads"))
   if (.Call(kzrv_r_certified_accepts, unname(values))) return(unname(values))
-  defaults <- c(4000, 2, 0)
+  defaults <- c(4000, 0, 0)
   for (i in seq_along(values))
     if (!.Call(kzrv_r_certified_accepts, replace(defaults, i, values[i])))
       .stop_arg(names(values)[i], "= ", format(values[[i]], digits = 15L),

@@ -58,8 +58,8 @@ test_that("certified: the options of the other scan are refused, naming them", {
                "`sensitivities` does not apply to the certified scan", fixed = TRUE)
   expect_error(kzrv_equilibria(three_roots, max_intervals = 10),
                "`max_intervals` applies only to the certified scan", fixed = TRUE)
-  expect_error(kzrv_equilibria(three_roots, certified = TRUE, max_seconds = 0),
-               "`max_seconds` = 0 is refused by libkzrv_certified", fixed = TRUE)
+  expect_error(kzrv_equilibria(three_roots, certified = TRUE, max_seconds = -1),
+               "`max_seconds` = -1 is refused by libkzrv_certified", fixed = TRUE)
   expect_error(kzrv_equilibria(three_roots, certified = TRUE, max_intervals = 0),
                "`max_intervals` = 0 is refused by libkzrv_certified", fixed = TRUE)
   # A budget too small to decide leaves the interval unresolved, not a gap.
