@@ -108,7 +108,9 @@ bool read_options(const kzrv_certified_options* options, kzrv_certified_options&
     out.max_seconds = options->max_seconds;
   if (within(offsetof(kzrv_certified_options, threads), sizeof out.threads))
     out.threads = options->threads;
-  return out.max_intervals >= 1 && out.max_seconds >= 0.0 && std::isfinite(out.max_seconds) &&
+  if (within(offsetof(kzrv_certified_options, max_evaluations), sizeof out.max_evaluations))
+    out.max_evaluations = options->max_evaluations;
+  return out.max_intervals >= 1 && out.max_evaluations >= 1 && out.max_seconds >= 0.0 && std::isfinite(out.max_seconds) &&
          out.threads >= 0;
 }
 
@@ -120,6 +122,7 @@ KZRV_CERTIFIED_API void kzrv_certified_default_options(kzrv_certified_options* o
   o->max_intervals = 4000;
   o->max_seconds = 0.0;
   o->threads = 0;
+  o->max_evaluations = 4000000;
 }
 
 KZRV_CERTIFIED_API const char* kzrv_certified_kind_name(std::int32_t kind) {
@@ -144,7 +147,7 @@ KZRV_CERTIFIED_API std::int32_t kzrv_equilibria_certified(
   if (n > PTRDIFF_MAX / static_cast<std::int64_t>(kzrv::pset_size * sizeof(double)) ||
       per_set > PTRDIFF_MAX / 16 / n)
     return KZRV_ERROR_ARGUMENT;
-  Job job{psets, layout_of(layout), {o.max_intervals, o.max_seconds}, n, per_set,
+  Job job{psets, layout_of(layout), {o.max_intervals, o.max_evaluations, o.max_seconds}, n, per_set,
           bounds, info, counts};
   const std::int64_t workers = std::min(kzrv::capi::thread_limit(o.threads), n);
   if (workers == 1) {

@@ -26,8 +26,10 @@
 // examined again at twice the precision before it is split, so that a
 // decision is blocked by the width, not by the enclosure.
 // The widest interval is examined first.  Everything examined costs one
-// unit of the budget (max_intervals), Newton steps and precision raises
-// included; past it, what is left is unresolved.  The count alone decides,
+// unit of max_intervals, Newton steps and precision raises included, and
+// the bivariate probabilities' integrands count their evaluations, each
+// by its precision in words (max_evaluations: the cost of the scan lies
+// there); past either, what is left is unresolved.  The count alone decides,
 // so the items depend on the set and not on the machine or its load.
 // With a time limit (opt-in), the clock is read before every evaluation
 // of r; past the limit nothing more is evaluated (the end signs of what is
@@ -118,7 +120,10 @@ class Scanner {
   enum class Step { done, split };
   enum class Newton { none, simple, undecided };
 
-  bool exhausted() const { return count_ >= budget_.max_intervals || out_of_time(); }
+  bool exhausted() const {
+    return count_ >= budget_.max_intervals || model_.work() >= budget_.max_evaluations ||
+           out_of_time();
+  }
 
   // Past the time limit (once past, always past).
   bool out_of_time() const {

@@ -20,12 +20,13 @@ struct Item {
   std::int32_t sign_lo, sign_hi;
 };
 
-// The work (max_intervals) bounds the scan: its items depend on the set
+// The work (max_intervals, max_evaluations) bounds the scan: its items depend on the set
 // alone.  max_seconds > 0 adds a wall-time limit, past which what is left
 // is timed_out.
 struct Budget {
-  std::int64_t max_intervals;  // enclosures, Newton steps and precision raises included
-  double max_seconds;          // wall time of the set; 0: none
+  std::int64_t max_intervals;    // enclosures, Newton steps and precision raises included
+  std::int64_t max_evaluations;  // the bivariate integrands' evaluations, in 64-bit words
+  double max_seconds;            // wall time of the set; 0: none
 };
 
 // The items of a valid set in increasing order.

@@ -64,6 +64,10 @@ typedef struct kzrv_certified_options {
   double max_seconds;    /* wall time per set, 0 for none (default 0: none) */
   int32_t threads;       /* threads (default 0: one per usable core, as kzrv_thread_count counts them);
                             never more than those cores or the sets */
+  int64_t max_evaluations; /* evaluations of the bivariate probabilities' integrands per set,
+                              each counted by its precision in 64-bit words (default 4e6,
+                              some 2 s of one core);
+                              past it, what is left is unresolved */
 } kzrv_certified_options;
 
 /* Fills *o with the defaults, size included (nothing for NULL). */

@@ -48,8 +48,13 @@ struct Item {
 };
 
 // The items of each set, with room enough.
+struct Limits {
+  std::int64_t intervals = 4000, evaluations = 4000000;
+  double seconds = 0.0;
+};
+
 std::vector<std::vector<Item>> scan(const std::vector<double>& sets, std::int32_t threads = 1,
-                                    std::int64_t max_intervals = 4000, double max_seconds = 0.0) {
+                                    Limits limits = {}) {
   const std::int64_t n = static_cast<std::int64_t>(sets.size() / 14), room = 64;
   std::vector<double> bounds(static_cast<std::size_t>(2 * room * n));
   std::vector<std::int32_t> info(static_cast<std::size_t>(4 * room * n));
@@ -57,8 +62,9 @@ std::vector<std::vector<Item>> scan(const std::vector<double>& sets, std::int32_
   kzrv_certified_options o;
   kzrv_certified_default_options(&o);
   o.threads = threads;
-  o.max_intervals = max_intervals;
-  o.max_seconds = max_seconds;
+  o.max_intervals = limits.intervals;
+  o.max_evaluations = limits.evaluations;
+  o.max_seconds = limits.seconds;
   EXPECT_EQ(kzrv_equilibria_certified(n, sets.data(), nullptr, &o, room, bounds.data(),
                                       info.data(), counts.data()),
             0);
@@ -151,8 +157,10 @@ TEST(CertifiedScan, AgreesWithTheRefinedScanOnSeededSets) {
 // unresolved, and every exact root of the table still lies in an item.
 TEST(CertifiedScan, ABudgetLeavesUnresolvedIntervalsNotGaps) {
   std::vector<double> sets(cases[0].set, cases[0].set + 14);
-  for (std::int64_t budget : {1, 5, 30}) {
-    SCOPED_TRACE(budget);
+  const Limits budgets[] = {{1, 4000000}, {5, 4000000}, {30, 4000000}, {4000, 50}, {4000, 3000}};
+  for (const Limits& budget : budgets) {
+    SCOPED_TRACE(budget.intervals);
+    SCOPED_TRACE(budget.evaluations);
     const std::vector<Item> items = scan(sets, 1, budget)[0];
     bool unresolved = false;
     for (const Item& it : items) unresolved = unresolved || it.kind == KZRV_CERTIFIED_UNRESOLVED;
@@ -170,7 +178,7 @@ TEST(CertifiedScan, ABudgetLeavesUnresolvedIntervalsNotGaps) {
 // not unresolved, and every exact root still lies in an item.
 TEST(CertifiedScan, ATimeLimitLeavesTimedOutIntervals) {
   std::vector<double> sets(cases[0].set, cases[0].set + 14);
-  const std::vector<Item> items = scan(sets, 1, 4000, 1e-9)[0];
+  const std::vector<Item> items = scan(sets, 1, Limits{4000, 4000000, 1e-9})[0];
   bool timed_out = false;
   for (const Item& it : items) {
     EXPECT_NE(it.kind, KZRV_CERTIFIED_UNRESOLVED);
@@ -317,6 +325,9 @@ TEST(CertifiedApi, CountsPastTheRoomAndArgumentErrors) {
   EXPECT_EQ(kzrv_equilibria_certified(1, set, nullptr, &bad, 2, bounds, info, &count), -100);
   bad = o;
   bad.max_seconds = -1.0;
+  EXPECT_EQ(kzrv_equilibria_certified(1, set, nullptr, &bad, 2, bounds, info, &count), -100);
+  bad = o;
+  bad.max_evaluations = 0;
   EXPECT_EQ(kzrv_equilibria_certified(1, set, nullptr, &bad, 2, bounds, info, &count), -100);
   bad = o;
   bad.max_intervals = 0;
