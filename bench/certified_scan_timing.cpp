@@ -7,7 +7,7 @@
 // benchmarks need no Arb).
 //
 // Prints the median, mean, 99th percentile and largest time per set of
-// kzrv::find_equilibria (grid 1000, tol 1e-10) and of
+// kzrv::find_equilibria_refined (grid 1000, tol 1e-10) and of
 // kzrv_equilibria_certified (one set a call, one thread, default budget),
 // and the ratio of the medians.
 #include <algorithm>
@@ -19,6 +19,7 @@
 
 #include "kzrv_certified.h"
 #include "model/equilibria.hpp"
+#include "model/refined_equilibrium.hpp"
 #include "support/random_sets.hpp"
 
 namespace {
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
     const double* set = &sets[14 * j];
     const kzrv::Params p = kzrv::resolve(set, kzrv::Layout::standard());
     auto t0 = std::chrono::steady_clock::now();
-    kzrv::find_equilibria(p, 1e-10, 1000, roots, 64);
+    kzrv::find_equilibria_refined(p, 1e-10, 1000, roots, 64, nullptr);
     auto t1 = std::chrono::steady_clock::now();
     kzrv_equilibria_certified(1, set, nullptr, &o, 64, bounds, info, &count);
     auto t2 = std::chrono::steady_clock::now();
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
   }
   const Summary g = summarise(grid), c = summarise(certified);
   std::printf("%zu seeded sets (seed 7), one thread\n", n);
-  print("find_equilibria (1000)", g);
+  print("refined scan (1000)", g);
   print("kzrv_equilibria_certified", c);
   std::printf("ratio of medians %.1f, of means %.1f, of 99th percentiles %.1f; unresolved items %lld\n",
               c.median / g.median, c.mean / g.mean, c.p99 / g.p99, (long long)unresolved);

@@ -1,6 +1,16 @@
 // The certified scan: bisection of [0, 1] (from its eighths) with
 // exclusion, interval Newton and the closed forms of the residual model.
 //
+// Each interval is first given to the float64 filter (model/residual_bounds,
+// the same enclosures in double intervals rounded outward): it is dropped
+// when the filter excludes a root, an item when the filter's interval
+// Newton proves one and holds it as below, split when the filter's point
+// value is sharp (to 2^-12 of the width) but the interval too wide to
+// decide; what the filter leaves (its enclosure not sharp enough, a
+// Newton step that stalls, a model or a regime it does not enclose) goes
+// to the ball arithmetic below, as if there were no filter.  Both prove
+// what they decide, so the items do not depend on which one did.
+//
 // An interval X = [lo, hi] (doubles; lo = 0 stands for (0, hi]) is
 //   - dropped when the enclosure of r over X excludes 0 (the direct form
 //     X - P(pr(X)) intersected with the mean-value form r(m) + r'(X)(X - m));
@@ -44,6 +54,7 @@
 #include <queue>
 
 #include "certified/residual_enclosure.hpp"
+#include "model/residual_bounds.hpp"
 
 namespace kzrv::certified {
 namespace {
@@ -79,8 +90,8 @@ double to_double_up(const arf_t x) { return arf_get_d(x, ARF_RND_CEIL); }
 
 class Scanner {
  public:
-  Scanner(const ResidualModel& model, const Budget& budget)
-      : model_(model), budget_(budget), start_(std::chrono::steady_clock::now()) {}
+  Scanner(const ResidualModel& model, const ResidualBounds* bounds, const Budget& budget)
+      : model_(model), bounds_(bounds), budget_(budget), start_(std::chrono::steady_clock::now()) {}
 
   std::vector<Item> run() {
     if (model_.zero_at_origin()) items_.push_back(Item{0.0, 0.0, Kind::at_zero, 0, 0});
@@ -117,7 +128,7 @@ class Scanner {
   }
 
  private:
-  enum class Step { done, split };
+  enum class Step { done, split, balls };
   enum class Newton { none, simple, undecided };
 
   bool exhausted() const {
@@ -154,7 +165,65 @@ class Scanner {
     return 2;
   }
 
+  // The float filter on [a, b]: done, split, or balls (left to the ball
+  // arithmetic).
+  Step filter(double a, double b, double s) {
+    ++count_;
+    const ResidualPoint v = bounds_->at(s);
+    if (!v.known) return Step::balls;
+    const ResidualRange e = bounds_->over(a, b, s, v);
+    if (e.no_root) return Step::done;
+    if (e.smooth && !e.dr.holds_zero()) {
+      Item item{};
+      const Newton n = float_newton(a, b, e.dr.sign(), item);
+      if (n == Newton::simple) items_.push_back(item);
+      return n == Newton::undecided ? Step::balls : Step::done;
+    }
+    // The width, not the enclosure, blocks the decision: r(s) is held to
+    // 2^-12 of the width and the interval is far above the doubles'
+    // resolution.
+    if (v.r.width() <= std::ldexp(b - a, -12) && std::ilogb(b - a) > std::ilogb(b) - 53 + 24)
+      return Step::split;
+    return Step::balls;
+  }
+
+  // Interval Newton in doubles on [a, b], where r' was proven of sign
+  // `slope`; a root proven but not held to the width of an item is handed
+  // to the ball arithmetic's Newton on what is left.
+  Newton float_newton(double a, double b, int slope, Item& item) {
+    double lo = a, hi = b;
+    bool proven = false;
+    for (int it = 0; it < 80; ++it) {
+      if (exhausted()) return Newton::undecided;
+      ++count_;
+      const double m = lo + 0.5 * (hi - lo);
+      const ResidualPoint v = bounds_->at(m);
+      if (!v.known) break;
+      const ResidualRange e = bounds_->over(lo, hi, m, v);
+      if (!e.smooth || e.dr.holds_zero()) break;
+      const interval::Interval n = interval::Interval::point(m) - v.r / e.dr;
+      if (!n.finite()) break;
+      if (n.hi < lo || n.lo > hi) return Newton::none;
+      if (n.lo > lo && n.hi < hi) proven = true;
+      const double width = hi - lo;
+      lo = std::fmax(lo, n.lo);
+      hi = std::fmin(hi, n.hi);
+      if (proven && held_doubles(lo, hi)) {
+        item = Item{lo, hi, Kind::simple, -slope, slope};
+        return Newton::simple;
+      }
+      if (!(hi - lo < 0.7 * width)) break;
+    }
+    if (proven && newton(lo, hi, base_prec, slope, item) == Newton::simple) return Newton::simple;
+    return Newton::undecided;
+  }
+
   Step examine(double a, double b, double s) {
+    if (bounds_ != nullptr) {
+      const Step f = filter(a, b, s);
+      if (f != Step::balls) return f;
+      if (exhausted()) return Step::split;
+    }
     Ball lo(a), hi(b), mid(s);
     PointValue v;
     Enclosure e;
@@ -289,12 +358,15 @@ class Scanner {
   // The root is held: width <= 1e-12 and <= 2^-32 of the root, or the
   // ends round to adjacent doubles.
   static bool held(const arb_t lo, const arb_t hi) {
-    const double dl = to_double_down(arb_midref(lo)), dh = to_double_up(arb_midref(hi));
+    return held_doubles(to_double_down(arb_midref(lo)), to_double_up(arb_midref(hi)));
+  }
+  static bool held_doubles(double dl, double dh) {
     if (std::nextafter(dl, 2.0) >= dh) return true;
     return dh - dl <= 1e-12 && dh - dl <= dh * 0x1p-32;
   }
 
   const ResidualModel& model_;
+  const ResidualBounds* bounds_;  // the float filter; null where it does not apply
   Budget budget_;
   std::chrono::steady_clock::time_point start_;
   std::int64_t count_ = 0;
@@ -304,10 +376,12 @@ class Scanner {
 
 }  // namespace
 
-std::vector<Item> certified_scan(const Params& p, const Budget& budget) {
+std::vector<Item> certified_scan(const Params& p, const Budget& budget, Path path) {
   const std::unique_ptr<ResidualModel> model = make_residual_model(p);
   if (!model) return {Item{0.0, 1.0, Kind::unresolved, 2, 2}};
-  return Scanner(*model, budget).run();
+  const ResidualBounds bounds(p);
+  const bool filtered = path == Path::filtered && bounds.applies();
+  return Scanner(*model, filtered ? &bounds : nullptr, budget).run();
 }
 
 }  // namespace kzrv::certified

@@ -29,7 +29,12 @@ struct Budget {
   double max_seconds;            // wall time of the set; 0: none
 };
 
-// The items of a valid set in increasing order.
-std::vector<Item> certified_scan(const Params& p, const Budget& budget);
+// How intervals are decided: by the float64 interval filter first and in
+// ball arithmetic what it leaves (filtered), or in ball arithmetic alone.
+enum class Path { filtered, balls_only };
+
+// The items of a valid set in increasing order; the same items by either
+// path, to the width of the enclosures.
+std::vector<Item> certified_scan(const Params& p, const Budget& budget, Path path = Path::filtered);
 
 }  // namespace kzrv::certified
