@@ -13,11 +13,11 @@ Interval exp(Interval x) noexcept;
 // phi(z) = exp(-z^2 / 2) / sqrt(2 pi) over z.
 Interval normal_density(Interval z) noexcept;
 
-// Phi over z (monotone: the ends' enclosures); tight relative to Phi in
-// the lower tail, and to 1 - Phi in the upper one.
+// Phi over z (monotone: the ends' enclosures); tight relative to Phi,
+// however deep its lower tail.
 Interval normal_cdf(Interval z) noexcept;
 
-// 1 - Phi(z) = Phi(-z) over z.
+// 1 - Phi(z) = Phi(-z) over z, tight relative to 1 - Phi.
 inline Interval normal_upper(Interval z) noexcept { return normal_cdf(-z); }
 
 }  // namespace kzrv::interval
