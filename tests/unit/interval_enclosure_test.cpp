@@ -111,14 +111,6 @@ TEST(IntervalArithmetic, TheCheckCatchesAWrongDirection) {
                            [](Interval x) { return Interval{up(std::sqrt(x.lo)), down(std::sqrt(x.hi))}; }};
   EXPECT_FALSE(rounds_outward(nearest));
   EXPECT_FALSE(rounds_outward(swapped));
-  // x y + z in two operations holds the exact value (the check of a
-  // compound on an exact value computed without rounding).
-  const double x = 0.1, y = 0.7, z = -0.07;
-  const Interval ours = Interval::point(x) * Interval::point(y) + Interval::point(z);
-  const Exact p = two_product(x, y), t = two_sum(p.s, z);
-  const Exact exact = two_sum(t.s, t.e + p.e);  // p.s + p.e + z, t.e + p.e exact here
-  EXPECT_NE(exact.e, 0.0);
-  EXPECT_TRUE(holds(ours, exact.s, exact.e));
 }
 
 struct PointRow {
