@@ -93,6 +93,8 @@ class Scanner {
   Scanner(const ResidualModel& model, const ResidualBounds* bounds, const Budget& budget)
       : model_(model), bounds_(bounds), budget_(budget), start_(std::chrono::steady_clock::now()) {}
 
+  Tally tally() const { return tally_; }
+
   std::vector<Item> run() {
     if (model_.zero_at_origin()) items_.push_back(Item{0.0, 0.0, Kind::at_zero, 0, 0});
     // [0, 1] and its halves and quarters are almost never decided (r goes
@@ -214,16 +216,23 @@ class Scanner {
       }
       if (!(hi - lo < 0.7 * width)) break;
     }
-    if (proven && newton(lo, hi, base_prec, slope, item) == Newton::simple) return Newton::simple;
+    if (proven) {
+      ++tally_.balls;
+      if (newton(lo, hi, base_prec, slope, item) == Newton::simple) return Newton::simple;
+    }
     return Newton::undecided;
   }
 
   Step examine(double a, double b, double s) {
     if (bounds_ != nullptr) {
       const Step f = filter(a, b, s);
-      if (f != Step::balls) return f;
+      if (f != Step::balls) {
+        ++tally_.filtered;
+        return f;
+      }
       if (exhausted()) return Step::split;
     }
+    ++tally_.balls;
     Ball lo(a), hi(b), mid(s);
     PointValue v;
     Enclosure e;
@@ -371,17 +380,27 @@ class Scanner {
   std::chrono::steady_clock::time_point start_;
   std::int64_t count_ = 0;
   mutable bool timed_out_ = false;
+  Tally tally_;
   std::vector<Item> items_;
 };
 
 }  // namespace
 
-std::vector<Item> certified_scan(const Params& p, const Budget& budget, Path path) {
+std::vector<Item> certified_scan(const Params& p, const Budget& budget, Path path, Tally* tally) {
   const std::unique_ptr<ResidualModel> model = make_residual_model(p);
-  if (!model) return {Item{0.0, 1.0, Kind::unresolved, 2, 2}};
+  if (!model) {
+    if (tally != nullptr) ++tally->balls;
+    return {Item{0.0, 1.0, Kind::unresolved, 2, 2}};
+  }
   const ResidualBounds bounds(p);
   const bool filtered = path == Path::filtered && bounds.applies();
-  return Scanner(*model, filtered ? &bounds : nullptr, budget).run();
+  Scanner scanner(*model, filtered ? &bounds : nullptr, budget);
+  std::vector<Item> items = scanner.run();
+  if (tally != nullptr) {
+    tally->filtered += scanner.tally().filtered;
+    tally->balls += scanner.tally().balls;
+  }
+  return items;
 }
 
 }  // namespace kzrv::certified

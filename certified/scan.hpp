@@ -33,8 +33,15 @@ struct Budget {
 // ball arithmetic what it leaves (filtered), or in ball arithmetic alone.
 enum class Path { filtered, balls_only };
 
+// What decided the intervals of a scan: the float filter alone, or the
+// ball arithmetic (intervals and Newton runs handed to it).
+struct Tally {
+  std::int64_t filtered = 0, balls = 0;
+};
+
 // The items of a valid set in increasing order; the same items by either
-// path, to the width of the enclosures.
-std::vector<Item> certified_scan(const Params& p, const Budget& budget, Path path = Path::filtered);
+// path, to the width of the enclosures.  With tally, what decided is added.
+std::vector<Item> certified_scan(const Params& p, const Budget& budget, Path path = Path::filtered,
+                                 Tally* tally = nullptr);
 
 }  // namespace kzrv::certified

@@ -36,8 +36,8 @@
 namespace kzrv::interval {
 namespace {
 
-constexpr double max_rho = 0.98;
-constexpr int max_terms = 2000;
+constexpr double max_rho = 0.995;
+constexpr int max_terms = 8000;
 constexpr double cramer = 0.188;  // c^2 / (2 pi), c = 1.086435, rounded up
 constexpr double inv_2pi = 0.15915494309189535;
 

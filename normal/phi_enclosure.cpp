@@ -8,7 +8,8 @@
 //   exp(r) = sum_{j <= 13} r^j / j! + E,  |E| <= |r|^14 / 14! e^|r| < 1e-17,
 // summed by Horner's rule in doubles from the correctly rounded 1 / j! at
 // both ends of r, with the bound of Horner's rounding errors
-// (gamma_26 + 2^-53) e^0.35 < 4.3e-15 added outward, and scaled by 2^k.  Beyond x > 709.78 the upper end is +inf;
+// sum gamma_(2j+1) c_j |r|^j and of the coefficients' (4 u in all, u =
+// 2^-53) added outward, and scaled by 2^k.  Beyond x > 709.78 the upper end is +inf;
 // below -745.14 exp(x) < 2^-1075 and the enclosure is [0, 2^-1074].
 //
 // Phi(z) through Q(b) = 1 - Phi(b) = Phi(-b), b = |z|, Phi(z) = Q(b) for
@@ -48,8 +49,11 @@ constexpr double ln2_tail = 1.6465949582897082e-12;  // ln 2 - ln2_head, correct
 constexpr double inv_sqrt_2pi = 0.39894228040143268;
 constexpr int taylor_degree = 13;
 constexpr double taylor_remainder = 1e-17;  // |r|^14 / 14! e^|r| for |r| <= 0.35
-// (gamma_26 + 2^-53) e^0.35, gamma_k = k u / (1 - k u), u = 2^-53, rounded up.
-constexpr double horner_error = 27.01 * 0x1p-53 * 1.42;
+// Horner's rule gives sum (1 + theta_(2j+1)) c_j r^j, |theta_m| <= gamma_m =
+// m u / (1 - m u), u = 2^-53: its error is at most
+// sum gamma_(2j+1) c_j |r|^j <= 1.0001 u (2 |r| + 1) e^|r| <= 2.42 u for
+// |r| <= 0.35, and the coefficients' roundings add u e^|r| <= 1.42 u.
+constexpr double horner_error = 4.0 * 0x1p-53;
 constexpr double series_split = 2.0;
 
 // 1 / j!, j <= taylor_degree, correctly rounded (j! is exact in doubles).
@@ -75,9 +79,7 @@ Interval exp_at(double x) noexcept {
   const Interval r = (Interval::point(x) - Interval::point(k * ln2_head)) -
                      Interval::point(k) * widened(ln2_tail);
   // exp is increasing: the polynomial at the ends of r, each by Horner's
-  // rule in doubles, whose result is within gamma_26 sum c_j |r|^j of the
-  // polynomial with the rounded coefficients (26 roundings), those within
-  // 2^-53 sum c_j |r|^j of the exact ones; sum c_j |r|^j <= e^0.35 < 1.42.
+  // rule in doubles, within horner_error of the exact polynomial.
   auto horner = [](double t) {
     double p = reciprocals.c[taylor_degree];
     for (int j = taylor_degree - 1; j >= 0; --j) p = p * t + reciprocals.c[j];

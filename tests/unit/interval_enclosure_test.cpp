@@ -175,7 +175,7 @@ TEST(IntervalEnclosures, BivariateHoldsTheExactValues) {
   }
   // Outside the regime: not enclosed, not a wrong value.
   EXPECT_FALSE(kzrv::interval::upper_probability(Interval::point(0.1), Interval::point(0.2),
-                                                 Interval::point(0.99))
+                                                 Interval::point(0.999))
                    .finite());
 }
 
