@@ -6,8 +6,9 @@
 // root at 5.7e-9 and one within 1e-11 of 1, roots at 1.9e-17 and 4.4e-21, a
 // tangent pair 7e-10 apart around a maximum of r of 2.5e-18, r(0) = 0 by the
 // rule at belief 0 (a smooth party A with w constant), A never acting at
-// belief 0, three roots of a steep response, a jump of a party A without
-// variance of v and w, and r(0) = 0 for such a party A.
+// belief 0, three roots of a steep response, party B's v without
+// variance, a far response, a jump of a party A without variance of v and
+// w, and r(0) = 0 for such a party A.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -357,8 +358,10 @@ TEST(CertifiedApi, OptionsProblemWords) {
       {[](kzrv_certified_options& o) { o.size = sizeof o + 1; }, "options: unknown size"},
       {[](kzrv_certified_options& o) { o.max_intervals = 1; }, nullptr},
       {[](kzrv_certified_options& o) { o.max_intervals = 0; }, "max_intervals must be >= 1"},
-      {[](kzrv_certified_options& o) { o.max_seconds = 0.0; }, "max_seconds must be a finite number > 0"},
-      {[](kzrv_certified_options& o) { o.max_seconds = INFINITY; }, "max_seconds must be a finite number > 0"},
+      {[](kzrv_certified_options& o) { o.max_seconds = 0.0; }, nullptr},
+      {[](kzrv_certified_options& o) { o.max_seconds = -1.0; }, "max_seconds must be a finite number >= 0 (0: no time limit)"},
+      {[](kzrv_certified_options& o) { o.max_seconds = INFINITY; }, "max_seconds must be a finite number >= 0 (0: no time limit)"},
+      {[](kzrv_certified_options& o) { o.max_evaluations = 0; }, "max_evaluations must be >= 1"},
       {[](kzrv_certified_options& o) { o.threads = -1; }, "threads must be >= 0"},
       {[](kzrv_certified_options& o) {  // a size that cuts threads: it keeps its default
          o.size = offsetof(kzrv_certified_options, threads) + 2;
