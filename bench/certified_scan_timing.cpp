@@ -9,7 +9,10 @@
 // Prints the median, mean, 99th percentile and largest time per set of
 // kzrv::find_equilibria_refined (grid 1000, tol 1e-10) and of
 // kzrv_equilibria_certified (one set a call, one thread, default budget),
-// and the ratio of the medians.
+// the ratio of the medians, and the median and 99th percentile of the
+// per-set ratios; then, for each set of the high-precision table
+// (tests/reference/certified_table.inc, the hard families), the median of
+// nine per-set ratios.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -66,11 +69,43 @@ int main(int argc, char** argv) {
     for (std::int64_t i = 0; i < std::min<std::int64_t>(count, 64); ++i)
       unresolved += info[4 * i] == KZRV_CERTIFIED_UNRESOLVED;
   }
-  const Summary g = summarise(grid), c = summarise(certified);
+  std::vector<double> ratio(n);
+  for (std::size_t j = 0; j < n; ++j) ratio[j] = certified[j] / grid[j];
+  const Summary g = summarise(grid), c = summarise(certified), r = summarise(ratio);
   std::printf("%zu seeded sets (seed 7), one thread\n", n);
   print("refined scan (1000)", g);
   print("kzrv_equilibria_certified", c);
   std::printf("ratio of medians %.1f, of means %.1f, of 99th percentiles %.1f; unresolved items %lld\n",
               c.median / g.median, c.mean / g.mean, c.p99 / g.p99, (long long)unresolved);
+  std::printf("per-set ratios: median %.2f, 99th percentile %.2f, largest %.1f\n", r.median, r.p99,
+              r.max);
+  struct TableItem {
+    int kind;
+    double below, above;
+  };
+  struct TableCase {
+    double set[14];
+    int count;
+    TableItem items[3];
+  };
+  static const TableCase cases[] = {
+#include "reference/certified_table.inc"
+  };
+  std::printf("the hard table, median of 9 per-set ratios:");
+  for (const TableCase& t : cases) {
+    const kzrv::Params p = kzrv::resolve(t.set, kzrv::Layout::standard());
+    std::vector<double> rs;
+    for (int k = 0; k < 9; ++k) {
+      auto t0 = std::chrono::steady_clock::now();
+      kzrv::find_equilibria_refined(p, 1e-10, 1000, roots, 64, nullptr);
+      auto t1 = std::chrono::steady_clock::now();
+      kzrv_equilibria_certified(1, t.set, nullptr, &o, 64, bounds, info, &count);
+      auto t2 = std::chrono::steady_clock::now();
+      rs.push_back(std::chrono::duration<double>(t2 - t1).count() /
+                   std::chrono::duration<double>(t1 - t0).count());
+    }
+    std::printf(" %.1f", summarise(rs).median);
+  }
+  std::printf("\n");
   return 0;
 }
