@@ -55,6 +55,7 @@
 
 #include "certified/residual_enclosure.hpp"
 #include "model/residual_bounds.hpp"
+#include "model/root_exclusion.hpp"
 
 namespace kzrv::certified {
 namespace {
@@ -190,35 +191,21 @@ class Scanner {
   }
 
   // Interval Newton in doubles on [a, b], where r' was proven of sign
-  // `slope`; a root proven but not held to the width of an item is handed
-  // to the ball arithmetic's Newton on what is left.
+  // `slope` (the core's, as exclude_roots runs it); a root proven but not
+  // held to the width of an item is handed to the ball arithmetic's Newton
+  // on what is left.
   Newton float_newton(double a, double b, int slope, Item& item) {
-    double lo = a, hi = b;
-    bool proven = false;
-    for (int it = 0; it < 80; ++it) {
-      if (exhausted()) return Newton::undecided;
-      ++count_;
-      const double m = lo + 0.5 * (hi - lo);
-      const ResidualPoint v = bounds_->at(m);
-      if (!v.known) break;
-      const ResidualRange e = bounds_->over(lo, hi, m, v);
-      if (!e.smooth || e.dr.holds_zero()) break;
-      const interval::Interval n = interval::Interval::point(m) - v.r / e.dr;
-      if (!n.finite()) break;
-      if (n.hi < lo || n.lo > hi) return Newton::none;
-      if (n.lo > lo && n.hi < hi) proven = true;
-      const double width = hi - lo;
-      lo = std::fmax(lo, n.lo);
-      hi = std::fmin(hi, n.hi);
-      if (proven && held_doubles(lo, hi)) {
-        item = Item{lo, hi, Kind::simple, -slope, slope};
-        return Newton::simple;
-      }
-      if (!(hi - lo < 0.7 * width)) break;
+    if (exhausted()) return Newton::undecided;
+    const NewtonOutcome n = interval_newton(*bounds_, a, b, budget_.max_intervals - count_);
+    count_ += n.steps;
+    if (n.status == NewtonOutcome::none) return Newton::none;
+    if (n.status == NewtonOutcome::simple) {
+      item = Item{n.lo, n.hi, Kind::simple, -slope, slope};
+      return Newton::simple;
     }
-    if (proven) {
+    if (n.proven && !exhausted()) {
       ++tally_.balls;
-      if (newton(lo, hi, base_prec, slope, item) == Newton::simple) return Newton::simple;
+      if (newton(n.lo, n.hi, base_prec, slope, item) == Newton::simple) return Newton::simple;
     }
     return Newton::undecided;
   }
@@ -367,11 +354,7 @@ class Scanner {
   // The root is held: width <= 1e-12 and <= 2^-32 of the root, or the
   // ends round to adjacent doubles.
   static bool held(const arb_t lo, const arb_t hi) {
-    return held_doubles(to_double_down(arb_midref(lo)), to_double_up(arb_midref(hi)));
-  }
-  static bool held_doubles(double dl, double dh) {
-    if (std::nextafter(dl, 2.0) >= dh) return true;
-    return dh - dl <= 1e-12 && dh - dl <= dh * 0x1p-32;
+    return root_is_held(to_double_down(arb_midref(lo)), to_double_up(arb_midref(hi)));
   }
 
   const ResidualModel& model_;
