@@ -23,6 +23,7 @@
 #include "kzrv_certified.h"
 #include "model/equilibria.hpp"
 #include "model/refined_equilibrium.hpp"
+#include "support/certified_table.hpp"
 #include "support/random_sets.hpp"
 
 namespace {
@@ -79,20 +80,8 @@ int main(int argc, char** argv) {
               c.median / g.median, c.mean / g.mean, c.p99 / g.p99, (long long)unresolved);
   std::printf("per-set ratios: median %.2f, 99th percentile %.2f, largest %.1f\n", r.median, r.p99,
               r.max);
-  struct TableItem {
-    int kind;
-    double below, above;
-  };
-  struct TableCase {
-    double set[14];
-    int count;
-    TableItem items[3];
-  };
-  static const TableCase cases[] = {
-#include "reference/certified_table.inc"
-  };
   std::printf("the hard table, median of 9 per-set ratios:");
-  for (const TableCase& t : cases) {
+  for (const kzrv::tables::CertifiedCase& t : kzrv::tables::certified_cases) {
     const kzrv::Params p = kzrv::resolve(t.set, kzrv::Layout::standard());
     std::vector<double> rs;
     for (int k = 0; k < 9; ++k) {

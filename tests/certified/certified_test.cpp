@@ -25,24 +25,14 @@
 #include "kzrv_certified.h"
 #include "model/equilibria.hpp"
 #include "model/refined_equilibrium.hpp"
+#include "support/certified_table.hpp"
 #include "support/random_sets.hpp"
 
 namespace {
 
-struct TableItem {
-  int kind;  // 0 root, 1 root at 0 by the rule, 2 jump, -1 unused
-  double below, above;
-};
-
-struct TableCase {
-  double set[14];
-  int count;
-  TableItem items[3];
-};
-
-const TableCase cases[] = {
-#include "reference/certified_table.inc"
-};
+using TableItem = kzrv::tables::CertifiedItem;
+using TableCase = kzrv::tables::CertifiedCase;
+constexpr const auto& cases = kzrv::tables::certified_cases;
 
 struct Item {
   double lo, hi;
@@ -155,43 +145,39 @@ TEST(CertifiedScan, AgreesWithTheRefinedScanOnSeededSets) {
   EXPECT_GT(compared, static_cast<int>(n) * 9 / 10);
 }
 
-// Past its budget the scan drops nothing: what it could not examine is
-// unresolved, and every exact root of the table still lies in an item.
-TEST(CertifiedScan, ABudgetLeavesUnresolvedIntervalsNotGaps) {
+// Past its budget the scan drops nothing: what the work budget leaves is
+// unresolved, what a time limit leaves is timed_out (not unresolved), and
+// every exact root of the table still lies in an item.
+TEST(CertifiedScan, ABudgetLeavesOpenIntervalsNotGaps) {
   std::vector<double> sets(cases[0].set, cases[0].set + 14);
-  const Limits budgets[] = {{1, 4000000}, {5, 4000000}, {30, 4000000}, {4000, 50}, {4000, 3000}};
-  for (const Limits& budget : budgets) {
-    SCOPED_TRACE(budget.intervals);
-    SCOPED_TRACE(budget.evaluations);
-    const std::vector<Item> items = scan(sets, 1, budget)[0];
-    bool unresolved = false;
-    for (const Item& it : items) unresolved = unresolved || it.kind == KZRV_CERTIFIED_UNRESOLVED;
-    EXPECT_TRUE(unresolved);
+  struct Case {
+    Limits limits;
+    std::int32_t kind;  // of what is left
+  };
+  const Case budgets[] = {{{1, 4000000}, KZRV_CERTIFIED_UNRESOLVED},
+                          {{5, 4000000}, KZRV_CERTIFIED_UNRESOLVED},
+                          {{30, 4000000}, KZRV_CERTIFIED_UNRESOLVED},
+                          {{4000, 50}, KZRV_CERTIFIED_UNRESOLVED},
+                          {{4000, 3000}, KZRV_CERTIFIED_UNRESOLVED},
+                          {{4000, 4000000, 1e-9}, KZRV_CERTIFIED_TIMED_OUT}};
+  for (const Case& c : budgets) {
+    SCOPED_TRACE(testing::Message() << c.limits.intervals << " " << c.limits.evaluations << " "
+                                    << c.limits.seconds);
+    const std::vector<Item> items = scan(sets, 1, c.limits)[0];
+    bool open = false;
+    for (const Item& it : items) {
+      open = open || it.kind == c.kind;
+      if (c.kind == KZRV_CERTIFIED_TIMED_OUT) {
+        EXPECT_NE(it.kind, KZRV_CERTIFIED_UNRESOLVED);
+      }
+    }
+    EXPECT_TRUE(open);
     for (int i = 0; i < cases[0].count; ++i) {
       const TableItem& want = cases[0].items[i];
       bool held = false;
       for (const Item& it : items) held = held || (it.lo <= want.above && it.hi >= want.below);
       EXPECT_TRUE(held) << i;
     }
-  }
-}
-
-// A time limit cuts the scan short and says so: what is left is timed_out,
-// not unresolved, and every exact root still lies in an item.
-TEST(CertifiedScan, ATimeLimitLeavesTimedOutIntervals) {
-  std::vector<double> sets(cases[0].set, cases[0].set + 14);
-  const std::vector<Item> items = scan(sets, 1, Limits{4000, 4000000, 1e-9})[0];
-  bool timed_out = false;
-  for (const Item& it : items) {
-    EXPECT_NE(it.kind, KZRV_CERTIFIED_UNRESOLVED);
-    timed_out = timed_out || it.kind == KZRV_CERTIFIED_TIMED_OUT;
-  }
-  EXPECT_TRUE(timed_out);
-  for (int i = 0; i < cases[0].count; ++i) {
-    const TableItem& want = cases[0].items[i];
-    bool held = false;
-    for (const Item& it : items) held = held || (it.lo <= want.above && it.hi >= want.below);
-    EXPECT_TRUE(held) << i;
   }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "certified/agreement.hpp"
+#include "support/certified_table.hpp"
 #include "support/random_sets.hpp"
 
 namespace {
@@ -20,18 +21,9 @@ namespace {
 using kzrv::certified::testing::compare;
 using kzrv::certified::testing::Outcome;
 
-struct TableItem {
-  int kind;
-  double below, above;
-};
-struct TableCase {
-  double set[14];
-  int count;
-  TableItem items[3];
-};
-const TableCase cases[] = {
-#include "reference/certified_table.inc"
-};
+using TableItem = kzrv::tables::CertifiedItem;
+using TableCase = kzrv::tables::CertifiedCase;
+constexpr const auto& cases = kzrv::tables::certified_cases;
 
 TEST(CertifiedFilter, GivesTheItemsOfTheBallArithmeticOnSeededSets) {
   const Outcome o = compare(kzrv::sets::random_valid_sets(4000, 21));

@@ -13,22 +13,14 @@
 #include "model/equilibria.hpp"
 #include "model/root_exclusion.hpp"
 #include "model/validate.hpp"
+#include "support/certified_table.hpp"
 #include "support/random_sets.hpp"
 
 namespace {
 
-struct TableItem {
-  int kind;
-  double below, above;
-};
-struct TableCase {
-  double set[14];
-  int count;
-  TableItem items[3];
-};
-const TableCase cases[] = {
-#include "reference/certified_table.inc"
-};
+using TableItem = kzrv::tables::CertifiedItem;
+using TableCase = kzrv::tables::CertifiedCase;
+constexpr const auto& cases = kzrv::tables::certified_cases;
 
 TEST(RootExclusion, ProvesOnlyWhatTheExactRootsAllow) {
   int decided = 0, smooth = 0;
