@@ -3,8 +3,10 @@
  *
  * For each parameter set, every root of the residual r(x) = x - P(f | A
  * acts) on [0, 1] of the model in exact real arithmetic lies in one of the
- * items returned, computed in ball arithmetic (Arb) with rigorous
- * enclosures of Phi and of the bivariate normal probabilities:
+ * items returned, computed with rigorous enclosures of Phi and of the
+ * bivariate normal probabilities: first in float64 interval arithmetic
+ * (outward rounding), and in ball arithmetic (Arb) where that does not
+ * decide; the items do not depend on which did:
  *
  *   KZRV_CERTIFIED_SIMPLE      exactly one root in [x_lower, x_upper], r' != 0
  *                              there, r of opposite signs at the two ends;
