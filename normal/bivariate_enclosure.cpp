@@ -73,7 +73,7 @@ Interval upper_probability(Interval h, Interval k, Interval rho) noexcept {
     gk0 = gk1;
     gk1 = nk;
     bound = up(bound * r);
-    tail = up(up(cramer * envelope) * bound / up(static_cast<double>(n + 1) * down(1.0 - r)));
+    tail = up(up(cramer * envelope) * bound / down(static_cast<double>(n + 1) * down(1.0 - r)));
     const Interval value = base + sum;
     if (tail <= value.lo * 0x1p-56 || tail <= value.width() * 0x1p-4) break;
   }

@@ -9,15 +9,16 @@
 // summed by Horner's rule in doubles from the correctly rounded 1 / j! at
 // both ends of r, with the bound of Horner's rounding errors
 // sum gamma_(2j+1) c_j |r|^j and of the coefficients' (4 u in all, u =
-// 2^-53) added outward, and scaled by 2^k.  Beyond x > 709.78 the upper end is +inf;
+// 2^-53) added outward, and scaled by 2^k.  Beyond x > 709.7828 (ln of the
+// largest double is 709.7827) the upper end is +inf;
 // below -745.14 exp(x) < 2^-1075 and the enclosure is [0, 2^-1074].
 //
 // Phi(z) through Q(b) = 1 - Phi(b) = Phi(-b), b = |z|, Phi(z) = Q(b) for
 // z <= 0 and 1 - Q(b) otherwise:
 //   b <= 2: Q = 1/2 - phi(b) S(b),  S(b) = sum_{n >= 0} b^(2n+1) / (2n+1)!!,
 //           terms t_n = t_(n-1) b^2 / (2n+1) all positive; once
-//           b^2 / (2n+3) <= 1/2 the rest is at most t_n (a geometric tail of
-//           ratio <= 1/2), so S lies in [partial sum, partial sum + t_n];
+//           b^2 / (2n+3) <= 1/4 the rest is at most t_n / 3 (a geometric
+//           tail of ratio <= 1/4), so S lies in [partial sum, partial sum + t_n];
 //           stopped when t_n < 2^-58 of the sum (absolute error some 2^-50
 //           on Q, relative to Q at most 2^-45 at b = 2, where Q = 0.023);
 //   b > 2:  Q = phi(b) R(b), R the Mills ratio, whose continued fraction
@@ -73,7 +74,8 @@ constexpr Reciprocals reciprocals = [] {
 // exp at one double.
 Interval exp_at(double x) noexcept {
   if (x != x) return Interval::whole();
-  if (x > 709.78) return Interval{std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity()};
+  // Above ln(DBL_MAX) = 709.78271289338397 exp overflows.
+  if (x > 709.7828) return Interval{std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity()};
   if (x < -745.14) return Interval{0.0, 0x1p-1074};
   const double k = std::nearbyint(x * (1.0 / ln2));
   const Interval r = (Interval::point(x) - Interval::point(k * ln2_head)) -
@@ -100,7 +102,8 @@ Interval upper_tail(double b) noexcept {
     for (int n = 1; n < 200; ++n) {
       t = t * b2 / Interval::point(2.0 * n + 1.0);
       sum = sum + t;
-      if (2.0 * b * b <= 2.0 * n + 3.0 && t.hi <= sum.lo * 0x1p-58) break;
+      // b^2 / (2n + 3) <= 1/4 with room for the rounding of this test.
+      if (4.0 * b * b <= 2.0 * n + 3.0 && t.hi <= sum.lo * 0x1p-58) break;
     }
     sum.hi = up(sum.hi + t.hi);  // the tail, <= the last term
     return nonnegative(Interval::point(0.5) - density * sum);
