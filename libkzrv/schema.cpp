@@ -13,6 +13,10 @@ constexpr kzrv_field solve_fields[] = {
     {"pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 2},
     {"prior", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 3},
     {"residual", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 4},
+    {"log_pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 5},
+    {"log1m_pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 6},
+    {"log_pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 7},
+    {"log1m_pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 8},
     {"status", KZRV_FIELD_TEXT, KZRV_SOURCE_STATUS, 1},
     {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
     {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 0},
@@ -21,10 +25,10 @@ constexpr kzrv_field solve_fields[] = {
 };
 
 // A solve by select follow: the solve's fields, then where the branch
-// folded, read from a values row of the 5 results and the 2 of folds.
+// folded, read from a values row of the results and the 2 of folds.
 constexpr kzrv_field fold_fields[] = {
-    {"fold_t", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 5},
-    {"fold_x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 6},
+    {"fold_t", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, KZRV_VALUES_WIDTH},
+    {"fold_x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, KZRV_VALUES_WIDTH + 1},
 };
 
 constexpr kzrv_field equilibria_fields[] = {
@@ -36,6 +40,10 @@ constexpr kzrv_field equilibria_fields[] = {
     {"pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 2},
     {"prior", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 3},
     {"residual", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 4},
+    {"log_pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 5},
+    {"log1m_pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 6},
+    {"log_pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 7},
+    {"log1m_pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 8},
     {"status", KZRV_FIELD_TEXT, KZRV_SOURCE_STATUS, 1},
     {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
     {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 0},

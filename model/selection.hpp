@@ -21,10 +21,10 @@
 //            some root, the cheapest answer, but not one that stays on a
 //            branch as the set moves.
 //
-// Every stretch of the walk below (above) the answer passes exclude_roots
-// (model/root_exclusion.hpp): an answer beyond a stretch that is undecided
-// (r not a number at an end) is a root that cannot be vouched for as the
-// lowest (highest) and is reported unestablished.  A set whose walk finds
+// Every grid interval of the walk below (above) the answer is one whose
+// ends have strict signs: an answer beyond one with an end where r is not
+// a number is a root that cannot be vouched for as the lowest (highest) and
+// is reported unestablished.  A set whose walk finds
 // no root (the ends' signs rounding noise) gets the bracketing search's
 // answer, an end.
 #pragma once
@@ -44,6 +44,9 @@ enum class Selection : std::int32_t {
 #include "model/tables/selections.inc"
 #undef KZRV_SELECTION
 };
+
+// The enclosures the filter may spend on the stretch below (above) an answer.
+inline constexpr std::int64_t exclusion_budget = 4000;
 
 template <class Point>
 struct Extreme {
@@ -72,6 +75,16 @@ auto extreme_root(const Params& p, const Eval& eval, std::int64_t intervals, dou
     return v.residual != 0.0 && std::fabs(v.residual) <= root_bound(tol, v.pa);
   };
   bool established = true;
+  // The stretch the walk passed, [a, b], proven free of roots by the float
+  // interval filter (model/root_exclusion.hpp), within its budget: the walk's
+  // evidence made proof.  A stretch it cannot decide, or where it finds a
+  // root the grid did not resolve, leaves the answer unestablished.
+  auto prove = [&](double a, double b) {
+    if (!(b > a)) return;
+    if (exclude_roots(p, a, b, exclusion_budget, nullptr, nullptr, 0).status !=
+        Exclusion::excluded)
+      established = false;
+  };
   auto pick = [&](double x, const Point& v, Status s, bool at_end) {
     out.found = true;
     out.x = x;
@@ -80,9 +93,10 @@ auto extreme_root(const Params& p, const Eval& eval, std::int64_t intervals, dou
     out.at_end = at_end;
     return out;
   };
-  auto note = [&](double a, double b, const Point& va, const Point& vb) {
-    if (exclude_roots(p, a, b, va.residual, vb.residual) == Exclusion::undecided)
-      established = false;
+  // A grid interval with strictly signed ends holds no root at the grid's
+  // resolution; one with an end where r is not a number is undecided.
+  auto note = [&](double, double, const Point& va, const Point& vb) {
+    if (va.residual != va.residual || vb.residual != vb.residual) established = false;
   };
   const double n = static_cast<double>(intervals);
   const double lo = start.lo;
@@ -101,10 +115,14 @@ auto extreme_root(const Params& p, const Eval& eval, std::int64_t intervals, dou
       const bool change = strict_sign_change(v0.residual, v1.residual);
       if (first && !change && near_zero(v0)) return pick(x0, v0, Status::root, true);
       if (change) {
+        prove(lo, x0);
         const auto root = refine(x0, v0, x1, v1);
         return pick(root.x, root.at, status(root.at), false);
       }
-      if (v1.residual == 0.0 || (last && near_zero(v1))) return pick(x1, v1, Status::root, last);
+      if (v1.residual == 0.0 || (last && near_zero(v1))) {
+        prove(lo, x0);
+        return pick(x1, v1, Status::root, last);
+      }
       note(x0, x1, v0, v1);
       first = false;
       x0 = x1;
@@ -125,11 +143,14 @@ auto extreme_root(const Params& p, const Eval& eval, std::int64_t intervals, dou
     const bool change = strict_sign_change(v0.residual, v1.residual);
     if (top && !change && near_zero(v1)) return pick(x1, v1, Status::root, true);
     if (change) {
+      prove(x1, 1.0);
       const auto root = refine(x0, v0, x1, v1);
       return pick(root.x, root.at, status(root.at), false);
     }
-    if (v0.residual == 0.0 || (bottom && near_zero(v0)))
+    if (v0.residual == 0.0 || (bottom && near_zero(v0))) {
+      prove(x1, 1.0);
       return pick(x0, v0, Status::root, bottom);
+    }
     note(x0, x1, v0, v1);
     top = false;
     x1 = x0;

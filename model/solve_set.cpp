@@ -15,6 +15,13 @@ namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
+void write_logs(double* v, const TailLogs& l) noexcept {
+  v[5] = l.log_pa;
+  v[6] = l.log1m_pa;
+  v[7] = l.log_pr;
+  v[8] = l.log1m_pr;
+}
+
 void fill_nan(double* out, int count) noexcept {
   if (out != nullptr)
     for (int i = 0; i < count; ++i) out[i] = nan;
@@ -148,18 +155,25 @@ SetSolution solve_then(const double* pset, const Layout& layout, const SolveOpti
   }
   const Params* start_set = follow ? &from.p : nullptr;
   const double start_x = follow ? start->x : nan;
-  if (options.method == Method::legacy)
-    return select_legacy(set.p, options, start_set, start_x, set.code);
+  if (options.method == Method::legacy) {
+    SetSolution out = select_legacy(set.p, options, start_set, start_x, set.code);
+    out.logs = logs_of(out.report.eq.pr, out.report.eq.pa);
+    return out;
+  }
   const RefinedResidual residual(set.p);
   const SelectedRefined s = select_refined(residual, options, start_set, start_x);
   after(&residual, &s.r);
-  SetSolution out{set.code, s.r.report};
+  SetSolution out{set.code, s.r.report, residual.logs(s.r.report.eq.x, &s.r.at)};
   out.fold_t = s.fold_t;
   out.fold_x = s.fold_x;
   return out;
 }
 
 }  // namespace
+
+TailLogs logs_of(double pr, double pa) noexcept {
+  return TailLogs{std::log(pr), std::log1p(-pr), std::log(pa), std::log1p(-pa)};
+}
 
 SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,
                       const FollowStart* start, double* sensitivities) noexcept {
@@ -212,7 +226,10 @@ SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& o
     prior = residual.prior();
     summary = scan_legacy(residual, options.tol, options.grid,
                           [&](double x, const Residual& at, Status s, bool) {
-                            if (k < out.capacity) write(x, at, s);
+                            if (k < out.capacity) {
+                              write(x, at, s);
+                              write_logs(out.values + value_count * k, logs_of(at.pr, at.pa));
+                            }
                             ++k;
                           });
   } else {
@@ -222,6 +239,7 @@ SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& o
                            [&](double x, const RefinedPoint& at, Status s, bool at_end) {
                              if (k < out.capacity) {
                                write(x, at, s);
+                               write_logs(out.values + value_count * k, residual.logs(x, &at));
                                if (out.sensitivities != nullptr)
                                  root_sensitivities(residual, x, at, s, at_end,
                                                     out.sensitivities + sensitivity_count * k);

@@ -35,9 +35,13 @@ struct FollowStart {
 struct SetSolution {
   std::int32_t code;         // check_set's code (of the set; else of the start set)
   EquilibriumReport report;  // status invalid, values NaN, for a set that is not admissible
+  TailLogs logs{NAN, NAN, NAN, NAN};  // at x* (NaN for a set that is not admissible)
   double fold_t = NAN;       // follow, status fold: where the branch folds along the
   double fold_x = NAN;       // segment from the start set (0..1), and its x
 };
+
+// The logarithms of a legacy answer: those of its doubles pr and pa.
+TailLogs logs_of(double pr, double pa) noexcept;
 
 // check_set, then the solve of an admissible set by options.method and
 // options.select (model/selection.hpp): start is used by Selection::follow
@@ -74,8 +78,9 @@ struct SolveProduct {
 SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,
                       const FollowStart* start, const SolveProduct& product) noexcept;
 
-// The values of a solved set or of a root: x, pr(x), pa(x), prior, r(x).
-inline constexpr int value_count = 5;
+// The values of a solved set or of a root: x, pr(x), pa(x), prior, r(x),
+// log pa, log(1 - pa), log pr, log(1 - pr) (refined: RefinedResidual::logs).
+inline constexpr int value_count = 9;
 
 // Where a scan writes its roots: for root k < capacity, value_count
 // doubles at values + value_count k, its status (root, jump or

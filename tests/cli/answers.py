@@ -6,8 +6,10 @@ import os
 from support import (INT_MAX, QUANTITIES, csv_text, equilibria_reference, refined_reference, reference_sets,
                      repeated_input, rows)
 
-SOLVE_HEADER = "row,x,pr,pa,prior,residual,status,code,meaning,sign_change,nan_at_0"
-EQUILIBRIA_HEADER = "row,roots,root,x,pr,pa,prior,residual,status,code,meaning,nan_at_0,roots_missed"
+SOLVE_HEADER = ("row,x,pr,pa,prior,residual,log_pa,log1m_pa,log_pr,log1m_pr,status,code,meaning,"
+                "sign_change,nan_at_0")
+EQUILIBRIA_HEADER = ("row,roots,root,x,pr,pa,prior,residual,log_pa,log1m_pa,log_pr,log1m_pr,status,code,"
+                     "meaning,nan_at_0,roots_missed")
 
 
 def solve_against_mpmath(ctx):
@@ -250,8 +252,8 @@ def refined(ctx):
                       f"sensitivities agree with mpmath")
     print(f"     refined against mpmath: largest |dx*| {worst_x:.3g}, largest sensitivity error {worst_s:.3g}")
     single = [i for i, (_, roots) in enumerate(sets) if len(roots) == 1]
-    status, out, _ = ctx.run("solve", "-", "--method", "refined", "--sensitivities", "--tol", "1e-14",
-                             "--format", "json", stdin=text)
+    status, out, _ = ctx.run("solve", "-", "--method", "refined", "--select", "bracket", "--sensitivities",
+                             "--tol", "1e-14", "--format", "json", stdin=text)
     objects = [json.loads(line) for line in out.splitlines()] if status == 0 else []
     ok = status == 0 and len(objects) == len(sets)
     for i in single:

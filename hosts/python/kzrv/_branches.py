@@ -227,7 +227,7 @@ def branches(pset: Any, quantity: str, start: float, stop: float, *, tol: float 
     (['fold', 'fold', 'complete'], [-1, 0, 1])
     >>> [(round(float(m), 4), round(float(x), 4)) for m, x in zip(b.folds.mcb, b.folds.x)]
     [(0.0209, 0.5789), (-0.4809, 0.2294)]
-    >>> [(int(b.points.branch[i]), bool(b.points.stable[i])) for i in (0, 200, 400)]
+    >>> [(int(b.points.branch[i]), bool(b.points.stable[i])) for i in (0, 200, 500)]
     [(0, True), (1, False), (2, True)]
     """
     sets = _inputs.one_set(pset, "pset", with_layout=layout is not None)

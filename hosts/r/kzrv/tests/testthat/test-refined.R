@@ -23,7 +23,7 @@ test_that("refined equilibria and sensitivities against mpmath", {
   expect_gt(length(rows), 0L)
   checked <- 0L
   for (r in rows) {
-    got <- kzrv_solve(r$set, tol = 1e-14, method = "refined", sensitivities = TRUE)
+    got <- kzrv_solve(r$set, tol = 1e-14, method = "refined", select = "bracket", sensitivities = TRUE)
     # The single solve finds one of the set's equilibria: compare at this one.
     if (abs(got$x - r$x) > 1e-6) next
     expect_identical(got$status, "root")
