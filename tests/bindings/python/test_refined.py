@@ -57,14 +57,14 @@ class Refined(unittest.TestCase):
                 self.assertLessEqual(abs(g - w) / max(1.0, abs(w)), bound_d, row[1])
 
     def test_solve_against_mpmath(self):
-        got = kzrv.solve(self.sets, 1e-14, method="refined", sensitivities=True)
+        got = kzrv.solve(self.sets, 1e-14, method="refined", select="bracket", sensitivities=True)
         self.assertIsInstance(got, kzrv.Solution)
         self.assertEqual(list(got._fields), library_fields(0, True))
         for j, pset in enumerate(self.sets):
             self.assertEqual(got.status[j], "root")
             self.check_root(got.x[j], got.pr[j], got.pa[j],
                             [derivatives(got, d, j) for d in ("dx", "dpr", "dpa")], pset)
-        plain = kzrv.solve(self.sets, 1e-14, method="refined")
+        plain = kzrv.solve(self.sets, 1e-14, method="refined", select="bracket")
         self.assertIsInstance(plain, kzrv.Solution)
         n = len(plain._fields)
         self.assertEqual(repr(plain), repr(kzrv.Solution(got._fields[:n], got[:n])))
