@@ -92,9 +92,10 @@ enum kzrv_status {
                                so x* has no derivative in the set (sensitivities NaN) */
   KZRV_STATUS_UNDEFINED = 5, /* "undefined": r is NaN on the whole interval (party A never acts:
                                pa is 0 or underflows at every belief); x*, pr, pa, r are NaN */
-  KZRV_STATUS_UNESTABLISHED = 6, /* "unestablished": select lowest or highest: x* is a root, but r
-                               was not a number on some of the interval below (above) it, so
-                               that it is the lowest (highest) is not established */
+  KZRV_STATUS_UNESTABLISHED = 6, /* "unestablished": select lowest or highest: x* is a root, but
+                               that none lies below (above) it was not established (the float
+                               filter could not decide within its budget, or r was not a
+                               number there) */
   KZRV_STATUS_FOLD = 7,     /* "fold": select follow: the start's branch ends at a fold before
                                the set (where: kzrv_solve_from's folds); x*, pr, pa, r NaN */
   KZRV_STATUS_LOST = 8      /* "lost": select follow: the branch could not be followed to the
@@ -125,11 +126,15 @@ enum kzrv_method {
  *            finder refines.  It is the first root kzrv_equilibria_sets lists
  *            (roots closer together than a grid step are not resolved), and
  *            it moves continuously with the set except where the lowest
- *            branch ends at a fold.  Cost: about x* n + 1 evaluations of r.
- *            Where r is not a number at a grid point below x*, the status is
- *            unestablished.  The default.
- *   highest: the largest, the grid walked down from 1: the scan's last root.
- *            Cost: about (1 - x*) n + 1 evaluations.
+ *            branch ends at a fold.  The stretch below the root's grid
+ *            interval is then proven free of roots by the float interval
+ *            filter (the one of the certified scan's front, at most 4000
+ *            enclosures); where it cannot decide, or finds a root the grid
+ *            missed, or r is not a number at a grid point below x*, the status
+ *            is unestablished.  Cost: about x* n + 1 evaluations of r and the
+ *            proof, together some 200 bracket solves.  The default.
+ *   highest: the largest, the grid walked down from 1 and the stretch above
+ *            proven: the scan's last root, at about the same cost.
  *   follow:  the equilibrium on the branch of a start set's equilibrium (the
  *            previous iterate of an optimiser, say), by continuation along the
  *            straight segment from the start set to the set

@@ -22,9 +22,11 @@
 //            branch as the set moves.
 //
 // Every grid interval of the walk below (above) the answer is one whose
-// ends have strict signs: an answer beyond one with an end where r is not
-// a number is a root that cannot be vouched for as the lowest (highest) and
-// is reported unestablished.  A set whose walk finds
+// ends have strict signs, and the stretch they cover is then proven free
+// of roots by the float interval filter (model/root_exclusion.hpp): an
+// answer beyond a stretch that is not proven, or beyond an end where r is
+// not a number, is a root that cannot be vouched for as the lowest
+// (highest) and is reported unestablished.  A set whose walk finds
 // no root (the ends' signs rounding noise) gets the bracketing search's
 // answer, an end.
 #pragma once
