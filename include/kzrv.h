@@ -196,9 +196,24 @@ const char *kzrv_method_name(int32_t method);
  *   (include/kzrv_certified.h; bounds as values, its info as info, kind by
  *   KZRV_SOURCE_KIND).  A set without items, or an invalid one (its count
  *   the negative code), is one row with items 0, item 0, NaN bounds, no
- *   kind, signs 2 (not known) and its code. */
+ *   kind, signs 2 (not known) and its code.
+ * The tables of a map (kzrv_map), row i its item i, values and info its
+ * columns there (point_values and point_curve, cusp_values and cusp_curve,
+ * curve_values and curve_info, cell_values and cell_count); theta1 is
+ * quantity1, theta2 quantity2:
+ *   KZRV_SOURCE_POSITION     i, the item's number from 0
+ *   KZRV_SOURCE_CURVE_END    kzrv_curve_end_name(info[index])
+ *   KZRV_SOURCE_CURVE_ORIGIN kzrv_curve_origin_name(info[index])
+ * KZRV_TABLE_MAP_POINTS: curve, theta1, theta2, x, dr_dtheta1, dr_dtheta2, d2r_dx2.
+ * KZRV_TABLE_MAP_CUSPS: curve, theta1, theta2, x.
+ * KZRV_TABLE_MAP_CURVES: curve, first_end, last_end, found, seed_theta1,
+ *   seed_theta2, first_point, points.
+ * KZRV_TABLE_MAP_REGIONS: theta1, theta2, count (a cell's centre and its
+ *   number of equilibria, -1 where the set is invalid). */
 enum kzrv_table {
-  KZRV_TABLE_SOLVE = 0, KZRV_TABLE_EQUILIBRIA = 1, KZRV_TABLE_CHECK = 2, KZRV_TABLE_CERTIFIED = 3
+  KZRV_TABLE_SOLVE = 0, KZRV_TABLE_EQUILIBRIA = 1, KZRV_TABLE_CHECK = 2, KZRV_TABLE_CERTIFIED = 3,
+  KZRV_TABLE_MAP_POINTS = 4, KZRV_TABLE_MAP_CUSPS = 5, KZRV_TABLE_MAP_CURVES = 6,
+  KZRV_TABLE_MAP_REGIONS = 7
 };
 enum kzrv_field_kind {
   KZRV_FIELD_REAL = 0,    /* a double; NaN is a missing value */
@@ -209,7 +224,8 @@ enum kzrv_field_kind {
 enum kzrv_field_source {
   KZRV_SOURCE_ROW = 0, KZRV_SOURCE_VALUES = 1, KZRV_SOURCE_INFO = 2, KZRV_SOURCE_STATUS = 3,
   KZRV_SOURCE_MEANING = 4, KZRV_SOURCE_SENSITIVITY = 5, KZRV_SOURCE_COUNT = 6,
-  KZRV_SOURCE_ROOT = 7, KZRV_SOURCE_KIND = 8
+  KZRV_SOURCE_ROOT = 7, KZRV_SOURCE_KIND = 8, KZRV_SOURCE_POSITION = 9,
+  KZRV_SOURCE_CURVE_END = 10, KZRV_SOURCE_CURVE_ORIGIN = 11
 };
 typedef struct kzrv_field {
   const char *name; /* a static string */

@@ -57,6 +57,42 @@ constexpr kzrv_field certified_fields[] = {
     {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 3},
 };
 
+// The tables of a map, read from kzrv_map's columns: values the doubles
+// of the item, info its int32s.
+constexpr kzrv_field map_point_fields[] = {
+    {"curve", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
+    {"theta1", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
+    {"theta2", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
+    {"x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 2},
+    {"dr_dtheta1", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 3},
+    {"dr_dtheta2", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 4},
+    {"d2r_dx2", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 5},
+};
+
+constexpr kzrv_field map_cusp_fields[] = {
+    {"curve", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
+    {"theta1", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
+    {"theta2", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
+    {"x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 2},
+};
+
+constexpr kzrv_field map_curve_fields[] = {
+    {"curve", KZRV_FIELD_INTEGER, KZRV_SOURCE_POSITION, 0},
+    {"first_end", KZRV_FIELD_TEXT, KZRV_SOURCE_CURVE_END, 0},
+    {"last_end", KZRV_FIELD_TEXT, KZRV_SOURCE_CURVE_END, 1},
+    {"found", KZRV_FIELD_TEXT, KZRV_SOURCE_CURVE_ORIGIN, 2},
+    {"seed_theta1", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
+    {"seed_theta2", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
+    {"first_point", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 3},
+    {"points", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 4},
+};
+
+constexpr kzrv_field map_region_fields[] = {
+    {"theta1", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
+    {"theta2", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
+    {"count", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
+};
+
 // dx*/dtheta, dpr*/dtheta, dpa*/dtheta for the quantities in their order:
 // the layout of a set's sensitivities.
 constexpr const char* sensitivity_names[] = {
@@ -82,7 +118,8 @@ constexpr std::int32_t width(const kzrv_field (&fields)[N], bool values) {
   for (const kzrv_field& f : fields) {
     const bool from_values = f.source == KZRV_SOURCE_VALUES;
     const bool from_info = f.source == KZRV_SOURCE_INFO || f.source == KZRV_SOURCE_STATUS ||
-                           f.source == KZRV_SOURCE_MEANING || f.source == KZRV_SOURCE_KIND;
+                           f.source == KZRV_SOURCE_MEANING || f.source == KZRV_SOURCE_KIND ||
+                           f.source == KZRV_SOURCE_CURVE_END || f.source == KZRV_SOURCE_CURVE_ORIGIN;
     if ((values ? from_values : from_info) && f.index + 1 > w) w = f.index + 1;
   }
   return w;
@@ -94,6 +131,12 @@ static_assert(width(equilibria_fields, true) == KZRV_VALUES_WIDTH &&
 static_assert(int{KZRV_CERTIFIED_INFO_WIDTH} == int{KZRV_INFO_WIDTH});
 static_assert(width(certified_fields, true) == KZRV_CERTIFIED_BOUNDS_WIDTH &&
               width(certified_fields, false) == KZRV_CERTIFIED_INFO_WIDTH);
+static_assert(width(map_point_fields, true) == kzrv_map_point_width &&
+              width(map_point_fields, false) == 1);
+static_assert(width(map_cusp_fields, true) == 3 && width(map_cusp_fields, false) == 1);
+static_assert(width(map_curve_fields, true) == 2 &&
+              width(map_curve_fields, false) == kzrv_map_curve_width);
+static_assert(width(map_region_fields, true) == 2 && width(map_region_fields, false) == 1);
 
 struct Table {
   const kzrv_field* fields;
@@ -111,6 +154,10 @@ bool find_table(std::int32_t id, Table& out) noexcept {
     case KZRV_TABLE_EQUILIBRIA: out = table(equilibria_fields); return true;
     case KZRV_TABLE_CHECK: out = table(check_fields); return true;
     case KZRV_TABLE_CERTIFIED: out = table(certified_fields); return true;
+    case KZRV_TABLE_MAP_POINTS: out = table(map_point_fields); return true;
+    case KZRV_TABLE_MAP_CUSPS: out = table(map_cusp_fields); return true;
+    case KZRV_TABLE_MAP_CURVES: out = table(map_curve_fields); return true;
+    case KZRV_TABLE_MAP_REGIONS: out = table(map_region_fields); return true;
     default: return false;
   }
 }
