@@ -7,7 +7,7 @@ count overflows it; what it refuses is said in its words
 (kzrv_map_options_problem)."""
 import ctypes
 import html
-from typing import Any, Tuple
+from typing import Any, Dict, List, Tuple
 
 from . import _inputs
 from ._branches import _quantity
@@ -187,7 +187,7 @@ class EquilibriumMap:
             lines.append("  cusp on curve %d at %s = %.10g, %s = %.10g, x = %.10g" % (
                 k.curve[i], q1, k.theta1[i], q2, k.theta2[i], k.x[i]))
         if self.regions.size:
-            found = {}
+            found: Dict[int, int] = {}
             for v in self.regions.count:
                 found[int(v)] = found.get(int(v), 0) + 1
             lines.append("  cells by equilibria: " + ", ".join(
@@ -279,7 +279,7 @@ def equilibrium_map(pset: Any, x: Any, y: Any, *, tol: float = 1e-12, max_step: 
         out = _Outputs(tuple(max(int(c), r) for c, r in zip(out.counts, out.room)))
     else:
         raise RuntimeError("kzrv_map: the counts changed between two calls")
-    tables = []
+    tables: List[Any] = []
     for k, (table, kind) in enumerate(((MAP_POINTS, FoldPoints), (MAP_CUSPS, Cusps),
                                        (MAP_CURVES, FoldCurves), (MAP_REGIONS, Regions))):
         got = map_columns(table, out.values[k], _VALUES[k], out.info[k], _INFO[k],
