@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "kzrv.h"
@@ -127,17 +128,18 @@ int main(int argc, char** argv) {
     }
     return best;
   };
-  std::map<int, std::int64_t> by_distance;  // ceil(distance) -> mismatches
-  std::map<std::pair<int, int>, std::int64_t> pairs;
   std::int64_t mismatches = 0;
+  std::vector<std::string> differ;
   std::FILE* out = mismatches_file ? std::fopen(mismatches_file, "w") : nullptr;
   if (out) std::fprintf(out, "theta1,theta2,map,brute,distance_cells\n");
   for (std::int64_t k = 0; k < cells; ++k)
     if (m.count[k] != brute[k]) {
       ++mismatches;
       const double dist = distance(k);
-      ++by_distance[static_cast<int>(std::ceil(dist))];
-      ++pairs[{m.count[k], brute[k]}];
+      char line[160];
+      std::snprintf(line, sizeof line, "  differs at (%.6g, %.6g): map %d, brute %d, %.2f cells from a curve\n",
+                    m.cells[2 * k], m.cells[2 * k + 1], m.count[k], brute[k], dist);
+      differ.emplace_back(line);
       if (out) std::fprintf(out, "%.17g,%.17g,%d,%d,%.3f\n", m.cells[2 * k], m.cells[2 * k + 1], m.count[k], brute[k], dist);
     }
   if (out) std::fclose(out);
@@ -146,6 +148,7 @@ int main(int argc, char** argv) {
   std::vector<std::int64_t> label(static_cast<std::size_t>(cells), -1);
   std::int64_t regions = 0, missing = 0;
   std::vector<std::int64_t> stack;
+  std::map<int, std::vector<std::int64_t>> sizes;  // brute force's count -> its regions' cells
   for (std::int64_t k = 0; k < cells; ++k) {
     if (label[k] >= 0) continue;
     bool present = false;
@@ -163,6 +166,7 @@ int main(int argc, char** argv) {
       for (std::int64_t f : next)
         if (f >= 0 && label[f] < 0 && brute[f] == brute[e]) label[f] = regions, stack.push_back(f);
     }
+    sizes[brute[k]].push_back(size);
     if (!present) {
       ++missing;
       std::printf("  brute-force region %lld (count %d, %lld cells) has no cell the map counts so\n",
@@ -178,13 +182,16 @@ int main(int argc, char** argv) {
               static_cast<long long>(m.counts[0]));
   std::printf("brute: %.2f s (refined scan, grid 1000, at %lld centres)\n", brute_time,
               static_cast<long long>(cells));
+  for (const std::string& line : differ) std::fputs(line.c_str(), stdout);
   std::printf("map / brute = %.5f (%.3f%%)\n", map_time / brute_time, 100.0 * map_time / brute_time);
-  std::printf("cells that differ: %lld of %lld\n", static_cast<long long>(mismatches), static_cast<long long>(cells));
-  for (const auto& [pair, k] : pairs)
-    std::printf("  map %d, brute %d: %lld cells\n", pair.first, pair.second, static_cast<long long>(k));
-  for (const auto& [dist, k] : by_distance)
-    std::printf("  within %d cell%s of a curve: %lld\n", dist, dist == 1 ? "" : "s", static_cast<long long>(k));
+  std::printf("cells that differ: %lld of %lld\n", static_cast<long long>(mismatches),
+              static_cast<long long>(cells));
   std::printf("brute-force regions: %lld, missing from the map: %lld\n", static_cast<long long>(regions),
               static_cast<long long>(missing));
+  for (const auto& [count, list] : sizes) {
+    std::printf("  count %d:", count);
+    for (std::int64_t z : list) std::printf(" %lld", static_cast<long long>(z));
+    std::printf(" cells\n");
+  }
   return 0;
 }
