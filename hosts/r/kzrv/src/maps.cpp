@@ -14,10 +14,6 @@ constexpr std::int32_t tables[4] = {KZRV_TABLE_MAP_POINTS, KZRV_TABLE_MAP_CUSPS,
 constexpr int value_width[4] = {kzrv_map_point_width, 3, 2, 2};
 constexpr int info_width[4] = {1, 1, kzrv_map_curve_width, 1};
 
-std::int64_t whole(double v) {
-  return v >= 0x1p62 ? INT64_C(1) << 62 : v < -0x1p62 ? -1 : static_cast<std::int64_t>(v);
-}
-
 kzrv_map_options options_of(SEXP options) {
   kzrv::r::need_doubles(options, 6, true);
   const double* v = REAL(options);
@@ -25,10 +21,10 @@ kzrv_map_options options_of(SEXP options) {
   kzrv_default_map_options(&o);
   o.tol = v[0];
   o.max_step = v[1];
-  o.max_points = whole(v[2]);
-  o.lines = whole(v[3]);
-  o.cells = whole(v[4]);
-  o.grid = whole(v[5]);
+  o.max_points = kzrv::r::whole(v[2]);
+  o.lines = kzrv::r::whole(v[3]);
+  o.cells = kzrv::r::whole(v[4]);
+  o.grid = kzrv::r::whole(v[5]);
   return o;
 }
 
