@@ -76,7 +76,7 @@ test_that("the plot draws the regions, the curves, the cusps and the set", {
   }, "")
   # The regions (an image), the curve, the cusp, the set and the legend's
   # marks (plotXY: lines and points), the legend's boxes and words.
-  expect_identical(sum(drawn == "C_image"), 1L)
+  expect_identical(sum(drawn %in% c("C_image", "C_raster")), 1L)
   expect_gte(sum(drawn == "C_plotXY"), 4L)
   expect_true(all(c("C_rect", "C_text") %in% drawn))
 })
