@@ -455,7 +455,7 @@ std::optional<Options> parse_command_line(int argc, char** argv) {
         sub->add_flag_callback(f.names, [&switches, k] { switches[k] = true; }, help);
       } else if (f.kind == Kind::axis) {
         CLI::Option* opt = sub->add_option(f.names, words[k], help);
-        opt->type_name(f.value)->expected(3)->allow_extra_args(false);
+        opt->type_name(f.value)->expected(3)->allow_extra_args(false)->option_text(f.value);
       } else {
         CLI::Option* opt = sub->add_option(f.names, texts[k], help);
         opt->type_name(f.value);
