@@ -163,8 +163,9 @@ class EquilibriumMap:
 
     def __repr__(self) -> str:
         (q1, q2), ((a, b), (c, d)) = self.quantities, self.ranges
-        parts = ", ".join("%d %s" % (t.size, name) for t, name in (
-            (self.curves, "curves"), (self.cusps, "cusps"), (self.points, "points")))
+        parts = ", ".join("%d %s" % (t.size, one if t.size == 1 else many) for t, one, many in (
+            (self.curves, "curve", "curves"), (self.cusps, "cusp", "cusps"),
+            (self.points, "point", "points")))
         return "EquilibriumMap(%s %r..%r x %s %r..%r: %s)" % (q1, a, b, q2, c, d, parts)
 
     def summary(self) -> str:
