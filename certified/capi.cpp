@@ -1,11 +1,12 @@
 // The C interface of the certified scan: arguments checked, sets validated
-// by the core's check_set, the scan of each valid set, threads over sets.
+// by the core's check_set, the scan of each valid set, threads over sets,
+// its rows written by libkzrv's row protocol (libkzrv/rows.hpp).
 //
 // Sets are handed out one at a time through an atomic counter (their cost
-// varies by orders of magnitude).  With more than one worker, each is a
-// thread of its own that releases Arb's and FLINT's per-thread caches
-// (constants, Gauss-Legendre nodes) when it ends; one worker is the calling
-// thread, whose caches then serve its next calls.
+// varies by orders of magnitude).  Beside the calling thread, each worker
+// is a thread of its own that releases Arb's and FLINT's per-thread caches
+// (constants, Gauss-Legendre nodes) when it ends; the calling thread's
+// caches serve its next calls.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -20,6 +21,8 @@
 #include "certified/scan.hpp"
 #include "kzrv_certified.h"
 #include "libkzrv/cores.hpp"
+#include "libkzrv/fields.hpp"
+#include "libkzrv/rows.hpp"
 #include "model/names.hpp"
 #include "model/validate.hpp"
 
@@ -27,63 +30,64 @@
 
 namespace {
 
-struct Job {
-  const double* psets;
-  kzrv::Layout layout;
-  kzrv::certified::Budget budget;
-  std::int64_t n, per_set;
-  double* bounds;
-  std::int32_t* info;
-  std::int64_t* counts;
+using kzrv::rows::Place;
+namespace field = kzrv::fields::certified;
+
+// The certified scan of one set into its first min(rows, room) rows at
+// `at`; its items (0 for none, or an invalid set).
+std::int64_t scan_rows(const double* set, const kzrv::Layout& layout,
+                       const kzrv::certified::Budget& budget, const Place& at,
+                       std::int64_t room) noexcept {
+  const kzrv::CheckedSet checked = kzrv::check_set(set, layout);
+  const std::int32_t code = checked.code;
+  std::vector<kzrv::certified::Item> items;
+  if (code == kzrv::valid_set) items = kzrv::certified::certified_scan(checked.p, budget);
+  const std::int64_t count = static_cast<std::int64_t>(items.size());
+  for (std::int64_t i = 0; i < std::min(kzrv::rows::rows_of(count), room); ++i) {
+    double* b = at.values + KZRV_CERTIFIED_BOUNDS_WIDTH * i;
+    std::int32_t* f = at.info + KZRV_CERTIFIED_INFO_WIDTH * i;
+    f[field::code] = code;
+    if (count == 0) {
+      b[field::x_lower] = b[field::x_upper] = std::numeric_limits<double>::quiet_NaN();
+      f[field::kind] = KZRV_CERTIFIED_NO_KIND;
+      f[field::sign_lower] = f[field::sign_upper] = KZRV_CERTIFIED_SIGN_NOT_KNOWN;
+      break;
+    }
+    const kzrv::certified::Item& it = items[static_cast<std::size_t>(i)];
+    b[field::x_lower] = it.lo;
+    b[field::x_upper] = it.hi;
+    f[field::kind] = static_cast<std::int32_t>(it.kind);
+    f[field::sign_lower] = it.sign_lo;
+    f[field::sign_upper] = it.sign_hi;
+  }
+  return count;
+}
+
+// work(i, i + 1) for i = 0..m-1 on `workers` threads, each set handed out
+// through an atomic counter (their cost varies by orders of magnitude).
+template <class Work>
+void parallel(std::int64_t m, std::int64_t workers, const Work& work) {
   std::atomic<std::int64_t> next{0};
-
-  // Slot 0 of a set without items: NaN bounds, no kind, signs not known.
-  void no_items(std::int64_t j, std::int32_t code) const {
-    if (per_set < 1) return;
-    const std::int64_t slot = j * per_set;
-    bounds[KZRV_CERTIFIED_BOUNDS_WIDTH * slot] = bounds[KZRV_CERTIFIED_BOUNDS_WIDTH * slot + 1] =
-        std::numeric_limits<double>::quiet_NaN();
-    std::int32_t* f = info + KZRV_CERTIFIED_INFO_WIDTH * slot;
-    f[0] = KZRV_CERTIFIED_NO_KIND;
-    f[1] = f[2] = KZRV_CERTIFIED_SIGN_NOT_KNOWN;
-    f[3] = code;
+  auto run = [&] {
+    for (std::int64_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < m;) work(i, i + 1);
+  };
+  if (std::min(workers, m) <= 1) {
+    run();
+    return;
   }
-
-  void one(std::int64_t j) const {
-    const double* set = psets + j * kzrv::pset_size;
-    const kzrv::CheckedSet checked = kzrv::check_set(set, layout);
-    const std::int32_t code = checked.code;
-    if (code != kzrv::valid_set) {
-      counts[j] = code;
-      no_items(j, code);
-      return;
-    }
-    const std::vector<kzrv::certified::Item> items =
-        kzrv::certified::certified_scan(checked.p, budget);
-    const std::int64_t count = static_cast<std::int64_t>(items.size());
-    counts[j] = count;
-    if (count == 0) no_items(j, code);
-    for (std::int64_t i = 0; i < std::min(count, per_set); ++i) {
-      const kzrv::certified::Item& it = items[static_cast<std::size_t>(i)];
-      const std::int64_t slot = j * per_set + i;
-      bounds[KZRV_CERTIFIED_BOUNDS_WIDTH * slot] = it.lo;
-      bounds[KZRV_CERTIFIED_BOUNDS_WIDTH * slot + 1] = it.hi;
-      std::int32_t* f = info + KZRV_CERTIFIED_INFO_WIDTH * slot;
-      f[0] = static_cast<std::int32_t>(it.kind);
-      f[1] = it.sign_lo;
-      f[2] = it.sign_hi;
-      f[3] = code;
-    }
+  std::vector<std::thread> pool;
+  try {
+    for (std::int64_t t = 1; t < std::min(workers, m); ++t)
+      pool.emplace_back([&run] {
+        run();
+        flint_cleanup();
+      });
+  } catch (...) {
+    // Threads that could not be started leave their share to the others.
   }
-
-  void work() {
-    for (;;) {
-      const std::int64_t j = next.fetch_add(1, std::memory_order_relaxed);
-      if (j >= n) break;
-      one(j);
-    }
-  }
-};
+  run();
+  for (std::thread& t : pool) t.join();
+}
 
 kzrv::Layout layout_of(const std::int32_t* layout) {
   if (layout == nullptr) return kzrv::Layout::standard();
@@ -131,37 +135,22 @@ KZRV_CERTIFIED_API const char* kzrv_certified_kind_name(std::int32_t kind) {
 #include "model/tables/item_kinds.inc"
 #undef KZRV_ITEM_KIND
 
-KZRV_CERTIFIED_API std::int32_t kzrv_equilibria_certified(
-    std::int64_t n, const double* psets, const std::int32_t* layout,
-    const kzrv_certified_options* options, std::int64_t per_set, double* bounds,
-    std::int32_t* info, std::int64_t* counts) {
+KZRV_CERTIFIED_API std::int32_t kzrv_certified_rows(std::int64_t n, const double* psets,
+                                                   const std::int32_t* layout,
+                                                   const kzrv_certified_options* options,
+                                                   std::int64_t first, kzrv_rows* rows) {
   kzrv_certified_options o;
-  if (n < 0 || per_set < 0 || !read_options(options, o)) return KZRV_ERROR_ARGUMENT;
-  if (n == 0) return 0;
-  if (psets == nullptr || counts == nullptr) return KZRV_ERROR_ARGUMENT;
-  if (per_set > 0 && (bounds == nullptr || info == nullptr)) return KZRV_ERROR_ARGUMENT;
-  // Every array must be addressable: 14 n doubles, 4 per_set n int32_t.
-  if (n > PTRDIFF_MAX / static_cast<std::int64_t>(kzrv::pset_size * sizeof(double)) ||
-      per_set > PTRDIFF_MAX / 16 / n)
+  const kzrv::rows::Widths w{KZRV_CERTIFIED_BOUNDS_WIDTH, KZRV_CERTIFIED_INFO_WIDTH, 0};
+  if (!read_options(options, o) || kzrv::rows::check(n, psets, first, rows, w) != 0)
     return KZRV_ERROR_ARGUMENT;
-  Job job{psets, layout_of(layout), {o.max_intervals, o.max_seconds}, n, per_set,
-          bounds, info, counts};
-  const std::int64_t workers = std::min(kzrv::capi::thread_limit(o.threads), n);
-  if (workers == 1) {
-    job.work();
-    return 0;
-  }
-  std::vector<std::thread> pool;
-  try {
-    for (std::int64_t t = 0; t < workers; ++t)
-      pool.emplace_back([&job] {
-        job.work();
-        flint_cleanup();
-      });
-  } catch (...) {
-    // Threads that could not be started leave their share to the others.
-  }
-  if (pool.empty()) job.work();
-  for (std::thread& t : pool) t.join();
-  return 0;
+  const kzrv::Layout l = layout_of(layout);
+  const kzrv::certified::Budget budget{o.max_intervals, o.max_seconds};
+  const std::int64_t workers = kzrv::capi::thread_limit(o.threads);
+  const auto scan = [&](std::int64_t j, const Place& at, std::int64_t room) noexcept {
+    return scan_rows(psets + kzrv::pset_size * j, l, budget, at, room);
+  };
+  const auto run = [&](std::int64_t m, const auto& work) { parallel(m, workers, work); };
+  // A round of two sets a thread: a set may take the whole budget, and a
+  // round waits for its slowest.
+  return kzrv::rows::write(n, first, 2 * workers, w, *rows, scan, run);
 }

@@ -37,19 +37,13 @@ SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptio
 }
 
 SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& options,
-                 const RootOutput& out) noexcept {
+                 RootSink& out) noexcept {
   const CheckedSet set = check_set(pset, layout);
   if (set.code < 0) return SetScan{set.code, Status::invalid, ScanSummary{}, nan};
   std::int64_t k = 0;
   double prior = nan;
   auto write = [&](double x, const auto& at, Status s) {
-    double* v = out.values + value_count * k;
-    v[0] = x;
-    v[1] = at.pr;
-    v[2] = at.pa;
-    v[3] = prior;
-    v[4] = at.residual;
-    out.status[k * out.status_stride] = static_cast<std::int32_t>(s);
+    out.root(k, FoundRoot{x, at.pr, at.pa, prior, at.residual, s});
   };
   ScanSummary summary;
   if (options.method == Method::legacy) {
@@ -67,9 +61,8 @@ SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& o
                            [&](double x, const RefinedPoint& at, Status s, bool at_end) {
                              if (k < out.capacity) {
                                write(x, at, s);
-                               if (out.sensitivities != nullptr)
-                                 root_sensitivities(residual, x, at, s, at_end,
-                                                    out.sensitivities + sensitivity_count * k);
+                               if (double* d = out.sensitivities(k))
+                                 root_sensitivities(residual, x, at, s, at_end, d);
                              }
                              ++k;
                            });

@@ -237,7 +237,8 @@ void resolve_certified(const Given& g, Options& o) {
 #ifdef KZRV_HAVE_CERTIFIED
   // The library judges the options: each asked alone, on no sets.
   const auto refused = [](const kzrv_certified_options& c) {
-    return kzrv_equilibria_certified(0, nullptr, nullptr, &c, 0, nullptr, nullptr, nullptr) == KZRV_ERROR_ARGUMENT;
+    kzrv_rows none{};
+    return kzrv_certified_rows(0, nullptr, nullptr, &c, 0, &none) == KZRV_ERROR_ARGUMENT;
   };
   for (const char* name : {"--max-intervals", "--max-seconds"}) {
     kzrv_certified_options one = certified_defaults();

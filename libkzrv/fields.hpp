@@ -1,0 +1,106 @@
+// The fields of the result tables, in their order, with where each is
+// read from: the one place a field's position is written.  The schema's
+// entry points (libkzrv/schema.cpp) hand these tables to every surface, and
+// the writers of rows (the solve, the scans, the certified scan) take their
+// positions from them by name, at compile time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "kzrv.h"
+
+namespace kzrv::fields {
+
+inline constexpr kzrv_field solve_fields[] = {
+    {"row", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROW, 0},
+    {"x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
+    {"pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
+    {"pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 2},
+    {"prior", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 3},
+    {"residual", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 4},
+    {"status", KZRV_FIELD_TEXT, KZRV_SOURCE_STATUS, 1},
+    {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
+    {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 0},
+    {"sign_change", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 2},
+    {"nan_at_0", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 3},
+};
+
+inline constexpr kzrv_field equilibria_fields[] = {
+    {"row", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROW, 0},
+    {"roots", KZRV_FIELD_INTEGER, KZRV_SOURCE_COUNT, 0},
+    {"root", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROOT, 0},
+    {"x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
+    {"pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
+    {"pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 2},
+    {"prior", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 3},
+    {"residual", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 4},
+    {"status", KZRV_FIELD_TEXT, KZRV_SOURCE_STATUS, 1},
+    {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
+    {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 0},
+    {"nan_at_0", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 2},
+    {"roots_missed", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 3},
+};
+
+inline constexpr kzrv_field check_fields[] = {
+    {"row", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROW, 0},
+    {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
+    {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 0},
+};
+
+// An item of a certified scan (libkzrv_certified): values x_lower,
+// x_upper; info kind, sign of r at x_lower, at x_upper, code.
+inline constexpr kzrv_field certified_fields[] = {
+    {"row", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROW, 0},
+    {"items", KZRV_FIELD_INTEGER, KZRV_SOURCE_COUNT, 0},
+    {"item", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROOT, 0},
+    {"x_lower", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
+    {"x_upper", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
+    {"kind", KZRV_FIELD_TEXT, KZRV_SOURCE_KIND, 0},
+    {"sign_lower", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 1},
+    {"sign_upper", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 2},
+    {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 3},
+    {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 3},
+};
+
+// The position of the field `name` of a table: a name the table does not
+// have is an error of the compilation (a throw in a constant evaluation).
+template <std::size_t N>
+consteval std::int32_t at(const kzrv_field (&fields)[N], std::string_view name) {
+  for (const kzrv_field& f : fields)
+    if (std::string_view(f.name) == name) return f.index;
+  throw "no field of this name";
+}
+
+// Where a solve's and a scan's rows put what they hold: values, then info.
+namespace solve {
+inline constexpr std::int32_t x = at(solve_fields, "x"), pr = at(solve_fields, "pr"),
+                              pa = at(solve_fields, "pa"), prior = at(solve_fields, "prior"),
+                              residual = at(solve_fields, "residual");
+inline constexpr std::int32_t code = at(solve_fields, "code"), status = at(solve_fields, "status"),
+                              sign_change = at(solve_fields, "sign_change"),
+                              nan_at_0 = at(solve_fields, "nan_at_0");
+}  // namespace solve
+
+namespace equilibria {
+inline constexpr std::int32_t x = at(equilibria_fields, "x"), pr = at(equilibria_fields, "pr"),
+                              pa = at(equilibria_fields, "pa"),
+                              prior = at(equilibria_fields, "prior"),
+                              residual = at(equilibria_fields, "residual");
+inline constexpr std::int32_t code = at(equilibria_fields, "code"),
+                              status = at(equilibria_fields, "status"),
+                              nan_at_0 = at(equilibria_fields, "nan_at_0"),
+                              roots_missed = at(equilibria_fields, "roots_missed");
+}  // namespace equilibria
+
+namespace certified {
+inline constexpr std::int32_t x_lower = at(certified_fields, "x_lower"),
+                              x_upper = at(certified_fields, "x_upper");
+inline constexpr std::int32_t kind = at(certified_fields, "kind"),
+                              sign_lower = at(certified_fields, "sign_lower"),
+                              sign_upper = at(certified_fields, "sign_upper"),
+                              code = at(certified_fields, "code");
+}  // namespace certified
+
+}  // namespace kzrv::fields
