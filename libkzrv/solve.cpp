@@ -4,6 +4,7 @@
 
 #include "libkzrv/api.hpp"
 #include "libkzrv/batch.hpp"
+#include "libkzrv/fields.hpp"
 #include "model/solve_set.hpp"
 
 namespace {
@@ -12,27 +13,38 @@ using kzrv::capi::Span;
 
 constexpr std::int64_t pset_bytes = kzrv::pset_size * sizeof(double);
 
-// The rows of kzrv_solve_batch (results 5 x n, flags 3 x n: code,
-// bracketed, NaN at 0) or of kzrv_solve (results 5 x n, info 4 x n: code,
-// status, bracketed, NaN at 0), row j for set j.
+namespace field = kzrv::fields::solve;
+
+// The flags of kzrv_solve_batch, 3 a set: lib_kZRV's batch layout.
+enum BatchFlag : std::int32_t { batch_code = 0, batch_sign_change = 1, batch_nan_at_0 = 2, batch_flags = 3 };
+
+// The rows of kzrv_solve (results, info of the solve table) or of
+// kzrv_solve_batch (results, flags), row j for set j.
 struct Rows {
   double* results;
   std::int32_t* flags;
-  std::int64_t flag_rows;
+  bool batch;
 
   void write(std::int64_t j, const kzrv::SetSolution& s) const noexcept {
     const kzrv::EquilibriumReport& r = s.report;
     double* out = results + j * KZRV_VALUES_WIDTH;
-    out[0] = r.eq.x;
-    out[1] = r.eq.pr;
-    out[2] = r.eq.pa;
-    out[3] = r.eq.prior;
-    out[4] = r.residual;
-    std::int32_t* f = flags + j * flag_rows;
-    *f++ = s.code;
-    if (flag_rows == KZRV_INFO_WIDTH) *f++ = static_cast<std::int32_t>(r.status);
-    *f++ = r.bracketed ? 1 : 0;
-    *f = r.nan_at_zero ? 1 : 0;
+    out[field::x] = r.eq.x;
+    out[field::pr] = r.eq.pr;
+    out[field::pa] = r.eq.pa;
+    out[field::prior] = r.eq.prior;
+    out[field::residual] = r.residual;
+    if (batch) {
+      std::int32_t* f = flags + j * batch_flags;
+      f[batch_code] = s.code;
+      f[batch_sign_change] = r.bracketed ? 1 : 0;
+      f[batch_nan_at_0] = r.nan_at_zero ? 1 : 0;
+      return;
+    }
+    std::int32_t* f = flags + j * KZRV_INFO_WIDTH;
+    f[field::code] = s.code;
+    f[field::status] = static_cast<std::int32_t>(r.status);
+    f[field::sign_change] = r.bracketed ? 1 : 0;
+    f[field::nan_at_0] = r.nan_at_zero ? 1 : 0;
   }
 };
 
@@ -61,13 +73,13 @@ KZRV_API std::int32_t kzrv_solve_batch(std::int64_t n, const double* psets,
   if (psets == nullptr || results == nullptr || flags == nullptr) return KZRV_ERROR_ARGUMENT;
   const Span spans[] = {{psets, n * pset_bytes},
                         {results, n * KZRV_VALUES_WIDTH * static_cast<std::int64_t>(sizeof(double))},
-                        {flags, n * 3 * static_cast<std::int64_t>(sizeof(std::int32_t))}};
+                        {flags, n * batch_flags * static_cast<std::int64_t>(sizeof(std::int32_t))}};
   if (kzrv::capi::overlap(spans, 3)) return KZRV_ERROR_ARGUMENT;
   kzrv_options o;
   kzrv_default_options(&o);
   o.tol = tol;  // any tolerance: lib_kZRV's batch takes them all
   o.threads = threads;
-  solve_all(n, psets, layout, o, Rows{results, flags, 3}, nullptr);
+  solve_all(n, psets, layout, o, Rows{results, flags, true}, nullptr);
   return 0;
 }
 
@@ -87,6 +99,6 @@ KZRV_API std::int32_t kzrv_solve(std::int64_t n, const double* psets, const std:
                         {info, n * KZRV_INFO_WIDTH * static_cast<std::int64_t>(sizeof(std::int32_t))},
                         {sensitivities, sensitivities == nullptr ? 0 : n * sens_bytes}};
   if (kzrv::capi::overlap(spans, 4)) return KZRV_ERROR_ARGUMENT;
-  solve_all(n, psets, layout, o, Rows{results, info, KZRV_INFO_WIDTH}, sensitivities);
+  solve_all(n, psets, layout, o, Rows{results, info, false}, sensitivities);
   return 0;
 }

@@ -6,7 +6,7 @@
 #include <climits>
 
 #include "glue.h"
-#include "items.h"
+#include "table_rows.h"
 #include "kzrv_certified.h"
 
 #ifdef KZRV_R_CERTIFIED
@@ -33,7 +33,8 @@ kzrv_certified_options options_of(SEXP values) {
 
 // The library takes the options when a scan of no sets returns 0.
 bool accepted(const kzrv_certified_options& o) {
-  return kzrv_equilibria_certified(0, nullptr, nullptr, &o, 0, nullptr, nullptr, nullptr) == 0;
+  kzrv_rows none{};
+  return kzrv_certified_rows(0, nullptr, nullptr, &o, 0, &none) == 0;
 }
 
 }  // namespace
@@ -42,33 +43,29 @@ SEXP kzrv_r_certified_built(void) { return Rf_ScalarLogical(TRUE); }
 
 SEXP kzrv_r_certified_accepts(SEXP options) { return Rf_ScalarLogical(accepted(options_of(options))); }
 
-// One row an item of each set (items.h); a set without items, or an
+// One row an item of each set (table_rows.h); a set without items, or an
 // invalid one, one row with items 0, item 0, NaN bounds, no kind, signs not
 // known and its code.
 SEXP kzrv_r_certified(SEXP source, SEXP options) {
   const kzrv::r::SetSource sets = kzrv::r::set_source(source);
   const kzrv_certified_options o = options_of(options);
   if (!accepted(o)) Rf_error("kzrv: internal call with options the library refuses");
-  constexpr R_xlen_t per_set = 8;
   // A set may take up to max_seconds: a few sets a thread between looks
   // for an interrupt.
   const R_xlen_t block = 4 * static_cast<R_xlen_t>(kzrv_thread_count(o.threads));
-
-  const kzrv::r::ItemArray arrays[] = {{REALSXP, bounds_size}, {INTSXP, info_size}};
   R_xlen_t rows = 0;
-  SEXP got = PROTECT(kzrv::r::item_rows(
-      sets, block, per_set, arrays, 2,
-      [&](R_xlen_t b, const double* psets, R_xlen_t capacity, std::int64_t* counts, void** out) {
-        kzrv_equilibria_certified(b, psets, nullptr, &o, capacity, static_cast<double*>(out[0]),
-                                  static_cast<std::int32_t*>(out[1]), counts);
+  SEXP got = PROTECT(kzrv::r::table_rows(
+      sets, block, bounds_size, false,
+      [&](R_xlen_t b, const double* psets, R_xlen_t first, kzrv_rows* r) {
+        return kzrv_certified_rows(b, psets, nullptr, &o, first, r);
       },
       &rows));
   int* info = INTEGER(VECTOR_ELT(got, 1));
-  const double* item = REAL(VECTOR_ELT(got, 4));
+  const double* item = REAL(VECTOR_ELT(got, 5));
   for (R_xlen_t r = 0; r < rows; ++r)
     if (item[r] == 0.0) info[info_size * r] = NA_INTEGER;  // no kind
   kzrv::r::TableRows table{rows, REAL(VECTOR_ELT(got, 0)), info, nullptr,
-                           REAL(VECTOR_ELT(got, 2)), REAL(VECTOR_ELT(got, 3)), REAL(VECTOR_ELT(got, 4))};
+                           REAL(VECTOR_ELT(got, 3)), REAL(VECTOR_ELT(got, 4)), REAL(VECTOR_ELT(got, 5))};
   table.values_stride = bounds_size;
   SEXP out = PROTECT(kzrv::r::table_allocate(KZRV_TABLE_CERTIFIED, false, rows, sets.n > INT_MAX));
   kzrv::r::table_fill(out, KZRV_TABLE_CERTIFIED, false, table, 0, PROTECT(kzrv::r::word_cache()));
