@@ -1,26 +1,29 @@
-// The C interface of the certified scan: arguments checked, sets validated
-// by the core's check_set, the scan of each valid set, threads over sets,
-// its rows written by libkzrv's row protocol (libkzrv/rows.hpp).
+// The C interface of the certified scan: arguments checked by the rules of
+// every entry point (the options by the one reader of sized structs, the
+// arrays by the one overlap rule), sets validated by the core's check_set,
+// the scan of each valid set on the threads every batch call uses, its rows
+// written by libkzrv's row protocol (libkzrv/rows.hpp).
 //
-// Sets are handed out one at a time through an atomic counter (their cost
-// varies by orders of magnitude).  Beside the calling thread, each worker
-// is a thread of its own that releases Arb's and FLINT's per-thread caches
-// (constants, Gauss-Legendre nodes) when it ends; the calling thread's
-// caches serve its next calls.
+// Sets are handed out one at a time (their cost varies by orders of
+// magnitude).  Arb's and FLINT's per-thread caches (constants,
+// Gauss-Legendre nodes) stay with the pool's threads and the caller's,
+// serving their next calls; a thread started for one call alone releases
+// its caches when it ends.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <flint/flint.h>
 
 #include "certified/scan.hpp"
 #include "kzrv_certified.h"
-#include "libkzrv/cores.hpp"
+#include "libkzrv/api.hpp"
+#include "libkzrv/common/chunks.hpp"
+#include "libkzrv/common/sized.hpp"
 #include "libkzrv/fields.hpp"
 #include "libkzrv/rows.hpp"
 #include "model/names.hpp"
@@ -37,7 +40,7 @@ namespace field = kzrv::fields::certified;
 // `at`; its items (0 for none, or an invalid set).
 std::int64_t scan_rows(const double* set, const kzrv::Layout& layout,
                        const kzrv::certified::Budget& budget, const Place& at,
-                       std::int64_t room) noexcept {
+                       std::int64_t room) {
   const kzrv::CheckedSet checked = kzrv::check_set(set, layout);
   const std::int32_t code = checked.code;
   std::vector<kzrv::certified::Item> items;
@@ -63,58 +66,23 @@ std::int64_t scan_rows(const double* set, const kzrv::Layout& layout,
   return count;
 }
 
-// work(i, i + 1) for i = 0..m-1 on `workers` threads, each set handed out
-// through an atomic counter (their cost varies by orders of magnitude).
-template <class Work>
-void parallel(std::int64_t m, std::int64_t workers, const Work& work) {
-  std::atomic<std::int64_t> next{0};
-  auto run = [&] {
-    for (std::int64_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < m;) work(i, i + 1);
-  };
-  if (std::min(workers, m) <= 1) {
-    run();
-    return;
-  }
-  std::vector<std::thread> pool;
-  try {
-    for (std::int64_t t = 1; t < std::min(workers, m); ++t)
-      pool.emplace_back([&run] {
-        run();
-        flint_cleanup();
-      });
-  } catch (...) {
-    // Threads that could not be started leave their share to the others.
-  }
-  run();
-  for (std::thread& t : pool) t.join();
-}
-
-kzrv::Layout layout_of(const std::int32_t* layout) {
-  if (layout == nullptr) return kzrv::Layout::standard();
-  kzrv::Layout l{};
-  for (int q = 0; q < kzrv::quantity_count; ++q) l.position[q] = layout[q];
-  return l;
-}
-
-bool read_options(const kzrv_certified_options* options, kzrv_certified_options& out) {
+// The caller's options over the defaults: the words of the first problem
+// (kzrv_certified_options_problem), or nullptr.
+const char* read_options(const kzrv_certified_options* options,
+                         kzrv_certified_options& out) noexcept {
   kzrv_certified_default_options(&out);
-  if (options == nullptr) return true;
-  const std::int64_t size = options->size;
-  if (size < static_cast<std::int64_t>(sizeof(std::int64_t)) ||
-      size > static_cast<std::int64_t>(sizeof(kzrv_certified_options)))
-    return false;
-  auto within = [size](std::size_t offset, std::size_t bytes) {
-    return static_cast<std::int64_t>(offset + bytes) <= size;
-  };
-  if (within(offsetof(kzrv_certified_options, max_intervals), sizeof out.max_intervals))
-    out.max_intervals = options->max_intervals;
-  if (within(offsetof(kzrv_certified_options, max_seconds), sizeof out.max_seconds))
-    out.max_seconds = options->max_seconds;
-  if (within(offsetof(kzrv_certified_options, threads), sizeof out.threads))
-    out.threads = options->threads;
-  return out.max_intervals >= 1 && out.max_seconds > 0.0 && std::isfinite(out.max_seconds) &&
-         out.threads >= 0;
+  if (!kzrv::capi::read_sized(options, out, &kzrv_certified_options::max_intervals,
+                              &kzrv_certified_options::max_seconds,
+                              &kzrv_certified_options::threads))
+    return kzrv::capi::unknown_size;
+  if (out.max_intervals < 1) return "max_intervals must be >= 1";
+  if (!(std::isfinite(out.max_seconds) && out.max_seconds > 0.0))
+    return "max_seconds must be a finite number > 0";
+  if (out.threads < 0) return "threads must be >= 0";
+  return nullptr;
 }
+
+void leave() noexcept { flint_cleanup(); }
 
 }  // namespace
 
@@ -124,6 +92,12 @@ KZRV_CERTIFIED_API void kzrv_certified_default_options(kzrv_certified_options* o
   o->max_intervals = 4000;
   o->max_seconds = 2.0;
   o->threads = 0;
+}
+
+KZRV_CERTIFIED_API const char* kzrv_certified_options_problem(
+    const kzrv_certified_options* options) {
+  kzrv_certified_options o;
+  return read_options(options, o);
 }
 
 KZRV_CERTIFIED_API const char* kzrv_certified_kind_name(std::int32_t kind) {
@@ -141,16 +115,24 @@ KZRV_CERTIFIED_API std::int32_t kzrv_certified_rows(std::int64_t n, const double
                                                    std::int64_t first, kzrv_rows* rows) {
   kzrv_certified_options o;
   const kzrv::rows::Widths w{KZRV_CERTIFIED_BOUNDS_WIDTH, KZRV_CERTIFIED_INFO_WIDTH, 0};
-  if (!read_options(options, o) || kzrv::rows::check(n, psets, first, rows, w) != 0)
+  if (read_options(options, o) != nullptr ||
+      kzrv::rows::check(n, psets, layout, first, rows, w) != 0)
     return KZRV_ERROR_ARGUMENT;
-  const kzrv::Layout l = layout_of(layout);
+  const kzrv::Layout l = kzrv::capi::layout_of(layout);
   const kzrv::certified::Budget budget{o.max_intervals, o.max_seconds};
-  const std::int64_t workers = kzrv::capi::thread_limit(o.threads);
-  const auto scan = [&](std::int64_t j, const Place& at, std::int64_t room) noexcept {
+  const auto scan = [&](std::int64_t j, const Place& at, std::int64_t room) {
     return scan_rows(psets + kzrv::pset_size * j, l, budget, at, room);
   };
-  const auto run = [&](std::int64_t m, const auto& work) { parallel(m, workers, work); };
-  // A round of two sets a thread: a set may take the whole budget, and a
+  // One set a chunk (their cost varies by orders of magnitude).
+  const auto parallel = [&](std::int64_t m, const auto& work) {
+    using Work = std::remove_cvref_t<decltype(work)>;
+    kzrv::capi::run_chunks(
+        m, o.threads,
+        [](void* c, std::int64_t a, std::int64_t b) { (*static_cast<const Work*>(c))(a, b); },
+        const_cast<void*>(static_cast<const void*>(&work)), 1, leave);
+  };
+  // A round of two sets a thread: a set may take its whole budget, and a
   // round waits for its slowest.
-  return kzrv::rows::write(n, first, 2 * workers, w, *rows, scan, run);
+  return kzrv::rows::write(n, first, 2 * kzrv::capi::thread_limit(o.threads), w, *rows, scan,
+                           parallel);
 }

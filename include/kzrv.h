@@ -287,10 +287,68 @@ void kzrv_default_options(kzrv_options *options);
  * kzrv_options_problem refuses (with sensitivities != NULL), n > 0 with a
  * NULL psets, results or info, or outputs that overlap psets or one
  * another (the outputs are written while the sets are read).
- * Results do not depend on the number of threads. */
+ * Results do not depend on the number of threads.  Sets go to the threads
+ * in chunks of at least 32 (a set costs microseconds, a thread's wake-up
+ * about as much as several sets): a call with at most 32 sets runs on the
+ * caller's thread alone, whatever options->threads says. */
 int32_t kzrv_solve(int64_t n, const double *psets, const int32_t *layout,
                    const kzrv_options *options, double *results, int32_t *info,
                    double *sensitivities);
+
+/* The outputs of a solve a cotangent of kzrv_solve_vjp weighs, in this
+ * order; a caller passes the first `outputs` of them per set (the log
+ * forms of the probabilities are to follow pa). */
+enum kzrv_cotangent {
+  KZRV_COTANGENT_X = 0,  /* x* */
+  KZRV_COTANGENT_PR = 1, /* pr* = pr(x*) */
+  KZRV_COTANGENT_PA = 2, /* pa* = pa(x*) */
+  KZRV_COTANGENTS = 3
+};
+
+/* What the derivative of a solved set is (kzrv_solve_vjp's derivative). */
+enum kzrv_derivative {
+  KZRV_DERIVATIVE_SMOOTH = 0,  /* "smooth": a simple root; x* moves with the set by
+                                  the implicit function theorem */
+  KZRV_DERIVATIVE_HELD = 1,    /* "held": x* an end of the interval (status end, or a root
+                                  at 0, 1 or the lower end searched), held fixed; pr*
+                                  and pa* move by their partials */
+  KZRV_DERIVATIVE_FOLD = 2,    /* "fold": a root where |dr/dx| < 2^-26 (0, NaN, or within
+                                  rounding of a double root, where two equilibria meet;
+                                  status flat among them): no derivative */
+  KZRV_DERIVATIVE_JUMP = 3,    /* "jump": status jump: no derivative */
+  KZRV_DERIVATIVE_NONE = 4,    /* "none": no equilibrium (status invalid or undefined) */
+  KZRV_DERIVATIVE_MISMATCH = 5 /* "mismatch": the row given is not a refined solve of this
+                                  set: its residual is not r(x*) */
+};
+
+/* "smooth", "held", "fold", "jump", "none" or "mismatch" (enum
+ * kzrv_derivative); "unknown" otherwise.  A static string. */
+const char *kzrv_derivative_name(int32_t derivative);
+
+/* The vector-Jacobian product of the solve: for each of the n sets of
+ * psets (14 x n) and its cotangent c (cotangents, outputs x n: the first
+ * `outputs` of enum kzrv_cotangent), the 14 numbers
+ *   gradients[14 j + i] = sum_k c_k d out_k / d theta_i
+ * (theta in the order of enum kzrv_quantity, whatever the layout), as the
+ * sensitivities of kzrv_solve would give them, at the cost of one
+ * evaluation of the partials at x* (one adjoint equation, a scalar, per
+ * set; the 42 sensitivities are not formed).  The equilibrium is the
+ * solve's: results (5 x n) and info (4 x n) as kzrv_solve wrote them for
+ * these sets and options (x*, r(x*), the status and nan_at_0 are read),
+ * or both NULL, when each set is solved here first as kzrv_solve solves
+ * it.  A root of kzrv_equilibria_rows may be passed in such a row (its x,
+ * pr, pa, prior, r; its code, status, 0, nan_at_0).  derivative (n) gets
+ * enum kzrv_derivative per set; the gradients are NaN unless it is smooth
+ * or held.  The method must be KZRV_METHOD_REFINED.  Returns 0, or
+ * KZRV_ERROR_ARGUMENT (nothing written) for n < 0, options that
+ * kzrv_options_problem refuses with sensitivities asked, outputs outside
+ * 1..KZRV_COTANGENTS, one of results and info NULL but not the other,
+ * n > 0 with a NULL psets, cotangents, gradients or derivative, or outputs
+ * that share a byte with another array of the call. */
+int32_t kzrv_solve_vjp(int64_t n, const double *psets, const int32_t *layout,
+                       const kzrv_options *options, const double *results,
+                       const int32_t *info, int32_t outputs, const double *cotangents,
+                       double *gradients, int32_t *derivative);
 
 
 /* Solves the n parameter sets of psets (14 x n) on `threads` threads
@@ -406,7 +464,8 @@ typedef void (*kzrv_range_function)(void *context, int64_t first, int64_t last);
 
 /* Calls work(context, first, last) for consecutive ranges covering 0..n-1,
  * at most `chunk` indices each (chunk < 1: about 16 ranges a thread, at most
- * 1024 indices each), on the threads of libkzrv's batch calls: at most
+ * 1024 indices each; a chunk above n is n), every range inside [0, n) for
+ * every n, chunk and thread count, on the threads of libkzrv's batch calls: at most
  * kzrv_thread_count(threads) at once, the caller's among them, never more
  * than the ranges; returns when every range is done.  The threads are a
  * pool kept for the process, started at the first call that needs them and
@@ -472,10 +531,19 @@ double kzrv_bvn(double h, double k, double r);
 /* P(X <= h, Y <= k) by the five-point method, kzrv_bvn(-h, -k, r) (get_cdfbvn__). */
 double kzrv_cdfbvn(double h, double k, double r);
 
-/* P(X > h, Y > k) by the refined method (~1e-15). */
+/* P(X > h, Y > k) by the refined model's bivariate routine: absolute error
+ * below 3e-16, relative accuracy in the tails (about 1e-13) where the value
+ * is not a difference of larger terms.  Not lib_kZRV's bvnd_, whose bits
+ * are its own. */
 double kzrv_bvnd(double h, double k, double r);
 
-/* P(X1 < h1, X2 < h2, X3 < h3), limit = (h1, h2, h3), correl = (rho21, rho31, rho32). */
+/* P(X1 < h1, X2 < h2, X3 < h3), limit = (h1, h2, h3), correl = (rho21, rho31,
+ * rho32), by Plackett's identity integrated from a factored matrix with the
+ * refined bivariate routine: absolute error below 3e-16, also as |rho|
+ * tends to 1 and for nearly singular matrices.  NaN for a NaN argument, a
+ * correlation outside [-1, 1], or a matrix that is not positive
+ * semidefinite (beyond rounding).  Not lib_kZRV's tvnd_ (see
+ * kzrv_tvnd_handover for that method and its hand-over values). */
 double kzrv_tvnd(const double *limit, const double *correl);
 
 /* kzrv_tvnd with *ho in the part of lib_kZRV's five module variables: the
@@ -497,7 +565,8 @@ double kzrv_krnrdd(double a, double b, kzrv_function f, void *context, double *a
 double kzrv_adoned(kzrv_function f, void *context, double a, double b, double tol);
 
 /* A zero of f(x, context) between ax and bx by Brent's method; ends
- * without a sign change give the end with the smaller |f|. */
+ * without a sign change give the end with the smaller |f|, and so may an
+ * infinite or NaN end (kzrv_find_root refuses those). */
 double kzrv_zeroin(kzrv_function f, void *context, double ax, double bx, double abstol,
                    double reltol);
 
@@ -513,7 +582,11 @@ typedef struct kzrv_root_result {
 } kzrv_root_result;
 
 /* kzrv_zeroin with what it found in *result (the same x, bit for bit).
- * Returns 0, or KZRV_ERROR_ARGUMENT (nothing written) for a NULL f or result. */
+ * Returns 0, or KZRV_ERROR_ARGUMENT (nothing written, f not called) for a
+ * NULL f or result, or an end ax, bx that is infinite or NaN: a bracket
+ * with an infinite end cannot be halved, and kzrv_zeroin would give an end
+ * of it as its answer.  Map a half line or the whole line onto a finite
+ * interval (x = t / (1 - t), say) to search it. */
 int32_t kzrv_find_root(kzrv_function f, void *context, double ax, double bx, double abstol,
                        double reltol, kzrv_root_result *result);
 
@@ -579,6 +652,16 @@ enum kzrv_branch_origin {
 /* Fills *options with the defaults, size included (nothing for NULL). */
 void kzrv_default_branch_options(kzrv_branch_options *options);
 
+/* NULL when kzrv_branches would accept *options (NULL: the defaults) with
+ * this quantity and range; otherwise the words of the first problem found,
+ * which every surface prints: "options: unknown size", "quantity must be
+ * one of the 14 quantities (0 to 13)", "from and to must differ and be
+ * finite, and so must to - from", "tol must be in [1e-14, 1e-3]",
+ * "max_step must be in (0, 1]", "max_points must be >= 1", "grid must be
+ * >= 1", "scans must be in 0..64".  A static string. */
+const char *kzrv_branch_options_problem(const kzrv_branch_options *options, int32_t quantity,
+                                        double from, double to);
+
 /* Every equilibrium of pset as quantity `quantity` (enum kzrv_quantity)
  * moves from `from` to `to`, the other quantities fixed: the refined
  * equilibria at theta = from, each followed by pseudo-arclength
@@ -613,9 +696,10 @@ void kzrv_default_branch_options(kzrv_branch_options *options);
  * options NULL means the defaults.  Returns 0; KZRV_BRANCHES_NO_START
  * when theta = from has no equilibrium; the set's negative validation code
  * (kzrv_validate, with `from` in place of the quantity) when it is invalid
- * at theta = from; KZRV_ERROR_ARGUMENT for a quantity outside 0..13, from,
- * to or to - from not finite, from == to, unusable options, a NULL pset or counts, a
- * negative capacity, or a positive one with a NULL array.  Nothing but
+ * at theta = from; KZRV_ERROR_ARGUMENT for options, a quantity or a range
+ * that kzrv_branch_options_problem refuses, a NULL pset or counts, a
+ * negative capacity, a positive one with a NULL array, or arrays that share
+ * a byte (as kzrv_solve: an output over the input or another output).  Nothing but
  * counts is written for a code other than 0 and KZRV_BRANCHES_NO_START,
  * and not even counts for KZRV_ERROR_ARGUMENT. */
 int32_t kzrv_branches(const double *pset, const int32_t *layout, int32_t quantity, double from,

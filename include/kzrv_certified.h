@@ -61,6 +61,13 @@ typedef struct kzrv_certified_options {
 /* Fills *o with the defaults, size included (nothing for NULL). */
 void kzrv_certified_default_options(kzrv_certified_options *o);
 
+/* NULL when kzrv_certified_rows would accept *o (NULL: the
+ * defaults); otherwise the words of the first problem found, which every
+ * surface prints: "options: unknown size", "max_intervals must be >= 1",
+ * "max_seconds must be a finite number > 0", "threads must be >= 0".
+ * A static string. */
+const char *kzrv_certified_options_problem(const kzrv_certified_options *o);
+
 /* "simple", "at_zero", "jump", "unresolved"; "unknown" otherwise.  A static string. */
 const char *kzrv_certified_kind_name(int32_t kind);
 
@@ -80,7 +87,7 @@ enum kzrv_certified_width { KZRV_CERTIFIED_BOUNDS_WIDTH = 2, KZRV_CERTIFIED_INFO
  * and its code.  NULL options means the defaults; sets are scanned on
  * options->threads threads, a round at a time.  Returns as
  * kzrv_equilibria_rows does, KZRV_ERROR_ARGUMENT also for unusable options
- * or a non-NULL sensitivities. */
+ * (kzrv_certified_options_problem) or a non-NULL sensitivities. */
 int32_t kzrv_certified_rows(int64_t n, const double *psets, const int32_t *layout,
                             const kzrv_certified_options *options, int64_t first,
                             kzrv_rows *rows);

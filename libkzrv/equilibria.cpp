@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "libkzrv/api.hpp"
-#include "libkzrv/batch.hpp"
-#include "libkzrv/cores.hpp"
+#include "libkzrv/common/chunks.hpp"
+#include "libkzrv/common/cores.hpp"
 #include "libkzrv/fields.hpp"
 #include "libkzrv/rows.hpp"
 #include "model/equilibria.hpp"
@@ -15,15 +15,24 @@
 
 namespace {
 
+using kzrv::capi::Span;
+
 // The arguments of a one-set scan, checked, and its set checked: 0 with
 // the resolved set in p, or what the scan returns instead (nothing is
 // written then).
 std::int64_t scan_arguments(const double* pset, const std::int32_t* layout, std::int64_t grid,
                             std::int64_t capacity, const double* roots, std::int64_t root_bytes,
-                            kzrv::Params& p) noexcept {
+                            const double* sensitivities, kzrv::Params& p) noexcept {
   if (pset == nullptr || grid < 1 || capacity < 0 ||
       capacity > kzrv::capi::max_items(root_bytes) || (capacity > 0 && roots == nullptr))
     return KZRV_ERROR_ARGUMENT;
+  constexpr auto d = static_cast<std::int64_t>(sizeof(double));
+  const Span spans[] = {
+      {pset, kzrv::pset_size * d},
+      kzrv::capi::layout_span(layout),
+      {roots, capacity * 4 * d},
+      {sensitivities, sensitivities == nullptr ? 0 : capacity * kzrv::sensitivity_count * d}};
+  if (kzrv::capi::overlap(spans)) return KZRV_ERROR_ARGUMENT;
   const kzrv::CheckedSet set = kzrv::check_set(pset, kzrv::capi::layout_of(layout));
   if (set.code < 0) return set.code;
   p = set.p;
@@ -84,7 +93,7 @@ std::int64_t scan_rows(const double* pset, const kzrv::Layout& l, const kzrv::So
 KZRV_API std::int64_t kzrv_equilibria(const double* pset, const std::int32_t* layout, double tol,
                                       std::int64_t grid, std::int64_t capacity, double* roots) {
   kzrv::Params p;
-  const std::int64_t e = scan_arguments(pset, layout, grid, capacity, roots, 4 * sizeof(double), p);
+  const std::int64_t e = scan_arguments(pset, layout, grid, capacity, roots, 4 * sizeof(double), nullptr, p);
   return e != 0 ? e : kzrv::find_equilibria(p, tol, grid, roots, capacity);
 }
 
@@ -100,7 +109,7 @@ KZRV_API std::int64_t kzrv_equilibria_opt(const double* pset, const std::int32_t
       scan_arguments(pset, layout, grid, capacity, roots,
                      (o.method == KZRV_METHOD_LEGACY ? 4 : kzrv::sensitivity_count) *
                          static_cast<std::int64_t>(sizeof(double)),
-                     p);
+                     sensitivities, p);
   if (e != 0) return e;
   if (o.method == KZRV_METHOD_LEGACY) return kzrv::find_equilibria(p, o.tol, grid, roots, capacity);
   return kzrv::find_equilibria_refined(p, o.tol, grid, roots, capacity, sensitivities);
@@ -114,7 +123,7 @@ KZRV_API std::int32_t kzrv_equilibria_rows(std::int64_t n, const double* psets,
   const bool sens = rows != nullptr && rows->sensitivities != nullptr;
   const kzrv::rows::Widths w{KZRV_VALUES_WIDTH, KZRV_INFO_WIDTH, KZRV_SENSITIVITIES_WIDTH};
   if (kzrv::capi::read_options(options, sens, o) != nullptr ||
-      kzrv::rows::check(n, psets, first, rows, w) != 0)
+      kzrv::rows::check(n, psets, layout, first, rows, w) != 0)
     return KZRV_ERROR_ARGUMENT;
   const kzrv::Layout l = kzrv::capi::layout_of(layout);
   const kzrv::SolveOptions so = kzrv::capi::solve_options(o);

@@ -1,12 +1,13 @@
 // The normal kernels, the root finder and the eigenvalue solver.  Callbacks
 // get the host's context with every abscissa; the matrix of kzrv_kaiser is
 // a plain column-major array with a leading dimension.
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "libkzrv/api.hpp"
 #include "normal/bvn.hpp"
-#include "normal/bvnd.hpp"
+#include "normal/bivariate_rational.hpp"
 #include "normal/phid.hpp"
 #include "numeric/kaiser.hpp"
 #include "numeric/zeroin.hpp"
@@ -31,7 +32,7 @@ KZRV_API double kzrv_cdfbvn(double h, double k, double r) {
 }
 
 KZRV_API double kzrv_bvnd(double h, double k, double r) {
-  return any_nan(h, k, r) ? not_a_number : kzrv::bvnd(h, k, r);
+  return any_nan(h, k, r) ? not_a_number : kzrv::bivariate_rational(h, k, r);
 }
 
 KZRV_API double kzrv_zeroin(kzrv_function f, void* context, double ax, double bx, double abstol,
@@ -41,7 +42,11 @@ KZRV_API double kzrv_zeroin(kzrv_function f, void* context, double ax, double bx
 
 KZRV_API std::int32_t kzrv_find_root(kzrv_function f, void* context, double ax, double bx,
                                      double abstol, double reltol, kzrv_root_result* result) {
-  if (f == nullptr || result == nullptr) return KZRV_ERROR_ARGUMENT;
+  // An infinite end leaves no bracket to halve: the half bracket and tol1
+  // are infinite at once, and zeroin would stop at an end as if converged.
+  // A NaN end is no point at all.  Either is refused, not reported.
+  if (f == nullptr || result == nullptr || !std::isfinite(ax) || !std::isfinite(bx))
+    return KZRV_ERROR_ARGUMENT;
   std::int64_t evaluations = 0;
   double fa = not_a_number, fb = not_a_number, fx = not_a_number, last_x = not_a_number;
   const double x = kzrv::zeroin(

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "kzrv.h"
-#include "libkzrv/spans.hpp"
+#include "libkzrv/common/arrays.hpp"
 
 namespace kzrv::rows {
 
@@ -46,10 +46,11 @@ struct Place {
 // without (none found, or an invalid set).
 constexpr std::int64_t rows_of(std::int64_t items) noexcept { return items > 0 ? items : 1; }
 
-// The caller's kzrv_rows checked against n sets of psets from set `first`:
+// The caller's kzrv_rows checked against n sets of psets (and their
+// layout) from set `first`:
 // 0, or KZRV_ERROR_ARGUMENT.  Sensitivities are refused where w has none.
-inline std::int32_t check(std::int64_t n, const double* psets, std::int64_t first,
-                          const kzrv_rows* out, const Widths& w) noexcept {
+inline std::int32_t check(std::int64_t n, const double* psets, const std::int32_t* layout,
+                          std::int64_t first, const kzrv_rows* out, const Widths& w) noexcept {
   constexpr std::int64_t most = std::numeric_limits<std::ptrdiff_t>::max();
   if (out == nullptr || n < 0 || n > most / (KZRV_NQUANTITIES * 8) || first < 0 || first > n)
     return KZRV_ERROR_ARGUMENT;
@@ -63,13 +64,14 @@ inline std::int32_t check(std::int64_t n, const double* psets, std::int64_t firs
     return KZRV_ERROR_ARGUMENT;
   const capi::Span spans[] = {{out, static_cast<std::int64_t>(sizeof *out)},
                         {psets, n * KZRV_NQUANTITIES * 8},
+                        capi::layout_span(layout),
                         {out->sets, 8 * c},
                         {out->counts, 8 * c},
                         {out->items, 8 * c},
                         {out->values, 8 * w.values * c},
                         {out->info, 4 * w.info * c},
                         {out->sensitivities, 8 * w.sensitivities * c}};
-  return capi::overlap(spans, 8) ? KZRV_ERROR_ARGUMENT : 0;
+  return capi::overlap(spans) ? KZRV_ERROR_ARGUMENT : 0;
 }
 
 // Rows of sets, in working memory.

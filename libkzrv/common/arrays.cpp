@@ -1,20 +1,8 @@
-// The arrays of a call as byte ranges, and the rule that outputs share no
-// byte with each other or with the inputs (every entry point of libkzrv
-// and of the certified component checks it).
-#pragma once
-
-#include <cstdint>
+#include "libkzrv/common/arrays.hpp"
 
 namespace kzrv::capi {
 
-// One array of a call, as bytes.
-struct Span {
-  const void* p;
-  std::int64_t bytes;
-};
-
-// True when two of the arrays share a byte (empty or null ones share none).
-inline bool overlap(const Span* spans, int count) noexcept {
+bool overlap(const Span* spans, int count) noexcept {
   // Addresses compared as integers: the arrays of a call need not belong
   // to one object, where pointer comparison would have no meaning.
   for (int i = 0; i < count; ++i) {
