@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -34,7 +35,10 @@
 namespace {
 
 using kzrv::rows::Place;
-namespace field = kzrv::fields::certified;
+// A field's position in the rows of the certified table.
+consteval std::int32_t position(std::string_view name) {
+  return kzrv::fields::at(kzrv::fields::certified_fields, name);
+}
 
 // The certified scan of one set into its first min(rows, room) rows at
 // `at`; its items (0 for none, or an invalid set).
@@ -49,19 +53,19 @@ std::int64_t scan_rows(const double* set, const kzrv::Layout& layout,
   for (std::int64_t i = 0; i < std::min(kzrv::rows::rows_of(count), room); ++i) {
     double* b = at.values + KZRV_CERTIFIED_BOUNDS_WIDTH * i;
     std::int32_t* f = at.info + KZRV_CERTIFIED_INFO_WIDTH * i;
-    f[field::code] = code;
+    f[position("code")] = code;
     if (count == 0) {
-      b[field::x_lower] = b[field::x_upper] = std::numeric_limits<double>::quiet_NaN();
-      f[field::kind] = KZRV_CERTIFIED_NO_KIND;
-      f[field::sign_lower] = f[field::sign_upper] = KZRV_CERTIFIED_SIGN_NOT_KNOWN;
+      b[position("x_lower")] = b[position("x_upper")] = std::numeric_limits<double>::quiet_NaN();
+      f[position("kind")] = KZRV_CERTIFIED_NO_KIND;
+      f[position("sign_lower")] = f[position("sign_upper")] = KZRV_CERTIFIED_SIGN_NOT_KNOWN;
       break;
     }
     const kzrv::certified::Item& it = items[static_cast<std::size_t>(i)];
-    b[field::x_lower] = it.lo;
-    b[field::x_upper] = it.hi;
-    f[field::kind] = static_cast<std::int32_t>(it.kind);
-    f[field::sign_lower] = it.sign_lo;
-    f[field::sign_upper] = it.sign_hi;
+    b[position("x_lower")] = it.lo;
+    b[position("x_upper")] = it.hi;
+    f[position("kind")] = static_cast<std::int32_t>(it.kind);
+    f[position("sign_lower")] = it.sign_lo;
+    f[position("sign_upper")] = it.sign_hi;
   }
   return count;
 }

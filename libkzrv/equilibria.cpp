@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 #include "libkzrv/api.hpp"
 #include "libkzrv/common/chunks.hpp"
@@ -40,7 +41,10 @@ std::int64_t scan_arguments(const double* pset, const std::int32_t* layout, std:
 }
 
 using kzrv::rows::Place;
-namespace field = kzrv::fields::equilibria;
+// A field's position in the rows of the equilibria table.
+consteval std::int32_t position(std::string_view name) {
+  return kzrv::fields::at(kzrv::fields::equilibria_fields, name);
+}
 
 // Writes one set's roots as rows.
 class RootRows final : public kzrv::RootSink {
@@ -48,12 +52,12 @@ class RootRows final : public kzrv::RootSink {
   RootRows(const Place& at, std::int64_t room) : at_(at) { capacity = room; }
   void root(std::int64_t k, const kzrv::FoundRoot& r) noexcept override {
     double* v = at_.values + KZRV_VALUES_WIDTH * k;
-    v[field::x] = r.x;
-    v[field::pr] = r.pr;
-    v[field::pa] = r.pa;
-    v[field::prior] = r.prior;
-    v[field::residual] = r.residual;
-    at_.info[KZRV_INFO_WIDTH * k + field::status] = static_cast<std::int32_t>(r.status);
+    v[position("x")] = r.x;
+    v[position("pr")] = r.pr;
+    v[position("pa")] = r.pa;
+    v[position("prior")] = r.prior;
+    v[position("residual")] = r.residual;
+    at_.info[KZRV_INFO_WIDTH * k + position("status")] = static_cast<std::int32_t>(r.status);
   }
   double* sensitivities(std::int64_t k) noexcept override {
     return at_.sensitivities == nullptr ? nullptr : at_.sensitivities + KZRV_SENSITIVITIES_WIDTH * k;
@@ -73,17 +77,17 @@ std::int64_t scan_rows(const double* pset, const kzrv::Layout& l, const kzrv::So
   const std::int64_t count = scan.summary.count;
   if (count == 0) {
     double* v = at.values;
-    v[field::x] = v[field::pr] = v[field::pa] = v[field::residual] = nan;
-    v[field::prior] = scan.prior;
-    at.info[field::status] = static_cast<std::int32_t>(scan.status);
+    v[position("x")] = v[position("pr")] = v[position("pa")] = v[position("residual")] = nan;
+    v[position("prior")] = scan.prior;
+    at.info[position("status")] = static_cast<std::int32_t>(scan.status);
     if (at.sensitivities != nullptr)
       for (int i = 0; i < kzrv::sensitivity_count; ++i) at.sensitivities[i] = nan;
   }
   for (std::int64_t k = 0; k < std::min(kzrv::rows::rows_of(count), room); ++k) {
     std::int32_t* f = at.info + KZRV_INFO_WIDTH * k;
-    f[field::code] = scan.code;
-    f[field::nan_at_0] = scan.summary.nan_at_zero ? 1 : 0;
-    f[field::roots_missed] = scan.summary.roots_missed ? 1 : 0;
+    f[position("code")] = scan.code;
+    f[position("nan_at_0")] = scan.summary.nan_at_zero ? 1 : 0;
+    f[position("roots_missed")] = scan.summary.roots_missed ? 1 : 0;
   }
   return count;
 }

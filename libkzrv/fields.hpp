@@ -2,7 +2,7 @@
 // read from: the one place a field's position is written.  The schema's
 // entry points (libkzrv/schema.cpp) hand these tables to every surface, and
 // the writers of rows (the solve, the scans, the certified scan) take their
-// positions from them by name, at compile time.
+// positions from them by name, at compile time (at(table, "x")).
 #pragma once
 
 #include <cstddef>
@@ -13,16 +13,21 @@
 
 namespace kzrv::fields {
 
+// A solved set's or a root's values, status and code: the same fields, at
+// the same positions, in the solve's and the scan's tables.
+#define KZRV_SOLVED_FIELDS                               \
+  {"x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},         \
+      {"pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},    \
+      {"pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 2},    \
+      {"prior", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 3}, \
+      {"residual", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 4}, \
+      {"status", KZRV_FIELD_TEXT, KZRV_SOURCE_STATUS, 1}, \
+      {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},  \
+      {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 0}
+
 inline constexpr kzrv_field solve_fields[] = {
     {"row", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROW, 0},
-    {"x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
-    {"pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
-    {"pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 2},
-    {"prior", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 3},
-    {"residual", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 4},
-    {"status", KZRV_FIELD_TEXT, KZRV_SOURCE_STATUS, 1},
-    {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
-    {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 0},
+    KZRV_SOLVED_FIELDS,
     {"sign_change", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 2},
     {"nan_at_0", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 3},
 };
@@ -31,14 +36,7 @@ inline constexpr kzrv_field equilibria_fields[] = {
     {"row", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROW, 0},
     {"roots", KZRV_FIELD_INTEGER, KZRV_SOURCE_COUNT, 0},
     {"root", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROOT, 0},
-    {"x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
-    {"pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
-    {"pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 2},
-    {"prior", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 3},
-    {"residual", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 4},
-    {"status", KZRV_FIELD_TEXT, KZRV_SOURCE_STATUS, 1},
-    {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
-    {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 0},
+    KZRV_SOLVED_FIELDS,
     {"nan_at_0", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 2},
     {"roots_missed", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 3},
 };
@@ -64,7 +62,10 @@ inline constexpr kzrv_field certified_fields[] = {
     {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 3},
 };
 
-// The position of the field `name` of a table: a name the table does not
+#undef KZRV_SOLVED_FIELDS
+
+// The position of the field `name` of a table (in values or info, as its
+// source says): a name the table does not
 // have is an error of the compilation (a throw in a constant evaluation).
 template <std::size_t N>
 consteval std::int32_t at(const kzrv_field (&fields)[N], std::string_view name) {
@@ -72,35 +73,5 @@ consteval std::int32_t at(const kzrv_field (&fields)[N], std::string_view name) 
     if (std::string_view(f.name) == name) return f.index;
   throw "no field of this name";
 }
-
-// Where a solve's and a scan's rows put what they hold: values, then info.
-namespace solve {
-inline constexpr std::int32_t x = at(solve_fields, "x"), pr = at(solve_fields, "pr"),
-                              pa = at(solve_fields, "pa"), prior = at(solve_fields, "prior"),
-                              residual = at(solve_fields, "residual");
-inline constexpr std::int32_t code = at(solve_fields, "code"), status = at(solve_fields, "status"),
-                              sign_change = at(solve_fields, "sign_change"),
-                              nan_at_0 = at(solve_fields, "nan_at_0");
-}  // namespace solve
-
-namespace equilibria {
-inline constexpr std::int32_t x = at(equilibria_fields, "x"), pr = at(equilibria_fields, "pr"),
-                              pa = at(equilibria_fields, "pa"),
-                              prior = at(equilibria_fields, "prior"),
-                              residual = at(equilibria_fields, "residual");
-inline constexpr std::int32_t code = at(equilibria_fields, "code"),
-                              status = at(equilibria_fields, "status"),
-                              nan_at_0 = at(equilibria_fields, "nan_at_0"),
-                              roots_missed = at(equilibria_fields, "roots_missed");
-}  // namespace equilibria
-
-namespace certified {
-inline constexpr std::int32_t x_lower = at(certified_fields, "x_lower"),
-                              x_upper = at(certified_fields, "x_upper");
-inline constexpr std::int32_t kind = at(certified_fields, "kind"),
-                              sign_lower = at(certified_fields, "sign_lower"),
-                              sign_upper = at(certified_fields, "sign_upper"),
-                              code = at(certified_fields, "code");
-}  // namespace certified
 
 }  // namespace kzrv::fields

@@ -1,6 +1,7 @@
 // The batch solves: every set checked and solved on its own
 // (kzrv::solve_set) on the threads of libkzrv/common/chunks.hpp.
 #include <cstdint>
+#include <string_view>
 
 #include "libkzrv/api.hpp"
 #include "libkzrv/common/chunks.hpp"
@@ -13,7 +14,10 @@ using kzrv::capi::Span;
 
 constexpr std::int64_t pset_bytes = kzrv::pset_size * sizeof(double);
 
-namespace field = kzrv::fields::solve;
+// A field's position in the rows of the solve table.
+consteval std::int32_t position(std::string_view name) {
+  return kzrv::fields::at(kzrv::fields::solve_fields, name);
+}
 
 // The flags of kzrv_solve_batch, 3 a set: lib_kZRV's batch layout.
 enum BatchFlag : std::int32_t { batch_code = 0, batch_sign_change = 1, batch_nan_at_0 = 2, batch_flags = 3 };
@@ -28,11 +32,11 @@ struct Rows {
   void write(std::int64_t j, const kzrv::SetSolution& s) const noexcept {
     const kzrv::EquilibriumReport& r = s.report;
     double* out = results + j * KZRV_VALUES_WIDTH;
-    out[field::x] = r.eq.x;
-    out[field::pr] = r.eq.pr;
-    out[field::pa] = r.eq.pa;
-    out[field::prior] = r.eq.prior;
-    out[field::residual] = r.residual;
+    out[position("x")] = r.eq.x;
+    out[position("pr")] = r.eq.pr;
+    out[position("pa")] = r.eq.pa;
+    out[position("prior")] = r.eq.prior;
+    out[position("residual")] = r.residual;
     if (batch) {
       std::int32_t* f = flags + j * batch_flags;
       f[batch_code] = s.code;
@@ -41,10 +45,10 @@ struct Rows {
       return;
     }
     std::int32_t* f = flags + j * KZRV_INFO_WIDTH;
-    f[field::code] = s.code;
-    f[field::status] = static_cast<std::int32_t>(r.status);
-    f[field::sign_change] = r.bracketed ? 1 : 0;
-    f[field::nan_at_0] = r.nan_at_zero ? 1 : 0;
+    f[position("code")] = s.code;
+    f[position("status")] = static_cast<std::int32_t>(r.status);
+    f[position("sign_change")] = r.bracketed ? 1 : 0;
+    f[position("nan_at_0")] = r.nan_at_zero ? 1 : 0;
   }
 };
 

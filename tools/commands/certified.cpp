@@ -16,15 +16,8 @@ namespace kzrv_cli {
 
 int run_certified(const Options& options) {
   const ColumnTable table = certified_columns(options.skip_bad_rows);
-  // One thread a call: a range is one thread's work.
-  kzrv_certified_options o = options.certified_options;
-  o.threads = 1;
-  RowsWork work(
-      table,
-      [o](std::int64_t n, const double* psets, std::int64_t first, kzrv_rows* rows) {
-        return kzrv_certified_rows(n, psets, nullptr, &o, first, rows);
-      },
-      KZRV_CERTIFIED_BOUNDS_WIDTH, false);
+  RowsWork work(table, one_thread(options.certified_options, kzrv_certified_rows), KZRV_CERTIFIED_BOUNDS_WIDTH,
+                false);
   return for_each_block(options, table, work);
 }
 

@@ -19,6 +19,17 @@ namespace kzrv_cli {
 // One of the library's row calls on n sets from `first`, one thread.
 using RowCall = std::function<std::int32_t(std::int64_t n, const double* psets, std::int64_t first, kzrv_rows* rows)>;
 
+// The library's row call f(n, psets, layout, options, first, rows) with
+// these options, on the caller's thread (a range is one thread's work).
+template <class O>
+RowCall one_thread(O options, std::int32_t (*f)(std::int64_t, const double*, const std::int32_t*, const O*,
+                                                std::int64_t, kzrv_rows*)) {
+  options.threads = 1;
+  return [options, f](std::int64_t n, const double* psets, std::int64_t first, kzrv_rows* rows) {
+    return f(n, psets, nullptr, &options, first, rows);
+  };
+}
+
 class RowsWork : public Work {
  public:
   // values and info: the widths of a row; sensitivities too when asked.
