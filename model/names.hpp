@@ -39,4 +39,9 @@ const char* item_kind_name(std::int32_t kind) noexcept;
 const char* branch_status_name(std::int32_t status) noexcept;
 const char* branch_origin_name(std::int32_t origin) noexcept;
 
+// "left_rectangle", "closed", ...: how a fold curve of a map ends; and
+// "edge", "interior_line": how it was found; "unknown" otherwise.
+const char* fold_curve_end_name(std::int32_t end) noexcept;
+const char* fold_curve_origin_name(std::int32_t origin) noexcept;
+
 }  // namespace kzrv
