@@ -31,6 +31,7 @@ void RowsWork::compute(std::size_t slot, const Block& block, std::size_t first, 
   };
   room(2 * n);
   for (std::int64_t done = 0; done < n;) {
+    if (used == static_cast<std::int64_t>(r.sets.size())) room(2 * used);
     const auto u = static_cast<std::size_t>(used);
     kzrv_rows out{static_cast<std::int64_t>(r.sets.size()) - used,
                   r.sets.data() + u,

@@ -54,6 +54,7 @@ SEXP table_rows(const SetSource& sets, R_xlen_t block, R_xlen_t values_width, bo
     const R_xlen_t b = n - first < block ? n - first : block;
     const double* psets = set_block(sets, first, b, REAL(VECTOR_ELT(store, psets_at)));
     for (R_xlen_t done = 0; done < b;) {
+      if (rows == capacity) grow(rows, 2 * capacity);
       kzrv_rows r{capacity - rows, int64_at(3, rows), int64_at(4, rows), int64_at(5, rows),
                   REAL(VECTOR_ELT(store, 0)) + values_width * rows,
                   INTEGER(VECTOR_ELT(store, 1)) + KZRV_INFO_WIDTH * rows,
