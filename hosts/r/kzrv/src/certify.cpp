@@ -14,7 +14,6 @@
 namespace {
 
 constexpr R_xlen_t bounds_size = KZRV_CERTIFIED_BOUNDS_WIDTH;
-constexpr R_xlen_t info_size = KZRV_CERTIFIED_INFO_WIDTH;
 
 // The options from the R code's c(max_intervals, max_seconds, threads),
 // whole numbers beyond the C types clamped to their ends (where the
@@ -53,24 +52,10 @@ SEXP kzrv_r_certified(SEXP source, SEXP options) {
   // A set may take up to max_seconds: a few sets a thread between looks
   // for an interrupt.
   const R_xlen_t block = 4 * static_cast<R_xlen_t>(kzrv_thread_count(o.threads));
-  R_xlen_t rows = 0;
-  SEXP got = PROTECT(kzrv::r::table_rows(
-      sets, block, bounds_size, false,
-      [&](R_xlen_t b, const double* psets, R_xlen_t first, kzrv_rows* r) {
-        return kzrv_certified_rows(b, psets, nullptr, &o, first, r);
-      },
-      &rows));
-  int* info = INTEGER(VECTOR_ELT(got, 1));
-  const double* item = REAL(VECTOR_ELT(got, 5));
-  for (R_xlen_t r = 0; r < rows; ++r)
-    if (item[r] == 0.0) info[info_size * r] = NA_INTEGER;  // no kind
-  kzrv::r::TableRows table{rows, REAL(VECTOR_ELT(got, 0)), info, nullptr,
-                           REAL(VECTOR_ELT(got, 3)), REAL(VECTOR_ELT(got, 4)), REAL(VECTOR_ELT(got, 5))};
-  table.values_stride = bounds_size;
-  SEXP out = PROTECT(kzrv::r::table_allocate(KZRV_TABLE_CERTIFIED, false, rows, sets.n > INT_MAX));
-  kzrv::r::table_fill(out, KZRV_TABLE_CERTIFIED, false, table, 0, PROTECT(kzrv::r::word_cache()));
-  UNPROTECT(3);
-  return out;
+  return kzrv::r::table_rows(sets, block, KZRV_TABLE_CERTIFIED, bounds_size, false,
+                             [&](R_xlen_t b, const double* psets, R_xlen_t first, kzrv_rows* r) {
+                               return kzrv_certified_rows(b, psets, nullptr, &o, first, r);
+                             });
 }
 
 #else

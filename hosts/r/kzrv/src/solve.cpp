@@ -158,21 +158,10 @@ SEXP kzrv_r_equilibria(SEXP source, SEXP options, SEXP sensitivities) {
   const kzrv::r::SetSource sets = kzrv::r::set_source(source);
   const kzrv_options o = checked_options(options, sensitivities);
   const bool with = Rf_asLogical(sensitivities) == TRUE;
-  const R_xlen_t n = sets.n;
   // A scan costs about a hundred solves' residuals: blocks of 1 / 64 the sets.
   const R_xlen_t block = kzrv::r::block_sets(o.threads) / 64;
-  R_xlen_t rows = 0;
-  SEXP got = PROTECT(kzrv::r::table_rows(
-      sets, block, value_size, with,
-      [&](R_xlen_t b, const double* psets, R_xlen_t first, kzrv_rows* r) {
-        return kzrv_equilibria_rows(b, psets, nullptr, &o, first, r);
-      },
-      &rows));
-  const kzrv::r::TableRows table{rows, REAL(VECTOR_ELT(got, 0)), INTEGER(VECTOR_ELT(got, 1)),
-                                 with ? REAL(VECTOR_ELT(got, 2)) : nullptr, REAL(VECTOR_ELT(got, 3)),
-                                 REAL(VECTOR_ELT(got, 4)), REAL(VECTOR_ELT(got, 5))};
-  SEXP out = PROTECT(kzrv::r::table_allocate(KZRV_TABLE_EQUILIBRIA, with, rows, n > INT_MAX));
-  kzrv::r::table_fill(out, KZRV_TABLE_EQUILIBRIA, with, table, 0, PROTECT(kzrv::r::word_cache()));
-  UNPROTECT(3);
-  return out;
+  return kzrv::r::table_rows(sets, block, KZRV_TABLE_EQUILIBRIA, value_size, with,
+                             [&](R_xlen_t b, const double* psets, R_xlen_t first, kzrv_rows* r) {
+                               return kzrv_equilibria_rows(b, psets, nullptr, &o, first, r);
+                             });
 }

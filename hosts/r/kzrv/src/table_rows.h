@@ -8,19 +8,19 @@
 // so an interrupt (a long jump) leaves nothing behind.
 #pragma once
 
+#include <climits>
 #include <cstring>
 
 #include "glue.h"
 
 namespace kzrv::r {
 
-// The rows of every set: an unprotected list of the values (values_width
-// a row), info, sensitivities (or NULL), then the rows' set numbers from
-// 1, item counts and item numbers as doubles; *rows their number.
-// call(b, psets, first, rows) is the library's row call on b sets.
+// The columns of `table` (unprotected) for the rows of every set, whose
+// values are values_width a row; call(b, psets, first, rows) is the
+// library's row call on b sets.
 template <class Call>
-SEXP table_rows(const SetSource& sets, R_xlen_t block, R_xlen_t values_width, bool sensitivities,
-                Call&& call, R_xlen_t* rows_out) {
+SEXP table_rows(const SetSource& sets, R_xlen_t block, std::int32_t table, R_xlen_t values_width,
+                bool sensitivities, Call&& call) {
   const R_xlen_t n = sets.n;
   // values, info, sensitivities, then the sets, counts and items (int64_t
   // storage until the end), and the sets of a block.
@@ -78,11 +78,14 @@ SEXP table_rows(const SetSource& sets, R_xlen_t block, R_xlen_t values_width, bo
       const double v = static_cast<double>(*int64_at(i, k));
       std::memcpy(REAL(VECTOR_ELT(store, i)) + k, &v, sizeof v);
     }
-  SEXP result = PROTECT(Rf_allocVector(VECSXP, 6));
-  for (int i = 0; i < 6; ++i) SET_VECTOR_ELT(result, i, VECTOR_ELT(store, i));
-  UNPROTECT(2);
-  *rows_out = rows;
-  return result;
+  TableRows got{rows, REAL(VECTOR_ELT(store, 0)), INTEGER(VECTOR_ELT(store, 1)),
+                sensitivities ? REAL(VECTOR_ELT(store, 2)) : nullptr, REAL(VECTOR_ELT(store, 3)),
+                REAL(VECTOR_ELT(store, 4)), REAL(VECTOR_ELT(store, 5))};
+  got.values_stride = values_width;
+  SEXP out = PROTECT(table_allocate(table, sensitivities, rows, n > INT_MAX));
+  table_fill(out, table, sensitivities, got, 0, PROTECT(word_cache()));
+  UNPROTECT(3);
+  return out;
 }
 
 }  // namespace kzrv::r
