@@ -258,6 +258,19 @@ TEST(EquilibriaRows, ResumableWithTinyBuffers) {
   const kzrv::table_rows::Rows big = all(1000, 1);
   ASSERT_EQ(big.calls, 1);
   EXPECT_EQ(big.sets, (std::vector<std::int64_t>{0, 1, 1, 1, 2, 3, 3, 3, 4}));
+  // Resumed from set 3 alone: the rows of sets 3 and 4, as the big call gave them.
+  std::int64_t tail_numbers[3 * 16];
+  double tail_values[5 * 16], tail_sens[42 * 16];
+  std::int32_t tail_info[4 * 16];
+  kzrv_rows tail{16, tail_numbers, tail_numbers + 16, tail_numbers + 32, tail_values, tail_info, tail_sens, 0, 0, 0};
+  ASSERT_EQ(kzrv_equilibria_rows(n, sets.data(), nullptr, &o, 3, &tail), 0);
+  ASSERT_EQ(tail.rows, 4);
+  EXPECT_EQ(tail.done, 2);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(tail_numbers[k], big.sets[5 + k]);
+    EXPECT_EQ(tail_numbers[32 + k], big.items[5 + k]);
+    EXPECT_TRUE(capi_test::same_bits(big.values[5 * (5 + k)], tail_values[5 * k]));
+  }
   for (std::int64_t capacity : {0, 1, 2, 3, 4, 7})
     for (std::int32_t threads : {1, 4}) {
       const kzrv::table_rows::Rows got = all(capacity, threads);
