@@ -101,7 +101,10 @@ enum kzrv_method {
   KZRV_METHOD_REFINED = 1 /* the refined bivariate method (~1e-15) in the joint probabilities,
                              and a Newton iteration on the analytic dr/dx, safeguarded by the
                              bracket; tol down to about 1e-14 is met (x* to about 1e-15 where
-                             pa(x*) >= 1e-3).  Sensitivities only with this method. */
+                             pa(x*) >= 1e-3, and deep in the tails: within 1e-15 of the exact
+                             root down to pa(x*) = 1e-227 on the reference sets, pr, pa and
+                             their complements to 1e-13 relative).  Sensitivities only with
+                             this method. */
 };
 
 /* Options of a solve or a scan.  `size` is sizeof(kzrv_options) as the
@@ -186,11 +189,16 @@ const char *kzrv_method_name(int32_t method);
  *   KZRV_SOURCE_ROOT         the root's number in its set (items[k] of the rows: 0
  *                            for the row of a set without roots)
  *   KZRV_SOURCE_KIND         kzrv_item_kind_name(info[index])
- * KZRV_TABLE_SOLVE: row, x, pr, pa, prior, residual, status, code, meaning,
- *   sign_change, nan_at_0, then dx_d<q>, dpr_d<q>, dpa_d<q> for the 14
+ * KZRV_TABLE_SOLVE: row, x, pr, pa, prior, residual, log_pa, log1m_pa, log_pr,
+ *   log1m_pr, status, code, meaning, sign_change, nan_at_0, then dx_d<q>, dpr_d<q>, dpa_d<q> for the 14
  *   quantities (dx_dmsa, ..., dx_dsvwb, dpr_dmsa, ...) with sensitivities.
  * KZRV_TABLE_EQUILIBRIA: row, roots, root, x, pr, pa, prior, residual,
- *   status, code, meaning, nan_at_0, roots_missed, then the sensitivities.
+ *   log_pa, log1m_pa, log_pr, log1m_pr, status, code, meaning, nan_at_0, roots_missed, then the sensitivities.
+ * log_pa, log1m_pa, log_pr and log1m_pr are log pa, log(1 - pa), log pr and
+ *   log(1 - pr) at x*: with KZRV_METHOD_REFINED relative-accurate also where
+ *   the probabilities underflow (finite down to 1e-1000 and far below), so
+ *   that a likelihood stays finite; with KZRV_METHOD_LEGACY the logarithms
+ *   of its doubles.
  * KZRV_TABLE_CHECK: row, code, meaning (info = the codes of kzrv_validate_sets).
  * KZRV_TABLE_CERTIFIED: row, items, item, x_lower, x_upper, kind, sign_lower,
  *   sign_upper, code, meaning: the rows of kzrv_certified_rows
@@ -221,7 +229,8 @@ typedef struct kzrv_field {
 /* The widths of the rows of the result arrays of kzrv_solve (per set)
  * and of the scans (per root): results or values, info, sensitivities. */
 enum kzrv_row_width {
-  KZRV_VALUES_WIDTH = 5,        /* x*, pr, pa, prior, residual */
+  KZRV_VALUES_WIDTH = 9,        /* x*, pr, pa, prior, residual, log pa, log(1 - pa), log pr,
+                                   log(1 - pr) */
   KZRV_INFO_WIDTH = 4,          /* code, status, and two flags */
   KZRV_SENSITIVITIES_WIDTH = 42 /* dx*, dpr*, dpa* in each of the 14 quantities */
 };
@@ -264,7 +273,9 @@ void kzrv_default_options(kzrv_options *options);
  * boundary).  A set whose r is NaN on the whole interval has the status
  * KZRV_STATUS_UNDEFINED and NaN x*, pr, pa and r.  NULL options means the defaults.  Row j of the outputs belongs
  * to set j:
- *   results (5 x n): x*, pr(x*), pa(x*), prior, residual r(x*);
+ *   results (KZRV_VALUES_WIDTH = 9 x n): x*, pr(x*), pa(x*), prior, residual
+ *                    r(x*), log pa(x*), log(1 - pa(x*)), log pr(x*), log(1 - pr(x*))
+ *                    (the schema's log_pa, log1m_pa, log_pr, log1m_pr);
  *   info    (4 x n): validation code, status (enum kzrv_status), 1 if r at
  *                    the two ends searched has strictly opposite signs
  *                    (else 0), 1 if r(0) is NaN (else 0).
@@ -408,13 +419,14 @@ typedef struct kzrv_rows {
 /* The rows of KZRV_TABLE_EQUILIBRIA of the n sets of psets (14 x n) from
  * set `first` on, into *rows (above): each set validated, then scanned as
  * kzrv_equilibria_opt scans it (method, tol and grid of the options), on
- * options->threads threads.  A row's values are x, pr(x), pa(x), prior,
- * r(x); its info code, status (root; jump: the bracket closed on a
- * discontinuity; flat: refined, dr/dx 0 or NaN), 1 if r(0) is NaN, 1 if
+ * options->threads threads.  A row's values (KZRV_VALUES_WIDTH) are x,
+ * pr(x), pa(x), prior, r(x), log pa, log(1 - pa), log pr, log(1 - pr) at
+ * x (as in kzrv_solve's results); its info code, status (root; jump: the
+ * bracket closed on a discontinuity; flat: refined, dr/dx 0 or NaN), 1 if r(0) is NaN, 1 if
  * roots were missed (the ends have strict signs but the count of crossings
  * between them is even); its sensitivities as kzrv_equilibria_opt gives
  * them (NaN for jump, flat).  The row of a set without roots has NaN x,
- * pr, pa, r, its prior (NaN if invalid), its code, the status invalid,
+ * pr, pa, r and logarithms, its prior (NaN if invalid), its code, the status invalid,
  * undefined (r NaN on the whole interval) or end (no root found), and its
  * flags.  Returns 0 (rows->rows, rows->done written; done is 0 only at
  * first == n), KZRV_NEED_ROOM, KZRV_ERROR_MEMORY (rows and done say what

@@ -57,6 +57,10 @@ class RootRows final : public kzrv::RootSink {
     v[position("pa")] = r.pa;
     v[position("prior")] = r.prior;
     v[position("residual")] = r.residual;
+    v[position("log_pa")] = r.logs.log_pa;
+    v[position("log1m_pa")] = r.logs.log1m_pa;
+    v[position("log_pr")] = r.logs.log_pr;
+    v[position("log1m_pr")] = r.logs.log1m_pr;
     at_.info[KZRV_INFO_WIDTH * k + position("status")] = static_cast<std::int32_t>(r.status);
   }
   double* sensitivities(std::int64_t k) noexcept override {
@@ -78,6 +82,7 @@ std::int64_t scan_rows(const double* pset, const kzrv::Layout& l, const kzrv::So
   if (count == 0) {
     double* v = at.values;
     v[position("x")] = v[position("pr")] = v[position("pa")] = v[position("residual")] = nan;
+    v[position("log_pa")] = v[position("log1m_pa")] = v[position("log_pr")] = v[position("log1m_pr")] = nan;
     v[position("prior")] = scan.prior;
     at.info[position("status")] = static_cast<std::int32_t>(scan.status);
     if (at.sensitivities != nullptr)

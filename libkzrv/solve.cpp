@@ -19,8 +19,11 @@ consteval std::int32_t position(std::string_view name) {
   return kzrv::fields::at(kzrv::fields::solve_fields, name);
 }
 
-// The flags of kzrv_solve_batch, 3 a set: lib_kZRV's batch layout.
-enum BatchFlag : std::int32_t { batch_code = 0, batch_sign_change = 1, batch_nan_at_0 = 2, batch_flags = 3 };
+// lib_kZRV's batch layout, a set's row in kzrv_solve_batch: the first five
+// values of the solve table (no logarithms), and 3 flags.
+constexpr std::int64_t batch_values = 5, batch_flags = 3;
+enum BatchFlag : std::int32_t { batch_code = 0, batch_sign_change = 1, batch_nan_at_0 = 2 };
+static_assert(position("residual") == batch_values - 1);
 
 // The rows of kzrv_solve (results, info of the solve table) or of
 // kzrv_solve_batch (results, flags), row j for set j.
@@ -31,7 +34,7 @@ struct Rows {
 
   void write(std::int64_t j, const kzrv::SetSolution& s) const noexcept {
     const kzrv::EquilibriumReport& r = s.report;
-    double* out = results + j * KZRV_VALUES_WIDTH;
+    double* out = results + j * (batch ? batch_values : std::int64_t{KZRV_VALUES_WIDTH});
     out[position("x")] = r.eq.x;
     out[position("pr")] = r.eq.pr;
     out[position("pa")] = r.eq.pa;
@@ -44,6 +47,10 @@ struct Rows {
       f[batch_nan_at_0] = r.nan_at_zero ? 1 : 0;
       return;
     }
+    out[position("log_pa")] = s.logs.log_pa;
+    out[position("log1m_pa")] = s.logs.log1m_pa;
+    out[position("log_pr")] = s.logs.log_pr;
+    out[position("log1m_pr")] = s.logs.log1m_pr;
     std::int32_t* f = flags + j * KZRV_INFO_WIDTH;
     f[position("code")] = s.code;
     f[position("status")] = static_cast<std::int32_t>(r.status);
@@ -77,7 +84,7 @@ KZRV_API std::int32_t kzrv_solve_batch(std::int64_t n, const double* psets,
   if (psets == nullptr || results == nullptr || flags == nullptr) return KZRV_ERROR_ARGUMENT;
   const Span spans[] = {{psets, n * pset_bytes},
                         kzrv::capi::layout_span(layout),
-                        {results, n * KZRV_VALUES_WIDTH * static_cast<std::int64_t>(sizeof(double))},
+                        {results, n * batch_values * static_cast<std::int64_t>(sizeof(double))},
                         {flags, n * batch_flags * static_cast<std::int64_t>(sizeof(std::int32_t))}};
   if (kzrv::capi::overlap(spans)) return KZRV_ERROR_ARGUMENT;
   kzrv_options o;

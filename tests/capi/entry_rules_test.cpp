@@ -42,7 +42,7 @@ std::vector<Entry> entries() {
        }},
       {"kzrv_solve",
        [](const std::int32_t* l) {
-         double results[5];
+         double results[KZRV_VALUES_WIDTH];
          std::int32_t info[4];
          EXPECT_EQ(kzrv_solve(1, set3, l, nullptr, results, info, nullptr), 0);
          return info[0];
@@ -70,7 +70,7 @@ std::vector<Entry> entries() {
       {"kzrv_equilibria_rows",
        [](const std::int32_t* l) {
          std::int64_t numbers[3 * 8];
-         double values[5 * 8];
+         double values[KZRV_VALUES_WIDTH * 8];
          std::int32_t info[4 * 8];
          kzrv_rows rows{8, numbers, numbers + 8, numbers + 16, values, info, nullptr, 0, 0, 0};
          EXPECT_EQ(kzrv_equilibria_rows(1, set3, l, nullptr, 0, &rows), 0);

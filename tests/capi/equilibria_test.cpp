@@ -90,7 +90,7 @@ TEST(Equilibria, NanAtZero) {
 TEST(Equilibria, SolveFindsTheOneRootOfTheScan) {
   const std::vector<double> sets = kzrv::sets::RandomSets(99).table(3000);
   const std::int64_t n = 3000;
-  std::vector<double> results(5 * n);
+  std::vector<double> results(KZRV_VALUES_WIDTH * n);
   std::vector<std::int32_t> info(4 * n);
   kzrv_options o;
   kzrv_default_options(&o);
@@ -101,7 +101,7 @@ TEST(Equilibria, SolveFindsTheOneRootOfTheScan) {
     if (kzrv_equilibria(&sets[14 * j], nullptr, o.tol, 200, 1, root) != 1) continue;
     ++one_root;
     nan0 += info[4 * j + 3] == 1;
-    EXPECT_NEAR(results[5 * j], root[0], 4e-10) << "set " << j;
+    EXPECT_NEAR(results[KZRV_VALUES_WIDTH * j], root[0], 4e-10) << "set " << j;
     EXPECT_EQ(info[4 * j + 1], KZRV_STATUS_ROOT) << "set " << j;
   }
   EXPECT_GT(one_root, 2500u);
@@ -174,7 +174,7 @@ TEST(Equilibria, EverySolvedRootIsListedByTheScan) {
     kzrv_options o;
     kzrv_default_options(&o);
     o.method = method;
-    std::vector<double> results(5 * n);
+    std::vector<double> results(KZRV_VALUES_WIDTH * n);
     std::vector<std::int32_t> info(4 * n);
     ASSERT_EQ(kzrv_solve(n, sets.data(), nullptr, &o, results.data(), info.data(), nullptr), 0);
     const kzrv::table_rows::Rows rows = kzrv::table_rows::gather(
@@ -188,13 +188,13 @@ TEST(Equilibria, EverySolvedRootIsListedByTheScan) {
     for (std::int64_t j = 0; j < n; ++j) {
       if (info[4 * j + 1] != KZRV_STATUS_ROOT) continue;
       ++roots;
-      const double x = results[5 * j];
+      const double x = results[KZRV_VALUES_WIDTH * j];
       if (x == 0.0 || x == 1.0 || !(x > 1e-300)) ++at_ends;
       const std::size_t k0 = first_row[j];
       ASSERT_LT(k0, rows.sets.size());
       double nearest = 1.0;
       for (std::int64_t k = 0; k < rows.counts[k0]; ++k)
-        nearest = std::fmin(nearest, std::fabs(rows.values[5 * (k0 + k)] - x));
+        nearest = std::fmin(nearest, std::fabs(rows.values[KZRV_VALUES_WIDTH * (k0 + k)] - x));
       worst = std::fmax(worst, nearest);
       EXPECT_LE(nearest, 1e-9) << "set " << j << " x* " << x << " method " << method;
     }

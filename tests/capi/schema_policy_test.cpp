@@ -38,11 +38,12 @@ std::vector<std::string> field_names(std::int32_t table, std::int32_t sensitivit
 TEST(Schema, FieldsOfEachTable) {
   using V = std::vector<std::string>;
   EXPECT_EQ(field_names(KZRV_TABLE_SOLVE, 0),
-            (V{"row", "x", "pr", "pa", "prior", "residual", "status", "code", "meaning",
-               "sign_change", "nan_at_0"}));
+            (V{"row", "x", "pr", "pa", "prior", "residual", "log_pa", "log1m_pa", "log_pr",
+               "log1m_pr", "status", "code", "meaning", "sign_change", "nan_at_0"}));
   EXPECT_EQ(field_names(KZRV_TABLE_EQUILIBRIA, 0),
-            (V{"row", "roots", "root", "x", "pr", "pa", "prior", "residual", "status", "code",
-               "meaning", "nan_at_0", "roots_missed"}));
+            (V{"row", "roots", "root", "x", "pr", "pa", "prior", "residual", "log_pa",
+               "log1m_pa", "log_pr", "log1m_pr", "status", "code", "meaning", "nan_at_0",
+               "roots_missed"}));
   EXPECT_EQ(field_names(KZRV_TABLE_CHECK, 0), (V{"row", "code", "meaning"}));
   EXPECT_EQ(kzrv_table_size(KZRV_TABLE_CHECK, 1), 3);  // a check has no sensitivities
   EXPECT_EQ(field_names(KZRV_TABLE_CERTIFIED, 0),
@@ -52,21 +53,21 @@ TEST(Schema, FieldsOfEachTable) {
   EXPECT_STREQ(kzrv_item_kind_name(3), "unresolved");
   EXPECT_STREQ(kzrv_item_kind_name(4), "unknown");
   const V solve = field_names(KZRV_TABLE_SOLVE, 1);
-  ASSERT_EQ(solve.size(), 11u + 42u);
-  EXPECT_EQ(solve[11], "dx_dmsa");
-  EXPECT_EQ(solve[11 + 13], "dx_dsvwb");
-  EXPECT_EQ(solve[11 + 14], "dpr_dmsa");
-  EXPECT_EQ(solve[11 + 41], "dpa_dsvwb");
+  ASSERT_EQ(solve.size(), 15u + 42u);
+  EXPECT_EQ(solve[15], "dx_dmsa");
+  EXPECT_EQ(solve[15 + 13], "dx_dsvwb");
+  EXPECT_EQ(solve[15 + 14], "dpr_dmsa");
+  EXPECT_EQ(solve[15 + 41], "dpa_dsvwb");
   kzrv_field f;
-  ASSERT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 11 + 16, &f), 0);
+  ASSERT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 15 + 16, &f), 0);
   EXPECT_EQ(f.source, KZRV_SOURCE_SENSITIVITY);
   EXPECT_EQ(f.index, 16);
-  ASSERT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 6, &f), 0);  // status: the name of info[1]
+  ASSERT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 10, &f), 0);  // status: the name of info[1]
   EXPECT_EQ(f.kind, KZRV_FIELD_TEXT);
   EXPECT_EQ(f.source, KZRV_SOURCE_STATUS);
   EXPECT_EQ(f.index, 1);
   for (auto [table, i] : {std::pair{4, 0}, {-1, 0}, {KZRV_TABLE_SOLVE, -1},
-                          {KZRV_TABLE_SOLVE, 53}, {KZRV_TABLE_CHECK, 3}})
+                          {KZRV_TABLE_SOLVE, 57}, {KZRV_TABLE_CHECK, 3}})
     EXPECT_EQ(kzrv_table_field(table, i, &f), KZRV_ERROR_ARGUMENT) << table << " " << i;
   EXPECT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 0, nullptr), KZRV_ERROR_ARGUMENT);
   EXPECT_EQ(kzrv_table_size(7, 0), -1);
@@ -108,13 +109,13 @@ TEST(Policy, OptionsRefusedInOneWording) {
       EXPECT_STREQ(p, c.problem);
     }
     // The calls refuse exactly what the policy refuses.
-    double results[5], sens[42];
+    double results[KZRV_VALUES_WIDTH], sens[42];
     std::int32_t info[4];
     const std::int32_t got =
         kzrv_solve(1, set, nullptr, &o, results, info, c.sensitivities ? sens : nullptr);
     EXPECT_EQ(got, c.problem == nullptr ? 0 : KZRV_ERROR_ARGUMENT) << c.tol;
     std::int64_t numbers[3 * 4];
-    double values[5 * 4], row_sens[42 * 4];
+    double values[KZRV_VALUES_WIDTH * 4], row_sens[42 * 4];
     std::int32_t flags[4 * 4];
     kzrv_rows rows{4, numbers, numbers + 4, numbers + 8, values, flags,
                    c.sensitivities ? row_sens : nullptr, 0, 0, 0};
@@ -197,15 +198,15 @@ TEST(EquilibriaRows, OneScanPerSetInTheSchema) {
     double one[4 * 3 * 42];
     ASSERT_EQ(kzrv_equilibria_opt(three_roots, nullptr, &o, o.grid, 3, one, nullptr), 3);
     for (int k = 0; k < 3; ++k) {
-      EXPECT_TRUE(capi_test::same_bits(one[4 * k], got.values[5 * k]));
-      EXPECT_TRUE(capi_test::same_bits(one[4 * k + 3], got.values[5 * k + 4]));
+      EXPECT_TRUE(capi_test::same_bits(one[4 * k], got.values[KZRV_VALUES_WIDTH * k]));
+      EXPECT_TRUE(capi_test::same_bits(one[4 * k + 3], got.values[KZRV_VALUES_WIDTH * k + 4]));
       EXPECT_EQ(got.info[4 * k + 0], KZRV_VALID);
       EXPECT_EQ(got.info[4 * k + 1], KZRV_STATUS_ROOT);
       EXPECT_EQ(got.info[4 * k + 3], 0);  // nothing missed: three crossings
     }
     EXPECT_DOUBLE_EQ(got.values[3], kzrv_prior(three_roots, nullptr));
     // Set 2: invalid, one row with its code.
-    const double* v1 = got.values.data() + 5 * 3;
+    const double* v1 = got.values.data() + KZRV_VALUES_WIDTH * 3;
     const std::int32_t* f1 = got.info.data() + 4 * 3;
     EXPECT_TRUE(std::isnan(v1[0]) && std::isnan(v1[3]));
     EXPECT_EQ(f1[0], KZRV_BAD_CORR_VB_WB);
@@ -214,7 +215,7 @@ TEST(EquilibriaRows, OneScanPerSetInTheSchema) {
     const std::int32_t* f2 = got.info.data() + 4 * 4;
     EXPECT_EQ(f2[0], KZRV_VALID);
     EXPECT_EQ(f2[1], KZRV_STATUS_UNDEFINED);
-    EXPECT_TRUE(std::isnan(got.values[5 * 4]));
+    EXPECT_TRUE(std::isnan(got.values[KZRV_VALUES_WIDTH * 4]));
   }
 }
 
@@ -231,7 +232,7 @@ TEST(EquilibriaRows, ResumableWithTinyBuffers) {
   kzrv_default_options(&o);
   o.method = KZRV_METHOD_REFINED;
   std::int64_t numbers[3];
-  double values[5], sens[42];
+  double values[KZRV_VALUES_WIDTH], sens[42];
   std::int32_t info[4];
   kzrv_rows one{1, numbers, numbers + 1, numbers + 2, values, info, sens, -1, -1, -1};
   ASSERT_EQ(kzrv_equilibria_rows(n, sets.data(), nullptr, &o, 1, &one), KZRV_NEED_ROOM);
@@ -260,7 +261,7 @@ TEST(EquilibriaRows, ResumableWithTinyBuffers) {
   EXPECT_EQ(big.sets, (std::vector<std::int64_t>{0, 1, 1, 1, 2, 3, 3, 3, 4}));
   // Resumed from set 3 alone: the rows of sets 3 and 4, as the big call gave them.
   std::int64_t tail_numbers[3 * 16];
-  double tail_values[5 * 16], tail_sens[42 * 16];
+  double tail_values[KZRV_VALUES_WIDTH * 16], tail_sens[42 * 16];
   std::int32_t tail_info[4 * 16];
   kzrv_rows tail{16, tail_numbers, tail_numbers + 16, tail_numbers + 32, tail_values, tail_info, tail_sens, 0, 0, 0};
   ASSERT_EQ(kzrv_equilibria_rows(n, sets.data(), nullptr, &o, 3, &tail), 0);
@@ -269,7 +270,7 @@ TEST(EquilibriaRows, ResumableWithTinyBuffers) {
   for (int k = 0; k < 4; ++k) {
     EXPECT_EQ(tail_numbers[k], big.sets[5 + k]);
     EXPECT_EQ(tail_numbers[32 + k], big.items[5 + k]);
-    EXPECT_TRUE(capi_test::same_bits(big.values[5 * (5 + k)], tail_values[5 * k]));
+    EXPECT_TRUE(capi_test::same_bits(big.values[KZRV_VALUES_WIDTH * (5 + k)], tail_values[KZRV_VALUES_WIDTH * k]));
   }
   for (std::int64_t capacity : {0, 1, 2, 3, 4, 7})
     for (std::int32_t threads : {1, 4}) {
@@ -287,7 +288,7 @@ TEST(EquilibriaRows, ResumableWithTinyBuffers) {
 
 TEST(EquilibriaRows, ArgumentsRefused) {
   std::int64_t numbers[3];
-  double values[5], sens[42];
+  double values[KZRV_VALUES_WIDTH], sens[42];
   std::int32_t info[4];
   const kzrv_rows good{1, numbers, numbers + 1, numbers + 2, values, info, nullptr, 0, 0, 0};
   struct Case {
@@ -319,7 +320,7 @@ TEST(EquilibriaRows, ArgumentsRefused) {
   }
   EXPECT_EQ(kzrv_equilibria_rows(1, three_roots, nullptr, nullptr, 0, nullptr), KZRV_ERROR_ARGUMENT);
   // The rows overlapping the sets they are written from.
-  double sets[14 + 5];
+  double sets[14 + KZRV_VALUES_WIDTH];
   std::copy(three_roots, three_roots + 14, sets);
   kzrv_rows into = good;
   into.values = sets + 10;
@@ -343,7 +344,7 @@ TEST(Arrays, OutputsOverlappingTheSetsAreRefused) {
             KZRV_ERROR_ARGUMENT);
   EXPECT_EQ(sets, copy);  // nothing written
   // Adjacent, not overlapping: accepted.
-  std::vector<double> both(14 * 64 + 5 * 64);
+  std::vector<double> both(14 * 64 + KZRV_VALUES_WIDTH * 64);
   std::copy(sets.begin(), sets.end(), both.begin());
   EXPECT_EQ(kzrv_solve(64, both.data(), nullptr, nullptr, both.data() + 14 * 64, info.data(), nullptr), 0);
 }
@@ -357,7 +358,7 @@ TEST(Layout, RepeatedPositionsAreABadLayout) {
   for (int i = 0; i < 14; ++i) swapped[i] = i + 1;
   swapped[3] = 3;  // two quantities at position 3, none at 4
   EXPECT_EQ(kzrv_validate(set, swapped), KZRV_BAD_LAYOUT);
-  double results[5];
+  double results[KZRV_VALUES_WIDTH];
   std::int32_t info[4];
   ASSERT_EQ(kzrv_solve(1, set, ones, nullptr, results, info, nullptr), 0);
   EXPECT_EQ(info[0], KZRV_BAD_LAYOUT);
@@ -373,7 +374,7 @@ TEST(Solve, ResidualNaNOnTheWholeIntervalIsUndefined) {
       kzrv_options o;
       kzrv_default_options(&o);
       o.method = method;
-      double results[5];
+      double results[KZRV_VALUES_WIDTH];
       std::int32_t info[4];
       ASSERT_EQ(kzrv_solve(1, set, nullptr, &o, results, info, nullptr), 0);
       EXPECT_EQ(info[0], KZRV_VALID);
@@ -454,19 +455,19 @@ TEST(RefinedResidual, ZeroAtTheRefinedRoot) {
   o.method = KZRV_METHOD_REFINED;
   o.tol = 1e-14;
   const std::vector<double> sets = kzrv::sets::random_valid_sets(200, 31);
-  std::vector<double> results(5 * 200);
+  std::vector<double> results(KZRV_VALUES_WIDTH * 200);
   std::vector<std::int32_t> info(4 * 200);
   ASSERT_EQ(kzrv_solve(200, sets.data(), nullptr, &o, results.data(), info.data(), nullptr), 0);
   for (int j = 0; j < 200; ++j) {
     if (info[4 * j + 1] != KZRV_STATUS_ROOT) continue;
     double pr, pa, slope;
-    const double r = kzrv_residual_refined(results[5 * j], sets.data() + 14 * j, nullptr, &pr, &pa, &slope);
-    EXPECT_TRUE(capi_test::same_bits(r, results[5 * j + 4])) << j;
-    EXPECT_TRUE(capi_test::same_bits(pa, results[5 * j + 2])) << j;
+    const double r = kzrv_residual_refined(results[KZRV_VALUES_WIDTH * j], sets.data() + 14 * j, nullptr, &pr, &pa, &slope);
+    EXPECT_TRUE(capi_test::same_bits(r, results[KZRV_VALUES_WIDTH * j + 4])) << j;
+    EXPECT_TRUE(capi_test::same_bits(pa, results[KZRV_VALUES_WIDTH * j + 2])) << j;
     EXPECT_TRUE(std::isfinite(slope)) << j;
     // The five-point residual differs from it by the method's error only,
     // ~1e-7 in the joint probabilities over pa in the posterior.
-    EXPECT_NEAR(kzrv_residual(results[5 * j], sets.data() + 14 * j, nullptr, nullptr, nullptr), r,
+    EXPECT_NEAR(kzrv_residual(results[KZRV_VALUES_WIDTH * j], sets.data() + 14 * j, nullptr, nullptr, nullptr), r,
                 1e-6 / std::fmin(1.0, pa));
   }
 }
