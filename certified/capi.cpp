@@ -77,12 +77,14 @@ const char* read_options(const kzrv_certified_options* options,
   kzrv_certified_default_options(&out);
   if (!kzrv::capi::read_sized(options, out, &kzrv_certified_options::max_intervals,
                               &kzrv_certified_options::max_seconds,
-                              &kzrv_certified_options::threads))
+                              &kzrv_certified_options::threads,
+                              &kzrv_certified_options::max_evaluations))
     return kzrv::capi::unknown_size;
   if (out.max_intervals < 1) return "max_intervals must be >= 1";
-  if (!(std::isfinite(out.max_seconds) && out.max_seconds > 0.0))
-    return "max_seconds must be a finite number > 0";
+  if (!(std::isfinite(out.max_seconds) && out.max_seconds >= 0.0))
+    return "max_seconds must be a finite number >= 0 (0: no time limit)";
   if (out.threads < 0) return "threads must be >= 0";
+  if (out.max_evaluations < 1) return "max_evaluations must be >= 1";
   return nullptr;
 }
 
@@ -94,8 +96,9 @@ KZRV_CERTIFIED_API void kzrv_certified_default_options(kzrv_certified_options* o
   if (o == nullptr) return;
   o->size = sizeof(kzrv_certified_options);
   o->max_intervals = 4000;
-  o->max_seconds = 2.0;
+  o->max_seconds = 0.0;
   o->threads = 0;
+  o->max_evaluations = 4000000;
 }
 
 KZRV_CERTIFIED_API const char* kzrv_certified_options_problem(
@@ -123,7 +126,7 @@ KZRV_CERTIFIED_API std::int32_t kzrv_certified_rows(std::int64_t n, const double
       kzrv::rows::check(n, psets, layout, first, rows, w) != 0)
     return KZRV_ERROR_ARGUMENT;
   const kzrv::Layout l = kzrv::capi::layout_of(layout);
-  const kzrv::certified::Budget budget{o.max_intervals, o.max_seconds};
+  const kzrv::certified::Budget budget{o.max_intervals, o.max_evaluations, o.max_seconds};
   const auto scan = [&](std::int64_t j, const Place& at, std::int64_t room) {
     return scan_rows(psets + kzrv::pset_size * j, l, budget, at, room);
   };

@@ -132,12 +132,11 @@ def run_r(rscript, lib, csv_path, certified):
 
 # (table, its methods): the certified scan has no sensitivities, and is run
 # under its default budget and under a small work budget with a time limit
-# (the work budget decides the items of every set but the one whose r is
-# never a number, which the time limit ends with nothing resolved: every
-# surface finds the same items).
+# generous enough that the work budget decides (so every surface finds the
+# same items, on any machine).
 CASES = [("solve", ("legacy", "refined")), ("equilibria", ("legacy", "refined")),
          ("certified", ("certified", "timed"))]
-TIME_LIMIT, WORK_LIMIT = 3.0, 200
+TIME_LIMIT, WORK_LIMIT = 30.0, 200
 
 # The scans' tables must hold a set with more rows than its first slots:
 # the library scans such a set again, and every surface must get the rows
@@ -243,9 +242,9 @@ REFUSALS = [
     ("certified", {"max_intervals": 0}, ["equilibria", "--certified", "--max-intervals", "0"],
      lambda s, p: kzrv.equilibria(s, certified=True, max_intervals=0),
      "kzrv_equilibria(sets, certified = TRUE, max_intervals = 0)"),
-    ("certified", {"max_seconds": 0.0}, ["equilibria", "--certified", "--max-seconds", "0"],
-     lambda s, p: kzrv.equilibria(s, certified=True, max_seconds=0.0),
-     "kzrv_equilibria(sets, certified = TRUE, max_seconds = 0)"),
+    ("certified", {"max_seconds": -1.0}, ["equilibria", "--certified", "--max-seconds", "-1"],
+     lambda s, p: kzrv.equilibria(s, certified=True, max_seconds=-1.0),
+     "kzrv_equilibria(sets, certified = TRUE, max_seconds = -1)"),
 ]
 
 R_REFUSALS = r"""
