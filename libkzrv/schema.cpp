@@ -9,42 +9,6 @@ namespace {
 
 using namespace kzrv::fields;
 
-// The tables of a map, read from kzrv_map's columns: values the doubles
-// of the item, info its int32s.
-constexpr kzrv_field map_point_fields[] = {
-    {"curve", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
-    {"theta1", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
-    {"theta2", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
-    {"x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 2},
-    {"dr_dtheta1", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 3},
-    {"dr_dtheta2", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 4},
-    {"d2r_dx2", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 5},
-};
-
-constexpr kzrv_field map_cusp_fields[] = {
-    {"curve", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
-    {"theta1", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
-    {"theta2", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
-    {"x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 2},
-};
-
-constexpr kzrv_field map_curve_fields[] = {
-    {"curve", KZRV_FIELD_INTEGER, KZRV_SOURCE_POSITION, 0},
-    {"first_end", KZRV_FIELD_TEXT, KZRV_SOURCE_CURVE_END, 0},
-    {"last_end", KZRV_FIELD_TEXT, KZRV_SOURCE_CURVE_END, 1},
-    {"found", KZRV_FIELD_TEXT, KZRV_SOURCE_CURVE_ORIGIN, 2},
-    {"seed_theta1", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
-    {"seed_theta2", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
-    {"first_point", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 3},
-    {"points", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 4},
-};
-
-constexpr kzrv_field map_region_fields[] = {
-    {"theta1", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
-    {"theta2", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
-    {"count", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
-};
-
 // dx*/dtheta, dpr*/dtheta, dpa*/dtheta for the quantities in their order:
 // the layout of a set's sensitivities.
 constexpr const char* sensitivity_names[] = {
