@@ -29,15 +29,20 @@
 //   dP = ((1 - P) dpfn - P dpc) / pa,
 //   dR/dx = 1 - P_q pr_x,   dR/dtheta = -(P_theta + P_q pr_theta).
 // On the branch pr = 0 (A decides on the means) R = x - prior and pa is a
-// step: dR/dx = 1, dR/dtheta = -dprior/dtheta, d pa = 0.
+// step: dR/dx = 1, dR/dtheta = -dprior/dtheta, d pa = 0.  Where pr is 0
+// by underflow alone (response_underflows) the joint probabilities are
+// those at weight 0, their limit, with pr's partials 0.
 //
 // Square roots are sqrt here (the model's power 0.5 gives the same value
-// up to an ulp for the variances of valid sets).
+// up to an ulp for the variances of valid sets).  The means M and m are
+// formed by differences (model/weighted_mean.hpp), so that k and z are
+// accurate relative to their own size whatever the scale of the means.
 #include "model/refined_residual.hpp"
 
 #include <cmath>
 
 #include "model/prepared_residual.hpp"
+#include "model/weighted_mean.hpp"
 #include "normal/bivariate_rational.hpp"
 #include "normal/phid.hpp"
 #include "normal/upper_partials.hpp"
@@ -87,7 +92,7 @@ inline Forms forms(double q, const Params& p, const CaseLayout& cl, double s_aw)
   const double cov_vo = at(p, cl.cov_vo), mean_u = at(p, cl.mean_u);
   const double v = (1.0 - q) * (1.0 - q) * p.svva + q * q * var_u + 2.0 * q * (1.0 - q) * cov_vu;
   const double sv = std::sqrt(v);
-  const double m = (1.0 - q) * p.mva + q * mean_u - p.msa;
+  const double m = mean_by_differences(1.0 - q, p.mva, q, mean_u, p.msa);
   const double c = q * (var_u - p.sawa) + (1.0 - q) * (cov_vu - cov_vo);
   return Forms{v, sv, m, -m / sv, c, c / (s_aw * sv)};
 }
@@ -165,7 +170,7 @@ struct Response {
 Response response(double x, const Params& p, double* dpr) noexcept {
   if (x == 0.0) return Response{response_probability(x, p), 0.0};
   const double avv = std::fabs(p.svvb);
-  const double m = x * p.mwb + (1.0 - x) * p.mvb - p.mcb;
+  const double m = mean_by_differences(x, p.mwb, 1.0 - x, p.mvb, p.mcb);
   const double v = x * x + (1.0 - x) * (1.0 - x) * avv + 2.0 * x * (1.0 - x) * p.svwb;
   const double sv = std::sqrt(v);
   const double z = m / sv;
@@ -208,7 +213,7 @@ double RefinedResidual::on_the_means(double x) const noexcept {
 RefinedPoint RefinedResidual::without_slope(double x) const noexcept {
   const double pr = response_probability(x, p_);
   const double nan = std::nan("");
-  if (!(pr == 0.0)) {
+  if (!(pr == 0.0) || response_underflows(x, p_)) {
     const Forms c = forms(pr, p_, case_c, s_aw_);
     const Forms f = forms(pr, p_, case_f, s_aw_);
     const double pc = bivariate_rational(h_c_, c.k, c.rho);
@@ -226,7 +231,7 @@ Residual RefinedResidual::value(double x) const noexcept {
 
 RefinedPoint RefinedResidual::operator()(double x) const noexcept {
   const Response q = response(x, p_, nullptr);
-  if (!(q.pr == 0.0)) {
+  if (!(q.pr == 0.0) || response_underflows(x, p_)) {
     const CaseSlope c = case_slope(q.pr, p_, case_c, s_aw_, h_c_);
     const CaseSlope f = case_slope(q.pr, p_, case_f, s_aw_, h_f_);
     const double pa = c.value + f.value;
@@ -243,7 +248,7 @@ ResidualPartials RefinedResidual::partials(double x, const RefinedPoint* known) 
   ResidualPartials out{};
   const Response q = response(x, p_, out.dpr);
   out.dpr_dx = q.dx;
-  if (!(q.pr == 0.0)) {
+  if (!(q.pr == 0.0) || response_underflows(x, p_)) {
     const bool reuse = known != nullptr && known->pr == q.pr;
     const CasePartials c =
         case_partials(q.pr, p_, case_c, a_, s_aw_, h_c_, reuse ? known->pc : std::nan(""));

@@ -99,22 +99,23 @@ TEST(EquilibriumResidual, GeneralBeliefWeighsByTheResponse) {
   EXPECT_TRUE(std::isnan(r.residual));
 }
 
-TEST(EquilibriumResidual, PhiCutBelowMinus37GivesTheZeroBranch) {
+TEST(EquilibriumResidual, UnderflowOfTheResponseIsItsLimitNotTheZeroBranch) {
   Params p = base();
-  p.mvb = p.mwb = -40.0;  // m / v^0.5 well below -37 for every x in (0, 1]
+  p.mvb = p.mwb = -40.0;  // m / v^0.5 well below -38 for every x in (0, 1]
   p.mva = 0.5;
+  // pr underflows, but the model's pr is positive: the joint probabilities
+  // are those at weight 0, their limit, not A's action on the means.
   for (double x : {0.3, 1.0}) {
     const kzrv::Residual r = kzrv::equilibrium_residual(x, p);
     EXPECT_EQ(r.pr, 0.0);
-    EXPECT_EQ(r.pa, 1.0);
-    EXPECT_EQ(r.residual, x - kzrv::pf_prior(p));
+    EXPECT_TRUE(kzrv::response_underflows(x, p));
+    EXPECT_EQ(r.pa, kzrv::pc(0.0, p) + kzrv::pfn(0.0, p));
+    EXPECT_EQ(r.residual, x - kzrv::pfn(0.0, p) / r.pa);
+    EXPECT_NE(r.residual, x - kzrv::pf_prior(p));
   }
-  // Just above the cut (m / v^0.5 = -36 at x = 1) the joint probabilities
-  // are used, at a tiny weight.
-  p.mvb = p.mwb = -36.0;
-  const kzrv::Residual r = kzrv::equilibrium_residual(1.0, p);
-  EXPECT_GT(r.pr, 0.0);
-  EXPECT_EQ(r.pa, kzrv::pc(r.pr, p) + kzrv::pfn(r.pr, p));
+  // The zero branch stays where pr is 0 in the model: at belief 0.
+  EXPECT_FALSE(kzrv::response_underflows(0.0, p));
+  EXPECT_EQ(kzrv::equilibrium_residual(0.0, p).residual, -kzrv::pf_prior(p));
 }
 
 TEST(Equilibrium, AgreesWithTheHighPrecisionEquilibrium) {
@@ -141,12 +142,14 @@ const RefRow lower_end_reference[] = {
 #include "reference/lower_end_table.inc"
 };
 
-TEST(Equilibrium, NaNBeyondTheSmallestNormalFindsTheRoot) {
-  // B's response underflows at 2^-1022 too: the search starts at the first
-  // belief where r is a number, found on the NaN boundary, for both methods.
+TEST(Equilibrium, UnderflowingResponseFindsTheExactRoot) {
+  // B's response underflows on a stretch of small beliefs beyond 0 (and at
+  // the root: pr(x*) down to 6e-77) and A, acting on the means, would never
+  // act there.  With the joint probabilities at their limit r is a number
+  // from 2^-1022 on, and both methods find the model's root.
   for (const RefRow& row : lower_end_reference) {
     const Params p = kzrv::resolve(row.set, kzrv::Layout::standard());
-    ASSERT_TRUE(std::isnan(kzrv::equilibrium_residual(kzrv::search_start_above_zero, p).residual));
+    EXPECT_FALSE(std::isnan(kzrv::equilibrium_residual(kzrv::search_start_above_zero, p).residual));
     const kzrv::EquilibriumReport r = kzrv::report_equilibrium(p, 1e-10);
     EXPECT_NEAR(r.eq.x, row.x, 5e-7);  // the five-point method's error
     EXPECT_EQ(r.status, kzrv::Status::root);
@@ -156,12 +159,6 @@ TEST(Equilibrium, NaNBeyondTheSmallestNormalFindsTheRoot) {
     const kzrv::RefinedReport f = kzrv::solve_refined(p, 1e-14);
     EXPECT_NEAR(f.report.eq.x, row.x, 1e-14);
     EXPECT_EQ(f.report.status, kzrv::Status::root);
-    // The lower end is the first double where r is a number.
-    const kzrv::PreparedResidual residual(p);
-    const auto start = kzrv::search_interval(residual);
-    EXPECT_TRUE(start.defined);
-    EXPECT_FALSE(std::isnan(start.at_lo.residual));
-    EXPECT_TRUE(std::isnan(residual(std::nextafter(start.lo, 0.0)).residual));
   }
 }
 
@@ -186,12 +183,13 @@ TEST(Equilibrium, NaNAtBeliefZeroFindsTheRootAboveZero) {
 }
 
 TEST(Equilibrium, NaNEverywhereIsUndefinedNotARoot) {
-  // B never responds at any belief (Phi underflows at both ends) and A
-  // never acts: r is NaN on all of [0, 1]; there is no equilibrium, and
-  // no interior point is passed off as one.
+  // B's response underflows at every belief and A, its v without variance
+  // below its threshold, never acts at weight 0: r is NaN on all of
+  // [0, 1]; no interior point is passed off as an equilibrium.
   Params p = base();
   p.msa = 0.5;
   p.mcb = 50.0;
+  p.svva = p.svaa = p.svwa = 0.0;
   const kzrv::EquilibriumReport r = kzrv::report_equilibrium(p, 1e-10);
   EXPECT_TRUE(r.nan_at_zero);
   EXPECT_FALSE(r.bracketed);
