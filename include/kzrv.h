@@ -71,18 +71,23 @@ enum kzrv_code {
 
 /* What the solve (or the scan) of one set found: kzrv_solve's status.
  * The rule: x* is a root when
- *   |r(x*)| <= min(1000 tol, 1e-6) + min(1e-6 / min(1, pa(x*)), 1e-4)
- * (tol taken as 0 when negative).  The root finder leaves x* within about
- * tol of a sign change, where a continuous r of slope below 1000 is within
- * 1000 tol of 0; the second term is the residual's own error: the
+ *   |r(x*)| <= min(1000 tol, 1e-6) + 4 tol |dr/dx(x*)| + min(1e-6 / min(1, pa(x*)), 1e-4)
+ * (tol taken as 0 when negative).  The root finder leaves x* within 2 tol
+ * of a sign change, where a continuous r is within 2 tol |dr/dx| of 0, at
+ * every accepted tolerance; the last term is the residual's own error: the
  * five-point bivariate method's ~1e-7 in the joint probabilities, divided
- * by pa in the posterior.  Both terms are capped, so at every accepted
- * tolerance no x* with |r(x*)| > 1.01e-4 is ever a root.  Above the bound,
- * x* is a jump when the ends bracket a sign change (the bracket closed on
- * a discontinuity of r: a party without variance makes pr or pa a step)
- * and an end when they do not; a NaN r(x*) is never a root.  An end of
- * the interval where r is 0 to within the bound (a posterior that rounds
- * to just above 1 at x = 1, say) is a root, and the scan lists it too. */
+ * by pa in the posterior, capped at 1e-4.  Where the method's error on r
+ * exceeds that cap (KZRV_METHOD_LEGACY: 1.5e-7 / pa above 1e-4, pa below
+ * 1.5e-3) a point within the bound is unverified, not a root.  At the lower
+ * end of the search x* is a root only where r is 0 there, or negative
+ * within 4 tol |dr/dx| and the method's error: a bracket closed on the
+ * step of pr at belief 0 is a jump.  Above the bound, x* is a jump when the
+ * ends bracket a sign change (the bracket closed on a discontinuity of r:
+ * a party without variance makes pr or pa a step) and an end when they do
+ * not; a NaN r(x*) is never a root.  The upper end, where r is 0 to within
+ * the bound (a posterior that rounds to just above 1, say), is a root, and
+ * the scan lists it too.  Every row carries dr/dx at x* (dr_dx): x* is
+ * uncertain by about 1e-16 / |dr/dx| from rounding alone. */
 enum kzrv_status {
   KZRV_STATUS_INVALID = 0,  /* "invalid": the set failed validation; its code says why */
   KZRV_STATUS_ROOT = 1,     /* "root": r(x*) = 0 to within the bound: x* is an equilibrium */
@@ -90,8 +95,10 @@ enum kzrv_status {
   KZRV_STATUS_JUMP = 3,     /* "jump": the bracket closed on a discontinuity of r, not on a root */
   KZRV_STATUS_FLAT = 4,     /* "flat": KZRV_METHOD_REFINED only: a root where dr/dx is 0 or NaN,
                                so x* has no derivative in the set (sensitivities NaN) */
-  KZRV_STATUS_UNDEFINED = 5 /* "undefined": r is NaN on the whole interval (party A never acts:
+  KZRV_STATUS_UNDEFINED = 5, /* "undefined": r is NaN on the whole interval (party A never acts:
                                pa is 0 or underflows at every belief); x*, pr, pa, r are NaN */
+  KZRV_STATUS_UNVERIFIED = 6 /* "unverified": a root of this method's residual that its error
+                               bound cannot establish for the model (see the rule above) */
 };
 
 /* How the equilibrium is computed. */
@@ -185,10 +192,10 @@ const char *kzrv_method_name(int32_t method);
  *   KZRV_SOURCE_ROOT         the root's number in its set, k + 1 (0 for the row of
  *                            a set without roots)
  *   KZRV_SOURCE_KIND         kzrv_item_kind_name(info[index])
- * KZRV_TABLE_SOLVE: row, x, pr, pa, prior, residual, status, code, meaning,
+ * KZRV_TABLE_SOLVE: row, x, pr, pa, prior, residual, dr_dx, status, code, meaning,
  *   sign_change, nan_at_0, then dx_d<q>, dpr_d<q>, dpa_d<q> for the 14
  *   quantities (dx_dmsa, ..., dx_dsvwb, dpr_dmsa, ...) with sensitivities.
- * KZRV_TABLE_EQUILIBRIA: row, roots, root, x, pr, pa, prior, residual,
+ * KZRV_TABLE_EQUILIBRIA: row, roots, root, x, pr, pa, prior, residual, dr_dx,
  *   status, code, meaning, nan_at_0, roots_missed, then the sensitivities.
  * KZRV_TABLE_CHECK: row, code, meaning (info = the codes of kzrv_validate_sets).
  * KZRV_TABLE_CERTIFIED: row, items, item, x_lower, x_upper, kind, sign_lower,
@@ -221,7 +228,7 @@ typedef struct kzrv_field {
 /* The widths of the rows of the result arrays of kzrv_solve (per set)
  * and of the scans (per root): results or values, info, sensitivities. */
 enum kzrv_row_width {
-  KZRV_VALUES_WIDTH = 5,        /* x*, pr, pa, prior, residual */
+  KZRV_VALUES_WIDTH = 6,        /* x*, pr, pa, prior, residual, dr/dx at x* */
   KZRV_INFO_WIDTH = 4,          /* code, status, and two flags */
   KZRV_SENSITIVITIES_WIDTH = 42 /* dx*, dpr*, dpa* in each of the 14 quantities */
 };
@@ -264,7 +271,9 @@ void kzrv_default_options(kzrv_options *options);
  * boundary).  A set whose r is NaN on the whole interval has the status
  * KZRV_STATUS_UNDEFINED and NaN x*, pr, pa and r.  NULL options means the defaults.  Row j of the outputs belongs
  * to set j:
- *   results (5 x n): x*, pr(x*), pa(x*), prior, residual r(x*);
+ *   results (6 x n): x*, pr(x*), pa(x*), prior, residual r(x*), dr/dx at x*
+ *                    (the model's, by the refined residual, for either method;
+ *                    x* is uncertain by about 1e-16 / |dr/dx|; NaN where r is);
  *   info    (4 x n): validation code, status (enum kzrv_status), 1 if r at
  *                    the two ends searched has strictly opposite signs
  *                    (else 0), 1 if r(0) is NaN (else 0).
@@ -314,10 +323,11 @@ int32_t kzrv_solve_batch(int64_t n, const double *psets, const int32_t *layout, 
 /* Every equilibrium of each of the n sets of psets (14 x n), on
  * options->threads threads: each set is validated, then scanned as
  * kzrv_equilibria_opt scans it (method, tol and grid of the options),
- * each root with its status (root; jump: the bracket closed on a
- * discontinuity; flat: refined, dr/dx 0 or NaN).  Each set has per_set
- * slots (per_set >= 1); slot k of set j is column k + per_set j of
- *   values (5 x per_set x n): x, pr(x), pa(x), prior, r(x);
+ * each root with its status (root; unverified: legacy, beyond the
+ * method's error; jump: the bracket closed on a discontinuity; flat:
+ * refined, dr/dx 0 or NaN).  Each set has per_set slots (per_set >= 1);
+ * slot k of set j is column k + per_set j of
+ *   values (6 x per_set x n): x, pr(x), pa(x), prior, r(x), dr/dx at x;
  *   info (4 x per_set x n):   code, status, 1 if r(0) is NaN, 1 if roots
  *                             were missed (the ends have strict signs but
  *                             the count of crossings between them is even);
@@ -326,7 +336,7 @@ int32_t kzrv_solve_batch(int64_t n, const double *psets, const int32_t *layout, 
  * counts[j] is the number of roots of set j, also when it exceeds per_set
  * (only the first per_set are written: scan that set again with room).
  * Set j fills slots 0..min(counts[j], per_set) - 1; a set without roots
- * (counts[j] = 0) fills slot 0 with NaN x, pr, pa, r, its prior (NaN if
+ * (counts[j] = 0) fills slot 0 with NaN x, pr, pa, r, dr/dx, its prior (NaN if
  * invalid), its code, the status invalid, undefined (r NaN on the whole
  * interval) or end (no root found), and its flags.  Every table row of a
  * set (KZRV_TABLE_EQUILIBRIA) is one of these slots.  Returns 0, or

@@ -26,7 +26,7 @@ SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptio
   if (set.code < 0) {
     fill_nan(sensitivities, sensitivity_count);
     return SetSolution{set.code, EquilibriumReport{Equilibrium{nan, nan, nan, nan}, nan, false,
-                                                   false, Status::invalid}};
+                                                   false, Status::invalid, nan}};
   }
   if (options.method == Method::legacy)
     return SetSolution{set.code, report_equilibrium(set.p, options.tol)};
@@ -42,13 +42,14 @@ SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& o
   if (set.code < 0) return SetScan{set.code, Status::invalid, ScanSummary{}, nan};
   std::int64_t k = 0;
   double prior = nan;
-  auto write = [&](double x, const auto& at, Status s) {
+  auto write = [&](double x, const auto& at, Status s, double slope) {
     double* v = out.values + value_count * k;
     v[0] = x;
     v[1] = at.pr;
     v[2] = at.pa;
     v[3] = prior;
     v[4] = at.residual;
+    v[5] = slope;
     out.status[k * out.status_stride] = static_cast<std::int32_t>(s);
   };
   ScanSummary summary;
@@ -57,7 +58,7 @@ SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& o
     prior = residual.prior();
     summary = scan_legacy(residual, options.tol, options.grid,
                           [&](double x, const Residual& at, Status s, bool) {
-                            if (k < out.capacity) write(x, at, s);
+                            if (k < out.capacity) write(x, at, s, model_slope(set.p, x));
                             ++k;
                           });
   } else {
@@ -66,7 +67,11 @@ SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& o
     summary = scan_refined(residual, options.tol, options.grid,
                            [&](double x, const RefinedPoint& at, Status s, bool at_end) {
                              if (k < out.capacity) {
-                               write(x, at, s);
+                               // A root held at a grid value comes without its slope.
+                               write(x, at, s,
+                                     at.slope == at.slope || at.residual != at.residual
+                                         ? at.slope
+                                         : residual(x).slope);
                                if (out.sensitivities != nullptr)
                                  root_sensitivities(residual, x, at, s, at_end,
                                                     out.sensitivities + sensitivity_count * k);

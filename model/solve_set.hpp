@@ -34,8 +34,9 @@ struct SetSolution {
 SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,
                       double* sensitivities) noexcept;
 
-// The values of a solved set or of a root: x, pr(x), pa(x), prior, r(x).
-inline constexpr int value_count = 5;
+// The values of a solved set or of a root: x, pr(x), pa(x), prior, r(x),
+// dr/dx at x (the model's, model_slope, for either method).
+inline constexpr int value_count = 6;
 
 // Where a scan writes its roots: for root k < capacity, value_count
 // doubles at values + value_count k, its status (root, jump or

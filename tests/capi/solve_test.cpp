@@ -33,7 +33,7 @@ struct Solved {
 
 Solved solve(const std::vector<double>& sets, const kzrv_options* o) {
   const std::int64_t n = static_cast<std::int64_t>(sets.size() / 14);
-  Solved s{std::vector<double>(5 * n, -7.0), std::vector<std::int32_t>(4 * n, -77)};
+  Solved s{std::vector<double>(KZRV_VALUES_WIDTH * n, -7.0), std::vector<std::int32_t>(4 * n, -77)};
   EXPECT_EQ(kzrv_solve(n, sets.data(), nullptr, o, s.results.data(), s.info.data(), nullptr), 0);
   return s;
 }
@@ -47,11 +47,17 @@ TEST(Solve, RowsAreThoseOfTheBatchWithAStatus) {
   const Solved s = solve(sets, nullptr);
   std::size_t roots = 0;
   for (std::int64_t j = 0; j < n; ++j) {
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(same_bits(results[5 * j + i], s.results[5 * j + i]));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(same_bits(results[5 * j + i], s.results[KZRV_VALUES_WIDTH * j + i]));
     ASSERT_EQ(s.info[4 * j], flags[3 * j]);
     ASSERT_EQ(s.info[4 * j + 2], flags[3 * j + 1]);
     ASSERT_EQ(s.info[4 * j + 3], flags[3 * j + 2]);
-    roots += s.info[4 * j + 1] == KZRV_STATUS_ROOT;
+    // A root the five-point method cannot establish where A rarely acts.
+    const std::int32_t status = s.info[4 * j + 1];
+    roots += status == KZRV_STATUS_ROOT;
+    if (status == KZRV_STATUS_UNVERIFIED) {
+      ++roots;
+      EXPECT_GT(1.5e-7 / s.results[KZRV_VALUES_WIDTH * j + 2], 1e-4) << j;
+    }
   }
   // Every seeded set has a root on (0, 1], and the solve finds it.
   EXPECT_EQ(roots, static_cast<std::size_t>(n));
@@ -81,10 +87,10 @@ TEST(Solve, NonFiniteSetsAreInvalidOnTheirOwn) {
     if (!valid) {
       EXPECT_EQ(info[2], 0);
       EXPECT_EQ(info[3], 0);
-      for (int i = 0; i < 5; ++i) EXPECT_TRUE(std::isnan(s.results[5 * j + i])) << j;
+      for (int i = 0; i < KZRV_VALUES_WIDTH; ++i) EXPECT_TRUE(std::isnan(s.results[KZRV_VALUES_WIDTH * j + i])) << j;
     }
   }
-  for (int i = 0; i < 5; ++i) EXPECT_TRUE(same_bits(s.results[i], s.results[5 * (n - 1) + i]));
+  for (int i = 0; i < KZRV_VALUES_WIDTH; ++i) EXPECT_TRUE(same_bits(s.results[i], s.results[KZRV_VALUES_WIDTH * (n - 1) + i]));
   // A bad layout is named before the values it would read.
   std::int32_t layout[14];
   for (int i = 0; i < 14; ++i) layout[i] = i + 1;
@@ -114,7 +120,8 @@ TEST(Solve, OptionsUpToTheirSize) {
   std::vector<double> batch(5 * 300);
   std::vector<std::int32_t> flags(3 * 300);
   ASSERT_EQ(kzrv_solve_batch(300, sets.data(), nullptr, 1e-4, 1, batch.data(), flags.data()), 0);
-  for (std::size_t i = 0; i < batch.size(); ++i) ASSERT_TRUE(same_bits(batch[i], loose.results[i]));
+  for (std::size_t i = 0; i < batch.size(); ++i)
+    ASSERT_TRUE(same_bits(batch[i], loose.results[KZRV_VALUES_WIDTH * (i / 5) + i % 5]));
 
   // Sizes and values that cannot be honoured are argument errors, and
   // nothing is written then.
@@ -128,14 +135,14 @@ TEST(Solve, OptionsUpToTheirSize) {
     o.size = b.size;
     o.threads = b.threads;
     o.method = b.method;
-    double r[5] = {-7, -7, -7, -7, -7};
+    double r[KZRV_VALUES_WIDTH] = {-7, -7, -7, -7, -7, -7};
     std::int32_t info[4] = {-77, -77, -77, -77};
     EXPECT_EQ(kzrv_solve(1, sets.data(), nullptr, &o, r, info, nullptr), KZRV_ERROR_ARGUMENT)
         << b.size << " " << b.threads << " " << b.method;
     EXPECT_EQ(r[0], -7.0);
     EXPECT_EQ(info[0], -77);
   }
-  double r[5], sens[42];
+  double r[KZRV_VALUES_WIDTH], sens[42];
   std::int32_t info[4];
   EXPECT_EQ(kzrv_solve(1, sets.data(), nullptr, nullptr, r, info, sens), KZRV_ERROR_ARGUMENT)
       << "the legacy method has no sensitivities";
@@ -173,7 +180,8 @@ TEST(Solve, NamesOfQuantitiesCodesAndStatuses) {
   EXPECT_STREQ(kzrv_status_name(KZRV_STATUS_JUMP), "jump");
   EXPECT_STREQ(kzrv_status_name(KZRV_STATUS_FLAT), "flat");
   EXPECT_STREQ(kzrv_status_name(KZRV_STATUS_UNDEFINED), "undefined");
-  for (std::int32_t s : {-1, 6, 1000}) EXPECT_STREQ(kzrv_status_name(s), "unknown") << s;
+  EXPECT_STREQ(kzrv_status_name(KZRV_STATUS_UNVERIFIED), "unverified");
+  for (std::int32_t s : {-1, 7, 1000}) EXPECT_STREQ(kzrv_status_name(s), "unknown") << s;
   EXPECT_STREQ(kzrv_method_name(KZRV_METHOD_LEGACY), "legacy");
   EXPECT_STREQ(kzrv_method_name(KZRV_METHOD_REFINED), "refined");
   EXPECT_EQ(kzrv_method_name(2), nullptr);
@@ -192,7 +200,7 @@ TEST(Solve, DegenerateSetsReportAJump) {
     EXPECT_EQ(s.info[4 * j], KZRV_VALID);
     EXPECT_EQ(s.info[4 * j + 1], KZRV_STATUS_JUMP) << j;
     EXPECT_EQ(s.info[4 * j + 2], 1) << j;
-    EXPECT_GT(std::fabs(s.results[5 * j + 4]), 0.1) << j;
+    EXPECT_GT(std::fabs(s.results[KZRV_VALUES_WIDTH * j + 4]), 0.1) << j;
   }
 }
 

@@ -222,33 +222,55 @@ TEST(Equilibrium, BracketClosedOnAJumpIsNotARoot) {
 }
 
 TEST(Equilibrium, StatusRule) {
+  using kzrv::Place;
+  using kzrv::Status;
+  constexpr double five = kzrv::five_point_error, refined = kzrv::refined_error;
   struct Case {
     bool bracketed;
     double residual, pa, tol;
-    kzrv::Status want;
+    Status want;
+    double slope = nan;  // dr/dx at x* (NaN: not known)
+    double error = five;
+    Place place = Place::inside;
   } cases[] = {
-      {true, 0.0, 0.5, 1e-10, kzrv::Status::root},
-      {false, 0.0, 0.5, 1e-10, kzrv::Status::root},
-      {true, 1.0e-6, 1.0, 1e-10, kzrv::Status::root},
-      {true, -1.2e-6, 1.0, 1e-10, kzrv::Status::jump},
-      {true, -1.9e-6, 0.0017, 1e-10, kzrv::Status::root},  // the posterior's error grows as 1 / pa
-      {true, 0.38, 0.6, 1e-10, kzrv::Status::jump},
-      {false, -0.2, 0.6, 1e-10, kzrv::Status::end},
-      {false, 3e-14, 0.1, 1e-10, kzrv::Status::root},
-      {false, nan, 0.0, 1e-10, kzrv::Status::end},
-      {true, nan, 0.0, 1e-10, kzrv::Status::jump},
-      {true, 0.1, nan, 1e-10, kzrv::Status::jump},
-      {true, 5e-4, 1.0, 1e-6, kzrv::Status::jump},     // the tolerance's share is capped at 1e-6
-      {true, 1.9e-6, 1.0, 1e-6, kzrv::Status::root},
-      {false, 0.40, 0.5, 1.0, kzrv::Status::end},      // a loose tolerance is no excuse
-      {true, 9e-5, 1e-9, 1e-10, kzrv::Status::root},    // the floor's share is capped at 1e-4
-      {true, 2e-4, 1e-9, 1e-10, kzrv::Status::jump},
-      {true, 5e-4, 1.0, nan, kzrv::Status::jump},
-      {true, 2e-6, 1.0, -1.0, kzrv::Status::jump},
+      {true, 0.0, 0.5, 1e-10, Status::root},
+      {false, 0.0, 0.5, 1e-10, Status::root},
+      {true, 1.0e-6, 1.0, 1e-10, Status::root},
+      {true, -1.2e-6, 1.0, 1e-10, Status::jump},
+      {true, -1.9e-6, 0.0017, 1e-10, Status::root},  // the posterior's error grows as 1 / pa
+      {true, 0.38, 0.6, 1e-10, Status::jump},
+      {false, -0.2, 0.6, 1e-10, Status::end},
+      {false, 3e-14, 0.1, 1e-10, Status::root},
+      {false, nan, 0.0, 1e-10, Status::end},
+      {true, nan, 0.0, 1e-10, Status::jump},
+      {true, 0.1, nan, 1e-10, Status::jump},
+      {true, 5e-4, 1.0, 1e-6, Status::jump},     // without a slope the tolerance's share is capped
+      {true, 1.9e-6, 1.0, 1e-6, Status::root},
+      {false, 0.40, 0.5, 1.0, Status::end},      // a loose tolerance is no excuse
+      // x* within 2 tol of a sign change: r within 2 tol |dr/dx|, at every tolerance
+      {true, 2.3e-3, 1.0, 1e-3, Status::root, 1.2},
+      {true, 6e-3, 1.0, 1e-3, Status::jump, 1.2},
+      {true, 9e-5, 1e-9, 1e-10, Status::root, nan, refined},  // the floor's share is capped at 1e-4
+      {true, 2e-4, 1e-9, 1e-10, Status::jump, nan, refined},
+      // the five-point error over pa beyond the cap: not established for the model
+      {true, 9e-5, 1e-9, 1e-10, Status::unverified},
+      {true, 1e-12, 2e-51, 1e-10, Status::unverified, 1.0},
+      {true, 1e-12, 2e-3, 1e-10, Status::root, 1.0},
+      {true, 5e-4, 1.0, nan, Status::jump},
+      {true, 2e-6, 1.0, -1.0, Status::jump},
+      // the lower end: r(lo) = 0, or negative within the step and the method's error
+      {true, -1e-7, 0.5, 1e-10, Status::root, 1.0, five, Place::lower_end},
+      {true, -1e-7, 0.5, 1e-10, Status::jump, 1.0, refined, Place::lower_end},
+      {false, -1e-7, 0.5, 1e-10, Status::end, nan, refined, Place::lower_end},
+      {false, 2.2250738585072014e-308, 1.0, 1e-10, Status::end, 1.0, refined, Place::lower_end},
+      {false, 0.0, 1.0, 1e-10, Status::root, nan, refined, Place::lower_end},
+      // the upper end: a posterior that rounds to just above 1
+      {false, -1.1e-16, 0.3, 0.0, Status::root, nan, refined, Place::upper_end},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(kzrv::classify_root(c.bracketed, c.residual, c.pa, c.tol), c.want)
-        << c.bracketed << " " << c.residual << " " << c.pa << " " << c.tol;
+    EXPECT_EQ(kzrv::classify_root(c.bracketed, c.residual, c.pa, c.tol, c.slope, c.error, c.place),
+              c.want)
+        << c.bracketed << " " << c.residual << " " << c.pa << " " << c.tol << " " << c.slope;
 }
 
 TEST(Equilibrium, ExactZeroAtBeliefZeroGivesZero) {
