@@ -30,11 +30,10 @@ Status classify_root(bool bracketed, double residual, double pa, double tol, dou
   const Status above = bracketed ? Status::jump : Status::end;
   // A NaN pa (no posterior) leaves the floor at its cap.
   const double error = method_error / (pa < 1.0 ? pa : 1.0);
-  if (place == Place::lower_end && residual != 0.0) {
-    if (!(residual < 0.0 && -residual <= step_term(tol, slope) + error)) return above;
-  } else if (!(std::fabs(residual) <= root_bound(tol, pa, slope))) {
+  if (!(std::fabs(residual) <= root_bound(tol, pa, slope))) return above;
+  if (place == Place::lower_end && residual != 0.0 &&
+      !(residual < 0.0 && -residual <= step_term(tol, slope) + error))
     return above;
-  }
   return error > root_residual_floor_cap ? Status::unverified : Status::root;
 }
 

@@ -28,9 +28,9 @@
 // At the lower end lo of the search (0, or the first belief where r is a
 // number) the model's r(lo) is not 0 unless the posterior there is
 // exactly lo: r(0) = -posterior(pr(0)) and, with r undefined below lo, a
-// positive r(lo) has nothing to cross.  x* = lo is a root only when r(lo)
-// = 0, or r(lo) < 0 within 4 tol |dr/dx| and the method's error (no cap
-// and no floor): a bracket that closed on the step of pr at 0 (the fixed rule)
+// positive r(lo) has nothing to cross.  x* = lo is a root only when it is
+// within the bound and r(lo) = 0, or r(lo) < 0 within 4 tol |dr/dx| and
+// the method's error (without the capped terms): a bracket that closed on the step of pr at 0 (the fixed rule)
 // is a jump, and a lower end where r is positive or clearly negative
 // without a sign change is an end.
 //

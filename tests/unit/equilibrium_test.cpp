@@ -162,6 +162,40 @@ TEST(Equilibrium, UnderflowingResponseFindsTheExactRoot) {
   }
 }
 
+struct UnderflowRow {
+  double set[14];
+  int count;
+  double roots[3][3];  // x, pr(x), pa(x)
+};
+
+const UnderflowRow underflow_reference[] = {
+#include "reference/underflow_table.inc"
+};
+
+TEST(Equilibrium, NoRootWhereOnlyTheResponseUnderflows) {
+  // pr(x) underflows on a stretch of beliefs that holds the prior, where A
+  // acting on the means alone would make x = prior a root: every root either
+  // method lists is one of the model's, and the solve finds one of them.
+  for (const UnderflowRow& row : underflow_reference) {
+    const Params p = kzrv::resolve(row.set, kzrv::Layout::standard());
+    for (const bool refined : {false, true}) {
+      const double err = refined ? 1e-13 : 5e-7;
+      double roots[4 * 8];
+      const std::int64_t n = refined ? kzrv::find_equilibria_refined(p, 1e-14, 200, roots, 8, nullptr)
+                                     : kzrv::find_equilibria(p, 1e-12, 200, roots, 8);
+      ASSERT_EQ(n, row.count) << "prior " << kzrv::pf_prior(p) << " refined " << refined;
+      for (int i = 0; i < row.count; ++i) EXPECT_NEAR(roots[4 * i], row.roots[i][0], err);
+      const kzrv::EquilibriumReport r = refined ? kzrv::solve_refined(p, 1e-14).report
+                                                : kzrv::report_equilibrium(p, 1e-12);
+      EXPECT_EQ(r.status, kzrv::Status::root);
+      double nearest = 1.0;
+      for (int i = 0; i < row.count; ++i) nearest = std::fmin(nearest, std::fabs(r.eq.x - row.roots[i][0]));
+      EXPECT_LE(nearest, err) << "x* " << r.eq.x << " refined " << refined;
+      EXPECT_GT(std::fabs(r.eq.x - kzrv::pf_prior(p)), 1e-4);  // not the phantom at the prior
+    }
+  }
+}
+
 TEST(Equilibrium, NaNAtBeliefZeroFindsTheRootAboveZero) {
   // pr(0) = 0 and mva < msa: A never acts at belief 0 and r(0) is NaN.  The
   // search runs on [2^-1022, 1], where r is defined and brackets the root.
@@ -298,6 +332,60 @@ TEST(Equilibrium, HostileTolerancesReturn) {
   }
   const kzrv::Equilibrium wide = kzrv::solve_equilibrium(p, std::numeric_limits<double>::infinity());
   EXPECT_TRUE(wide.x == 0.0 || wide.x == 1.0);
+}
+
+TEST(Equilibrium, LegacyRootBeyondItsErrorIsUnverified) {
+  // A's threshold 14.5 deviations up: pa(x*) ~ 2e-51, where the five-point
+  // method's 1.5e-7 is no bound on the posterior.  Its x* is a root of its
+  // own residual only: the refined method's root, whose residual is
+  // accurate relative to pa, lies 2e-3 away, where the slope 2.1 makes the
+  // model's r at the legacy x* about 5e-3.
+  Params p = base();
+  p.msa = 14.53;
+  const kzrv::EquilibriumReport legacy = kzrv::report_equilibrium(p, 1e-10);
+  EXPECT_EQ(legacy.status, kzrv::Status::unverified);
+  EXPECT_LT(legacy.eq.pa, 1e-50);
+  const kzrv::RefinedReport refined = kzrv::solve_refined(p, 1e-14);
+  EXPECT_EQ(refined.report.status, kzrv::Status::root);
+  EXPECT_GT(std::fabs(refined.report.eq.x - legacy.eq.x), 1e-3);
+  EXPECT_GT(std::fabs(kzrv::RefinedResidual(p).value(legacy.eq.x).residual), 1e-3);
+  EXPECT_NEAR(legacy.slope, refined.report.slope, 0.1);
+}
+
+TEST(Equilibrium, ZeroVarianceEndsAreNoRoots) {
+  // A's v and w without variance, w below A's threshold: pfn(q) = 0 at every
+  // weight, so the model's posterior is 0 and r(x) = x wherever A acts.
+  // At belief 0 B never responds and A never acts (r(0) = 0/0): r = x > 0
+  // on the whole interval, and 2^-1022 is its lower end, not a root.
+  // msa mva maa mwa svva svaa svwa sawa swwa mcb mvb mwb svvb svwb
+  const Params p{0.5, 0.0, 0.0, 0.3, 0.0, 0.0, 0.0, 0.0, 0.0, 0.5, 0.0, 1.0, 1.0, 0.0};
+  const kzrv::EquilibriumReport legacy = kzrv::report_equilibrium(p, 1e-10);
+  const kzrv::RefinedReport refined = kzrv::solve_refined(p, 1e-10);
+  for (const kzrv::EquilibriumReport* r : {&legacy, &refined.report}) {
+    EXPECT_EQ(r->eq.x, kzrv::search_start_above_zero);
+    EXPECT_EQ(r->residual, r->eq.x);
+    EXPECT_EQ(r->status, kzrv::Status::end);
+  }
+  double roots[4 * 4];
+  EXPECT_EQ(kzrv::find_equilibria(p, 1e-10, 100, roots, 4), 0);
+  EXPECT_EQ(kzrv::find_equilibria_refined(p, 1e-10, 100, roots, 4, nullptr), 0);
+}
+
+TEST(Equilibrium, ExtremeScalesHaveTheirClosedForm) {
+  // Every mean, threshold and variance at s, the correlation terms 0: the
+  // standardised limits are 0, pr = 1/2 above belief 0, and the posterior is
+  // (1/4 + asin(1/sqrt 2) / (2 pi)) / (1/2 + asin(1/sqrt 2) / (2 pi)) = 3/5
+  // (hostile_model_test.cpp derives it).
+  for (const double s : {1e155, 1e300, std::numeric_limits<double>::max()}) {
+    const Params p{s, s, s, s, s, 0.0, 0.0, 0.0, s, s, s, s, s, 0.0};
+    const kzrv::EquilibriumReport legacy = kzrv::report_equilibrium(p, 1e-10);
+    EXPECT_NEAR(legacy.eq.x, 0.6, 1e-7) << s;
+    EXPECT_EQ(legacy.status, kzrv::Status::root) << s;
+    const kzrv::RefinedReport refined = kzrv::solve_refined(p, 1e-14);
+    EXPECT_NEAR(refined.report.eq.x, 0.6, 1e-15) << s;
+    EXPECT_EQ(refined.report.eq.pr, 0.5) << s;
+    EXPECT_EQ(refined.report.status, kzrv::Status::root) << s;
+  }
 }
 
 }  // namespace
