@@ -289,7 +289,11 @@ void kzrv_default_options(kzrv_options *options);
  *            partials at x*;
  *     jump, flat, invalid: NaN.
  *   At x = 0 pr is a step in the means, whose partials are 0; where pr(x)
- *   is exactly 0, A decides on the means and pa's partials are 0.
+ *   is exactly 0 in the model (at x = 0, or where B's weighted value has no
+ *   variance), A decides on the means and pa's partials are 0.  Where pr
+ *   underflows to 0 at x > 0 (every method, kzrv_residual and
+ *   solve_eq_kzrv__ alike) A's joint probabilities are taken at weight 0,
+ *   their limit, and the residual stays continuous.
  * An invalid set gets its negative code, status KZRV_STATUS_INVALID, flags
  * 0 and NaN results; the others are solved.  Returns 0, or
  * KZRV_ERROR_ARGUMENT (nothing written) for n < 0, options that
