@@ -62,6 +62,35 @@ function(kzrv_install_library target)
           DESTINATION ${KZRV_INSTALL_PKGCONFIGDIR})
 endfunction()
 
+# kzrv_install_program(target): an executable installed into bin/, which
+# finds the project's libraries through a run path fixed when it is linked,
+# the same in the build tree and installed: $ORIGIN/<bin to lib> for the
+# installed libraries, $ORIGIN/<its build directory to the project's> for
+# those of the build tree (every shared library of the project is built in
+# the top build directory).  CMake's default, a build-tree path rewritten at
+# install time, ends the build-tree path with a separator to reserve room,
+# and an empty element of a run path is the current directory: a
+# libgcc_s.so.1 planted there would be loaded.  Every element here is tied
+# to the program's own location; the installed copy is then cut to its
+# first element in place (shortening needs no room).
+function(kzrv_install_program target)
+  file(RELATIVE_PATH to_lib /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
+  file(RELATIVE_PATH to_built ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_BINARY_DIR})
+  string(REGEX REPLACE "/$" "" installed "$ORIGIN/${to_lib}")
+  string(REGEX REPLACE "/$" "" built "$ORIGIN/${to_built}")
+  set(run_path "${installed}")
+  if(NOT built STREQUAL installed)
+    string(APPEND run_path ":${built}")
+  endif()
+  set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON
+                                             INSTALL_RPATH "${run_path}")
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(NOT run_path STREQUAL installed)
+    install(CODE "file(RPATH_CHANGE FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>\"
+                               OLD_RPATH \"${run_path}\" NEW_RPATH \"${installed}\")")
+  endif()
+endfunction()
+
 # The package: every target installed above, as kzrv::<target>, and each
 # target name usable as a component: find_package(kzrv COMPONENTS libkzrv).
 install(EXPORT kzrvTargets NAMESPACE kzrv:: DESTINATION ${KZRV_INSTALL_CMAKEDIR})

@@ -479,7 +479,8 @@ double kzrv_krnrdd(double a, double b, kzrv_function f, void *context, double *a
 double kzrv_adoned(kzrv_function f, void *context, double a, double b, double tol);
 
 /* A zero of f(x, context) between ax and bx by Brent's method; ends
- * without a sign change give the end with the smaller |f|. */
+ * without a sign change give the end with the smaller |f|, and so may an
+ * infinite or NaN end (kzrv_find_root refuses those). */
 double kzrv_zeroin(kzrv_function f, void *context, double ax, double bx, double abstol,
                    double reltol);
 
@@ -495,7 +496,11 @@ typedef struct kzrv_root_result {
 } kzrv_root_result;
 
 /* kzrv_zeroin with what it found in *result (the same x, bit for bit).
- * Returns 0, or KZRV_ERROR_ARGUMENT (nothing written) for a NULL f or result. */
+ * Returns 0, or KZRV_ERROR_ARGUMENT (nothing written, f not called) for a
+ * NULL f or result, or an end ax, bx that is infinite or NaN: a bracket
+ * with an infinite end cannot be halved, and kzrv_zeroin would give an end
+ * of it as its answer.  Map a half line or the whole line onto a finite
+ * interval (x = t / (1 - t), say) to search it. */
 int32_t kzrv_find_root(kzrv_function f, void *context, double ax, double bx, double abstol,
                        double reltol, kzrv_root_result *result);
 

@@ -1,6 +1,7 @@
 // The normal kernels, the root finder and the eigenvalue solver.  Callbacks
 // get the host's context with every abscissa; the matrix of kzrv_kaiser is
 // a plain column-major array with a leading dimension.
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -41,7 +42,11 @@ KZRV_API double kzrv_zeroin(kzrv_function f, void* context, double ax, double bx
 
 KZRV_API std::int32_t kzrv_find_root(kzrv_function f, void* context, double ax, double bx,
                                      double abstol, double reltol, kzrv_root_result* result) {
-  if (f == nullptr || result == nullptr) return KZRV_ERROR_ARGUMENT;
+  // An infinite end leaves no bracket to halve: the half bracket and tol1
+  // are infinite at once, and zeroin would stop at an end as if converged.
+  // A NaN end is no point at all.  Either is refused, not reported.
+  if (f == nullptr || result == nullptr || !std::isfinite(ax) || !std::isfinite(bx))
+    return KZRV_ERROR_ARGUMENT;
   std::int64_t evaluations = 0;
   double fa = not_a_number, fb = not_a_number, fx = not_a_number, last_x = not_a_number;
   const double x = kzrv::zeroin(

@@ -77,7 +77,7 @@ int for_each_block(const Options& options, Input& input, const Layout& layout, W
   const std::int64_t wanted = options.row > 0 ? options.row : 1;
   const RowCells cells(header, options.skip_bad_rows && layout.table >= 0);
 
-  Sink sink(options.output);
+  Sink sink(options.output, &input.source());
   ProgressLine progress(options, input.scanner().size());
   RecordScanner& scanner = input.scanner();
 

@@ -147,10 +147,12 @@ std::int32_t small_number(std::string_view option, const std::string& text) {
   return static_cast<std::int32_t>(v);
 }
 
+// A real number from an option's text, in the syntax of the input's fields
+// (read_number), so that a value means the same on the command line as in
+// a file; an empty text, a missing value in a field, is no number here.
 double real_number(std::string_view option, const std::string& text) {
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || end != text.c_str() + text.size())
+  double v = 0.0;
+  if (text.empty() || !read_number(text, v))
     throw usage(fmt::format("{} {}: not a number", option, excerpt(text)));
   return v;
 }

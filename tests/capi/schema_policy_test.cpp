@@ -6,6 +6,7 @@
 
 #include <sched.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -307,8 +308,36 @@ TEST(FindRoot, ReportsWhatItFound) {
   EXPECT_EQ(r.evaluations, calls);
   EXPECT_EQ(r.x, kzrv_zeroin(counted, &calls, 0.0, 1.0, 1e-10, 1e-10));
   EXPECT_EQ(r.fx, r.x - 0.3);
-  EXPECT_EQ(kzrv_find_root(nullptr, nullptr, 0.0, 1.0, 0.0, 0.0, &r), KZRV_ERROR_ARGUMENT);
-  EXPECT_EQ(kzrv_find_root(log_of, nullptr, 0.0, 1.0, 0.0, 0.0, nullptr), KZRV_ERROR_ARGUMENT);
+}
+
+// Arguments refused before f is called and with nothing written: no
+// function, no result, and ends that leave no bracket to halve (on which
+// the iteration would stop at an end as if it had converged).
+TEST(FindRoot, ArgumentsRefused) {
+  struct Case {
+    kzrv_function f;
+    double ax, bx;
+    bool result;
+  } cases[] = {
+      {nullptr, 0.0, 1.0, true}, {counted, 0.0, 1.0, false}, {counted, -inf, 1.0, true},
+      {counted, 0.0, inf, true}, {counted, -inf, inf, true}, {counted, inf, inf, true},
+      {counted, nan, 1.0, true}, {counted, 0.0, -nan, true},
+  };
+  for (const Case& c : cases) {
+    kzrv_root_result r{-1.0, -1.0, -1, -1, -1};
+    int calls = 0;
+    EXPECT_EQ(kzrv_find_root(c.f, &calls, c.ax, c.bx, 1e-10, 1e-10, c.result ? &r : nullptr),
+              KZRV_ERROR_ARGUMENT)
+        << c.ax << " " << c.bx;
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(r.evaluations, -1);
+  }
+  // The largest finite ends are a bracket.
+  kzrv_root_result r;
+  int calls = 0;
+  ASSERT_EQ(kzrv_find_root(counted, &calls, -DBL_MAX, DBL_MAX, 1e-10, 1e-10, &r), 0);
+  EXPECT_EQ(r.converged, 1);
+  EXPECT_NEAR(r.x, 0.3, 1e-9);
 }
 
 }  // namespace

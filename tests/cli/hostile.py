@@ -35,6 +35,9 @@ def options(ctx):
         (["check", std, "--threads", "99999999999"], "--threads 99999999999: too large"),
         (["solve", std, "--progress", "--no-progress"], "give --progress or --no-progress, not both"),
         (["solve", std, "--tol", "abc"], "--tol 'abc': not a number"),
+        # Option numbers are read as the input's fields are: no hexadecimal.
+        (["solve", std, "--tol", "0x1p-30"], "--tol '0x1p-30': not a number"),
+        (["branches", std, "--quantity", "msa", "--from", "0x10", "--to", "20"], "--from '0x10': not a number"),
         (["solve", std, "--format", "xml"], "--format 'xml': csv or json"),
         (["check", std, "--on-error", "ignore"], "--on-error 'ignore': stop or skip"),
         (["solve", std, "--method", "fast"], "--method: method must be legacy or refined"),
@@ -98,12 +101,16 @@ def bad_inputs(ctx):
         ("ragged_long.csv", "line 2: 15 fields, but the header names 14 columns", 0),
         ("empty.csv", "no header line", None),
         ("comments_only.csv", "no header line", None),
+        ("utf16le.csv", "the input is UTF-16 (little-endian); convert it to UTF-8 (iconv -f UTF-16 -t UTF-8)", None),
+        ("utf16be.csv", "the input is UTF-16 (big-endian); convert it to UTF-8 (iconv -f UTF-16 -t UTF-8)", None),
+        ("utf16le_bom.csv", "the input is UTF-16 (little-endian); convert it to UTF-8 (iconv -f UTF-16 -t UTF-8)", None),
+        ("utf16be_bom.csv", "the input is UTF-16 (big-endian); convert it to UTF-8 (iconv -f UTF-16 -t UTF-8)", None),
     ]
     with tempfile.TemporaryDirectory() as tmp:
         target = os.path.join(tmp, "out.csv")
         for name, message, before in cases:
             path = ctx.fixture(name)
-            sep = ": " if message == "no header line" else ", "
+            sep = ", " if message.startswith("line ") else ": "
             for command in ["solve", "check", "equilibria"]:
                 status, o, e = ctx.run(command, path)
                 wrote = len(o.splitlines()) - 1 if o else 0
@@ -197,6 +204,24 @@ def faults(ctx):
         ctx.check(status == 1 and o == "" and e == f"kzrv: {tmp} is a directory\n", "solve DIR: is a directory")
         status, o, e = ctx.run("solve", data, "-o", tmp)
         ctx.check(status == 1 and e == f"kzrv: {tmp} is a directory\n", "solve -o DIR: is a directory")
+        # The output is the input, by any path to it: refused before anything is written.
+        os.symlink(data, os.path.join(tmp, "link.csv"))
+        os.link(data, os.path.join(tmp, "hard.csv"))
+        for out, given in [(data, data), (os.path.join(tmp, ".", "r.csv"), data),
+                           (os.path.join(tmp, "link.csv"), data), (os.path.join(tmp, "hard.csv"), data),
+                           (os.path.join(tmp, "hard.csv"), "<stdin>")]:
+            if given == "<stdin>":
+                status, o, e = ctx.shell('"$K" solve - -o "$1" < "$2"', out, data)
+            else:
+                status, o, e = ctx.run("solve", given, "-o", out)
+            with open(data) as f:
+                kept = f.read() == text_1000
+            ctx.check(status == 2 and o == "" and kept and sorted(os.listdir(tmp)) == ["hard.csv", "link.csv", "r.csv"]
+                      and e == f"kzrv: the output {out} is the input {given} (the same file): "
+                               "write the results to another file\n",
+                      f"solve {given} -o {os.path.basename(out)}, the same file: status 2, both named, the input kept")
+        os.remove(os.path.join(tmp, "link.csv"))
+        os.remove(os.path.join(tmp, "hard.csv"))
 
         # A read that fails (EIO) after 2000 bytes.
         env = {"LD_PRELOAD": ctx.shim, "KZRV_SHIM_READ_LIMIT": "2000", "ASAN_OPTIONS": "verify_asan_link_order=0"}

@@ -20,6 +20,7 @@ class Input {
   RecordScanner& scanner() { return stream_->scanner; }
   const Header& header() const { return header_; }
   const std::string& name() const { return stream_->source.name(); }
+  const Source& source() const { return stream_->source; }
   std::vector<std::string> carried_names() const;
 
  private:

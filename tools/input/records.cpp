@@ -13,6 +13,22 @@ namespace {
 
 constexpr std::size_t read_bytes = std::size_t{1} << 16;
 
+// The byte order of a first line in UTF-16, or nullptr.  The byte order
+// mark says it (FF FE little-endian, FE FF big-endian); without one, text
+// whose first characters are ASCII has a zero byte after each (little-
+// endian) or before each (big-endian), which no CSV header in UTF-8 has.
+// Two characters are looked at where the line has them.
+const char* utf16_order(std::string_view line) {
+  if (line.size() < 2) return nullptr;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(line[i]); };
+  if (byte(0) == 0xFF && byte(1) == 0xFE) return "little-endian";
+  if (byte(0) == 0xFE && byte(1) == 0xFF) return "big-endian";
+  const bool two = line.size() >= 4;
+  if (byte(0) != 0 && byte(1) == 0 && (!two || (byte(2) != 0 && byte(3) == 0))) return "little-endian";
+  if (byte(0) == 0 && byte(1) != 0 && (!two || (byte(2) == 0 && byte(3) != 0))) return "big-endian";
+  return nullptr;
+}
+
 bool blank(std::string_view line) {
   for (char c : line)
     if (c != ' ' && c != '\t' && c != '\r') return false;
@@ -161,6 +177,10 @@ bool RecordScanner::next(std::string& text, RecordSpan& span, std::size_t data_f
   for (;;) {
     if (!next_line(line, too_long)) return false;
     if (line_ == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+    if (line_ == 1)
+      if (const char* order = utf16_order(line))
+        throw Failure{fmt::format("{}: the input is UTF-16 ({}); convert it to UTF-8 "
+                                  "(iconv -f UTF-16 -t UTF-8)", source_.name(), order)};
     const auto at = static_cast<std::uint32_t>(text.size());
     if (too_long) {
       span = RecordSpan{at, at, line_, false, true};

@@ -16,7 +16,11 @@ namespace kzrv_cli {
 
 Source::Source(int fd, bool owned, std::string name) : fd_(fd), owned_(owned), name_(std::move(name)) {
   struct stat st{};
-  if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = st.st_size;
+  if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+    size_ = st.st_size;
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+  }
 }
 
 Source::Source(Source&& other) noexcept
@@ -25,7 +29,9 @@ Source::Source(Source&& other) noexcept
       end_(other.end_),
       name_(std::move(other.name_)),
       memory_(other.memory_),
-      size_(other.size_) {
+      size_(other.size_),
+      device_(other.device_),
+      inode_(other.inode_) {
   other.owned_ = false;
 }
 

@@ -27,6 +27,11 @@ class Source {
   const std::string& name() const { return name_; }
   // The input's size in bytes when it is known (a regular file), else -1.
   std::int64_t size() const { return size_; }
+  // Whether the input is the regular file with this device and inode
+  // (whatever the path, link or descriptor it was reached by).
+  bool is_file(std::uint64_t device, std::uint64_t inode) const {
+    return size_ >= 0 && fd_ >= 0 && device == device_ && inode == inode_;
+  }
 
  private:
   Source(int fd, bool owned, std::string name);
@@ -37,6 +42,7 @@ class Source {
   std::string name_;
   std::string_view memory_;
   std::int64_t size_ = -1;
+  std::uint64_t device_ = 0, inode_ = 0;
 };
 
 }  // namespace kzrv_cli

@@ -40,7 +40,8 @@ struct Header {
 Header read_header(RecordScanner& scanner, const std::vector<std::string>& reserved, bool distinct_names);
 
 // Reads a field's number: true with its value (NaN for a missing value),
-// false when the text is not a number.
+// false when the text is not a number.  The command line reads the numbers
+// of its options with it too: one syntax for both.
 bool read_number(std::string_view text, double& value);
 
 // Parses the record `span` of `text` under the header: the 14 values into

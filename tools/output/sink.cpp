@@ -80,7 +80,7 @@ void release_temp() {
 
 void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
 
-Sink::Sink(const std::string& path) {
+Sink::Sink(const std::string& path, const Source* input) {
   if (path.empty() || path == "-") {
     shown_path_ = "the output";
     return;
@@ -96,6 +96,10 @@ Sink::Sink(const std::string& path) {
   struct stat st{};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) throw Failure{fmt::format("{} is a directory", shown_path_)};
+  if (exists && input != nullptr && input->is_file(st.st_dev, st.st_ino))
+    throw Failure{fmt::format("the output {} is the input {} (the same file): write the results to another file",
+                              shown_path_, input->name()),
+                  exit_usage};
   if (exists && !S_ISREG(st.st_mode)) {
     direct_ = true;
     fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "input/source.hpp"
+
 namespace kzrv_cli {
 
 class Sink {
@@ -15,8 +17,10 @@ class Sink {
   // path "" or "-": standard output.  Otherwise a temporary file beside
   // path, renamed to path by commit(); the destructor removes it when the
   // run did not get that far, and so does every fatal signal that can be
-  // caught.  A path that names a device or pipe is written in place.
-  explicit Sink(const std::string& path);
+  // caught.  A path that names a device or pipe is written in place.  A
+  // path that is the input file (by device and inode: through another
+  // name, a symbolic or a hard link too) is refused before anything is made.
+  explicit Sink(const std::string& path, const Source* input = nullptr);
   Sink(const Sink&) = delete;
   Sink& operator=(const Sink&) = delete;
   ~Sink();

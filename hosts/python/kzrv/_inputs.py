@@ -167,9 +167,9 @@ def parameter_sets(value: Any, name: str = "psets", axis: Optional[int] = None,
     an (n, 14) array (one set a row; axis=0 for one set a column, needed
     for a (14, 14) array), a pandas DataFrame (columns by name, one set a
     row; its other columns are carried) or a Series (one set, by name); in
-    pandas objects a missing value (None, NaN, pd.NA) is NaN, and so is a
-    masked value of a numpy masked array.  Non-finite values are passed
-    on: the library gives them code -9."""
+    pandas objects and in numpy object arrays a missing value (None, NaN,
+    pd.NA) is NaN, and so is a masked value of a numpy masked array.
+    Non-finite values are passed on: the library gives them code -9."""
     if axis is not None and axis not in (0, 1):
         raise ValueError("axis: expected 0 (one set a column) or 1 (one set a row), got %r"
                          % (axis,))
@@ -301,7 +301,7 @@ def _column(column: Any, name: str) -> Any:
 
 
 def _array(value: Any, name: str, axis: Optional[int]) -> Sets:
-    a = _real_array(value, name)
+    a = _real_array(value, name, missing=True)
     if a.ndim == 1:
         _no_axis(axis, "a one-dimensional array")
         if a.shape[0] != NSET:
@@ -327,13 +327,15 @@ def _array(value: Any, name: str, axis: Optional[int]) -> Sets:
     return Sets(np.asfortranarray(columns), columns.shape[1], single=False)
 
 
-def _real_array(value: Any, name: str) -> Any:
+def _real_array(value: Any, name: str, missing: bool = False) -> Any:
     """A numpy array of real numbers as float64; TypeError for booleans,
     strings, objects that are not numbers, complex values.  The masked
-    values of a masked array are missing values: NaN in a plain array."""
+    values of a masked array are missing values: NaN in a plain array; so
+    are None and pd.NA in an object array of parameter sets (missing), as
+    in a DataFrame's object column."""
     if isinstance(value, np.ma.MaskedArray):
         mask = np.ma.getmaskarray(value)
-        plain = _real_array(np.ma.getdata(value), name)
+        plain = _real_array(np.ma.getdata(value), name, missing)
         if mask.any():
             plain = plain.copy()
             plain[mask] = np.nan
@@ -342,10 +344,11 @@ def _real_array(value: Any, name: str) -> Any:
     if kind == "O":
         flat = value.ravel()
         for v in flat:
-            if not is_real(v):
-                raise TypeError("%s: expected real numbers, got %s" % (name, what(v)))
-        return np.array([_double(v, name) for v in flat],
-                        dtype=np.float64).reshape(value.shape)
+            if not (is_real(v) or (missing and _is_missing(v))):
+                raise TypeError("%s: expected real numbers%s, got %s"
+                                % (name, " or missing values" if missing else "", what(v)))
+        return np.array([np.nan if missing and _is_missing(v) else _double(v, name)
+                         for v in flat], dtype=np.float64).reshape(value.shape)
     if kind not in "iuf":
         raise TypeError("%s: expected real numbers, got an array of dtype %s"
                         % (name, value.dtype))
@@ -361,7 +364,7 @@ def legacy_batch(value: Any, name: str = "psets", with_layout: bool = False) -> 
     set (read in place)."""
     if np is not None and isinstance(value, np.ndarray):
         plain = value.dtype == np.float64 and not isinstance(value, np.ma.MaskedArray)
-        a = value if plain else _real_array(value, name)
+        a = value if plain else _real_array(value, name, missing=True)
         if a.ndim == 1:
             if a.shape[0] != NSET:
                 raise ValueError("%s: a parameter set has %d values, got %d"

@@ -34,7 +34,9 @@ def _callback(f: Any, name: str) -> Tuple[Any, List[BaseException]]:
 def find_root(f: Callable[[float], float], a: float, b: float, tol: float,
               reltol: Optional[float] = None) -> RootResult:
     """What the root finder finds on [a, b], sign change or not
-    (kzrv_find_root): zeroin()'s result without its refusal."""
+    (kzrv_find_root): zeroin()'s result without its refusal of ends
+    without a sign change.  Ends that are not finite (an infinite end
+    leaves no bracket to halve) are a ValueError."""
     fn, errors = _callback(f, "f")
     a, b, tol = _inputs.real(a, "a"), _inputs.real(b, "b"), _inputs.real(tol, "tol")
     reltol = tol if reltol is None else _inputs.real(reltol, "reltol")
@@ -42,7 +44,9 @@ def find_root(f: Callable[[float], float], a: float, b: float, tol: float,
     status = _lib.kzrv_find_root(fn, None, a, b, tol, reltol, ctypes.byref(found))
     raise_first(errors)
     if status != 0:
-        raise ValueError("kzrv_find_root refused its arguments (%d)" % status)
+        # f and the result are given: what libkzrv refuses is the ends.
+        raise ValueError("a, b: the ends must be finite numbers, got a = %.17g, b = %.17g"
+                         % (a, b))
     return RootResult(("x", "fx", "evaluations", "sign_change", "converged"),
                       (found.x, found.fx, int(found.evaluations), bool(found.sign_change),
                        bool(found.converged)))
@@ -58,7 +62,9 @@ def zeroin(f: Callable[[float], float], a: float, b: float, tol: float,
         A real function of one float; an exception it raises is raised
         again here.
     a, b : float
-        The interval; f(a) and f(b) must have a sign change (or a zero).
+        The interval, finite; f(a) and f(b) must have a sign change (or a
+        zero).  For a half line or the whole line, search a finite
+        interval after a change of variable (x = t / (1 - t), say).
     tol : float
         The absolute tolerance.
     reltol : float, optional
@@ -74,7 +80,8 @@ def zeroin(f: Callable[[float], float], a: float, b: float, tol: float,
     ------
     ValueError
         When f(a) and f(b) have no sign change (kzrv.legacy.zeroin then
-        gives the end with the smaller |f|, as lib_kZRV's zeroin does).
+        gives the end with the smaller |f|, as lib_kZRV's zeroin does),
+        or when a or b is infinite or NaN.
 
     Examples
     --------

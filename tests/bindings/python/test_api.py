@@ -307,15 +307,20 @@ class BatchEquilibria(unittest.TestCase):
 @unittest.skipIf(np is None, "numpy not available")
 class MaskedValues(unittest.TestCase):
     """A masked value is a missing value: NaN, so code -9 for its set and
-    NaN from a kernel."""
+    NaN from a kernel; so is None in an object array of sets, as in a
+    DataFrame's object column."""
 
     def test_masked_sets_and_kernels(self):
         mask = [[False] * 14, [False] * 5 + [True] + [False] * 8]
-        sets = np.ma.masked_array([VALID, VALID], mask=mask)
-        got = kzrv.solve(sets)
-        self.assertEqual(got.code.tolist(), [1, -9])
-        self.assertEqual(kzrv.check(sets).tolist(), [1, -9])
-        self.assertEqual(kzrv.equilibria(sets).code.tolist(), [1, -9])
+        masked = np.ma.masked_array([VALID, VALID], mask=mask)
+        objects = np.array([VALID, VALID], dtype=object)
+        objects[1, 5] = None
+        for sets in (masked, objects):
+            got = kzrv.solve(sets)
+            self.assertEqual(got.code.tolist(), [1, -9])
+            self.assertEqual(kzrv.check(sets).tolist(), [1, -9])
+            self.assertEqual(kzrv.equilibria(sets).code.tolist(), [1, -9])
+            self.assertEqual(bits(got.x[0]), bits(kzrv.solve(VALID).x))
         h = np.ma.masked_array([0.0, 0.5, 1.0], mask=[False, True, False])
         p = kzrv.bvnd(h, 0.0, 0.5)
         self.assertEqual([math.isnan(v) for v in p.tolist()], [False, True, False])

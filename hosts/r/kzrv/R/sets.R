@@ -47,12 +47,30 @@
   values
 }
 
+# An integer64 vector (bit64) keeps its integers in the bits of doubles,
+# which R reads as tiny numbers wherever bit64's methods are not loaded: its
+# values are read as the integers they are (NA as NA), and a value beyond
+# 2^53, which no double need hold exactly, is refused by name.
+.integer64_values <- function(values, arg, what = "") {
+  if (!inherits(values, "integer64")) return(values)
+  out <- .Call(kzrv_r_integer64, unclass(values))
+  inexact <- attr(out, "inexact")
+  if (!is.null(inexact))
+    .stop_arg(arg, what, "holds the integer64 value ", inexact, ", which no double holds exactly")
+  attributes(out) <- NULL
+  dim(out) <- dim(values)
+  dimnames(out) <- dimnames(values)
+  if (is.null(dim(values))) names(out) <- names(values)
+  out
+}
+
 # Names that are there: not NULL, and not all empty.
 .named <- function(names) !is.null(names) && any(nzchar(names) & !is.na(names))
 
 .sets <- function(x, arg = "x") {
   if (is.data.frame(x)) return(.data_frame_sets(x, arg))
   .numeric_values(x, arg)
+  x <- .integer64_values(x, arg)
   if (is.null(dim(x))) {
     if (length(x) != 14L) .stop_arg(arg, "must have 14 values, one for each quantity")
     at <- .by_name(names(x), "element", arg)
@@ -108,7 +126,10 @@
       .stop_arg(arg, "column ", names(x)[i], " must hold numbers")
   }
   carried <- seq_along(x)[-at]
-  .source(2L, lapply(unclass(x)[at], as.double), seq_len(14L), nrow(x),
+  columns <- unclass(x)[at]
+  for (k in seq_along(columns))
+    columns[[k]] <- as.double(.integer64_values(columns[[k]], arg, paste0("column ", names(x)[at[k]], " ")))
+  .source(2L, columns, seq_len(14L), nrow(x),
           if (.row_names_info(x) > 0L) row.names(x), if (length(carried)) x[carried])
 }
 

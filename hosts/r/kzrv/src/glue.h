@@ -118,6 +118,7 @@ SEXP kzrv_r_prior(SEXP psets);
 SEXP kzrv_r_residual(SEXP x, SEXP pset, SEXP refined);
 SEXP kzrv_r_validate(SEXP psets);
 SEXP kzrv_r_sets(SEXP source);
+SEXP kzrv_r_integer64(SEXP x);
 
 SEXP kzrv_r_solve(SEXP psets, SEXP options, SEXP sensitivities);
 SEXP kzrv_r_equilibria(SEXP psets, SEXP options, SEXP sensitivities, SEXP per_set);

@@ -19,6 +19,7 @@ const R_CallMethodDef calls[] = {
     KZRV_CALL(kzrv_r_branches, 5),       KZRV_CALL(kzrv_r_branch_defaults, 0),
     KZRV_CALL(kzrv_r_certified, 2),      KZRV_CALL(kzrv_r_certified_accepts, 1),
     KZRV_CALL(kzrv_r_certified_built, 0), KZRV_CALL(kzrv_r_defaults, 0),
+    KZRV_CALL(kzrv_r_integer64, 1),
     {nullptr, nullptr, 0}};
 
 #undef KZRV_CALL

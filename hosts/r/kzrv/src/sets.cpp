@@ -1,6 +1,10 @@
 // Parameter sets read where R holds them: a matrix with one set a column
 // or a row, or a data frame's columns, a block at a time into the 14
 // doubles a set that libkzrv takes.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
 #include "glue.h"
 
 namespace kzrv::r {
@@ -90,6 +94,36 @@ SEXP kzrv_r_sets(SEXP source) {
   const double* from = kzrv::r::set_block(s, 0, s.n, REAL(out));
   if (from != REAL(out))
     for (R_xlen_t i = 0; i < KZRV_NQUANTITIES * s.n; ++i) REAL(out)[i] = from[i];
+  UNPROTECT(1);
+  return out;
+}
+
+// An integer64 vector (bit64) holds each 64-bit integer in the 8 bytes of
+// a double, its NA as the smallest integer.  Its values as doubles: each
+// integer up to 2^53 in magnitude exactly, NA as NA; the first value beyond
+// that, which no double need hold, is named in the attribute "inexact" (and
+// its place left NA), so that the caller refuses the column by name.
+SEXP kzrv_r_integer64(SEXP x) {
+  if (TYPEOF(x) != REALSXP) Rf_error("kzrv: internal call with an argument of the wrong type");
+  const R_xlen_t n = XLENGTH(x);
+  SEXP out = PROTECT(kzrv::r::doubles(n));
+  constexpr std::int64_t exact = std::int64_t{1} << 53;
+  bool named = false;
+  for (R_xlen_t i = 0; i < n; ++i) {
+    std::int64_t v;
+    std::memcpy(&v, REAL(x) + i, sizeof v);
+    if (v == INT64_MIN || v > exact || v < -exact) {
+      REAL(out)[i] = NA_REAL;
+      if (v != INT64_MIN && !named) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%" PRId64, v);
+        Rf_setAttrib(out, Rf_install("inexact"), Rf_mkString(text));
+        named = true;
+      }
+    } else {
+      REAL(out)[i] = static_cast<double>(v);
+    }
+  }
   UNPROTECT(1);
   return out;
 }

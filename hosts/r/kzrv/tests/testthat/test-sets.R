@@ -24,6 +24,29 @@ test_that("every form of a batch gives the same sets", {
   expect_identical(kzrv_check(as.integer(round(valid))), kzrv_check(round(valid)))
 })
 
+# integer64 (bit64) holds its integers in the bits of doubles: they are read
+# as integers (NA as NA, code -9), the same sets as the doubles they equal.
+test_that("integer64 columns are read as their integers", {
+  skip_if_not_installed("bit64")
+  whole <- data.frame(msa = c(0, 2, 1), mva = 0, maa = 0, mwa = c(0, -1, 0), svva = 1, svaa = 0,
+                      svwa = 0, sawa = 0, swwa = c(1, 4, 1), mcb = 0, mvb = 1, mwb = 1, svvb = 1,
+                      svwb = 0)
+  wide <- whole
+  for (name in c("msa", "mwa", "swwa")) wide[[name]] <- bit64::as.integer64(whole[[name]])
+  wide$msa[3] <- NA
+  whole$msa[3] <- NA
+  got <- kzrv_solve(wide)
+  expect_identical(got$code, c(1L, 1L, -9L))
+  expect_identical(got, kzrv_solve(whole))
+  one <- bit64::as.integer64(unlist(whole[1, ]))
+  names(one) <- names(whole)
+  expect_identical(kzrv_check(one[rev(seq_along(one))]), 1L)
+  by_row <- bit64::as.integer64(as.matrix(whole[1:2, ]))
+  dim(by_row) <- c(2L, 14L)
+  colnames(by_row) <- names(whole)
+  expect_identical(kzrv_check(by_row), c(1L, 1L))
+})
+
 test_that("empty batches are empty", {
   expect_identical(kzrv_check(matrix(numeric(0), 0, 14)), integer(0))
   expect_identical(kzrv_check(matrix(numeric(0), 14, 0)), integer(0))
@@ -48,6 +71,9 @@ test_that("ambiguous or incomplete batches are refused, naming the argument", {
     list(array(0, c(14, 1, 1)), "`x` must be a vector, a matrix or a data frame"),
     list(setNames(valid, c(q[-2], "msa")), "`x` has no element named mva"),
     list(sets[, c(1:13, 13)], "`x` has no column named svwb"))
+  if (requireNamespace("bit64", quietly = TRUE))
+    bad <- c(bad, list(list(transform(df, msa = bit64::as.integer64("9007199254740993")),
+                            "`x` column msa holds the integer64 value 9007199254740993, which no double holds exactly")))
   for (b in bad) expect_error(kzrv_check(b[[1]]), b[[2]], label = b[[2]])
   expect_error(kzrv_pr(0.5, sets), "`set` must be one parameter set")
   expect_error(kzrv_curve(sets), "`set` must be one parameter set")
