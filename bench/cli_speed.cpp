@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     std::printf("%lld sets, %zu bytes of CSV in %s, %d threads\n", static_cast<long long>(n), text.size(),
                 file.c_str(), kzrv_thread_count(0));
   }
-  std::vector<double> results(5 * n);
+  std::vector<double> results(KZRV_VALUES_WIDTH * n);
   std::vector<std::int32_t> info(4 * n);
   kzrv_options o;
   kzrv_default_options(&o);
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
       if (j % 256 == 0) bytes.clear(), ends.clear();
       kzrv_cli::RowOut out(format, bytes, ends);
       kzrv_cli::write_fields(out, table.fields,
-                             kzrv_cli::FieldSource{j + 1, 0, 0, &results[5 * j], &info[4 * j], nullptr});
+                             kzrv_cli::FieldSource{j + 1, 0, 0, &results[KZRV_VALUES_WIDTH * j], &info[4 * j], nullptr});
       out.end_row();
     }
   });

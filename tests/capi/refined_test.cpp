@@ -131,7 +131,7 @@ TEST(Refined, AJumpHasNoSensitivities) {
 
 TEST(Refined, ArgumentRules) {
   const std::vector<double> sets = kzrv::sets::RandomSets(53).table(2);
-  double r[10], sens[84];
+  double r[2 * KZRV_VALUES_WIDTH], sens[84];
   std::int32_t info[8];
   kzrv_options o = refined();
   EXPECT_EQ(kzrv_solve(2, sets.data(), nullptr, &o, r, info, nullptr), 0) << "no sensitivities";
