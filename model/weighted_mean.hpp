@@ -29,15 +29,16 @@ inline double mean_by_differences(double wa, double a, double wb, double b, doub
 }
 
 // The five-point method's mean: summed as written wherever its rounding
-// error e is below 1e-10 sd (its effect on a probability, at most
-// 0.4 e / sd, is then far below the method's own 1.5e-7), so that every
-// such set keeps its value bit for bit; by differences elsewhere (and for
-// sd = 0, where only the sign of m counts).
+// error e is below 1e-8 sd (its effect on a probability, at most
+// 0.4 e / sd = 4e-9, is then far below the method's own 1.5e-7: means up
+// to about 1e7 deviations), so that every such set keeps its value bit for
+// bit; by differences elsewhere (and for sd = 0, where only the sign of m
+// counts).
 inline double legacy_mean(double wa, double a, double wb, double b, double c,
                           double sd) noexcept {
   const double m = wa * a + wb * b - c;
   const double e = 0x1p-51 * (std::fabs(wa * a) + std::fabs(wb * b) + std::fabs(c));
-  return e <= 1e-10 * sd ? m : mean_by_differences(wa, a, wb, b, c);
+  return e <= 1e-8 * sd ? m : mean_by_differences(wa, a, wb, b, c);
 }
 
 }  // namespace kzrv

@@ -160,6 +160,25 @@ TEST(Equilibrium, UnderflowingResponseFindsTheExactRoot) {
     EXPECT_NEAR(f.report.eq.x, row.x, 1e-14);
     EXPECT_EQ(f.report.status, kzrv::Status::root);
   }
+  // With A's v also without variance (below A's threshold) A never acts at
+  // weight 0: r is NaN on the stretch where pr underflows, and the search
+  // starts at the first double where r is a number, found on the NaN
+  // boundary, for both methods.  There w_A, of smaller variance than a_A,
+  // is far less likely to clear the threshold: the posterior is about 0 and
+  // r about x > 0, an end, not a root.
+  Params p = kzrv::resolve(lower_end_reference[0].set, kzrv::Layout::standard());
+  p.svva = p.svaa = p.svwa = 0.0;
+  const kzrv::PreparedResidual legacy(p);
+  const kzrv::RefinedResidual refined(p);
+  auto refined_point = [&](double x) { return refined.without_slope(x); };
+  const auto legacy_start = kzrv::search_interval(legacy);
+  const auto refined_start = kzrv::search_interval(refined_point);
+  for (const double lo : {legacy_start.lo, refined_start.lo}) EXPECT_GT(lo, 0.1);
+  EXPECT_TRUE(legacy_start.defined && refined_start.defined);
+  EXPECT_TRUE(std::isnan(legacy(std::nextafter(legacy_start.lo, 0.0)).residual));
+  EXPECT_TRUE(std::isnan(refined_point(std::nextafter(refined_start.lo, 0.0)).residual));
+  EXPECT_EQ(kzrv::report_equilibrium(p, 1e-12).status, kzrv::Status::end);
+  EXPECT_EQ(kzrv::solve_refined(refined, 1e-14).report.status, kzrv::Status::end);
 }
 
 struct UnderflowRow {
