@@ -113,13 +113,17 @@ inline FormGradient form_gradient(double q, const Params& p, const CaseLayout& c
                                   const Forms& f, const UpperPartials& d) noexcept {
   const double var_u = at(p, cl.var_u), cov_vu = at(p, cl.cov_vu);
   const double cov_vo = at(p, cl.cov_vo), mean_u = at(p, cl.mean_u);
-  const double g_v = ratio(-(times(d.dk, f.k) + times(d.dr, f.rho)), 2.0 * f.v);
+  // Twice the gradient times half the derivatives of v, m and c in q: the
+  // same products (the factors 2 are exact), without 2 v, 2 svva or the
+  // differences of the quantities overflowing near DBL_MAX.
+  const double g_v2 = ratio(-(times(d.dk, f.k) + times(d.dr, f.rho)), f.v);
   const double g_m = ratio(-d.dk, f.sv);
   const double g_c = ratio(d.dr, s_aw * f.sv);
-  const double v_q = -2.0 * (1.0 - q) * p.svva + 2.0 * q * var_u + 2.0 * (1.0 - 2.0 * q) * cov_vu;
-  const double m_q = mean_u - p.mva;
-  const double c_q = (var_u - p.sawa) - (cov_vu - cov_vo);
-  return FormGradient{g_v, g_m, g_c, g_v * v_q + g_m * m_q + g_c * c_q};
+  const double half_v_q = -(1.0 - q) * p.svva + q * var_u + (1.0 - 2.0 * q) * cov_vu;
+  const double half_m_q = 0.5 * mean_u - 0.5 * p.mva;
+  const double half_c_q = (0.5 * var_u - 0.5 * p.sawa) - (0.5 * cov_vu - 0.5 * cov_vo);
+  return FormGradient{0.5 * g_v2, g_m, g_c,
+                      g_v2 * half_v_q + (2.0 * g_m) * half_m_q + (2.0 * g_c) * half_c_q};
 }
 
 inline CaseSlope case_slope(double q, const Params& p, const CaseLayout& cl, double s_aw,
@@ -179,19 +183,19 @@ Response response(double x, const Params& p, double* dpr) noexcept {
   if (std::isfinite(z)) {
     const double phi = inv_sqrt_2pi * std::exp(-0.5 * z * z);
     g_m = phi / sv;
-    g_v = -phi * z / (2.0 * v);
+    g_v = -phi * z / v;  // 2 dpr/dv, as below: 2 v may overflow
   } else if (std::isnan(z)) {
     g_m = g_v = z;
   }
-  const double v_x = 2.0 * x - 2.0 * (1.0 - x) * avv + 2.0 * (1.0 - 2.0 * x) * p.svwb;
+  const double half_v_x = x - (1.0 - x) * avv + (1.0 - 2.0 * x) * p.svwb;
   if (dpr != nullptr) {
     dpr[q_mwb] = g_m * x;
     dpr[q_mvb] = g_m * (1.0 - x);
     dpr[q_mcb] = -g_m;
-    dpr[q_svvb] = g_v * (1.0 - x) * (1.0 - x) * (p.svvb < 0.0 ? -1.0 : 1.0);
-    dpr[q_svwb] = g_v * 2.0 * x * (1.0 - x);
+    dpr[q_svvb] = 0.5 * g_v * (1.0 - x) * (1.0 - x) * (p.svvb < 0.0 ? -1.0 : 1.0);
+    dpr[q_svwb] = g_v * x * (1.0 - x);
   }
-  return Response{pr, g_m * (p.mwb - p.mvb) + g_v * v_x};
+  return Response{pr, g_m * (p.mwb - p.mvb) + g_v * half_v_x};
 }
 
 }  // namespace

@@ -405,6 +405,22 @@ TEST(Equilibrium, ExtremeScalesHaveTheirClosedForm) {
     EXPECT_EQ(refined.report.eq.pr, 0.5) << s;
     EXPECT_EQ(refined.report.status, kzrv::Status::root) << s;
   }
+  // With A's v and w correlated: the set near DBL_MAX and the same set with
+  // its means scaled by 2^-400 and its variances by 2^-800 have the same
+  // standardised quantities (the unit variances of a_A and w_B are nothing
+  // at either scale), so the same x*, pr, pa and dr/dx, bit for bit.
+  const double m = 0.9 * std::numeric_limits<double>::max(), k = 0x1p-400;
+  const Params big{m, m, m, m, 0.64 * m, 0.0, -0.3 * m, 0.0, 0.81 * m, m, m, m, 0.75 * m, 0.0};
+  Params small = big;
+  for (double* v : {&small.msa, &small.mva, &small.maa, &small.mwa, &small.mcb, &small.mvb, &small.mwb})
+    *v *= k;
+  for (double* v : {&small.svva, &small.svwa, &small.swwa, &small.svvb}) *v *= k * k;
+  const kzrv::RefinedReport a = kzrv::solve_refined(big, 1e-14), b = kzrv::solve_refined(small, 1e-14);
+  EXPECT_EQ(a.report.status, kzrv::Status::root);
+  EXPECT_EQ(a.report.eq.x, b.report.eq.x);
+  EXPECT_EQ(a.report.eq.pa, b.report.eq.pa);
+  EXPECT_EQ(a.report.slope, b.report.slope);
+  EXPECT_EQ(kzrv::report_equilibrium(big, 1e-12).eq.x, kzrv::report_equilibrium(small, 1e-12).eq.x);
 }
 
 }  // namespace
