@@ -30,4 +30,9 @@ const char* status_description(std::int32_t status) noexcept;
 // certified scan; "unknown" for any other value.
 const char* item_kind_name(std::int32_t kind) noexcept;
 
+// "complete", "reached_start", ... (model/tables/branch_statuses.inc) and
+// "start_scan", ... (branch_origins.inc); "unknown" otherwise.
+const char* branch_status_name(std::int32_t status) noexcept;
+const char* branch_origin_name(std::int32_t origin) noexcept;
+
 }  // namespace kzrv

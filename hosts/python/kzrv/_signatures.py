@@ -153,6 +153,8 @@ REENTRANT = {
     "kzrv_kaiser": (c_int32, [_PD, c_int64, c_int32, _PD, _PD, _PD]),
     "kzrv_parallel_for": (c_int32, [c_int64, c_int32, c_int64, KZRV_RANGE_FUNCTION, c_void_p]),
     "kzrv_default_branch_options": (None, [POINTER(BranchOptions)]),
+    "kzrv_branch_options_problem": (c_char_p, [POINTER(BranchOptions), c_int32, c_double,
+                                               c_double]),
     "kzrv_branches": (c_int32, [_PD, _PI, c_int32, c_double, c_double,
                                 POINTER(BranchOptions), c_int64, _PD, _PI, c_int64, _PD,
                                 _PI, c_int64, _PD, _PI, POINTER(c_int64)]),
@@ -163,6 +165,7 @@ REENTRANT = {
 # libkzrv_certified, the optional certified scan: name -> (restype, argtypes).
 CERTIFIED = {
     "kzrv_certified_default_options": (None, [POINTER(CertifiedOptions)]),
+    "kzrv_certified_options_problem": (c_char_p, [POINTER(CertifiedOptions)]),
     "kzrv_certified_kind_name": (c_char_p, [c_int32]),
     "kzrv_equilibria_certified": (c_int32, [c_int64, _PD, _PI, POINTER(CertifiedOptions),
                                             c_int64, _PD, _PI, POINTER(c_int64)]),

@@ -1,4 +1,5 @@
-// The threads of libkzrv's batch calls.
+// The threads of libkzrv's batch calls and of the certified scan: one
+// internal library that both link (never exported).
 //
 // A batch hands out chunks of consecutive sets through an atomic counter;
 // the calling thread works too, so a batch runs to its end even when no
@@ -21,17 +22,20 @@
 
 #include <cstdint>
 
-#include "libkzrv/cores.hpp"
+#include "libkzrv/common/cores.hpp"
 
 namespace kzrv::capi {
 
 // work(context, first, last) for consecutive chunks [first, last) covering
 // 0..n-1, on at most thread_limit(threads) threads and never more than
 // the chunks.  chunk <= 0: about 16 chunks a thread, at most 1024 indices
-// each.  n > 0.
+// each; any chunk above n is n.  Nothing for n <= 0.  Every range lies
+// inside [0, n) for every n, chunk and thread count.
 using ChunkWork = void (*)(void* context, std::int64_t first, std::int64_t last);
+// leaving, when given, runs on each thread started for this call alone as
+// it ends (a pool thread never ends): the work's per-thread caches freed.
 void run_chunks(std::int64_t n, std::int32_t threads, ChunkWork work, void* context,
-                std::int64_t chunk = 0) noexcept;
+                std::int64_t chunk = 0, void (*leaving)() noexcept = nullptr) noexcept;
 
 // run_chunks with a callable work(first, last).
 template <class F>
