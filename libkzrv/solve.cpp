@@ -52,7 +52,7 @@ void solve_all(std::int64_t n, const double* psets, const std::int32_t* layout,
                                         ? nullptr
                                         : sensitivities + j * kzrv::sensitivity_count));
   };
-  kzrv::capi::for_each_chunk(n, o.threads, work);
+  kzrv::capi::for_each_chunk(n, o.threads, work, kzrv::capi::solve_chunk_least);
 }
 
 }  // namespace

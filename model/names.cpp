@@ -35,6 +35,24 @@ constexpr Word item_kinds[] = {
 #undef KZRV_ITEM_KIND
 };
 
+constexpr Word fold_curve_ends[] = {
+#define KZRV_FOLD_CURVE_END(name, NAME, value, description) {value, #name, description},
+#include "model/tables/fold_curve_ends.inc"
+#undef KZRV_FOLD_CURVE_END
+};
+
+constexpr Word fold_curve_origins[] = {
+#define KZRV_FOLD_CURVE_ORIGIN(name, NAME, value, description) {value, #name, description},
+#include "model/tables/fold_curve_origins.inc"
+#undef KZRV_FOLD_CURVE_ORIGIN
+};
+
+constexpr Word derivatives[] = {
+#define KZRV_DERIVATIVE(name, NAME, value, description) {value, #name, description},
+#include "model/tables/derivatives.inc"
+#undef KZRV_DERIVATIVE
+};
+
 constexpr Word branch_statuses[] = {
 #define KZRV_BRANCH_STATUS(name, NAME, value, description) {value, #name, description},
 #include "model/tables/branch_statuses.inc"
@@ -78,6 +96,14 @@ const char* code_meaning(std::int32_t code) noexcept {
 
 const char* status_name(std::int32_t status) noexcept { return name_in(statuses, status, "unknown"); }
 
+const char* fold_curve_end_name(std::int32_t end) noexcept {
+  return name_in(fold_curve_ends, end, "unknown");
+}
+
+const char* fold_curve_origin_name(std::int32_t origin) noexcept {
+  return name_in(fold_curve_origins, origin, "unknown");
+}
+
 const char* status_description(std::int32_t status) noexcept {
   return description_in(statuses, status, "unknown");
 }
@@ -90,6 +116,10 @@ const char* branch_status_name(std::int32_t status) noexcept {
 
 const char* branch_origin_name(std::int32_t origin) noexcept {
   return name_in(branch_origins, origin, "unknown");
+}
+
+const char* derivative_name(std::int32_t derivative) noexcept {
+  return name_in(derivatives, derivative, "unknown");
 }
 
 }  // namespace kzrv

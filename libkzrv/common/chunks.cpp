@@ -211,10 +211,19 @@ void run_on(Chunks& chunks, std::int64_t workers) noexcept {
 }  // namespace
 
 void run_chunks(std::int64_t n, std::int32_t threads, ChunkWork work, void* context,
-                std::int64_t chunk, void (*leaving)() noexcept) noexcept {
+                std::int64_t chunk, void (*leaving)() noexcept, std::int64_t least) noexcept {
   if (n <= 0) return;
+  least = std::clamp<std::int64_t>(least, 1, 1024);
+  if (chunk <= 0 && n <= least) {  // one chunk: the caller's, without asking for the cores
+    Chunks alone{work, context, n, n, 1, leaving};
+    return alone.run();
+  }
   std::int64_t workers = thread_limit(threads);
-  if (chunk <= 0) chunk = std::clamp<std::int64_t>(n / (16 * workers), 1, 1024);
+  if (chunk <= 0) {
+    chunk = std::clamp<std::int64_t>(n / (16 * workers), 1, 1024);
+    // Chunks of at least `least`, as even as they go: n / least of them.
+    if (chunk < least) chunk = (n + n / least - 1) / (n / least);
+  }
   chunk = std::min(chunk, n);
   const std::int64_t count = n / chunk + (n % chunk != 0 ? 1 : 0);
   workers = std::min(workers, count);
