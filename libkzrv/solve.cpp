@@ -16,13 +16,13 @@ constexpr std::int64_t pset_bytes = kzrv::pset_size * sizeof(double);
 constexpr std::int64_t batch_values = 5;
 
 // The rows of kzrv_solve_batch (results 5 x n, flags 3 x n: code,
-// bracketed, NaN at 0) or of kzrv_solve (results 6 x n, info 4 x n: code,
+// bracketed, NaN at 0) or of kzrv_solve (results 10 x n, info 4 x n: code,
 // status, bracketed, NaN at 0), row j for set j.
 struct Rows {
   double* results;
   std::int32_t* flags;
   std::int64_t flag_rows;
-  std::int64_t value_rows;
+  std::int64_t value_rows;  // batch_values, or KZRV_VALUES_WIDTH (dr/dx, the logarithms)
 
   void write(std::int64_t j, const kzrv::SetSolution& s) const noexcept {
     const kzrv::EquilibriumReport& r = s.report;
@@ -32,7 +32,13 @@ struct Rows {
     out[2] = r.eq.pa;
     out[3] = r.eq.prior;
     out[4] = r.residual;
-    if (value_rows == KZRV_VALUES_WIDTH) out[5] = r.slope;
+    if (value_rows == KZRV_VALUES_WIDTH) {
+      out[5] = r.slope;
+      out[6] = s.logs.log_pa;
+      out[7] = s.logs.log1m_pa;
+      out[8] = s.logs.log_pr;
+      out[9] = s.logs.log1m_pr;
+    }
     std::int32_t* f = flags + j * flag_rows;
     *f++ = s.code;
     if (flag_rows == KZRV_INFO_WIDTH) *f++ = static_cast<std::int32_t>(r.status);
@@ -94,6 +100,7 @@ KZRV_API std::int32_t kzrv_solve(std::int64_t n, const double* psets, const std:
                         {info, n * KZRV_INFO_WIDTH * static_cast<std::int64_t>(sizeof(std::int32_t))},
                         {sensitivities, sensitivities == nullptr ? 0 : n * sens_bytes}};
   if (kzrv::capi::overlap(spans)) return KZRV_ERROR_ARGUMENT;
-  solve_all(n, psets, layout, o, Rows{results, info, KZRV_INFO_WIDTH, KZRV_VALUES_WIDTH}, sensitivities);
+  solve_all(n, psets, layout, o, Rows{results, info, KZRV_INFO_WIDTH, KZRV_VALUES_WIDTH},
+            sensitivities);
   return 0;
 }

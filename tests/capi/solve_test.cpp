@@ -47,7 +47,8 @@ TEST(Solve, RowsAreThoseOfTheBatchWithAStatus) {
   const Solved s = solve(sets, nullptr);
   std::size_t roots = 0;
   for (std::int64_t j = 0; j < n; ++j) {
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(same_bits(results[5 * j + i], s.results[KZRV_VALUES_WIDTH * j + i]));
+    for (int i = 0; i < 5; ++i)
+      ASSERT_TRUE(same_bits(results[5 * j + i], s.results[KZRV_VALUES_WIDTH * j + i]));
     ASSERT_EQ(s.info[4 * j], flags[3 * j]);
     ASSERT_EQ(s.info[4 * j + 2], flags[3 * j + 1]);
     ASSERT_EQ(s.info[4 * j + 3], flags[3 * j + 2]);
@@ -87,10 +88,12 @@ TEST(Solve, NonFiniteSetsAreInvalidOnTheirOwn) {
     if (!valid) {
       EXPECT_EQ(info[2], 0);
       EXPECT_EQ(info[3], 0);
-      for (int i = 0; i < KZRV_VALUES_WIDTH; ++i) EXPECT_TRUE(std::isnan(s.results[KZRV_VALUES_WIDTH * j + i])) << j;
+      for (int i = 0; i < KZRV_VALUES_WIDTH; ++i)
+        EXPECT_TRUE(std::isnan(s.results[KZRV_VALUES_WIDTH * j + i])) << j;
     }
   }
-  for (int i = 0; i < KZRV_VALUES_WIDTH; ++i) EXPECT_TRUE(same_bits(s.results[i], s.results[KZRV_VALUES_WIDTH * (n - 1) + i]));
+  for (int i = 0; i < KZRV_VALUES_WIDTH; ++i)
+    EXPECT_TRUE(same_bits(s.results[i], s.results[KZRV_VALUES_WIDTH * (n - 1) + i]));
   // A bad layout is named before the values it would read.
   std::int32_t layout[14];
   for (int i = 0; i < 14; ++i) layout[i] = i + 1;

@@ -126,7 +126,7 @@ TEST(Vjp, NoDerivativeSaysWhy) {
   ASSERT_EQ(counts[1], 1);
   std::vector<double> sets(readme, readme + 14);
   sets[KZRV_MCB] = fv[0];
-  Solved fold{std::vector<double>(5), {}, {1, KZRV_STATUS_ROOT, 1, 0}};
+  Solved fold{std::vector<double>(KZRV_VALUES_WIDTH), {}, {1, KZRV_STATUS_ROOT, 1, 0}};
   double slope = 0.0;
   fold.results[0] = fv[1];
   fold.results[4] =

@@ -67,7 +67,8 @@ def _rows(solution: Any, n: int) -> Any:
     if kept is not None and kept.values is not None:
         return kept.values, kept.info
     try:
-        columns = [solution[f] for f in ("x", "pr", "pa", "prior", "residual", "dr_dx")]
+        columns = [solution[f] for f in ("x", "pr", "pa", "prior", "residual", "dr_dx", "log_pa",
+                                         "log1m_pa", "log_pr", "log1m_pr")]
         info = [solution.code, solution.status, solution.sign_change, solution.nan_at_0]
     except (AttributeError, TypeError, KeyError):
         raise TypeError("solution: expected the Solution of kzrv.solve for these sets") from None
