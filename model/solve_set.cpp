@@ -13,13 +13,6 @@ namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-void write_logs(double* v, const TailLogs& l) noexcept {
-  v[6] = l.log_pa;
-  v[7] = l.log1m_pa;
-  v[8] = l.log_pr;
-  v[9] = l.log1m_pr;
-}
-
 void fill_nan(double* out, int count) noexcept {
   if (out != nullptr)
     for (int i = 0; i < count; ++i) out[i] = nan;
@@ -84,20 +77,13 @@ SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptio
 }
 
 SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& options,
-                 const RootOutput& out) noexcept {
+                 RootSink& out) noexcept {
   const CheckedSet set = check_set(pset, layout);
   if (set.code < 0) return SetScan{set.code, Status::invalid, ScanSummary{}, nan};
   std::int64_t k = 0;
   double prior = nan;
-  auto write = [&](double x, const auto& at, Status s, double slope) {
-    double* v = out.values + value_count * k;
-    v[0] = x;
-    v[1] = at.pr;
-    v[2] = at.pa;
-    v[3] = prior;
-    v[4] = at.residual;
-    v[5] = slope;
-    out.status[k * out.status_stride] = static_cast<std::int32_t>(s);
+  auto write = [&](double x, const auto& at, Status s, double slope, const TailLogs& logs) {
+    out.root(k, FoundRoot{x, at.pr, at.pa, prior, at.residual, slope, logs, s});
   };
   ScanSummary summary;
   if (options.method == Method::legacy) {
@@ -105,10 +91,8 @@ SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& o
     prior = residual.prior();
     summary = scan_legacy(residual, options.tol, options.grid,
                           [&](double x, const Residual& at, Status s, bool) {
-                            if (k < out.capacity) {
-                              write(x, at, s, model_slope(set.p, x));
-                              write_logs(out.values + value_count * k, logs_of(at.pr, at.pa));
-                            }
+                            if (k < out.capacity)
+                              write(x, at, s, model_slope(set.p, x), logs_of(at.pr, at.pa));
                             ++k;
                           });
   } else {
@@ -121,11 +105,10 @@ SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& o
                                write(x, at, s,
                                      at.slope == at.slope || at.residual != at.residual
                                          ? at.slope
-                                         : residual(x).slope);
-                               write_logs(out.values + value_count * k, residual.logs(x, &at));
-                               if (out.sensitivities != nullptr)
-                                 root_sensitivities(residual, x, at, s, at_end,
-                                                    out.sensitivities + sensitivity_count * k);
+                                         : residual(x).slope,
+                                     residual.logs(x, &at));
+                               if (double* d = out.sensitivities(k))
+                                 root_sensitivities(residual, x, at, s, at_end, d);
                              }
                              ++k;
                            });
