@@ -1,11 +1,15 @@
 """kzrv as a stream: output before the input ends, peak memory flat in the
 number of rows, and no more threads than cores or pieces of work."""
+import csv
+import io
 import os
 import pty
+import random
 import select
 import subprocess
 import tempfile
 import threading
+import time
 
 from support import INT_MAX, repeated_input, standard_lines
 
@@ -125,7 +129,58 @@ def thread_bound(ctx):
                       f"(started {created}, {peak} at once)")
 
 
+def records_across_reads(ctx):
+    # Records are parsed where they were read: quoted labels with line
+    # breaks (LF and CRLF), doubled quotes and commas, of lengths that put
+    # record ends on every side of the reads and of the blocks, from a file
+    # and from a pipe that pauses inside records.  Python's csv module is
+    # the oracle, a quoted CRLF read as LF.
+    lines = standard_lines(ctx)
+    header, values = lines[0], lines[1]
+    gen = random.Random(7)
+    pieces = ["a", "b,c", 'say ""hi""', "two\r\nlines", "three\nlines", "x" * 300, "\r\n", ""]
+    labels = ["".join(gen.choice(pieces) for _ in range(gen.randrange(0, 12))) for _ in range(9000)]
+    text = ("label," + header + "\r\n" + "".join(f'"{label}",{values}' + gen.choice(["\n", "\r\n"])
+                                                 for label in labels)).encode()
+    expected = [label.replace('""', '"').replace("\r\n", "\n") for label in labels]
+    oracle = [r[0].replace("\r\n", "\n") for r in csv.reader(io.StringIO(text.decode(), newline=""))][1:]
+
+    def labels_of(out):
+        table = list(csv.DictReader(io.StringIO(out.decode(), newline="")))
+        return [r["label"] for r in table], [r["row"] for r in table]
+
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "labels.csv")
+        with open(path, "wb") as f:
+            f.write(text)
+        status, out, _ = ctx.run("check", path, binary=True)
+    got, numbers = labels_of(out)
+    ctx.check(status == 0 and oracle == expected and got == expected
+              and numbers == [str(i) for i in range(1, len(labels) + 1)],
+              f"check of {len(text) >> 20} MB of quoted multi-line labels: each carried exactly, rows numbered")
+    p = subprocess.Popen([ctx.kzrv, "check", "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+
+    def trickle():
+        at = 0
+        while at < len(text):
+            step = gen.randrange(1, 6000)
+            p.stdin.write(text[at:at + step])
+            p.stdin.flush()
+            at += step
+            if gen.random() < 0.05:
+                time.sleep(0.002)  # the rest of a record comes later
+        p.stdin.close()
+
+    writer = threading.Thread(target=trickle)
+    writer.start()
+    piped = p.stdout.read()
+    writer.join()
+    p.wait()
+    ctx.check(p.returncode == 0 and piped == out, "the same from a pipe that pauses inside records")
+
+
 def run_all(ctx):
+    records_across_reads(ctx)
     output_before_end_of_input(ctx)
     progress(ctx)
     flat_memory(ctx)
