@@ -6,6 +6,7 @@
 #include "normal/phid.hpp"
 #include "normal/bvnd.hpp"
 #include "normal/bivariate_rational.hpp"
+#include "normal/trivariate_plackett.hpp"
 #include "normal/tvnd.hpp"
 
 namespace kzrv_bench {
@@ -114,6 +115,12 @@ void register_kernels() {
       for (const auto& v : *in) s += kzrv::tvnd(v.data(), v.data() + 3);
       return s;
     }, c);
+    // libkzrv's trivariate on the same points: its ratio to tvnd/random.
+    add("trivariate_plackett/random", n, [in] {
+      double s = 0.0;
+      for (const auto& v : *in) s += kzrv::trivariate_plackett(v.data(), v.data() + 3);
+      return s;
+    });
   }
 }
 

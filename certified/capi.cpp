@@ -1,25 +1,27 @@
-// The C interface of the certified scan: arguments checked, sets validated
-// by the core's check_set, the scan of each valid set, threads over sets.
+// The C interface of the certified scan: arguments checked by the rules of
+// every entry point (the options by the one reader of sized structs, the
+// arrays by the one overlap rule), sets validated by the core's check_set,
+// the scan of each valid set on the threads every batch call uses.
 //
-// Sets are handed out one at a time through an atomic counter (their cost
-// varies by orders of magnitude).  With more than one worker, each is a
-// thread of its own that releases Arb's and FLINT's per-thread caches
-// (constants, Gauss-Legendre nodes) when it ends; one worker is the calling
-// thread, whose caches then serve its next calls.
+// Sets are handed out one at a time (their cost varies by orders of
+// magnitude).  Arb's and FLINT's per-thread caches (constants,
+// Gauss-Legendre nodes) stay with the pool's threads and the caller's,
+// serving their next calls; a thread started for one call alone releases
+// its caches when it ends.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <thread>
 #include <vector>
 
 #include <flint/flint.h>
 
 #include "certified/scan.hpp"
 #include "kzrv_certified.h"
-#include "libkzrv/cores.hpp"
+#include "libkzrv/api.hpp"
+#include "libkzrv/common/chunks.hpp"
+#include "libkzrv/common/sized.hpp"
 #include "model/names.hpp"
 #include "model/validate.hpp"
 
@@ -35,7 +37,6 @@ struct Job {
   double* bounds;
   std::int32_t* info;
   std::int64_t* counts;
-  std::atomic<std::int64_t> next{0};
 
   // Slot 0 of a set without items: NaN bounds, no kind, signs not known.
   void no_items(std::int64_t j, std::int32_t code) const {
@@ -76,41 +77,25 @@ struct Job {
     }
   }
 
-  void work() {
-    for (;;) {
-      const std::int64_t j = next.fetch_add(1, std::memory_order_relaxed);
-      if (j >= n) break;
-      one(j);
-    }
-  }
 };
 
-kzrv::Layout layout_of(const std::int32_t* layout) {
-  if (layout == nullptr) return kzrv::Layout::standard();
-  kzrv::Layout l{};
-  for (int q = 0; q < kzrv::quantity_count; ++q) l.position[q] = layout[q];
-  return l;
+// The caller's options over the defaults: the words of the first problem
+// (kzrv_certified_options_problem), or nullptr.
+const char* read_options(const kzrv_certified_options* options,
+                         kzrv_certified_options& out) noexcept {
+  kzrv_certified_default_options(&out);
+  if (!kzrv::capi::read_sized(options, out, &kzrv_certified_options::max_intervals,
+                              &kzrv_certified_options::max_seconds,
+                              &kzrv_certified_options::threads))
+    return kzrv::capi::unknown_size;
+  if (out.max_intervals < 1) return "max_intervals must be >= 1";
+  if (!(std::isfinite(out.max_seconds) && out.max_seconds > 0.0))
+    return "max_seconds must be a finite number > 0";
+  if (out.threads < 0) return "threads must be >= 0";
+  return nullptr;
 }
 
-bool read_options(const kzrv_certified_options* options, kzrv_certified_options& out) {
-  kzrv_certified_default_options(&out);
-  if (options == nullptr) return true;
-  const std::int64_t size = options->size;
-  if (size < static_cast<std::int64_t>(sizeof(std::int64_t)) ||
-      size > static_cast<std::int64_t>(sizeof(kzrv_certified_options)))
-    return false;
-  auto within = [size](std::size_t offset, std::size_t bytes) {
-    return static_cast<std::int64_t>(offset + bytes) <= size;
-  };
-  if (within(offsetof(kzrv_certified_options, max_intervals), sizeof out.max_intervals))
-    out.max_intervals = options->max_intervals;
-  if (within(offsetof(kzrv_certified_options, max_seconds), sizeof out.max_seconds))
-    out.max_seconds = options->max_seconds;
-  if (within(offsetof(kzrv_certified_options, threads), sizeof out.threads))
-    out.threads = options->threads;
-  return out.max_intervals >= 1 && out.max_seconds > 0.0 && std::isfinite(out.max_seconds) &&
-         out.threads >= 0;
-}
+void leave() noexcept { flint_cleanup(); }
 
 }  // namespace
 
@@ -120,6 +105,12 @@ KZRV_CERTIFIED_API void kzrv_certified_default_options(kzrv_certified_options* o
   o->max_intervals = 4000;
   o->max_seconds = 2.0;
   o->threads = 0;
+}
+
+KZRV_CERTIFIED_API const char* kzrv_certified_options_problem(
+    const kzrv_certified_options* options) {
+  kzrv_certified_options o;
+  return read_options(options, o);
 }
 
 KZRV_CERTIFIED_API const char* kzrv_certified_kind_name(std::int32_t kind) {
@@ -136,32 +127,29 @@ KZRV_CERTIFIED_API std::int32_t kzrv_equilibria_certified(
     const kzrv_certified_options* options, std::int64_t per_set, double* bounds,
     std::int32_t* info, std::int64_t* counts) {
   kzrv_certified_options o;
-  if (n < 0 || per_set < 0 || !read_options(options, o)) return KZRV_ERROR_ARGUMENT;
+  if (n < 0 || per_set < 0 || read_options(options, o) != nullptr) return KZRV_ERROR_ARGUMENT;
   if (n == 0) return 0;
   if (psets == nullptr || counts == nullptr) return KZRV_ERROR_ARGUMENT;
   if (per_set > 0 && (bounds == nullptr || info == nullptr)) return KZRV_ERROR_ARGUMENT;
   // Every array must be addressable: 14 n doubles, 4 per_set n int32_t.
-  if (n > PTRDIFF_MAX / static_cast<std::int64_t>(kzrv::pset_size * sizeof(double)) ||
-      per_set > PTRDIFF_MAX / 16 / n)
+  if (n > kzrv::capi::max_items(kzrv::pset_size * sizeof(double)) ||
+      per_set > kzrv::capi::max_items(16) / n)
     return KZRV_ERROR_ARGUMENT;
-  Job job{psets, layout_of(layout), {o.max_intervals, o.max_seconds}, n, per_set,
-          bounds, info, counts};
-  const std::int64_t workers = std::min(kzrv::capi::thread_limit(o.threads), n);
-  if (workers == 1) {
-    job.work();
-    return 0;
-  }
-  std::vector<std::thread> pool;
-  try {
-    for (std::int64_t t = 0; t < workers; ++t)
-      pool.emplace_back([&job] {
-        job.work();
-        flint_cleanup();
-      });
-  } catch (...) {
-    // Threads that could not be started leave their share to the others.
-  }
-  if (pool.empty()) job.work();
-  for (std::thread& t : pool) t.join();
+  const std::int64_t slots = n * per_set;
+  const kzrv::capi::Span spans[] = {
+      {psets, n * kzrv::pset_size * static_cast<std::int64_t>(sizeof(double))},
+      kzrv::capi::layout_span(layout),
+      {counts, n * static_cast<std::int64_t>(sizeof(std::int64_t))},
+      {bounds, slots * KZRV_CERTIFIED_BOUNDS_WIDTH * static_cast<std::int64_t>(sizeof(double))},
+      {info, slots * KZRV_CERTIFIED_INFO_WIDTH * static_cast<std::int64_t>(sizeof(std::int32_t))}};
+  if (kzrv::capi::overlap(spans)) return KZRV_ERROR_ARGUMENT;
+  Job job{psets, kzrv::capi::layout_of(layout), {o.max_intervals, o.max_seconds}, n, per_set,
+                bounds, info, counts};
+  kzrv::capi::run_chunks(
+      n, o.threads,
+      [](void* c, std::int64_t first, std::int64_t last) {
+        for (std::int64_t j = first; j < last; ++j) static_cast<const Job*>(c)->one(j);
+      },
+      &job, 1, leave);
   return 0;
 }

@@ -287,10 +287,68 @@ void kzrv_default_options(kzrv_options *options);
  * kzrv_options_problem refuses (with sensitivities != NULL), n > 0 with a
  * NULL psets, results or info, or outputs that overlap psets or one
  * another (the outputs are written while the sets are read).
- * Results do not depend on the number of threads. */
+ * Results do not depend on the number of threads.  Sets go to the threads
+ * in chunks of at least 32 (a set costs microseconds, a thread's wake-up
+ * about as much as several sets): a call with at most 32 sets runs on the
+ * caller's thread alone, whatever options->threads says. */
 int32_t kzrv_solve(int64_t n, const double *psets, const int32_t *layout,
                    const kzrv_options *options, double *results, int32_t *info,
                    double *sensitivities);
+
+/* The outputs of a solve a cotangent of kzrv_solve_vjp weighs, in this
+ * order; a caller passes the first `outputs` of them per set (the log
+ * forms of the probabilities are to follow pa). */
+enum kzrv_cotangent {
+  KZRV_COTANGENT_X = 0,  /* x* */
+  KZRV_COTANGENT_PR = 1, /* pr* = pr(x*) */
+  KZRV_COTANGENT_PA = 2, /* pa* = pa(x*) */
+  KZRV_COTANGENTS = 3
+};
+
+/* What the derivative of a solved set is (kzrv_solve_vjp's derivative). */
+enum kzrv_derivative {
+  KZRV_DERIVATIVE_SMOOTH = 0,  /* "smooth": a simple root; x* moves with the set by
+                                  the implicit function theorem */
+  KZRV_DERIVATIVE_HELD = 1,    /* "held": x* an end of the interval (status end, or a root
+                                  at 0, 1 or the lower end searched), held fixed; pr*
+                                  and pa* move by their partials */
+  KZRV_DERIVATIVE_FOLD = 2,    /* "fold": a root where |dr/dx| < 2^-26 (0, NaN, or within
+                                  rounding of a double root, where two equilibria meet;
+                                  status flat among them): no derivative */
+  KZRV_DERIVATIVE_JUMP = 3,    /* "jump": status jump: no derivative */
+  KZRV_DERIVATIVE_NONE = 4,    /* "none": no equilibrium (status invalid or undefined) */
+  KZRV_DERIVATIVE_MISMATCH = 5 /* "mismatch": the row given is not a refined solve of this
+                                  set: its residual is not r(x*) */
+};
+
+/* "smooth", "held", "fold", "jump", "none" or "mismatch" (enum
+ * kzrv_derivative); "unknown" otherwise.  A static string. */
+const char *kzrv_derivative_name(int32_t derivative);
+
+/* The vector-Jacobian product of the solve: for each of the n sets of
+ * psets (14 x n) and its cotangent c (cotangents, outputs x n: the first
+ * `outputs` of enum kzrv_cotangent), the 14 numbers
+ *   gradients[14 j + i] = sum_k c_k d out_k / d theta_i
+ * (theta in the order of enum kzrv_quantity, whatever the layout), as the
+ * sensitivities of kzrv_solve would give them, at the cost of one
+ * evaluation of the partials at x* (one adjoint equation, a scalar, per
+ * set; the 42 sensitivities are not formed).  The equilibrium is the
+ * solve's: results (5 x n) and info (4 x n) as kzrv_solve wrote them for
+ * these sets and options (x*, r(x*), the status and nan_at_0 are read),
+ * or both NULL, when each set is solved here first as kzrv_solve solves
+ * it.  A root of kzrv_equilibria_sets may be passed in such a row (its x,
+ * pr, pa, prior, r; its code, status, 0, nan_at_0).  derivative (n) gets
+ * enum kzrv_derivative per set; the gradients are NaN unless it is smooth
+ * or held.  The method must be KZRV_METHOD_REFINED.  Returns 0, or
+ * KZRV_ERROR_ARGUMENT (nothing written) for n < 0, options that
+ * kzrv_options_problem refuses with sensitivities asked, outputs outside
+ * 1..KZRV_COTANGENTS, one of results and info NULL but not the other,
+ * n > 0 with a NULL psets, cotangents, gradients or derivative, or outputs
+ * that share a byte with another array of the call. */
+int32_t kzrv_solve_vjp(int64_t n, const double *psets, const int32_t *layout,
+                       const kzrv_options *options, const double *results,
+                       const int32_t *info, int32_t outputs, const double *cotangents,
+                       double *gradients, int32_t *derivative);
 
 
 /* Solves the n parameter sets of psets (14 x n) on `threads` threads
@@ -374,7 +432,8 @@ typedef void (*kzrv_range_function)(void *context, int64_t first, int64_t last);
 
 /* Calls work(context, first, last) for consecutive ranges covering 0..n-1,
  * at most `chunk` indices each (chunk < 1: about 16 ranges a thread, at most
- * 1024 indices each), on the threads of libkzrv's batch calls: at most
+ * 1024 indices each; a chunk above n is n), every range inside [0, n) for
+ * every n, chunk and thread count, on the threads of libkzrv's batch calls: at most
  * kzrv_thread_count(threads) at once, the caller's among them, never more
  * than the ranges; returns when every range is done.  The threads are a
  * pool kept for the process, started at the first call that needs them and
@@ -440,10 +499,19 @@ double kzrv_bvn(double h, double k, double r);
 /* P(X <= h, Y <= k) by the five-point method, kzrv_bvn(-h, -k, r) (get_cdfbvn__). */
 double kzrv_cdfbvn(double h, double k, double r);
 
-/* P(X > h, Y > k) by the refined method (~1e-15). */
+/* P(X > h, Y > k) by the refined model's bivariate routine: absolute error
+ * below 3e-16, relative accuracy in the tails (about 1e-13) where the value
+ * is not a difference of larger terms.  Not lib_kZRV's bvnd_, whose bits
+ * are its own. */
 double kzrv_bvnd(double h, double k, double r);
 
-/* P(X1 < h1, X2 < h2, X3 < h3), limit = (h1, h2, h3), correl = (rho21, rho31, rho32). */
+/* P(X1 < h1, X2 < h2, X3 < h3), limit = (h1, h2, h3), correl = (rho21, rho31,
+ * rho32), by Plackett's identity integrated from a factored matrix with the
+ * refined bivariate routine: absolute error below 3e-16, also as |rho|
+ * tends to 1 and for nearly singular matrices.  NaN for a NaN argument, a
+ * correlation outside [-1, 1], or a matrix that is not positive
+ * semidefinite (beyond rounding).  Not lib_kZRV's tvnd_ (see
+ * kzrv_tvnd_handover for that method and its hand-over values). */
 double kzrv_tvnd(const double *limit, const double *correl);
 
 /* kzrv_tvnd with *ho in the part of lib_kZRV's five module variables: the
@@ -552,6 +620,16 @@ enum kzrv_branch_origin {
 /* Fills *options with the defaults, size included (nothing for NULL). */
 void kzrv_default_branch_options(kzrv_branch_options *options);
 
+/* NULL when kzrv_branches would accept *options (NULL: the defaults) with
+ * this quantity and range; otherwise the words of the first problem found,
+ * which every surface prints: "options: unknown size", "quantity must be
+ * one of the 14 quantities (0 to 13)", "from and to must differ and be
+ * finite, and so must to - from", "tol must be in [1e-14, 1e-3]",
+ * "max_step must be in (0, 1]", "max_points must be >= 1", "grid must be
+ * >= 1", "scans must be in 0..64".  A static string. */
+const char *kzrv_branch_options_problem(const kzrv_branch_options *options, int32_t quantity,
+                                        double from, double to);
+
 /* Every equilibrium of pset as quantity `quantity` (enum kzrv_quantity)
  * moves from `from` to `to`, the other quantities fixed: the refined
  * equilibria at theta = from, each followed by pseudo-arclength
@@ -586,9 +664,10 @@ void kzrv_default_branch_options(kzrv_branch_options *options);
  * options NULL means the defaults.  Returns 0; KZRV_BRANCHES_NO_START
  * when theta = from has no equilibrium; the set's negative validation code
  * (kzrv_validate, with `from` in place of the quantity) when it is invalid
- * at theta = from; KZRV_ERROR_ARGUMENT for a quantity outside 0..13, from,
- * to or to - from not finite, from == to, unusable options, a NULL pset or counts, a
- * negative capacity, or a positive one with a NULL array.  Nothing but
+ * at theta = from; KZRV_ERROR_ARGUMENT for options, a quantity or a range
+ * that kzrv_branch_options_problem refuses, a NULL pset or counts, a
+ * negative capacity, a positive one with a NULL array, or arrays that share
+ * a byte (as kzrv_solve: an output over the input or another output).  Nothing but
  * counts is written for a code other than 0 and KZRV_BRANCHES_NO_START,
  * and not even counts for KZRV_ERROR_ARGUMENT. */
 int32_t kzrv_branches(const double *pset, const int32_t *layout, int32_t quantity, double from,
@@ -605,6 +684,117 @@ const char *kzrv_branch_status_name(int32_t status);
 /* "start_scan", "interior_scan", "end_scan" (enum kzrv_branch_origin);
  * "unknown" otherwise.  A static string. */
 const char *kzrv_branch_origin_name(int32_t origin);
+
+/* ---- Maps of equilibria -------------------------------------------------- */
+
+/* Options of kzrv_map.  `size` is sizeof(kzrv_map_options) as the caller was
+ * compiled with: fields beyond it keep their defaults; a size below that of
+ * the size field or above this structure is refused.
+ * kzrv_default_map_options fills every field; kzrv_map_options_problem says
+ * what kzrv_map would refuse, in the words every surface prints. */
+typedef struct kzrv_map_options {
+  int64_t size;       /* sizeof(kzrv_map_options) */
+  double tol;         /* Newton tolerance of each fold point in the scaled coordinates
+                         (u1, u2, x), u = (theta - from) / (to - from) (default 1e-12;
+                         1e-14 to 1e-6) */
+  double max_step;    /* the longest continuation step there (default 0.02; in (0, 0.25]) */
+  int64_t max_points; /* continuation steps of all curves together (default 100000;
+                         1..10^7) */
+  int64_t lines;      /* interior lines of each direction searched for folds, at
+                         u = k / (lines + 1) (default 6; 0..64) */
+  int64_t cells;      /* cells of the region grid along each axis (default 100; 1..4000) */
+  int64_t grid;       /* intervals of the scans of the line searches and of the base
+                         cell (default 1000; >= 1) */
+} kzrv_map_options;
+
+/* How a fold curve ends (curve_info[0] and [1]); the words are
+ * kzrv_curve_end_name's. */
+enum kzrv_curve_end {
+  KZRV_CURVE_LEFT_RECTANGLE = 0,     /* "left_rectangle": reached an edge of the rectangle */
+  KZRV_CURVE_CLOSED = 1,             /* "closed": came back to its first point */
+  KZRV_CURVE_LEFT_VALID_REGION = 2,  /* "left_valid_region": the set is invalid beyond it */
+  KZRV_CURVE_LEFT_UNIT_INTERVAL = 3, /* "left_unit_interval": the fold's x left [0, 1] */
+  KZRV_CURVE_BUDGET = 4,             /* "budget": max_points steps were spent */
+  KZRV_CURVE_STALLED = 5             /* "stalled": no step converged down to the smallest */
+};
+
+/* How a fold curve was found (curve_info[2]); kzrv_curve_origin_name's words. */
+enum kzrv_curve_origin {
+  KZRV_CURVE_FROM_EDGE = 0,         /* "edge": a fold of the branches along an edge */
+  KZRV_CURVE_FROM_INTERIOR_LINE = 1 /* "interior_line": a fold along an interior line */
+};
+
+/* The doubles of a fold point and the int32s of a curve record. */
+#define kzrv_map_point_width 6
+#define kzrv_map_curve_width 5
+
+/* kzrv_map's return value when the set is invalid at the base cell. */
+#define KZRV_MAP_NO_BASE 1
+
+/* Fills *options with the defaults, size included (nothing for NULL). */
+void kzrv_default_map_options(kzrv_map_options *options);
+
+/* Why kzrv_map would refuse these options and this plane ("cells must be in
+ * 1..4000", "the two quantities must differ", ...), or NULL when it takes
+ * them (NULL options: the defaults). */
+const char *kzrv_map_options_problem(const kzrv_map_options *options, int32_t quantity1,
+                                     double from1, double to1, int32_t quantity2, double from2,
+                                     double to2);
+
+/* The map of pset in the plane of two quantities: quantity1 (theta1) from
+ * from1 to to1 and quantity2 (theta2) from from2 to to2, the others fixed.
+ *   Fold curves (R = 0 and dR/dx = 0, where two equilibria merge), followed
+ *   by pseudo-arclength continuation in (theta1, theta2, x) with the refined
+ *   residual's analytic derivatives, from the folds of the branches along
+ *   the four edges and along `lines` interior lines of each direction (so a
+ *   closed curve inside the rectangle is found when a line crosses it); each
+ *   point solves R = R_x = 0 to the refined residual's accuracy.
+ *   Cusps on them (R_xx = 0 as well: the curve turns back in the plane),
+ *   located to about 1e-10.
+ *   Regions: a grid of cells x cells, each cell's centre with its number of
+ *   equilibria, read from the curves (crossing one changes the count by two)
+ *   from the refined scan's count at the base cell (the cell of the set's
+ *   own thetas, or the centre one); -1 where the set is invalid.  No scan
+ *   runs per cell.
+ * Columns (the first min(count, capacity) of each, counts[4] = points,
+ * cusps, curves, cells also beyond the capacities):
+ *   point_values (6 x point_capacity): theta1, theta2, x, dR/dtheta1,
+ *                dR/dtheta2 (at fixed x: the curve's normal), d2R/dx2 (the
+ *                two equilibria lie where d2R/dx2 (dR/dtheta . dtheta) < 0);
+ *   point_curve  (point_capacity): the curve of each point;
+ *   cusp_values  (3 x cusp_capacity): theta1, theta2, x; cusp_curve its curve;
+ *   curve_values (2 x curve_capacity): theta1, theta2 of the fold it was
+ *                started from;
+ *   curve_info   (5 x curve_capacity): how its first and its last point end
+ *                it (enum kzrv_curve_end; both KZRV_CURVE_CLOSED for a closed
+ *                curve), how it was found (enum kzrv_curve_origin), index of
+ *                its first point, its number of points;
+ *   cell_values  (2 x cell_capacity): theta1, theta2 of the centre;
+ *   cell_count   (cell_capacity): equilibria there, -1 where invalid;
+ *   base[3]:     theta1, theta2 and the scan's count at the base cell.
+ * Returns 0; KZRV_MAP_NO_BASE when the set is invalid at the base cell (no
+ * cells then); the set's negative validation code (as kzrv_validate) when
+ * the set itself is invalid; KZRV_ERROR_ARGUMENT (nothing written) for a
+ * quantity outside 0..13 or the same quantity twice, a range whose ends are
+ * not finite or equal, refused options, a NULL pset, counts or base, a
+ * negative capacity or a positive one with a NULL array, or arrays that
+ * overlap each other or the inputs.  Cost: a few branch runs (one per
+ * line) and the curves' points; the region grid costs cells^2 times the
+ * curve points in comparisons, no model evaluation. */
+int32_t kzrv_map(const double *pset, const int32_t *layout, int32_t quantity1, double from1,
+                 double to1, int32_t quantity2, double from2, double to2,
+                 const kzrv_map_options *options, int64_t point_capacity, double *point_values,
+                 int32_t *point_curve, int64_t cusp_capacity, double *cusp_values,
+                 int32_t *cusp_curve, int64_t curve_capacity, double *curve_values,
+                 int32_t *curve_info, int64_t cell_capacity, double *cell_values,
+                 int32_t *cell_count, int64_t *counts, double *base);
+
+/* "left_rectangle", "closed", "left_valid_region", "left_unit_interval",
+ * "budget", "stalled" (enum kzrv_curve_end); "unknown" otherwise. */
+const char *kzrv_curve_end_name(int32_t end);
+
+/* "edge", "interior_line" (enum kzrv_curve_origin); "unknown" otherwise. */
+const char *kzrv_curve_origin_name(int32_t origin);
 
 #ifdef __cplusplus
 }

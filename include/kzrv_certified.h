@@ -61,6 +61,13 @@ typedef struct kzrv_certified_options {
 /* Fills *o with the defaults, size included (nothing for NULL). */
 void kzrv_certified_default_options(kzrv_certified_options *o);
 
+/* NULL when kzrv_equilibria_certified would accept *o (NULL: the
+ * defaults); otherwise the words of the first problem found, which every
+ * surface prints: "options: unknown size", "max_intervals must be >= 1",
+ * "max_seconds must be a finite number > 0", "threads must be >= 0".
+ * A static string. */
+const char *kzrv_certified_options_problem(const kzrv_certified_options *o);
+
 /* "simple", "at_zero", "jump", "unresolved"; "unknown" otherwise.  A static string. */
 const char *kzrv_certified_kind_name(int32_t kind);
 
@@ -82,8 +89,9 @@ enum kzrv_certified_width { KZRV_CERTIFIED_BOUNDS_WIDTH = 2, KZRV_CERTIFIED_INFO
  * when per_set >= 1: NaN bounds, kind KZRV_CERTIFIED_NO_KIND, both signs
  * KZRV_CERTIFIED_SIGN_NOT_KNOWN and its code (1, or the negative code).
  * NULL options means the defaults.  Returns 0, or KZRV_ERROR_ARGUMENT (-100;
- * nothing written) for n < 0, per_set < 0, unusable options or a NULL array
- * that is needed.  Threaded over sets. */
+ * nothing written) for n < 0, per_set < 0, unusable options
+ * (kzrv_certified_options_problem), a NULL array that is needed, or arrays
+ * that share a byte (as kzrv_solve).  Threaded over sets. */
 int32_t kzrv_equilibria_certified(int64_t n, const double *psets, const int32_t *layout,
                                   const kzrv_certified_options *options, int64_t per_set,
                                   double *bounds, int32_t *info, int64_t *counts);

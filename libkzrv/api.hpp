@@ -3,11 +3,10 @@
 // C layer over the core; it keeps no state.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <limits>
 
 #include "kzrv.h"
+#include "libkzrv/common/arrays.hpp"
 #include "model/parameters.hpp"
 #include "model/solve_set.hpp"
 
@@ -41,20 +40,6 @@ const char* read_options(const kzrv_options* options, bool sensitivities,
 
 inline SolveOptions solve_options(const kzrv_options& o) noexcept {
   return SolveOptions{o.tol, static_cast<Method>(o.method), o.grid};
-}
-
-// One array of a call, as bytes.
-struct Span {
-  const void* p;
-  std::int64_t bytes;
-};
-
-// True when two of the arrays share a byte (empty or null ones share none).
-bool overlap(const Span* spans, int count) noexcept;
-
-// The largest count of items of `bytes` bytes each that an array can hold.
-inline std::int64_t max_items(std::int64_t bytes) noexcept {
-  return std::numeric_limits<std::ptrdiff_t>::max() / bytes;
 }
 
 }  // namespace kzrv::capi

@@ -1,15 +1,21 @@
-// kzrv_branches: the arguments checked, the set validated at theta = from,
-// and kzrv::follow_branches writing into the caller's columns.
+// kzrv_branches: the arguments checked (the options in the words of
+// kzrv_branch_options_problem, the arrays by the rules of every entry
+// point), the set validated at theta = from by the core's check, and
+// kzrv::follow_branches writing into the caller's columns.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 
 #include "libkzrv/api.hpp"
+#include "libkzrv/common/sized.hpp"
 #include "model/branches.hpp"
+#include "model/names.hpp"
 #include "model/validate.hpp"
 
 namespace {
+
+using kzrv::capi::Span;
 
 // Writes the first `capacity` of each kind, by columns.
 class Columns final : public kzrv::BranchSink {
@@ -59,40 +65,36 @@ class Columns final : public kzrv::BranchSink {
   }
 };
 
-// The caller's options over the defaults (the fields within options->size);
-// false for an unknown size or a value out of its range.
-bool read_branch_options(const kzrv_branch_options* options, kzrv::BranchOptions& out) noexcept {
+// The caller's options over the defaults (the fields within options->size)
+// and the range: the words of the first problem (kzrv_branch_options_problem),
+// or nullptr with the options in out.
+const char* read_branch_options(const kzrv_branch_options* options, std::int32_t quantity,
+                                double from, double to, kzrv::BranchOptions& out) noexcept {
   kzrv_branch_options o;
   kzrv_default_branch_options(&o);
-  if (options != nullptr) {
-    const std::int64_t size = options->size;
-    if (size < static_cast<std::int64_t>(sizeof(std::int64_t)) ||
-        size > static_cast<std::int64_t>(sizeof(kzrv_branch_options)))
-      return false;
-    auto within = [size](std::size_t offset, std::size_t bytes) {
-      return static_cast<std::int64_t>(offset + bytes) <= size;
-    };
-    if (within(offsetof(kzrv_branch_options, tol), sizeof o.tol)) o.tol = options->tol;
-    if (within(offsetof(kzrv_branch_options, max_step), sizeof o.max_step))
-      o.max_step = options->max_step;
-    if (within(offsetof(kzrv_branch_options, max_points), sizeof o.max_points))
-      o.max_points = options->max_points;
-    if (within(offsetof(kzrv_branch_options, grid), sizeof o.grid)) o.grid = options->grid;
-    if (within(offsetof(kzrv_branch_options, scans), sizeof o.scans)) o.scans = options->scans;
-  }
-  if (!(o.tol >= 1e-14 && o.tol <= 1e-3) || !(o.max_step > 0.0 && o.max_step <= 1.0) ||
-      o.max_points < 1 || o.grid < 1 || o.scans < 0 || o.scans > kzrv::max_interior_scans)
-    return false;
+  if (!kzrv::capi::read_sized(options, o, &kzrv_branch_options::tol,
+                              &kzrv_branch_options::max_step, &kzrv_branch_options::max_points,
+                              &kzrv_branch_options::grid, &kzrv_branch_options::scans))
+    return kzrv::capi::unknown_size;
+  if (quantity < 0 || quantity >= kzrv::quantity_count)
+    return "quantity must be one of the 14 quantities (0 to 13)";
+  if (!std::isfinite(to - from) || from == to)
+    return "from and to must differ and be finite, and so must to - from";
+  if (!(o.tol >= 1e-14 && o.tol <= 1e-3)) return "tol must be in [1e-14, 1e-3]";
+  if (!(o.max_step > 0.0 && o.max_step <= 1.0)) return "max_step must be in (0, 1]";
+  if (o.max_points < 1) return "max_points must be >= 1";
+  if (o.grid < 1) return "grid must be >= 1";
+  static_assert(kzrv::max_interior_scans == 64, "the words name the largest count of scans");
+  if (o.scans < 0 || o.scans > kzrv::max_interior_scans) return "scans must be in 0..64";
   out = kzrv::BranchOptions{o.tol, o.max_step, o.max_points, o.grid, o.scans};
-  return true;
+  return nullptr;
 }
 
 // A capacity of n records of `bytes` each that can be addressed, and an
 // array for a positive one.
 bool room(std::int64_t n, std::size_t bytes, const void* a, const void* b) noexcept {
-  const std::int64_t most =
-      std::numeric_limits<std::ptrdiff_t>::max() / static_cast<std::int64_t>(bytes);
-  return n >= 0 && n <= most && (n == 0 || (a != nullptr && b != nullptr));
+  return n >= 0 && n <= kzrv::capi::max_items(static_cast<std::int64_t>(bytes)) &&
+         (n == 0 || (a != nullptr && b != nullptr));
 }
 
 }  // namespace
@@ -108,6 +110,12 @@ KZRV_API void kzrv_default_branch_options(kzrv_branch_options* options) {
   options->scans = d.scans;
 }
 
+KZRV_API const char* kzrv_branch_options_problem(const kzrv_branch_options* options,
+                                                 std::int32_t quantity, double from, double to) {
+  kzrv::BranchOptions o;
+  return read_branch_options(options, quantity, from, to, o);
+}
+
 KZRV_API std::int32_t kzrv_branches(const double* pset, const std::int32_t* layout,
                                     std::int32_t quantity, double from, double to,
                                     const kzrv_branch_options* options,
@@ -117,31 +125,32 @@ KZRV_API std::int32_t kzrv_branches(const double* pset, const std::int32_t* layo
                                     std::int64_t branch_capacity, double* branch_values,
                                     std::int32_t* branch_info, std::int64_t* counts) {
   kzrv::BranchOptions o;
-  if (pset == nullptr || counts == nullptr || quantity < 0 || quantity >= kzrv::quantity_count ||
-      !std::isfinite(to - from) || from == to || !read_branch_options(options, o) ||
+  if (pset == nullptr || counts == nullptr ||
+      read_branch_options(options, quantity, from, to, o) != nullptr ||
       !room(point_capacity, 5 * sizeof(double), point_values, point_info) ||
       !room(fold_capacity, 2 * sizeof(double), fold_values, fold_info) ||
       !room(branch_capacity, 5 * sizeof(std::int32_t), branch_values, branch_info))
     return KZRV_ERROR_ARGUMENT;
+  constexpr auto d = static_cast<std::int64_t>(sizeof(double));
+  constexpr auto i = static_cast<std::int64_t>(sizeof(std::int32_t));
+  const Span spans[] = {{pset, kzrv::pset_size * d},
+                        kzrv::capi::layout_span(layout),
+                        {counts, 3 * static_cast<std::int64_t>(sizeof(std::int64_t))},
+                        {point_values, point_capacity * 5 * d},
+                        {point_info, point_capacity * 2 * i},
+                        {fold_values, fold_capacity * 2 * d},
+                        {fold_info, fold_capacity * 2 * i},
+                        {branch_values, branch_capacity * 2 * d},
+                        {branch_info, branch_capacity * 5 * i}};
+  if (kzrv::capi::overlap(spans)) return KZRV_ERROR_ARGUMENT;
 
-  // The set with `from` in place of the quantity, checked as check_set
-  // checks a set: the layout, then finite values, then the moments.
-  const kzrv::Layout l = kzrv::capi::layout_of(layout);
-  std::int32_t code = kzrv::bad_layout;
-  kzrv::Params p{};
-  if (l.in_range()) {
-    p = kzrv::with_quantity(kzrv::resolve(pset, l), quantity, from);
-    const double values[] = {p.msa,  p.mva,  p.maa,  p.mwa,  p.svva, p.svaa, p.svwa,
-                             p.sawa, p.swwa, p.mcb,  p.mvb,  p.mwb,  p.svvb, p.svwb};
-    code = kzrv::valid_set;
-    for (double v : values)
-      if (!std::isfinite(v)) code = kzrv::bad_nonfinite;
-    if (code == kzrv::valid_set) code = kzrv::validate(p);
-  }
-  if (code != kzrv::valid_set) {
+  // The set with `from` in place of the quantity, checked as every set is.
+  const kzrv::CheckedSet set = kzrv::check_set(pset, kzrv::capi::layout_of(layout), quantity, from);
+  if (set.code != kzrv::valid_set) {
     counts[0] = counts[1] = counts[2] = 0;
-    return code;
+    return set.code;
   }
+  const kzrv::Params& p = set.p;
 
   Columns sink;
   sink.point_capacity = point_capacity;
@@ -159,6 +168,15 @@ KZRV_API std::int32_t kzrv_branches(const double* pset, const std::int32_t* layo
   counts[2] = c.branches;
   return c.start_equilibria == 0 ? KZRV_BRANCHES_NO_START : 0;
 }
+
+#define KZRV_BRANCH_STATUS(name, NAME, value, description) \
+  static_assert(KZRV_BRANCH_##NAME == value, "kzrv.h numbers the branch statuses as the table");
+#include "model/tables/branch_statuses.inc"
+#undef KZRV_BRANCH_STATUS
+#define KZRV_BRANCH_ORIGIN(name, NAME, value, description) \
+  static_assert(KZRV_FOUND_##NAME == value, "kzrv.h numbers the branch origins as the table");
+#include "model/tables/branch_origins.inc"
+#undef KZRV_BRANCH_ORIGIN
 
 KZRV_API const char* kzrv_branch_status_name(std::int32_t status) {
   return kzrv::branch_status_name(status);

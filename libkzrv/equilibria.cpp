@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "libkzrv/api.hpp"
-#include "libkzrv/batch.hpp"
+#include "libkzrv/common/chunks.hpp"
 #include "model/equilibria.hpp"
 #include "model/solve_set.hpp"
 #include "model/validate.hpp"
@@ -18,10 +18,17 @@ using kzrv::capi::Span;
 // written then).
 std::int64_t scan_arguments(const double* pset, const std::int32_t* layout, std::int64_t grid,
                             std::int64_t capacity, const double* roots, std::int64_t root_bytes,
-                            kzrv::Params& p) noexcept {
+                            const double* sensitivities, kzrv::Params& p) noexcept {
   if (pset == nullptr || grid < 1 || capacity < 0 ||
       capacity > kzrv::capi::max_items(root_bytes) || (capacity > 0 && roots == nullptr))
     return KZRV_ERROR_ARGUMENT;
+  constexpr auto d = static_cast<std::int64_t>(sizeof(double));
+  const Span spans[] = {
+      {pset, kzrv::pset_size * d},
+      kzrv::capi::layout_span(layout),
+      {roots, capacity * 4 * d},
+      {sensitivities, sensitivities == nullptr ? 0 : capacity * kzrv::sensitivity_count * d}};
+  if (kzrv::capi::overlap(spans)) return KZRV_ERROR_ARGUMENT;
   const kzrv::CheckedSet set = kzrv::check_set(pset, kzrv::capi::layout_of(layout));
   if (set.code < 0) return set.code;
   p = set.p;
@@ -33,7 +40,7 @@ std::int64_t scan_arguments(const double* pset, const std::int32_t* layout, std:
 KZRV_API std::int64_t kzrv_equilibria(const double* pset, const std::int32_t* layout, double tol,
                                       std::int64_t grid, std::int64_t capacity, double* roots) {
   kzrv::Params p;
-  const std::int64_t e = scan_arguments(pset, layout, grid, capacity, roots, 4 * sizeof(double), p);
+  const std::int64_t e = scan_arguments(pset, layout, grid, capacity, roots, 4 * sizeof(double), nullptr, p);
   return e != 0 ? e : kzrv::find_equilibria(p, tol, grid, roots, capacity);
 }
 
@@ -49,7 +56,7 @@ KZRV_API std::int64_t kzrv_equilibria_opt(const double* pset, const std::int32_t
       scan_arguments(pset, layout, grid, capacity, roots,
                      (o.method == KZRV_METHOD_LEGACY ? 4 : kzrv::sensitivity_count) *
                          static_cast<std::int64_t>(sizeof(double)),
-                     p);
+                     sensitivities, p);
   if (e != 0) return e;
   if (o.method == KZRV_METHOD_LEGACY) return kzrv::find_equilibria(p, o.tol, grid, roots, capacity);
   return kzrv::find_equilibria_refined(p, o.tol, grid, roots, capacity, sensitivities);
@@ -74,11 +81,12 @@ KZRV_API std::int32_t kzrv_equilibria_sets(std::int64_t n, const double* psets,
   const std::int64_t slots = n * per_set;
   const Span spans[] = {
       {psets, n * kzrv::pset_size * static_cast<std::int64_t>(sizeof(double))},
+      kzrv::capi::layout_span(layout),
       {counts, n * static_cast<std::int64_t>(sizeof(std::int64_t))},
       {values, slots * KZRV_VALUES_WIDTH * static_cast<std::int64_t>(sizeof(double))},
       {info, slots * KZRV_INFO_WIDTH * static_cast<std::int64_t>(sizeof(std::int32_t))},
       {sensitivities, sensitivities == nullptr ? 0 : slots * slot_bytes}};
-  if (kzrv::capi::overlap(spans, 5)) return KZRV_ERROR_ARGUMENT;
+  if (kzrv::capi::overlap(spans)) return KZRV_ERROR_ARGUMENT;
 
   const kzrv::Layout l = kzrv::capi::layout_of(layout);
   const kzrv::SolveOptions so = kzrv::capi::solve_options(o);

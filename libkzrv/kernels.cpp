@@ -7,7 +7,7 @@
 
 #include "libkzrv/api.hpp"
 #include "normal/bvn.hpp"
-#include "normal/bvnd.hpp"
+#include "normal/bivariate_rational.hpp"
 #include "normal/phid.hpp"
 #include "numeric/kaiser.hpp"
 #include "numeric/zeroin.hpp"
@@ -32,7 +32,7 @@ KZRV_API double kzrv_cdfbvn(double h, double k, double r) {
 }
 
 KZRV_API double kzrv_bvnd(double h, double k, double r) {
-  return any_nan(h, k, r) ? not_a_number : kzrv::bvnd(h, k, r);
+  return any_nan(h, k, r) ? not_a_number : kzrv::bivariate_rational(h, k, r);
 }
 
 KZRV_API double kzrv_zeroin(kzrv_function f, void* context, double ax, double bx, double abstol,

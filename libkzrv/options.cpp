@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "libkzrv/api.hpp"
-#include "libkzrv/batch.hpp"
+#include "libkzrv/common/cores.hpp"
+#include "libkzrv/common/sized.hpp"
 
 KZRV_API void kzrv_default_options(kzrv_options* options) {
   if (options == nullptr) return;
@@ -20,19 +21,9 @@ namespace kzrv::capi {
 const char* read_options(const kzrv_options* options, bool sensitivities,
                          kzrv_options& out) noexcept {
   kzrv_default_options(&out);
-  if (options != nullptr) {
-    const std::int64_t size = options->size;
-    if (size < static_cast<std::int64_t>(sizeof(std::int64_t)) ||
-        size > static_cast<std::int64_t>(sizeof(kzrv_options)))
-      return "options: unknown size";
-    auto within = [size](std::size_t offset, std::size_t bytes) {
-      return static_cast<std::int64_t>(offset + bytes) <= size;
-    };
-    if (within(offsetof(kzrv_options, tol), sizeof out.tol)) out.tol = options->tol;
-    if (within(offsetof(kzrv_options, threads), sizeof out.threads)) out.threads = options->threads;
-    if (within(offsetof(kzrv_options, method), sizeof out.method)) out.method = options->method;
-    if (within(offsetof(kzrv_options, grid), sizeof out.grid)) out.grid = options->grid;
-  }
+  if (!read_sized(options, out, &kzrv_options::tol, &kzrv_options::threads,
+                  &kzrv_options::method, &kzrv_options::grid))
+    return unknown_size;
   if (!(std::isfinite(out.tol) && out.tol >= 0.0)) return "tol must be a finite number >= 0";
   if (out.threads < 0) return "threads must be >= 0";
   if (out.method != KZRV_METHOD_LEGACY && out.method != KZRV_METHOD_REFINED)

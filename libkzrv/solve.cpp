@@ -1,9 +1,9 @@
 // The batch solves: every set checked and solved on its own
-// (kzrv::solve_set) on the threads of libkzrv/batch.hpp.
+// (kzrv::solve_set) on the threads of libkzrv/common/chunks.hpp.
 #include <cstdint>
 
 #include "libkzrv/api.hpp"
-#include "libkzrv/batch.hpp"
+#include "libkzrv/common/chunks.hpp"
 #include "model/solve_set.hpp"
 
 namespace {
@@ -47,7 +47,7 @@ void solve_all(std::int64_t n, const double* psets, const std::int32_t* layout,
                                         ? nullptr
                                         : sensitivities + j * kzrv::sensitivity_count));
   };
-  kzrv::capi::for_each_chunk(n, o.threads, work);
+  kzrv::capi::for_each_chunk(n, o.threads, work, kzrv::capi::solve_chunk_least);
 }
 
 }  // namespace
@@ -60,9 +60,10 @@ KZRV_API std::int32_t kzrv_solve_batch(std::int64_t n, const double* psets,
   if (n == 0) return 0;
   if (psets == nullptr || results == nullptr || flags == nullptr) return KZRV_ERROR_ARGUMENT;
   const Span spans[] = {{psets, n * pset_bytes},
+                        kzrv::capi::layout_span(layout),
                         {results, n * KZRV_VALUES_WIDTH * static_cast<std::int64_t>(sizeof(double))},
                         {flags, n * 3 * static_cast<std::int64_t>(sizeof(std::int32_t))}};
-  if (kzrv::capi::overlap(spans, 3)) return KZRV_ERROR_ARGUMENT;
+  if (kzrv::capi::overlap(spans)) return KZRV_ERROR_ARGUMENT;
   kzrv_options o;
   kzrv_default_options(&o);
   o.tol = tol;  // any tolerance: lib_kZRV's batch takes them all
@@ -83,10 +84,11 @@ KZRV_API std::int32_t kzrv_solve(std::int64_t n, const double* psets, const std:
   if (n == 0) return 0;
   if (psets == nullptr || results == nullptr || info == nullptr) return KZRV_ERROR_ARGUMENT;
   const Span spans[] = {{psets, n * pset_bytes},
+                        kzrv::capi::layout_span(layout),
                         {results, n * KZRV_VALUES_WIDTH * static_cast<std::int64_t>(sizeof(double))},
                         {info, n * KZRV_INFO_WIDTH * static_cast<std::int64_t>(sizeof(std::int32_t))},
                         {sensitivities, sensitivities == nullptr ? 0 : n * sens_bytes}};
-  if (kzrv::capi::overlap(spans, 4)) return KZRV_ERROR_ARGUMENT;
+  if (kzrv::capi::overlap(spans)) return KZRV_ERROR_ARGUMENT;
   solve_all(n, psets, layout, o, Rows{results, info, KZRV_INFO_WIDTH}, sensitivities);
   return 0;
 }

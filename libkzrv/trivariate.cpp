@@ -6,6 +6,7 @@
 
 #include "libkzrv/api.hpp"
 #include "numeric/gauss_kronrod.hpp"
+#include "normal/trivariate_plackett.hpp"
 #include "normal/tvnd.hpp"
 
 namespace {
@@ -29,7 +30,7 @@ constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 
 KZRV_API double kzrv_tvnd(const double* limit, const double* correl) {
-  return any_nan(limit, correl) ? not_a_number : kzrv::tvnd(limit, correl);
+  return kzrv::trivariate_plackett(limit, correl);
 }
 
 // The hand-over values change as tvnd_ changes them, whatever the result.

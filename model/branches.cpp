@@ -585,29 +585,4 @@ BranchCounts follow_branches(const Params& p, int q, double from, double to,
 Curvature residual_curvature(const Params& p, int q, double theta, double x) noexcept {
   return curvature_at(p, q, theta, x);
 }
-
-const char* branch_status_name(std::int32_t status) noexcept {
-  switch (status) {
-    case 0: return "complete";
-    case 1: return "reached_start";
-    case 2: return "fold";
-    case 3: return "closed";
-    case 4: return "left_valid_region";
-    case 5: return "left_unit_interval";
-    case 6: return "budget";
-    case 7: return "fold_unresolved";
-    case 8: return "stalled";
-    default: return "unknown";
-  }
-}
-
-const char* branch_origin_name(std::int32_t origin) noexcept {
-  switch (origin) {
-    case 0: return "start_scan";
-    case 1: return "interior_scan";
-    case 2: return "end_scan";
-    default: return "unknown";
-  }
-}
-
 }  // namespace kzrv

@@ -16,25 +16,17 @@
 
 namespace kzrv {
 
-// How a branch ends.
+// How a branch ends, and how its curve was found (model/tables/).
 enum class BranchStatus : std::int32_t {
-  complete = 0,            // reached theta = to
-  reached_start = 1,       // reached theta = from (after a fold, or traced from the far end)
-  fold = 2,                // ends at a fold, where the next branch of its trace goes on
-  closed = 3,              // the curve closed on itself inside the range (an isola)
-  left_valid_region = 4,   // the set is invalid beyond the branch's last theta
-  left_unit_interval = 5,  // x* left [0, 1]
-  budget = 6,              // the point budget (max_points) is spent
-  fold_unresolved = 7,     // dR/dx changed sign but R = dR/dx = 0 had no solution there
-  stalled = 8,             // no corrector converged down to the smallest step (a jump of R,
-                           // or R not a number)
+#define KZRV_BRANCH_STATUS(name, NAME, value, description) name = value,
+#include "model/tables/branch_statuses.inc"
+#undef KZRV_BRANCH_STATUS
 };
 
-// How the curve of a branch was found.
 enum class BranchOrigin : std::int32_t {
-  start_scan = 0,     // an equilibrium at theta = from
-  interior_scan = 1,  // an equilibrium at an interior theta that no trace had reached
-  end_scan = 2,       // an equilibrium at theta = to that no trace had reached
+#define KZRV_BRANCH_ORIGIN(name, NAME, value, description) name = value,
+#include "model/tables/branch_origins.inc"
+#undef KZRV_BRANCH_ORIGIN
 };
 
 struct BranchOptions {
@@ -104,9 +96,5 @@ struct Curvature {
 };
 Curvature residual_curvature(const Params& p, int q, double theta, double x) noexcept;
 
-// "complete", "reached_start", ... for the statuses; "unknown" otherwise.
-const char* branch_status_name(std::int32_t status) noexcept;
-// "start_scan", "interior_scan", "end_scan"; "unknown" otherwise.
-const char* branch_origin_name(std::int32_t origin) noexcept;
 
 }  // namespace kzrv

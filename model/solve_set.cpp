@@ -18,13 +18,14 @@ void fill_nan(double* out, int count) noexcept {
     for (int i = 0; i < count; ++i) out[i] = nan;
 }
 
-}  // namespace
-
-SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,
-                      double* sensitivities) noexcept {
+// The solve of one set, then after(residual, report) for a set solved
+// by the refined method.
+template <class After>
+SetSolution solve_then(const double* pset, const Layout& layout, const SolveOptions& options,
+                       const After& after) noexcept {
   const CheckedSet set = check_set(pset, layout);
   if (set.code < 0) {
-    fill_nan(sensitivities, sensitivity_count);
+    after(nullptr, nullptr);
     return SetSolution{set.code, EquilibriumReport{Equilibrium{nan, nan, nan, nan}, nan, false,
                                                    false, Status::invalid}};
   }
@@ -32,8 +33,39 @@ SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptio
     return SetSolution{set.code, report_equilibrium(set.p, options.tol)};
   const RefinedResidual residual(set.p);
   const RefinedReport r = solve_refined(residual, options.tol);
-  if (sensitivities != nullptr) solve_sensitivities(residual, r, sensitivities);
+  after(&residual, &r);
   return SetSolution{set.code, r.report};
+}
+
+}  // namespace
+
+SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,
+                      double* sensitivities) noexcept {
+  return solve_then(pset, layout, options,
+                    [&](const RefinedResidual* residual, const RefinedReport* r) {
+                      if (sensitivities == nullptr) return;
+                      if (r == nullptr) return fill_nan(sensitivities, sensitivity_count);
+                      solve_sensitivities(*residual, *r, sensitivities);
+                    });
+}
+
+SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,
+                      const SolveProduct& product) noexcept {
+  fill_nan(product.gradient, quantity_count);
+  *product.derivative = Derivative::none;
+  return solve_then(pset, layout, options,
+                    [&](const RefinedResidual* residual, const RefinedReport* r) {
+                      if (r == nullptr) return;
+                      const EquilibriumReport& e = r->report;
+                      *product.derivative =
+                          e.status == Status::root || e.status == Status::end
+                              ? equilibrium_vjp(*residual, e.eq.x, holds_x_fixed(*r),
+                                                product.cotangent, product.outputs,
+                                                product.gradient, &r->at)
+                              : solved_vjp(*residual,
+                                           SolvedRow{e.eq.x, e.residual, e.status, e.nan_at_zero},
+                                           product.cotangent, product.outputs, product.gradient);
+                    });
 }
 
 SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& options,

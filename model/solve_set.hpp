@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "model/adjoint.hpp"
 #include "model/parameters.hpp"
 #include "model/refined_equilibrium.hpp"
 #include "model/report.hpp"
@@ -33,6 +34,20 @@ struct SetSolution {
 // (solve_sensitivities; NaN for a set that is not admissible).
 SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,
                       double* sensitivities) noexcept;
+
+// A product of the solve (model/adjoint.hpp) asked of solve_set.
+struct SolveProduct {
+  const double* cotangent;  // `outputs` doubles
+  int outputs;
+  double* gradient;         // quantity_count doubles
+  Derivative* derivative;
+};
+
+// solve_set (refined method), then the product of the cotangent at the
+// equilibrium it reports: the one solve step, so that the product is
+// always that of the equilibrium the solve chose.
+SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,
+                      const SolveProduct& product) noexcept;
 
 // The values of a solved set or of a root: x, pr(x), pa(x), prior, r(x).
 inline constexpr int value_count = 5;

@@ -142,7 +142,18 @@ std::int32_t validate(const double* pset, const Layout& layout) noexcept {
 
 CheckedSet check_set(const double* pset, const Layout& layout) noexcept {
   if (!layout.is_permutation()) return CheckedSet{bad_layout, Params{}};
-  const Params p = resolve(pset, layout);
+  return check_values(resolve(pset, layout));
+}
+
+CheckedSet check_set(const double* pset, const Layout& layout, int q, double v) noexcept {
+  if (!layout.is_permutation()) return CheckedSet{bad_layout, Params{}};
+  double set[pset_size];
+  for (int i = 0; i < pset_size; ++i) set[i] = pset[i];
+  set[layout.position[q] - 1] = v;
+  return check_values(resolve(set, layout));
+}
+
+CheckedSet check_values(const Params& p) noexcept {
   for (double v : values_of(p))
     if (!std::isfinite(v)) return CheckedSet{bad_nonfinite, p};
   return CheckedSet{validate(p), p};

@@ -32,4 +32,12 @@ struct CheckedSet {
 // else validate(p).  The set is resolved once, here.
 CheckedSet check_set(const double* pset, const Layout& layout) noexcept;
 
+// check_set of the set with the value v in place of quantity q (0..13):
+// the set a call that moves one quantity starts from.
+CheckedSet check_set(const double* pset, const Layout& layout, int q, double v) noexcept;
+
+// The checks after the layout's: -9 for a value that is not a finite
+// number, else validate(p).
+CheckedSet check_values(const Params& p) noexcept;
+
 }  // namespace kzrv

@@ -32,4 +32,10 @@ inline constexpr double upper_partials_rel_error = 3e-13;
 // 3.3e-16).
 inline constexpr double tvnd_abs_error = 5e-16;
 
+// The trivariate normal by Plackett's identity along a path of matrices
+// (normal/trivariate_plackett.cpp), libkzrv's: absolute error over the
+// ordinary and the hard tables (|r| near 1, nearly singular matrices,
+// tails).
+inline constexpr double trivariate_abs_error = 3e-16;
+
 }  // namespace kzrv

@@ -26,6 +26,8 @@ NAMED = {
     "kzrv_vector_view*": ctypes.c_void_p,
     "kzrv_branch_options*": ctypes.c_void_p,
     "const kzrv_branch_options*": ctypes.c_void_p,
+    "kzrv_map_options*": ctypes.c_void_p,
+    "const kzrv_map_options*": ctypes.c_void_p,
     "kzrv_handover*": ctypes.POINTER(ctypes.c_double * 5),
     "const kzrv_handover*": ctypes.POINTER(ctypes.c_double * 5),
     "kzrv_options*": ctypes.c_void_p,

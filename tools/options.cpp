@@ -3,12 +3,13 @@
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <limits>
-#include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "input/table.hpp"
@@ -21,9 +22,23 @@ namespace {
 
 constexpr std::string_view commands_list = "solve, equilibria, check, residual, branches, help";
 
-// Bits of the commands an option belongs to.
-constexpr unsigned solve_bit = 1, equilibria_bit = 2, check_bit = 4, residual_bit = 8, branches_bit = 16;
-constexpr unsigned all_commands = 31, batch_commands = 7, solver_commands = 3;
+// The commands an option belongs to, by name.
+struct Commands {
+  bool solve = false, equilibria = false, check = false, residual = false, branches = false;
+
+  bool has(Command c) const {
+    return (c == Command::solve && solve) || (c == Command::equilibria && equilibria) ||
+           (c == Command::check && check) || (c == Command::residual && residual) ||
+           (c == Command::branches && branches);
+  }
+};
+
+constexpr Commands every_command{.solve = true, .equilibria = true, .check = true, .residual = true,
+                                 .branches = true};
+constexpr Commands batch_commands{.solve = true, .equilibria = true, .check = true};
+constexpr Commands solver_commands{.solve = true, .equilibria = true};
+constexpr Commands equilibria_only{.equilibria = true};
+constexpr Commands branches_only{.branches = true};
 
 kzrv_options library_defaults() {
   kzrv_options o;
@@ -52,79 +67,44 @@ std::string quantity_list() {
   return names;
 }
 
+// The kind of an option's value: none (a switch), a text, a real number or
+// a whole number, read by the one reader of its kind before the option
+// applies it.
+enum class Kind { none, text, real, whole };
+
+// An option's value as its function receives it.
+struct Value {
+  std::string_view option;  // its long name, for the messages
+  const std::string& text;  // as given
+  double real;              // Kind::real
+  std::int64_t whole;       // Kind::whole
+};
+
+// Which scan of `kzrv equilibria` an option belongs to.
+enum class Scan { any, certified, not_certified };
+
+// One option, whole: its names, its value's kind and name in the help, the
+// help, the commands that take it, its default (from the library), the
+// function that applies it to the options of the run, the library's name
+// of the field it sets (whose refusal words begin with it), the scan it
+// belongs to, and whether its command needs it.
 struct Flag {
   const char* names;  // as CLI11 takes them: "--tol", "-o,--output", "file" (positional)
-  const char* value;  // the kind of value, shown in the help; nullptr for a switch
+  Kind kind;
+  const char* value;  // the value's name in the help ("FLOAT", "csv|json"); nullptr for a switch
   const char* help;
-  unsigned commands;
-  std::string (*default_text)();  // the default, shown in the help; nullptr or "": none
+  Commands commands;
+  std::string (*default_text)();  // nullptr or "": no default shown
+  void (*apply)(Options& o, const Value& v);
+  const char* field = nullptr;
+  Scan scan = Scan::any;
+  bool required = false;
 };
 
-const Flag flags[] = {
-    {"file", "FILE", "CSV input ('-': standard input; none: standard input unless it is a terminal)",
-     all_commands, nullptr},
-    {"--example", nullptr, "read the built-in example batch instead", all_commands, nullptr},
-    {"--format", "csv|json", "CSV, or JSON Lines (one object a row)", all_commands, [] { return std::string("csv"); }},
-    {"-o,--output", "FILE", "write to FILE (complete or not at all) instead of standard output", all_commands, nullptr},
-    {"--on-error", "stop|skip",
-     "a bad field: stop the run, or write its row with its error in a note column and go on", all_commands,
-     [] { return std::string("stop"); }},
-    {"--threads", "INT", "threads (0: one per usable core; never more than the cores)", batch_commands,
-     [] { return fmt::format("{}", library_defaults().threads); }},
-    {"--tol", "FLOAT", "root finder tolerance, absolute and relative", solver_commands,
-     [] { return fmt::format("{}", library_defaults().tol); }},
-    {"--method", "legacy|refined", "how x* is computed", solver_commands,
-     [] { return std::string(kzrv_method_name(library_defaults().method)); }},
-    {"--sensitivities", nullptr, "add dx*, dpr*, dpa* by each quantity (refined method)", solver_commands, nullptr},
-    {"--grid", "INT", "intervals of the scan over the beliefs", equilibria_bit,
-     [] { return fmt::format("{}", library_defaults().grid); }},
-    {"--certified", nullptr, "the certified scan instead: intervals that hold every root, in ball arithmetic",
-     equilibria_bit, nullptr},
-    {"--max-intervals", "INT", "intervals enclosed per set by the certified scan", equilibria_bit,
-     [] { return certified_available() ? fmt::format("{}", certified_defaults().max_intervals) : std::string(); }},
-    {"--max-seconds", "FLOAT", "wall time per set of the certified scan", equilibria_bit,
-     [] { return certified_available() ? fmt::format("{}", certified_defaults().max_seconds) : std::string(); }},
-    {"--quantity", "NAME", "the quantity that moves (one of the 14 input columns)", branches_bit, nullptr},
-    {"--from", "FLOAT", "its first value", branches_bit, nullptr},
-    {"--to", "FLOAT", "its last value", branches_bit, nullptr},
-    {"--row", "INT", "only this parameter set (1: the first)", equilibria_bit | residual_bit, nullptr},
-    {"--row", "INT", "the parameter set whose equilibria are followed (1: the first)", branches_bit,
-     [] { return std::string("1"); }},
-    {"--table", "points|folds|branches", "the table written: the points of the branches, the folds, or the branches",
-     branches_bit, [] { return std::string("points"); }},
-    {"--tol", "FLOAT", "each point's distance to the curve r = 0 in the plane of the unit range and x",
-     branches_bit, [] { return fmt::format("{}", branch_defaults().tol); }},
-    {"--max-step", "FLOAT", "the longest step in that plane", branches_bit,
-     [] { return fmt::format("{}", branch_defaults().max_step); }},
-    {"--max-points", "INT", "the steps of all branches together", branches_bit,
-     [] { return fmt::format("{}", branch_defaults().max_points); }},
-    {"--grid", "INT", "intervals of each scan over the beliefs", branches_bit,
-     [] { return fmt::format("{}", branch_defaults().grid); }},
-    {"--scans", "INT", "interior scans, evenly spaced, for equilibria no branch passed", branches_bit,
-     [] { return fmt::format("{}", branch_defaults().scans); }},
-    {"--points", "INT", "beliefs, evenly spaced from 0 to 1", residual_bit, [] { return std::string("11"); }},
-    {"--progress", nullptr, "show progress on standard error when it is a terminal, even with the output there",
-     all_commands, nullptr},
-    {"--no-progress", nullptr, "never show progress (by default it is shown when standard error is a terminal "
-                               "and the output is not)", all_commands, nullptr},
-};
-
-// What the command line gave, as text: the options given, by table entry.
-struct Given {
-  Command command;
-  std::map<std::string_view, std::string> texts;  // by the option's long name
-  std::map<std::string_view, bool> switches;
-  bool has(std::string_view name) const { return texts.count(name) > 0; }
-  bool on(std::string_view name) const {
-    const auto i = switches.find(name);
-    return i != switches.end() && i->second;
-  }
-};
-
-std::string_view long_name(const Flag& f) {
-  const std::string_view n = f.names;
-  const std::size_t comma = n.rfind(',');
-  return comma == std::string_view::npos ? n : n.substr(comma + 1);
+std::string none() { return {}; }
+template <class T>
+std::string shown(T v) {
+  return fmt::format("{}", v);
 }
 
 Failure usage(std::string message) { return Failure{std::move(message), exit_usage}; }
@@ -157,162 +137,211 @@ double real_number(std::string_view option, const std::string& text) {
   return v;
 }
 
-// kzrv_branches asked whether it takes these arguments, on a set of NaNs
-// (which, the arguments taken, it answers with a validation code before
-// any work).
-bool branches_refuse(std::int32_t quantity, double from, double to, const kzrv_branch_options& o) {
-  double nans[n_quantities];
-  for (double& v : nans) v = std::numeric_limits<double>::quiet_NaN();
-  std::int64_t counts[3];
-  return kzrv_branches(nans, nullptr, quantity, from, to, &o, 0, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr,
-                       nullptr, counts) == KZRV_ERROR_ARGUMENT;
+// The value of an option that names one of its choices ("csv", "json"),
+// or a failure that lists them ("--format 'x': csv or json").
+template <class T, std::size_t N>
+T choice(const Value& v, const std::pair<const char*, T> (&choices)[N]) {
+  std::string names;
+  for (std::size_t k = 0; k < N; ++k) {
+    if (v.text == choices[k].first) return choices[k].second;
+    names += fmt::format("{}{}", k == 0 ? "" : k + 1 == N ? " or " : ", ", choices[k].first);
+  }
+  throw usage(fmt::format("{} {}: {}", v.option, excerpt(v.text), names));
 }
 
-// The options of kzrv branches.  The library judges the range and the
-// options; the one it refuses is found by asking about each alone.
-void resolve_branches(const Given& g, Options& o) {
-  if (!g.has("--quantity") || !g.has("--from") || !g.has("--to"))
-    throw usage("branches: give --quantity, --from and --to");
-  const std::string& q = g.texts.at("--quantity");
-  for (std::int32_t k = 0; kzrv_quantity_name(k) != nullptr; ++k)
-    if (q == kzrv_quantity_name(k)) o.quantity = k;
-  if (o.quantity < 0)
-    throw usage(fmt::format("--quantity {}: not a quantity (the quantities: {})", excerpt(q), quantity_list()));
-  o.from = real_number("--from", g.texts.at("--from"));
-  o.to = real_number("--to", g.texts.at("--to"));
-  o.branch = branch_defaults();
-  if (g.has("--tol")) o.branch.tol = real_number("--tol", g.texts.at("--tol"));
-  if (g.has("--max-step")) o.branch.max_step = real_number("--max-step", g.texts.at("--max-step"));
-  if (g.has("--max-points")) o.branch.max_points = whole_number("--max-points", g.texts.at("--max-points"));
-  if (g.has("--grid")) o.branch.grid = whole_number("--grid", g.texts.at("--grid"));
-  if (g.has("--scans")) o.branch.scans = whole_number("--scans", g.texts.at("--scans"));
-  if (g.has("--table")) {
-    const std::string& t = g.texts.at("--table");
-    if (t == "points")
-      o.table = BranchTable::points;
-    else if (t == "folds")
-      o.table = BranchTable::folds;
-    else if (t == "branches")
-      o.table = BranchTable::branches;
-    else
-      throw usage(fmt::format("--table {}: points, folds or branches", excerpt(t)));
-  }
-  const kzrv_branch_options defaults = branch_defaults();
-  if (branches_refuse(o.quantity, o.from, o.to, defaults))
-    throw usage(fmt::format("--from {} --to {}: libkzrv refuses this range", g.texts.at("--from"), g.texts.at("--to")));
-  const struct {
-    const char* option;
-    void (*set)(kzrv_branch_options&, const kzrv_branch_options&);
-  } fields[] = {
-      {"--tol", [](kzrv_branch_options& d, const kzrv_branch_options& s) { d.tol = s.tol; }},
-      {"--max-step", [](kzrv_branch_options& d, const kzrv_branch_options& s) { d.max_step = s.max_step; }},
-      {"--max-points", [](kzrv_branch_options& d, const kzrv_branch_options& s) { d.max_points = s.max_points; }},
-      {"--grid", [](kzrv_branch_options& d, const kzrv_branch_options& s) { d.grid = s.grid; }},
-      {"--scans", [](kzrv_branch_options& d, const kzrv_branch_options& s) { d.scans = s.scans; }},
-  };
-  for (const auto& f : fields) {
-    kzrv_branch_options one = defaults;
-    f.set(one, o.branch);
-    if (branches_refuse(o.quantity, o.from, o.to, one))
-      throw usage(fmt::format("{} {}: libkzrv refuses this value", f.option, escaped(g.texts.at(f.option), 40)));
-  }
-  if (branches_refuse(o.quantity, o.from, o.to, o.branch)) throw usage("libkzrv refuses these branch options together");
-}
-
-// The options of equilibria --certified.
-void resolve_certified(const Given& g, Options& o) {
-  o.certified = g.on("--certified");
-  if (!o.certified) {
-    for (const char* name : {"--max-intervals", "--max-seconds"})
-      if (g.has(name)) throw usage(fmt::format("{} is an option of --certified", name));
-    return;
-  }
+// --certified, in a kzrv linked with libkzrv_certified.
+void set_certified(Options& o) {
   if (!certified_available())
     throw usage("--certified: this kzrv was built without the certified scan (it needs Arb)");
-  for (const char* name : {"--method", "--sensitivities", "--tol", "--grid"})
-    if (g.has(name) || g.on(name)) throw usage(fmt::format("{} is not an option of the certified scan", name));
-  o.certified_options = certified_defaults();
-  if (g.has("--max-intervals"))
-    o.certified_options.max_intervals = whole_number("--max-intervals", g.texts.at("--max-intervals"));
-  if (g.has("--max-seconds"))
-    o.certified_options.max_seconds = real_number("--max-seconds", g.texts.at("--max-seconds"));
-#ifdef KZRV_HAVE_CERTIFIED
-  // The library judges the options: each asked alone, on no sets.
-  const auto refused = [](const kzrv_certified_options& c) {
-    return kzrv_equilibria_certified(0, nullptr, nullptr, &c, 0, nullptr, nullptr, nullptr) == KZRV_ERROR_ARGUMENT;
-  };
-  for (const char* name : {"--max-intervals", "--max-seconds"}) {
-    kzrv_certified_options one = certified_defaults();
-    if (name[6] == 'i')
-      one.max_intervals = o.certified_options.max_intervals;
-    else
-      one.max_seconds = o.certified_options.max_seconds;
-    if (g.has(name) && refused(one))
-      throw usage(fmt::format("{} {}: libkzrv_certified refuses this value", name, escaped(g.texts.at(name), 40)));
-  }
-#endif
+  o.certified = true;
 }
 
-// Every rule between the options, and the texts made values.
-Options resolve(const Given& g) {
+void set_row(Options& o, const Value& v) {
+  if (v.whole < 1) throw usage(fmt::format("--row {}: rows are numbered from 1", v.whole));
+  o.row = v.whole;
+}
+
+void set_progress(Options& o, Progress p) {
+  if (o.progress != Progress::automatic && o.progress != p)
+    throw usage("give --progress or --no-progress, not both");
+  o.progress = p;
+}
+
+const Flag flags[] = {
+    {"file", Kind::text, "FILE",
+     "CSV input ('-': standard input; none: standard input unless it is a terminal)", every_command, nullptr,
+     [](Options& o, const Value& v) {
+       o.file = v.text;
+       o.file_given = true;
+     }},
+    {"--example", Kind::none, nullptr, "read the built-in example batch instead", every_command, nullptr,
+     [](Options& o, const Value&) { o.example = true; }},
+    {"--format", Kind::text, "csv|json", "CSV, or JSON Lines (one object a row)", every_command,
+     [] { return std::string("csv"); },
+     [](Options& o, const Value& v) {
+       static constexpr std::pair<const char*, Format> formats[] = {{"csv", Format::csv}, {"json", Format::json}};
+       o.format = choice(v, formats);
+     }},
+    {"-o,--output", Kind::text, "FILE", "write to FILE (complete or not at all) instead of standard output",
+     every_command, nullptr,
+     [](Options& o, const Value& v) {
+       if (v.text.empty()) throw usage("the output file name (-o) is empty");
+       o.output = v.text;
+     }},
+    {"--on-error", Kind::text, "stop|skip",
+     "a bad field: stop the run, or write its row with its error in a note column and go on", every_command,
+     [] { return std::string("stop"); },
+     [](Options& o, const Value& v) {
+       static constexpr std::pair<const char*, bool> skips[] = {{"stop", false}, {"skip", true}};
+       o.skip_bad_rows = choice(v, skips);
+     }},
+    {"--threads", Kind::text, "INT", "threads (0: one per usable core; never more than the cores)", batch_commands,
+     [] { return shown(library_defaults().threads); },
+     [](Options& o, const Value& v) { o.library.threads = small_number(v.option, v.text); }, "threads"},
+    {"--tol", Kind::real, "FLOAT", "root finder tolerance, absolute and relative", solver_commands,
+     [] { return shown(library_defaults().tol); }, [](Options& o, const Value& v) { o.library.tol = v.real; },
+     "tol", Scan::not_certified},
+    {"--method", Kind::text, "legacy|refined", "how x* is computed", solver_commands,
+     [] { return std::string(kzrv_method_name(library_defaults().method)); },
+     [](Options& o, const Value& v) {
+       o.library.method = -1;  // no method: the library names the choices
+       for (std::int32_t k = 0; kzrv_method_name(k) != nullptr; ++k)
+         if (v.text == kzrv_method_name(k)) o.library.method = k;
+     },
+     "method", Scan::not_certified},
+    {"--sensitivities", Kind::none, nullptr, "add dx*, dpr*, dpa* by each quantity (refined method)",
+     solver_commands, nullptr, [](Options& o, const Value&) { o.sensitivities = true; }, "sensitivities",
+     Scan::not_certified},
+    {"--grid", Kind::whole, "INT", "intervals of the scan over the beliefs", equilibria_only,
+     [] { return shown(library_defaults().grid); }, [](Options& o, const Value& v) { o.library.grid = v.whole; },
+     "grid", Scan::not_certified},
+    {"--certified", Kind::none, nullptr,
+     "the certified scan instead: intervals that hold every root, in ball arithmetic", equilibria_only, nullptr,
+     [](Options& o, const Value&) { set_certified(o); }},
+    {"--max-intervals", Kind::whole, "INT", "intervals enclosed per set by the certified scan", equilibria_only,
+     [] { return certified_available() ? shown(certified_defaults().max_intervals) : none(); },
+     [](Options& o, const Value& v) { o.certified_options.max_intervals = v.whole; }, "max_intervals",
+     Scan::certified},
+    {"--max-seconds", Kind::real, "FLOAT", "wall time per set of the certified scan", equilibria_only,
+     [] { return certified_available() ? shown(certified_defaults().max_seconds) : none(); },
+     [](Options& o, const Value& v) { o.certified_options.max_seconds = v.real; }, "max_seconds",
+     Scan::certified},
+    {"--quantity", Kind::text, "NAME", "the quantity that moves (one of the 14 input columns)", branches_only,
+     nullptr,
+     [](Options& o, const Value& v) {
+       for (std::int32_t k = 0; kzrv_quantity_name(k) != nullptr; ++k)
+         if (v.text == kzrv_quantity_name(k)) o.quantity = k;
+       if (o.quantity < 0)
+         throw usage(fmt::format("--quantity {}: not a quantity (the quantities: {})", excerpt(v.text),
+                                 quantity_list()));
+     },
+     "quantity", Scan::any, true},
+    {"--from", Kind::real, "FLOAT", "its first value", branches_only, nullptr,
+     [](Options& o, const Value& v) { o.from = v.real; }, "from", Scan::any, true},
+    {"--to", Kind::real, "FLOAT", "its last value", branches_only, nullptr,
+     [](Options& o, const Value& v) { o.to = v.real; }, "to", Scan::any, true},
+    {"--row", Kind::whole, "INT", "only this parameter set (1: the first)",
+     Commands{.equilibria = true, .residual = true}, nullptr, set_row},
+    {"--row", Kind::whole, "INT", "the parameter set whose equilibria are followed (1: the first)", branches_only,
+     [] { return std::string("1"); }, set_row},
+    {"--table", Kind::text, "points|folds|branches",
+     "the table written: the points of the branches, the folds, or the branches", branches_only,
+     [] { return std::string("points"); },
+     [](Options& o, const Value& v) {
+       static constexpr std::pair<const char*, BranchTable> tables[] = {
+           {"points", BranchTable::points}, {"folds", BranchTable::folds}, {"branches", BranchTable::branches}};
+       o.table = choice(v, tables);
+     }},
+    {"--tol", Kind::real, "FLOAT", "each point's distance to the curve r = 0 in the plane of the unit range and x",
+     branches_only, [] { return shown(branch_defaults().tol); },
+     [](Options& o, const Value& v) { o.branch.tol = v.real; }, "tol"},
+    {"--max-step", Kind::real, "FLOAT", "the longest step in that plane", branches_only,
+     [] { return shown(branch_defaults().max_step); },
+     [](Options& o, const Value& v) { o.branch.max_step = v.real; }, "max_step"},
+    {"--max-points", Kind::whole, "INT", "the steps of all branches together", branches_only,
+     [] { return shown(branch_defaults().max_points); },
+     [](Options& o, const Value& v) { o.branch.max_points = v.whole; }, "max_points"},
+    {"--grid", Kind::whole, "INT", "intervals of each scan over the beliefs", branches_only,
+     [] { return shown(branch_defaults().grid); }, [](Options& o, const Value& v) { o.branch.grid = v.whole; },
+     "grid"},
+    {"--scans", Kind::whole, "INT", "interior scans, evenly spaced, for equilibria no branch passed", branches_only,
+     [] { return shown(branch_defaults().scans); }, [](Options& o, const Value& v) { o.branch.scans = v.whole; },
+     "scans"},
+    {"--points", Kind::whole, "INT", "beliefs, evenly spaced from 0 to 1", Commands{.residual = true},
+     [] { return std::string("11"); },
+     [](Options& o, const Value& v) {
+       if (v.whole < 2 || v.whole > 1000000) throw usage(fmt::format("--points {}: from 2 to 1000000", v.whole));
+       o.points = v.whole;
+     }},
+    {"--progress", Kind::none, nullptr,
+     "show progress on standard error when it is a terminal, even with the output there", every_command, nullptr,
+     [](Options& o, const Value&) { set_progress(o, Progress::on); }},
+    {"--no-progress", Kind::none, nullptr,
+     "never show progress (by default it is shown when standard error is a terminal and the output is not)",
+     every_command, nullptr, [](Options& o, const Value&) { set_progress(o, Progress::off); }},
+};
+
+std::string_view long_name(const Flag& f) {
+  const std::string_view n = f.names;
+  const std::size_t comma = n.rfind(',');
+  return comma == std::string_view::npos ? n : n.substr(comma + 1);
+}
+
+// The options of a command before any is given: the library's defaults.
+Options defaults_of(Command command) {
   Options o;
-  o.command = g.command;
+  o.command = command;
   o.library = library_defaults();
-  o.file_given = g.has("file");
-  if (o.file_given) o.file = g.texts.at("file");
-  o.example = g.on("--example");
-  if (o.example && o.file_given) throw usage("give a FILE or --example, not both");
-  if (g.has("--output")) {
-    o.output = g.texts.at("--output");
-    if (o.output.empty()) throw usage("the output file name (-o) is empty");
-  }
-  if (g.has("--format")) {
-    const std::string& f = g.texts.at("--format");
-    if (f == "csv")
-      o.format = Format::csv;
-    else if (f == "json")
-      o.format = Format::json;
-    else
-      throw usage(fmt::format("--format {}: csv or json", excerpt(f)));
-  }
-  if (g.has("--on-error")) {
-    const std::string& e = g.texts.at("--on-error");
-    if (e != "stop" && e != "skip") throw usage(fmt::format("--on-error {}: stop or skip", excerpt(e)));
-    o.skip_bad_rows = e == "skip";
-  }
-  if (o.command == Command::branches) {
-    resolve_branches(g, o);
-    o.row = 1;
-  } else {
-    if (g.has("--tol")) o.library.tol = real_number("--tol", g.texts.at("--tol"));
-    if (g.has("--grid")) o.library.grid = whole_number("--grid", g.texts.at("--grid"));
-  }
-  if (o.command == Command::equilibria) resolve_certified(g, o);
-  if (g.has("--threads")) o.library.threads = small_number("--threads", g.texts.at("--threads"));
-  if (g.has("--method")) {
-    const std::string& m = g.texts.at("--method");
-    o.library.method = -1;  // no method: the library names the choices
-    for (std::int32_t k = 0; kzrv_method_name(k) != nullptr; ++k)
-      if (m == kzrv_method_name(k)) o.library.method = k;
-  }
-  o.sensitivities = g.on("--sensitivities");
-  // The library's rules, in its words, after the option they are about.
-  if (const char* problem = kzrv_options_problem(&o.library, o.sensitivities ? 1 : 0)) {
-    const std::string_view p = problem;
-    throw usage(fmt::format("--{}: {}", p.substr(0, p.find(' ')), p));
-  }
-  if (g.has("--row")) {
-    o.row = whole_number("--row", g.texts.at("--row"));
-    if (o.row < 1) throw usage(fmt::format("--row {}: rows are numbered from 1", o.row));
-  }
-  if (g.has("--points")) {
-    o.points = whole_number("--points", g.texts.at("--points"));
-    if (o.points < 2 || o.points > 1000000)
-      throw usage(fmt::format("--points {}: from 2 to 1000000", o.points));
-  }
-  if (g.on("--progress") && g.on("--no-progress")) throw usage("give --progress or --no-progress, not both");
-  o.progress = g.on("--progress") ? Progress::on : g.on("--no-progress") ? Progress::off : Progress::automatic;
+  o.branch = branch_defaults();
+  o.certified_options = certified_defaults();
+  if (command == Command::branches) o.row = 1;
   return o;
+}
+
+// A library's refusal, after the option of the command whose field it is
+// about ("--max-step: max_step must be in (0, 1]"); words about no one
+// option ("options: unknown size") stand alone.
+[[noreturn]] void refused(Command command, std::string_view problem) {
+  const std::string_view field = problem.substr(0, problem.find(' '));
+  for (const Flag& f : flags)
+    if (f.commands.has(command) && f.field != nullptr && field == f.field)
+      throw usage(fmt::format("{}: {}", long_name(f), problem));
+  throw usage(std::string(problem));
+}
+
+// The rules between the options, once every option given has applied
+// itself, and the library's rules, in its words.
+void check(const Options& o, const std::vector<const Flag*>& given, std::string_view command) {
+  if (o.example && o.file_given) throw usage("give a FILE or --example, not both");
+  for (const Flag* f : given) {
+    if (f->scan == Scan::certified && !o.certified)
+      throw usage(fmt::format("{} is an option of --certified", long_name(*f)));
+    if (f->scan == Scan::not_certified && o.certified)
+      throw usage(fmt::format("{} is not an option of the certified scan", long_name(*f)));
+  }
+  // The options a command needs, named together when one is missing.
+  std::vector<std::string_view> needed;
+  bool missing = false;
+  for (const Flag& f : flags)
+    if (f.required && f.commands.has(o.command)) {
+      needed.push_back(long_name(f));
+      missing = missing || std::find(given.begin(), given.end(), &f) == given.end();
+    }
+  if (missing) {
+    std::string names;
+    for (std::size_t k = 0; k < needed.size(); ++k)
+      names += fmt::format("{}{}", k == 0 ? "" : k + 1 == needed.size() ? " and " : ", ", needed[k]);
+    throw usage(fmt::format("{}: give {}", command, names));
+  }
+  if (const char* problem = kzrv_options_problem(&o.library, o.sensitivities ? 1 : 0))
+    refused(o.command, problem);
+  if (o.command == Command::branches)
+    if (const char* problem = kzrv_branch_options_problem(&o.branch, o.quantity, o.from, o.to))
+      refused(o.command, problem);
+#ifdef KZRV_HAVE_CERTIFIED
+  if (o.certified)
+    if (const char* problem = kzrv_certified_options_problem(&o.certified_options)) refused(o.command, problem);
+#endif
 }
 
 std::string version_text() {
@@ -327,17 +356,15 @@ void print(const std::string& text) {
 struct Subcommand {
   const char* name;
   Command command;
-  unsigned bit;
   const char* help;
 };
 
 const Subcommand subcommands[] = {
-    {"solve", Command::solve, solve_bit, "Solve each set for its equilibrium belief x*"},
-    {"equilibria", Command::equilibria, equilibria_bit, "List every equilibrium belief of each set, one row a root"},
-    {"check", Command::check, check_bit, "Each set's validation code and its meaning"},
-    {"residual", Command::residual, residual_bit, "The residual, pr and pa over beliefs in [0, 1] for one set"},
-    {"branches", Command::branches, branches_bit,
-     "Follow every equilibrium of one set as one quantity moves, through its folds"},
+    {"solve", Command::solve, "Solve each set for its equilibrium belief x*"},
+    {"equilibria", Command::equilibria, "List every equilibrium belief of each set, one row a root"},
+    {"check", Command::check, "Each set's validation code and its meaning"},
+    {"residual", Command::residual, "The residual, pr and pa over beliefs in [0, 1] for one set"},
+    {"branches", Command::branches, "Follow every equilibrium of one set as one quantity moves, through its folds"},
 };
 
 }  // namespace
@@ -366,11 +393,11 @@ std::optional<Options> parse_command_line(int argc, char** argv) {
     CLI::App* sub = app.add_subcommand(s.name, s.help);
     for (std::size_t k = 0; k < std::size(flags); ++k) {
       const Flag& f = flags[k];
-      if ((f.commands & s.bit) == 0) continue;
+      if (!f.commands.has(s.command)) continue;
       std::string help = f.help;
       const std::string default_text = f.default_text ? f.default_text() : std::string();
       if (!default_text.empty()) help += " (default " + default_text + ")";
-      if (f.value == nullptr) {
+      if (f.kind == Kind::none) {
         sub->add_flag_callback(f.names, [&switches, k] { switches[k] = true; }, help);
       } else {
         CLI::Option* opt = sub->add_option(f.names, texts[k], help);
@@ -426,24 +453,30 @@ std::optional<Options> parse_command_line(int argc, char** argv) {
   if (app.get_subcommands().empty())
     throw usage(fmt::format("a command is required ({}); see 'kzrv help'", commands_list));
 
-  Given g;
   CLI::App* sub = app.get_subcommands().front();
-  unsigned bit = 0;
+  const Subcommand* chosen = &subcommands[0];
   for (std::size_t s = 0; s < subs.size(); ++s)
-    if (subs[s] == sub) {
-      g.command = subcommands[s].command;
-      bit = subcommands[s].bit;
-    }
+    if (subs[s] == sub) chosen = &subcommands[s];
+  const Command command = chosen->command;
+  // Each option given applies itself, in the table's order, its value read
+  // by the one reader of its kind.
+  Options o = defaults_of(command);
+  std::vector<const Flag*> given;
   for (std::size_t k = 0; k < std::size(flags); ++k) {
-    if ((flags[k].commands & bit) == 0) continue;  // an option of the same name may be another command's
-    const std::string_view name = long_name(flags[k]);
-    if (flags[k].value == nullptr) {
-      g.switches[name] = switches[k];
-    } else if (CLI::Option* opt = sub->get_option_no_throw(std::string(name)); opt && opt->count() > 0) {
-      g.texts[name] = texts[k];
-    }
+    const Flag& f = flags[k];
+    if (!f.commands.has(command)) continue;  // an option of the same name may be another command's
+    const std::string_view name = long_name(f);
+    const CLI::Option* opt = f.kind == Kind::none ? nullptr : sub->get_option_no_throw(std::string(name));
+    const bool there = f.kind == Kind::none ? static_cast<bool>(switches[k]) : opt != nullptr && opt->count() > 0;
+    if (!there) continue;
+    const std::string& text = texts[k];
+    const Value v{name, text, f.kind == Kind::real ? real_number(name, text) : 0.0,
+                  f.kind == Kind::whole ? whole_number(name, text) : 0};
+    f.apply(o, v);
+    given.push_back(&f);
   }
-  return resolve(g);
+  check(o, given, chosen->name);
+  return o;
 }
 
 }  // namespace kzrv_cli

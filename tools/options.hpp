@@ -1,9 +1,12 @@
-// The command line of kzrv: one table of every option (its name, the kind
-// of its value, its default, its help, the commands that take it), read
-// into the texts given (low level), then turned into Options (high level)
-// by one function that holds every rule between options.  The library
-// decides what a solve or a scan accepts (kzrv_options_problem) and its
-// defaults (kzrv_default_options); nothing of that is written here.
+// The command line of kzrv: one table of whole options, as a user reads
+// them in the help: each with its names, the kind of its value, its help,
+// the commands that take it, its default (from the library) and the
+// function that applies it to the run's Options.  What is left to one
+// function is the rules between options and the library's own rules: what
+// a solve, a scan, the branches or the certified scan accept
+// (kzrv_options_problem, kzrv_branch_options_problem,
+// kzrv_certified_options_problem), refused in the library's words after
+// the option they are about.  Nothing of those rules is written here.
 #pragma once
 
 #include <cstdint>

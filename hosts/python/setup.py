@@ -84,5 +84,6 @@ FLAGS = [] if sys.platform == "win32" else ["-Wall", "-Wextra", "-Werror"]
 
 setup(version=version(), packages=["kzrv"], package_data={"kzrv": ["py.typed", "*.pyi"]},
       exclude_package_data={"kzrv": ["*.c"]},
-      ext_modules=[Extension("kzrv._vector", ["kzrv/_vector.c"], extra_compile_args=FLAGS)],
+      ext_modules=[Extension("kzrv._vector", ["kzrv/_vector.c"], extra_compile_args=FLAGS),
+                   Extension("kzrv._calls", ["kzrv/_calls.c"], extra_compile_args=FLAGS)],
       cmdclass={"build_ext": BuildWithLibraries})

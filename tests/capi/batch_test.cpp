@@ -4,7 +4,9 @@
 // validation codes, layouts, and argument errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -309,4 +311,54 @@ TEST(ParallelFor, EveryIndexOnceFromSeveralHostThreads) {
   EXPECT_EQ(kzrv_parallel_for(1, 0, 0, nullptr, &none), KZRV_ERROR_ARGUMENT);
   EXPECT_EQ(none.hits[0].load(), 0);
   EXPECT_EQ(kzrv_parallel_for(0, 0, 0, mark, &none), 0);
+}
+
+// Extreme arguments: every range inside [0, n), consecutive, at most chunk
+// long, as many as ceil(n / chunk) counted in 128 bits, for n and chunk up
+// to INT64_MAX and any thread count (each case has few ranges, so the
+// calls end).
+__extension__ typedef __int128 wide;
+
+TEST(ParallelFor, ExtremeArgumentsGiveRangesInside) {
+  struct Range {
+    std::int64_t first, last;
+  };
+  struct Log {
+    std::mutex lock;
+    std::vector<Range> ranges;
+  };
+  const auto record = [](void* context, std::int64_t first, std::int64_t last) {
+    auto& log = *static_cast<Log*>(context);
+    std::lock_guard<std::mutex> hold(log.lock);
+    if (log.ranges.size() < 64) log.ranges.push_back({first, last});
+  };
+  constexpr std::int64_t big = INT64_MAX;
+  const struct {
+    std::int64_t n;
+    std::int32_t threads;
+    std::int64_t chunk;
+  } cases[] = {
+      {big, 1, 6000000000000000000},  {big, 6, 6000000000000000000}, {big, 0, big},
+      {big, 3, big / 2},              {big, INT32_MAX, INT64_C(1) << 62},
+      {big - 1, 0, big},              {5, 0, big},                   {1, INT32_MAX, 1},
+      {big, 4, big / 7},              {big / 3 + 1, 2, big / 9},
+  };
+  for (const auto& c : cases) {
+    Log log;
+    ASSERT_EQ(kzrv_parallel_for(c.n, c.threads, c.chunk, record, &log), 0);
+    std::sort(log.ranges.begin(), log.ranges.end(),
+              [](const Range& a, const Range& b) { return a.first < b.first; });
+    const wide want = (static_cast<wide>(c.n) + c.chunk - 1) / c.chunk;
+    const std::int64_t chunk = std::min(c.chunk, c.n);
+    EXPECT_TRUE(static_cast<wide>(log.ranges.size()) == want) << c.n << " " << c.chunk;
+    std::int64_t next = 0;
+    for (const Range& r : log.ranges) {
+      EXPECT_EQ(r.first, next) << c.n << " " << c.chunk;
+      EXPECT_LT(r.first, r.last);
+      EXPECT_LE(r.last, c.n);
+      EXPECT_LE(r.last - r.first, chunk);
+      next = r.last;
+    }
+    EXPECT_EQ(next, c.n) << c.n << " " << c.chunk;
+  }
 }

@@ -28,4 +28,14 @@ inline void layout_of(const Permutation& perm, std::int32_t* layout) {
   for (int i = 0; i < 14; ++i) layout[i] = perm.to[i] + 1;
 }
 
+// The defaults with the refined method, tolerance tol and `threads` threads.
+inline kzrv_options refined(double tol = 1e-12, std::int32_t threads = 0) {
+  kzrv_options o;
+  kzrv_default_options(&o);
+  o.tol = tol;
+  o.threads = threads;
+  o.method = KZRV_METHOD_REFINED;
+  return o;
+}
+
 }  // namespace capi_test

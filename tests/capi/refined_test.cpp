@@ -18,14 +18,7 @@ using capi_test::same_bits;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-kzrv_options refined(double tol = 1e-12, std::int32_t threads = 0) {
-  kzrv_options o;
-  kzrv_default_options(&o);
-  o.tol = tol;
-  o.threads = threads;
-  o.method = KZRV_METHOD_REFINED;
-  return o;
-}
+using capi_test::refined;
 
 struct Out {
   std::vector<double> results, sens;

@@ -1,10 +1,14 @@
-// The refined bivariate method, the integrator and the trivariate normal of
-// libkzrv against lib_kZRV, bit for bit: the hand-over struct follows the
-// legacy module variables call after call, and many threads at once get
-// what one legacy caller gets alone.
+// The integrator and the trivariate hand-over of libkzrv against lib_kZRV,
+// bit for bit: the hand-over struct follows the legacy module variables
+// call after call, and many threads at once get what one legacy caller
+// gets alone.  libkzrv's own bivariate and trivariate entries take the
+// refined routines: against mpmath, and against the legacy trivariate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <cstdint>
 #include <limits>
 #include <thread>
@@ -19,16 +23,24 @@ using capi_test::same_bits;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-TEST(Trivariate, BvndAsLegacy) {
-  HostLibrary lib;
-  auto bvnd = lib.fn<decltype(bivariate_trivariate_normal_MP_bvnd_)>("bivariate_trivariate_normal_MP_bvnd_");
-  kzrv::sets::RandomSets gen(21);
-  for (int i = 0; i < 20000; ++i) {
-    const double h = i < 4 ? (i % 2 ? inf : -inf) : gen.uniform(-8, 8);
-    const double k = gen.uniform(-8, 8);
-    const double r = i % 50 == 0 ? 1.0 : i % 50 == 1 ? -1.0 : gen.uniform(-1, 1);
-    EXPECT_TRUE(same_bits(bvnd(&h, &k, &r), kzrv_bvnd(h, k, r))) << h << ' ' << k << ' ' << r;
+// libkzrv's bivariate entry is the refined model's routine, not bvnd_:
+// against mpmath, within its bound, where bvnd_ keeps its own bits.
+struct BivariateRow {
+  double h, k, r, p;
+  const char* group;
+};
+const BivariateRow bivariate_table[] = {
+#include "reference/bivariate_rational_table.inc"
+};
+
+TEST(Trivariate, BvndAgainstHighPrecision) {
+  double worst = 0.0;
+  for (const BivariateRow& row : bivariate_table) {
+    const double err = std::fabs(kzrv_bvnd(row.h, row.k, row.r) - row.p);
+    EXPECT_LE(err, 3e-16) << row.group << ": " << row.h << ' ' << row.k << ' ' << row.r;
+    worst = std::max(worst, err);
   }
+  std::printf("kzrv_bvnd: max abs error %.3g over %zu points\n", worst, std::size(bivariate_table));
 }
 
 struct Gaussian {
@@ -96,7 +108,15 @@ TEST(Trivariate, TvndAndHandoverAsLegacy) {
     const double* limit = c.data();
     const double* correl = c.data() + 3;
     const double legacy = tvnd(limit, correl);
-    EXPECT_TRUE(same_bits(legacy, kzrv_tvnd(limit, correl)));
+    // Two methods, each within 5e-16 of the exact value; a matrix that is
+    // not a correlation matrix (r21 = 1 beside r31 != r32) has no
+    // probability, where tvnd_ gives a number.
+    const double r21 = correl[0], r31 = correl[1], r32 = correl[2];
+    const double det = 1 - r21 * r21 - r31 * r31 - r32 * r32 + 2 * r21 * r31 * r32;
+    if (det >= 0.0)
+      EXPECT_NEAR(legacy, kzrv_tvnd(limit, correl), 1e-15);
+    else
+      EXPECT_TRUE(std::isnan(kzrv_tvnd(limit, correl)));
     EXPECT_TRUE(same_bits(legacy, kzrv_tvnd_handover(limit, correl, &ho)));
     const double mine[5] = {ho.b2p, ho.b3p, ho.rho, ho.rho21, ho.rho31};
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(same_bits(*module[i], mine[i])) << "hand-over value " << i;

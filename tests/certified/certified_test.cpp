@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -260,6 +261,94 @@ TEST(CertifiedApi, CountsPastTheRoomAndArgumentErrors) {
   old.size = offsetof(kzrv_certified_options, max_seconds);
   old.max_seconds = -1.0;
   EXPECT_EQ(kzrv_equilibria_certified(1, set, nullptr, &old, 2, bounds, info, &count), 0);
+}
+
+// kzrv_certified_options_problem: each refusal in its words, refused by
+// the scan too; accepted options (the ends of the ranges) give nullptr.
+TEST(CertifiedApi, OptionsProblemWords) {
+  const double set[14] = {1.0, 0.0, 0.0, 0.5, 1.0, 0.5, -0.5, 0.0, 1.0, 0.0, -1.0, 1.0, 1.0, -0.98};
+  struct Case {
+    void (*change)(kzrv_certified_options&);
+    const char* words;
+  };
+  const Case refusals[] = {
+      {[](kzrv_certified_options&) {}, nullptr},
+      {[](kzrv_certified_options& o) { o.size = 4; }, "options: unknown size"},
+      {[](kzrv_certified_options& o) { o.size = sizeof o + 1; }, "options: unknown size"},
+      {[](kzrv_certified_options& o) { o.max_intervals = 1; }, nullptr},
+      {[](kzrv_certified_options& o) { o.max_intervals = 0; }, "max_intervals must be >= 1"},
+      {[](kzrv_certified_options& o) { o.max_seconds = 0.0; }, "max_seconds must be a finite number > 0"},
+      {[](kzrv_certified_options& o) { o.max_seconds = INFINITY; }, "max_seconds must be a finite number > 0"},
+      {[](kzrv_certified_options& o) { o.threads = -1; }, "threads must be >= 0"},
+      {[](kzrv_certified_options& o) {  // a size that cuts threads: it keeps its default
+         o.size = offsetof(kzrv_certified_options, threads) + 2;
+         o.threads = -1;
+       },
+       nullptr},
+  };
+  for (const Case& c : refusals) {
+    kzrv_certified_options o;
+    kzrv_certified_default_options(&o);
+    o.max_intervals = o.max_intervals < 50 ? o.max_intervals : 50;  // a quick scan where accepted
+    c.change(o);
+    const char* got = kzrv_certified_options_problem(&o);
+    double bounds[8];
+    std::int32_t info[16];
+    std::int64_t count = 0;
+    const std::int32_t code = kzrv_equilibria_certified(1, set, nullptr, &o, 4, bounds, info, &count);
+    if (c.words == nullptr) {
+      EXPECT_EQ(got, nullptr) << got;
+      EXPECT_EQ(code, 0);
+    } else {
+      EXPECT_STREQ(got, c.words);
+      EXPECT_EQ(code, KZRV_ERROR_ARGUMENT) << c.words;
+    }
+  }
+  EXPECT_EQ(kzrv_certified_options_problem(nullptr), nullptr);
+}
+
+// The rules of every entry point: a position given to two quantities is
+// code -8, and outputs over the input, the layout or each other are
+// refused with nothing written.
+TEST(CertifiedApi, LayoutAndOverlapRules) {
+  constexpr double set[14] = {1.0, 0.0, 0.0, 0.5, 1.0, 0.5, -0.5, 0.0, 1.0, 0.0, -1.0, 1.0, 1.0, -0.98};
+  double block[64];
+  std::memcpy(block, set, sizeof set);
+  std::int32_t layout[14];
+  for (int q = 0; q < 14; ++q) layout[q] = q + 1;
+  layout[KZRV_MVA] = 1;
+  double bounds[8];
+  std::int32_t info[16];
+  std::int64_t count = 0;
+  EXPECT_EQ(kzrv_equilibria_certified(1, block, layout, nullptr, 4, bounds, info, &count), 0);
+  EXPECT_EQ(count, KZRV_BAD_LAYOUT);
+  EXPECT_EQ(info[3], KZRV_BAD_LAYOUT);
+  for (int i = 14; i < 64; ++i) block[i] = -3.0;
+  auto* as_int = reinterpret_cast<std::int32_t*>(block + 40);
+  auto* as_count = reinterpret_cast<std::int64_t*>(block + 50);
+  const struct {
+    const char* what;
+    const std::int32_t* layout;
+    double* bounds;
+    std::int32_t* info;
+    std::int64_t* counts;
+  } overlaps[] = {
+      {"bounds over the set", nullptr, block + 10, as_int, as_count},
+      {"info over bounds", nullptr, block + 20, reinterpret_cast<std::int32_t*>(block + 22), as_count},
+      {"counts over info", nullptr, block + 20, as_int, reinterpret_cast<std::int64_t*>(block + 41)},
+      {"info over the layout", layout, block + 20, layout + 4, as_count},
+  };
+  for (const auto& c : overlaps) {
+    double copy[64];
+    std::int32_t layout_copy[14];
+    std::memcpy(copy, block, sizeof block);
+    std::memcpy(layout_copy, layout, sizeof layout);
+    EXPECT_EQ(kzrv_equilibria_certified(1, block, c.layout, nullptr, 4, c.bounds, c.info, c.counts),
+              KZRV_ERROR_ARGUMENT)
+        << c.what;
+    EXPECT_EQ(std::memcmp(copy, block, sizeof block), 0) << c.what;
+    EXPECT_EQ(std::memcmp(layout_copy, layout, sizeof layout), 0) << c.what;
+  }
 }
 
 TEST(CertifiedApi, KindNames) {

@@ -102,11 +102,13 @@ def branches_tables(ctx):
         refusals = [
             (["--quantity", "zz", "--from", "0", "--to", "1"], "--quantity 'zz': not a quantity (the quantities: "
              + " ".join(QUANTITIES) + ")"),
-            (["--quantity", "mcb", "--from", "1", "--to", "1"], "--from 1 --to 1: libkzrv refuses this range"),
-            (["--quantity", "mcb", "--from", "0", "--to", "inf"], "--from 0 --to inf: libkzrv refuses this range"),
-            (RANGE + ["--max-step", "2"], "--max-step 2: libkzrv refuses this value"),
-            (RANGE + ["--scans", "-1"], "--scans -1: libkzrv refuses this value"),
-            (RANGE + ["--tol", "1"], "--tol 1: libkzrv refuses this value"),
+            (["--quantity", "mcb", "--from", "1", "--to", "1"],
+             "--from: from and to must differ and be finite, and so must to - from"),
+            (["--quantity", "mcb", "--from", "0", "--to", "inf"],
+             "--from: from and to must differ and be finite, and so must to - from"),
+            (RANGE + ["--max-step", "2"], "--max-step: max_step must be in (0, 1]"),
+            (RANGE + ["--scans", "-1"], "--scans: scans must be in 0..64"),
+            (RANGE + ["--tol", "1"], "--tol: tol must be in [1e-14, 1e-3]"),
             (RANGE + ["--table", "roots"], "--table 'roots': points, folds or branches"),
             (["--quantity", "mcb", "--from", "0"], "branches: give --quantity, --from and --to"),
             (RANGE + ["--row", "3"], "--row 3: the input has 2 parameter sets"),
@@ -175,8 +177,8 @@ def certified(ctx):
         for args, message in [
             (["--method", "refined"], "--method is not an option of the certified scan"),
             (["--sensitivities"], "--sensitivities is not an option of the certified scan"),
-            (["--max-seconds", "0"], "--max-seconds 0: libkzrv_certified refuses this value"),
-            (["--max-intervals", "0"], "--max-intervals 0: libkzrv_certified refuses this value"),
+            (["--max-seconds", "0"], "--max-seconds: max_seconds must be a finite number > 0"),
+            (["--max-intervals", "0"], "--max-intervals: max_intervals must be >= 1"),
         ]:
             status, out, err = ctx.run("equilibria", path, "--certified", *args)
             ctx.check(status == 2 and out == "" and err == f"kzrv: {message}\n",

@@ -143,6 +143,14 @@ for (t in args[-(1:2)]) {
 """
 
 
+def r_said(a, script, args):
+    """What the R script said of each of its arguments, a line each; None without R."""
+    if not a.rscript:
+        return None
+    return subprocess.run([a.rscript, "-e", script, os.path.abspath(a.r_lib), os.path.abspath(a.sets)]
+                          + args, check=True, capture_output=True, text=True).stdout.splitlines()
+
+
 def library_words(tol):
     """What libkzrv says of a tolerance: None (accepted) or its words."""
     import ctypes
@@ -159,11 +167,7 @@ def tolerance_table(a, sets, dsets):
     """Each surface accepts the tolerances the library accepts and refuses
     the others in the library's words."""
     errors = []
-    r_lines = None
-    if a.rscript:
-        r_lines = subprocess.run([a.rscript, "-e", R_TOLERANCES, os.path.abspath(a.r_lib),
-                                  os.path.abspath(a.sets)] + TOLERANCES,
-                                 check=True, capture_output=True, text=True).stdout.splitlines()
+    r_lines = r_said(a, R_TOLERANCES, TOLERANCES)
     for i, text in enumerate(TOLERANCES):
         words = library_words(float(text))
         said = {}
@@ -188,6 +192,116 @@ def tolerance_table(a, sets, dsets):
             if (message is None) != (words is None) or (words and words not in message):
                 errors.append("tol %s: %s says %r, the library %r" % (text, surface, message, words))
         print("tol %-6s %s" % (text, "accepted" if words is None else "refused: " + words))
+    return errors
+
+
+# One refusal of each options struct's rules, through every surface: the
+# library's words for the struct (from its problem function, asked here
+# directly), the command line's arguments, the Python call and the R call.
+# Each surface must refuse it and print those words.
+BRANCH_RANGE = ["branches", "--quantity", "mcb", "--from", "-0.3", "--to", "0.3"]
+
+
+def branch_refusal(field, value, text):
+    """The row of a branch option given `value` (`text` on the command line and in R)."""
+    return ("branch", {field: value}, BRANCH_RANGE + ["--" + field.replace("_", "-"), text],
+            lambda s, p: kzrv.branches(p, "mcb", -0.3, 0.3, **{field: value}),
+            'kzrv_branches(set, "mcb", -0.3, 0.3, %s = %s)' % (field, text))
+
+
+REFUSALS = [
+    ("options", {"tol": -1.0}, ["solve", "--tol", "-1"],
+     lambda s, p: kzrv.solve(s, tol=-1.0), "kzrv_solve(sets, tol = -1)"),
+    ("options", {"threads": -1}, ["solve", "--threads", "-1"],
+     lambda s, p: kzrv.solve(s, threads=-1), "kzrv_solve(sets, threads = -1)"),
+    ("options", {"grid": 0}, ["equilibria", "--grid", "0"],
+     lambda s, p: kzrv.equilibria(s, grid=0), "kzrv_equilibria(sets, grid = 0)"),
+    ("options", {"method": -1}, ["solve", "--method", "fast"],
+     lambda s, p: kzrv.solve(s, method="fast"), 'kzrv_solve(sets, method = "fast")'),
+    ("options", {"method": 0, "sensitivities": 1}, ["solve", "--method", "legacy", "--sensitivities"],
+     lambda s, p: kzrv.solve(s, method="legacy", sensitivities=True),
+     'kzrv_solve(sets, method = "legacy", sensitivities = TRUE)'),
+    *[branch_refusal(field, value, text) for field, value, text in
+      [("max_step", 2.0, "2"), ("tol", 1.0, "1"), ("max_points", 0, "0"), ("grid", 0, "0"),
+       ("scans", 65, "65")]],
+    ("branch", {"from": 1.0, "to": 1.0}, ["branches", "--quantity", "mcb", "--from", "1", "--to", "1"],
+     lambda s, p: kzrv.branches(p, "mcb", 1.0, 1.0), 'kzrv_branches(set, "mcb", 1, 1)'),
+    ("certified", {"max_intervals": 0}, ["equilibria", "--certified", "--max-intervals", "0"],
+     lambda s, p: kzrv.equilibria(s, certified=True, max_intervals=0),
+     "kzrv_equilibria(sets, certified = TRUE, max_intervals = 0)"),
+    ("certified", {"max_seconds": 0.0}, ["equilibria", "--certified", "--max-seconds", "0"],
+     lambda s, p: kzrv.equilibria(s, certified=True, max_seconds=0.0),
+     "kzrv_equilibria(sets, certified = TRUE, max_seconds = 0)"),
+]
+
+R_REFUSALS = r"""
+args <- commandArgs(trailingOnly = TRUE)
+library(kzrv, lib.loc = args[1])
+sets <- read.csv(args[2], stringsAsFactors = FALSE)
+set <- as.numeric(sets[1, kzrv_quantities()])
+for (e in args[-(1:2)]) {
+  said <- tryCatch({ eval(parse(text = e)); "accepted" }, error = function(e) conditionMessage(e))
+  cat(gsub("
+", " ", said), "
+", sep = "")
+}
+"""
+
+
+def struct_words(struct, fields):
+    """The library's words for a struct with these fields changed from its
+    defaults (None: accepted), from the struct's problem function."""
+    import ctypes
+    from kzrv import _loading, _signatures
+    fields = dict(fields)
+    if struct == "options":
+        lib, o = _loading.reentrant(), _signatures.Options()
+        lib.kzrv_default_options(ctypes.byref(o))
+        sens = fields.pop("sensitivities", 0)
+        for k, v in fields.items():
+            setattr(o, k, v)
+        p = lib.kzrv_options_problem(ctypes.byref(o), sens)
+    elif struct == "branch":
+        lib, o = _loading.reentrant(), _signatures.BranchOptions()
+        lib.kzrv_default_branch_options(ctypes.byref(o))
+        a, b = fields.pop("from", -0.3), fields.pop("to", 0.3)
+        for k, v in fields.items():
+            setattr(o, k, v)
+        p = lib.kzrv_branch_options_problem(ctypes.byref(o), kzrv.PARAMETERS.index("mcb"), a, b)
+    else:
+        lib, o = _loading.certified(), _signatures.CertifiedOptions()
+        lib.kzrv_certified_default_options(ctypes.byref(o))
+        for k, v in fields.items():
+            setattr(o, k, v)
+        p = lib.kzrv_certified_options_problem(ctypes.byref(o))
+    return None if p is None else p.decode()
+
+
+def refusal_table(a, sets):
+    """Each struct's refusals, through every surface, in the library's words."""
+    cases = [c for c in REFUSALS if a.certified or c[0] != "certified"]
+    first = [float(sets[q].iloc[0]) for q in kzrv.PARAMETERS]
+    r_lines = r_said(a, R_REFUSALS, [c[4] for c in cases])
+    errors = []
+    for i, (struct, fields, cli, python, r_call) in enumerate(cases):
+        words = struct_words(struct, fields)
+        if words is None:
+            errors.append("%s %s: the library accepts it" % (struct, fields))
+            continue
+        said = {}
+        run = subprocess.run([a.kzrv, cli[0], a.sets] + cli[1:], capture_output=True, text=True)
+        said["command line"] = None if run.returncode == 0 else run.stderr.strip()
+        try:
+            python(sets, first)
+            said["Python"] = None
+        except ValueError as e:
+            said["Python"] = str(e)
+        if r_lines is not None:
+            said["R"] = None if r_lines[i] == "accepted" else r_lines[i]
+        for surface, message in said.items():
+            if message is None or words not in message:
+                errors.append("%s %s: %s says %r, the library %r" % (struct, fields, surface, message, words))
+        print("%-9s %-36s refused: %s" % (struct, fields, words))
     return errors
 
 
@@ -232,6 +346,7 @@ def main():
         dask.config.set(scheduler="synchronous")
         dsets = dd.read_csv(a.sets, blocksize=400, float_precision="round_trip")
     errors += tolerance_table(a, sets, dsets)
+    errors += refusal_table(a, sets)
     for table, methods in CASES[:2] + (CASES[2:] if a.certified else []):
         for method in methods:
             sens = method == "refined"

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes tvnd_table.inc: P(X1 < h1, X2 < h2, X3 < h3) at high precision.
+"""Writes tvnd_table.inc and trivariate_hard_table.inc: P(X1 < h1, X2 < h2,
+X3 < h3) at high precision.
 
 Rows are {{h1, h2, h3}, {r21, r31, r32}, P} with r21 = corr(X2, X1),
 r31 = corr(X3, X1), r32 = corr(X3, X2), P rounded to double.
@@ -8,14 +9,22 @@ Method (mpmath, 40 digits): mp_model.trivariate, Plackett's identity,
 independent of the library's, which conditions on one variable; checked
 against the exact reduction where two variables coincide or are opposite
 and against the orthant formula at zero limits.
+
+trivariate_hard_table.inc holds the cases that are hard for a double
+method: a correlation within 1e-4 to 1e-8 of +-1, nearly singular and
+singular matrices, and limits in the tails.  Each value is also computed
+by conditioning on one variable (an outer integral of a bivariate
+probability), independent of the path of Plackett's identity, and the two
+must agree to 1e-24.
 """
 import itertools
 import math
 import random
 
 import mpmath
+from mpmath import mpf
 
-from mp_model import trivariate, write_table
+from mp_model import Phi, density, plackett_upper, trivariate, write_table
 
 mpmath.mp.dps = 40
 
@@ -141,3 +150,88 @@ for c in cases:
 write_table(__file__, "tvnd_table.inc",
             "mpmath, 40 digits, Plackett's identity.  Rows: {{h1, h2, h3}, {r21, r31, r32}, P}.",
             rows)
+
+
+def lower_bivariate(h, k, r):
+    if r >= 1:
+        return Phi(min(h, k))
+    if r <= -1:
+        return max(mpf(0), Phi(h) - Phi(-k))
+    return plackett_upper(-h, -k, r)
+
+
+def conditioned(h, R):
+    """P by an outer integral over the variable m least correlated with the
+    others: int_-inf^h_m phi(x) P(X_i < h_i, X_j < h_j | X_m = x) dx."""
+    m = min(range(3), key=lambda v: max(abs(R[v][j]) for j in range(3) if j != v))
+    i, j = [v for v in range(3) if v != m]
+    ri, rj = R[i][m], R[j][m]
+    si, sj = mpmath.sqrt((1 - ri) * (1 + ri)), mpmath.sqrt((1 - rj) * (1 + rj))
+    rho = max(mpf(-1), min(mpf(1), (R[i][j] - ri * rj) / (si * sj)))
+
+    def f(x):
+        return density(x) * lower_bivariate((h[i] - ri * x) / si, (h[j] - rj * x) / sj, rho)
+
+    kinks = {mpf(v) for v in (-40, -12, -6, -3, -1, 0, 1, 3, 6)}
+    if ri != 0:
+        kinks.add(h[i] / ri)
+    if rj != 0:
+        kinks.add(h[j] / rj)
+    # Where the two conditional limits meet (or meet after reflection): the
+    # bivariate probability's kink when rho = +-1, its steepest place near it.
+    for sign in (1, -1):
+        slope = ri * sj - sign * rj * si
+        if slope != 0:
+            kinks.add((h[i] * sj - sign * h[j] * si) / slope)
+    pts = [-mpmath.inf] + sorted(p for p in kinks if p < h[m]) + [h[m]]
+    return mpmath.quad(f, pts, maxdegree=8)
+
+
+hard = []
+
+
+def add_hard(h, r):
+    r21, r31, r32 = r
+    det = 1 - r21 * r21 - r31 * r31 - r32 * r32 + 2 * r21 * r31 * r32
+    assert det > -1e-15, (h, r)
+    hard.append((tuple(float(x) for x in h), tuple(float(x) for x in r)))
+
+
+for near in (1e-4, 1e-6, 1e-8):
+    one = 1 - near
+    add_hard((0.4, 0.1, -0.2), (one, 0.6, 0.6))
+    add_hard((-1.3, 0.7, 0.2), (-one, 0.3, -0.3))
+    add_hard((0.9, 0.8, -0.5), (0.5, one, 0.5))
+    add_hard((1.0, -0.4, 2.2), (0.999, one, 0.999))
+    add_hard((-0.5, -0.5, -0.5), (one, one, one))
+# Nearly singular and singular matrices (det from 1e-7 to 0).
+add_hard((0.5, -0.3, 1.0), (0.5, 0.5, -0.5))
+add_hard((0.5, -0.3, 1.0), (0.5, 0.5, -0.4999999))
+add_hard((-0.2, 0.6, 0.3), (0.6, 0.8, 0.96))
+add_hard((-0.2, 0.6, 0.3), (0.6, 0.8, 0.9599))
+add_hard((1.5, 1.0, -1.0), (-0.7, 0.7, -0.98))
+add_hard((2.0, -1.0, 0.5), (0.8, -0.6, -0.48))
+# Tails: small probabilities with strong and mixed correlations.
+add_hard((-5.0, -6.0, -5.5), (0.9, 0.8, 0.85))
+add_hard((-7.5, -1.0, 2.0), (0.3, -0.2, 0.1))
+add_hard((-4.0, 4.0, -4.0), (-0.95, 0.9, -0.9))
+add_hard((6.0, 7.0, -8.0), (0.99, -0.5, -0.5))
+add_hard((-3.0, -3.0, -3.0), (-0.45, -0.45, -0.1))
+add_hard((-9.0, -9.5, -10.0), (0.999, 0.998, 0.997))
+add_hard((3.0, -2.0, 2.5), (0.9999, -0.9, -0.9))
+
+hard_rows = []
+for h, r in hard:
+    p = trivariate(h, *r)
+    hm = [mpf(x) for x in h]
+    R = [[mpf(1), mpf(r[0]), mpf(r[1])], [mpf(r[0]), mpf(1), mpf(r[2])], [mpf(r[1]), mpf(r[2]), mpf(1)]]
+    q = conditioned(hm, R)
+    if abs(p - q) > mpf("1e-24"):
+        raise RuntimeError("the two integrals disagree at %r: %s vs %s" % ((h, r), p, q))
+    hard_rows.append("  {{%s}, {%s}, %s}," % (", ".join(fmt(x) for x in h),
+                                             ", ".join(fmt(x) for x in r), repr(float(p))))
+
+write_table(__file__, "trivariate_hard_table.inc",
+            "mpmath, 40 digits, Plackett's identity checked against conditioning on one variable.\n"
+            "Rows: {{h1, h2, h3}, {r21, r31, r32}, P}.",
+            hard_rows)

@@ -5,6 +5,8 @@
     kzrv.equilibria(sets)         # every root of each set, one row a root
     kzrv.equilibria(sets, certified=True)  # proven enclosures of every root (optional component)
     kzrv.check(sets)              # validation codes; kzrv.meaning(code)
+    kzrv.solve_vjp(sets, pa=c, solution=s)  # cotangents times the solve's derivatives
+    kzrv.torch.solve(t)           # x*, pr*, pa* of an (n, 14) tensor, with autograd
     kzrv.bvnd(h, k, r)            # kernels on numbers or numpy arrays (broadcast)
     kzrv.plot_residual(pset)      # the residual curve with its equilibria
     b = kzrv.branches(pset, "mcb", -0.5, 1.0)  # x* as one quantity moves; folds
@@ -32,6 +34,7 @@ from ._names import METHODS, PARAMETERS, STATUSES, meaning, thread_count
 from ._loading import Unavailable
 from ._record import CertifiedItems, Equilibria, Root, RootResult, Solution
 from ._solve import check, solve
+from ._gradients import Gradient, solve_vjp
 from ._equilibria import InvalidSet, equilibria
 from ._branches import Branches, branches
 from ._kernels import bvn, bvnd, cdfbvn, pc, pfn, phi, pr, prior, residual, tvn
@@ -41,7 +44,7 @@ from ._plot import plot_branches, plot_residual, plot_sensitivities
 from . import legacy
 
 __all__ = ["__version__", "PARAMETERS", "STATUSES", "METHODS", "meaning", "thread_count",
-           "solve", "check", "Solution", "equilibria", "Equilibria", "Root", "InvalidSet",
+           "solve", "check", "Solution", "solve_vjp", "Gradient", "equilibria", "Equilibria", "Root", "InvalidSet",
            "CertifiedItems",
            "branches", "Branches",
            "phi", "bvn", "bvnd", "cdfbvn", "tvn", "pr", "pc", "pfn", "prior", "residual",

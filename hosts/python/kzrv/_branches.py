@@ -2,8 +2,8 @@
 libkzrv's kzrv_branches (pseudo-arclength continuation through the folds):
 its points, folds and branches as three tables.  The library is called with
 room for a usual range and once more, with room for all, when a count
-overflows it; its refusals are named by asking it about each argument in
-turn."""
+overflows it; what it refuses is said in its words
+(kzrv_branch_options_problem)."""
 import ctypes
 import html
 from typing import Any, Dict, Tuple
@@ -25,7 +25,6 @@ _lib = reentrant()
 POINTS, FOLDS, BRANCHES = 4096, 16, 16
 
 _D, _I = ctypes.c_double, ctypes.c_int32
-_OPTION_FIELDS = tuple(name for name, _ in BranchOptions._fields_ if name != "size")
 
 
 def _name(number: int, names: Tuple[str, ...]) -> str:
@@ -55,29 +54,12 @@ def _options(tol: Any, max_step: Any, max_points: Any, grid: Any, scans: Any) ->
     return opt
 
 
-def _refusal(quantity: int, start: float, stop: float, opt: BranchOptions) -> ValueError:
-    """The argument kzrv_branches refuses: each asked on its own, beside the
-    defaults, of a set of NaNs (which the library, having accepted the
-    arguments, answers with a validation code, before any work)."""
-    nans = (_D * len(PARAMETERS))(*[float("nan")] * len(PARAMETERS))
-    counts = (ctypes.c_int64 * 3)()
-
-    def refused(a: float, b: float, o: BranchOptions) -> bool:
-        code = _lib.kzrv_branches(nans, None, quantity, a, b, ctypes.byref(o), 0, None, None,
-                                  0, None, None, 0, None, None, counts)
-        return int(code) == ERROR_ARGUMENT
-
-    default = BranchOptions()
-    _lib.kzrv_default_branch_options(ctypes.byref(default))
-    if refused(start, stop, default):
-        return ValueError("start, stop: libkzrv refuses the range from %r to %r"
-                          % (start, stop))
-    for field in _OPTION_FIELDS:
-        one = BranchOptions.from_buffer_copy(default)
-        setattr(one, field, getattr(opt, field))
-        if refused(start, stop, one):
-            return ValueError("%s: libkzrv refuses %r" % (field, getattr(opt, field)))
-    return ValueError("kzrv_branches refused its arguments")
+def _check(quantity: int, start: float, stop: float, opt: BranchOptions) -> None:
+    """A ValueError in the library's words for the options or the range it
+    refuses ("max_step must be in (0, 1]", ...)."""
+    problem = _lib.kzrv_branch_options_problem(ctypes.byref(opt), quantity, start, stop)
+    if problem is not None:
+        raise ValueError(problem.decode())
 
 
 class _Outputs:
@@ -234,7 +216,8 @@ def branches(pset: Any, quantity: str, start: float, stop: float, *, tol: float 
         Without an equilibrium at `start` it has start_found False and the
         branches that the later scans found (none when there are none).
         A set invalid at `start` raises InvalidSet with its code; an
-        option or a range that libkzrv refuses raises ValueError naming it.
+        option or a range that libkzrv refuses raises ValueError in its
+        words ("max_step must be in (0, 1]", ...).
 
     Examples
     --------
@@ -252,11 +235,12 @@ def branches(pset: Any, quantity: str, start: float, stop: float, *, tol: float 
     q = _quantity(quantity)
     a, b = _inputs.real(start, "start"), _inputs.real(stop, "stop")
     opt = _options(tol, max_step, max_points, grid, scans)
+    _check(q, a, b, opt)
     out = _Outputs((POINTS, FOLDS, BRANCHES))
     for _ in range(2):
         code = out.call(sets.pointer(), lay, q, a, b, opt)
         if code == ERROR_ARGUMENT:
-            raise _refusal(q, a, b, opt)
+            raise ValueError("kzrv_branches refused its arguments")
         if code < 0:
             raise InvalidSet(code, meaning(code))
         if code not in (0, BRANCHES_NO_START):

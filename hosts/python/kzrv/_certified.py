@@ -25,7 +25,8 @@ def certified_options(lib: CertifiedBinding, threads: Any, max_intervals: Any,
                       max_seconds: Any) -> CertifiedOptions:
     """kzrv_certified_options from the caller's arguments (None keeps the
     library's default).  A value of the wrong kind is a TypeError naming
-    the argument; values the library refuses are a ValueError."""
+    the argument; values the library refuses are a ValueError in its words
+    (kzrv_certified_options_problem: "max_intervals must be >= 1", ...)."""
     opt = CertifiedOptions()
     lib.kzrv_certified_default_options(ctypes.byref(opt))
     opt.threads = _inputs.integer(threads, "threads", *INT32)
@@ -33,12 +34,9 @@ def certified_options(lib: CertifiedBinding, threads: Any, max_intervals: Any,
         opt.max_intervals = _inputs.integer(max_intervals, "max_intervals", *INT64)
     if max_seconds is not None:
         opt.max_seconds = _inputs.real(max_seconds, "max_seconds")
-    # The library judges the options before it looks at any set.
-    if lib.kzrv_equilibria_certified(0, None, None, ctypes.byref(opt), 0, None, None,
-                                     None) != 0:
-        raise ValueError("kzrv_equilibria_certified refused the options max_intervals=%r, "
-                         "max_seconds=%r, threads=%r"
-                         % (opt.max_intervals, opt.max_seconds, opt.threads))
+    problem = lib.kzrv_certified_options_problem(ctypes.byref(opt))
+    if problem is not None:
+        raise ValueError(problem.decode())
     return opt
 
 

@@ -112,7 +112,8 @@ def bvn(h: Reals, k: Reals, r: Reals) -> Any:
 
 def bvnd(h: Reals, k: Reals, r: Reals) -> Any:
     """P(X > h, Y > k) for standard normal X, Y with correlation r: the
-    refined method (errors ~1e-15).
+    refined model's routine (absolute error below 3e-16, relative about
+    1e-13 in the tails).
 
     Parameters
     ----------
@@ -146,7 +147,9 @@ def cdfbvn(h: Reals, k: Reals, r: Reals) -> Any:
 
 def tvn(limit: Reals, correl: Reals) -> Any:
     """P(X1 < h1, X2 < h2, X3 < h3) for standard normal X1, X2, X3 with
-    limit = (h1, h2, h3) and correl = (rho21, rho31, rho32).  With numpy,
+    limit = (h1, h2, h3) and correl = (rho21, rho31, rho32), absolute error
+    below 3e-16 (also as a correlation nears +-1 and for nearly singular
+    matrices); NaN where correl is no correlation matrix.  With numpy,
     the last axis of each argument holds the three values and the others
     broadcast: limits of shape (n, 3) with one correl give n values."""
     lim = _inputs.triples(limit, "limit", "(h1, h2, h3)")

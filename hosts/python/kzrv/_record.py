@@ -138,7 +138,16 @@ class Solution(Table):
     2^-1022 or the first belief where r is a number); with sensitivities,
     dx_d<q>, dpr_d<q>, dpa_d<q> for the 14 quantities q of PARAMETERS."""
 
-    __slots__ = ()
+    # The arrays the solve wrote (for kzrv.solve_vjp), when kept.
+    __slots__ = ("_outputs",)
+
+    def jacobian(self, output: str) -> Any:
+        """The derivatives of output "x", "pr" or "pa" in the 14
+        quantities, an (n, 14) array (a list of rows without numpy) whose
+        columns are those of PARAMETERS; the solve must have asked for
+        sensitivities."""
+        from ._gradients import jacobian
+        return jacobian(self, output)
 
 
 class Equilibria(Table):

@@ -78,6 +78,15 @@ class BranchOptions(Structure):
                 ("max_points", c_int64), ("grid", c_int64), ("scans", c_int64)]
 
 
+class MapOptions(Structure):
+    """kzrv_map_options: its size as this caller knows it, the tolerance,
+    the largest step, the point budget, the interior lines, the cells of the
+    region grid along each axis and the scans' grid."""
+    _fields_ = [("size", c_int64), ("tol", c_double), ("max_step", c_double),
+                ("max_points", c_int64), ("lines", c_int64), ("cells", c_int64),
+                ("grid", c_int64)]
+
+
 _PD = POINTER(c_double)
 _PI = POINTER(c_int32)
 
@@ -124,6 +133,9 @@ REENTRANT = {
     "kzrv_thread_count": (c_int32, [c_int32]),
     "kzrv_default_options": (None, [POINTER(Options)]),
     "kzrv_solve": (c_int32, [c_int64, _PD, _PI, POINTER(Options), _PD, _PI, _PD]),
+    "kzrv_solve_vjp": (c_int32, [c_int64, _PD, _PI, POINTER(Options), _PD, _PI, c_int32, _PD,
+                                 _PD, _PI]),
+    "kzrv_derivative_name": (c_char_p, [c_int32]),
     "kzrv_solve_batch": (c_int32, [c_int64, _PD, _PI, c_double, c_int32, _PD, _PI]),
     "kzrv_equilibria": (c_int64, [_PD, _PI, c_double, c_int64, c_int64, _PD]),
     "kzrv_equilibria_opt": (c_int64, [_PD, _PI, POINTER(Options), c_int64, c_int64, _PD, _PD]),
@@ -153,16 +165,27 @@ REENTRANT = {
     "kzrv_kaiser": (c_int32, [_PD, c_int64, c_int32, _PD, _PD, _PD]),
     "kzrv_parallel_for": (c_int32, [c_int64, c_int32, c_int64, KZRV_RANGE_FUNCTION, c_void_p]),
     "kzrv_default_branch_options": (None, [POINTER(BranchOptions)]),
+    "kzrv_branch_options_problem": (c_char_p, [POINTER(BranchOptions), c_int32, c_double,
+                                               c_double]),
     "kzrv_branches": (c_int32, [_PD, _PI, c_int32, c_double, c_double,
                                 POINTER(BranchOptions), c_int64, _PD, _PI, c_int64, _PD,
                                 _PI, c_int64, _PD, _PI, POINTER(c_int64)]),
     "kzrv_branch_status_name": (c_char_p, [c_int32]),
     "kzrv_branch_origin_name": (c_char_p, [c_int32]),
+    "kzrv_default_map_options": (None, [POINTER(MapOptions)]),
+    "kzrv_map_options_problem": (c_char_p, [POINTER(MapOptions), c_int32, c_double, c_double,
+                                            c_int32, c_double, c_double]),
+    "kzrv_map": (c_int32, [_PD, _PI, c_int32, c_double, c_double, c_int32, c_double, c_double,
+                           POINTER(MapOptions), c_int64, _PD, _PI, c_int64, _PD, _PI, c_int64,
+                           _PD, _PI, c_int64, _PD, _PI, POINTER(c_int64), _PD]),
+    "kzrv_curve_end_name": (c_char_p, [c_int32]),
+    "kzrv_curve_origin_name": (c_char_p, [c_int32]),
 }
 
 # libkzrv_certified, the optional certified scan: name -> (restype, argtypes).
 CERTIFIED = {
     "kzrv_certified_default_options": (None, [POINTER(CertifiedOptions)]),
+    "kzrv_certified_options_problem": (c_char_p, [POINTER(CertifiedOptions)]),
     "kzrv_certified_kind_name": (c_char_p, [c_int32]),
     "kzrv_equilibria_certified": (c_int32, [c_int64, _PD, _PI, POINTER(CertifiedOptions),
                                             c_int64, _PD, _PI, POINTER(c_int64)]),

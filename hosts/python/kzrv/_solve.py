@@ -8,14 +8,28 @@ import array
 import ctypes
 from typing import Any, Optional
 
-from . import _frames, _inputs, _schema
+from . import _calls, _frames, _inputs, _schema
 from ._inputs import Sets, np
 from ._loading import reentrant
+from ._names import METHODS
 from ._options import options
 from ._record import Solution
 from ._signatures import Options
 
 _lib = reentrant()
+
+
+def _fields(sensitivities: bool) -> Any:
+    return tuple((c.name, c.kind, c.source, c.position)
+                 for c in _schema.TABLES[_schema.SOLVE, sensitivities])
+
+
+# The per-call path of one set (_calls.c): the library's routines and the
+# solve table's fields, handed over once.
+_calls.configure(_lib.address("kzrv_solve"), _lib.address("kzrv_default_options"),
+                 _lib.address("kzrv_options_problem"), _lib.address("kzrv_status_name"),
+                 _lib.address("kzrv_code_meaning"), _fields(False), _fields(True),
+                 tuple(METHODS), Solution, None if np is None else np.ndarray)
 
 # Sets per call of the library: threads work within a block, and Python
 # sees an interrupt between blocks.
@@ -122,16 +136,26 @@ def solve(psets: Any, tol: float = 1e-10, *, method: str = "legacy",
     ...
     ValueError: tol must be a finite number >= 0
     """
+    if layout is None and axis is None:
+        # One set of plain numbers with plain options: solved and laid out
+        # in C; anything else (None) goes the general way.
+        one = _calls.solve_one(psets, tol, threads, method, sensitivities)
+        if one is not None:
+            return one
     sets = _inputs.parameter_sets(psets, axis=axis, with_layout=layout is not None)
     lay = _inputs.layout(layout)
     opt = options(tol, threads, method, sensitivities=sensitivities)
     _frames.refuse_clashes(sets, _schema.names(_schema.SOLVE, sensitivities))
-    columns = _schema.columns(_schema.SOLVE, solve_sets(sets, lay, opt, sensitivities))
+    outputs = solve_sets(sets, lay, opt, sensitivities)
+    columns = _schema.columns(_schema.SOLVE, outputs)
     if sets.index is not None:
         return _frames.frame(sets, columns)
     if sets.single:
-        return Solution(list(columns), [_scalar(v) for v in columns.values()])
-    return Solution(list(columns), list(columns.values()))
+        solution = Solution(list(columns), [_scalar(v) for v in columns.values()])
+    else:
+        solution = Solution(list(columns), list(columns.values()))
+    object.__setattr__(solution, "_outputs", outputs)
+    return solution
 
 
 def check(psets: Any, *, layout: Any = None, axis: Optional[int] = None) -> Any:

@@ -145,6 +145,7 @@ def c_types():
         "kzrv_certified_options *": ctypes.POINTER(s.CertifiedOptions),
         "kzrv_field *": ctypes.POINTER(s.Field),
         "kzrv_branch_options *": ctypes.POINTER(s.BranchOptions),
+        "kzrv_map_options *": ctypes.POINTER(s.MapOptions),
         "kzrv_root_result *": ctypes.POINTER(s.RootResult),
         "kzrv_matrix_view *": ctypes.POINTER(s.MatrixView),
         "kzrv_vector_view *": ctypes.POINTER(s.VectorView),

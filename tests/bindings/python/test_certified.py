@@ -194,9 +194,11 @@ class Items(unittest.TestCase):
                  (dict(certified=True, sensitivities=True), ValueError, "^sensitivities: "),
                  (dict(max_intervals=10), ValueError, "^max_intervals: "),
                  (dict(max_seconds=1.0), ValueError, "^max_seconds: "),
-                 (dict(certified=True, max_intervals=0), ValueError, "max_intervals=0"),
-                 (dict(certified=True, max_seconds=nan), ValueError, "max_seconds=nan"),
-                 (dict(certified=True, threads=-1), ValueError, "threads=-1"),
+                 (dict(certified=True, max_intervals=0), ValueError,
+                  "^max_intervals must be >= 1$"),
+                 (dict(certified=True, max_seconds=nan), ValueError,
+                  "^max_seconds must be a finite number > 0$"),
+                 (dict(certified=True, threads=-1), ValueError, "^threads must be >= 0$"),
                  (dict(certified=True, max_intervals=1.5), TypeError, "^max_intervals"),
                  (dict(certified=1), TypeError, "^certified: ")]
         for kwargs, error, words in cases:

@@ -5,6 +5,7 @@ shapes; scalars give floats; the values against the mpmath tables.
 Run with the package installed (tests/bindings/python/make_venv.py):
     PYTHONPATH=tests/bindings/python venv/bin/python -m unittest test_kernels
 """
+import ctypes
 import math
 import unittest
 
@@ -52,14 +53,21 @@ def arguments(n, seed):
     return h, k, r
 
 
+def raw():
+    """libkzrv's C entry points, called one value at a time."""
+    return kzrv.Reentrant().raw
+
+
 class AsTheScalarRoutine(unittest.TestCase):
+    # bvn and cdfbvn are lib_kZRV's five-point method; bvnd is libkzrv's
+    # own refined routine (lib_kZRV's bvnd_ keeps its bits).
     BIVARIATE = [("bvn", lambda h, k, r: LIB.bvn(h, k, r)),
-                 ("bvnd", lambda h, k, r: LIB.bvnd(h, k, r)),
+                 ("bvnd", lambda h, k, r: raw().kzrv_bvnd(h, k, r)),
                  ("cdfbvn", lambda h, k, r: LIB.cdfbvn(h, k, r))]
 
     def test_bivariate_elementwise(self):
-        # lib_kZRV's value bit for bit, except NaN for any NaN argument
-        # (where lib_kZRV's routines keep values of their own).
+        # The scalar routine's value bit for bit, except NaN for any NaN
+        # argument (where lib_kZRV's routines keep values of their own).
         h, k, r = arguments(300, 11)
         self.assertTrue(any(math.isnan(v) for v in r))
         for name, scalar in self.BIVARIATE:
@@ -100,14 +108,19 @@ class AsTheScalarRoutine(unittest.TestCase):
         gen = RandomSets(5)
         rows += [([gen.uniform(-2.0, 2.0) for _ in range(3)],
                   [gen.uniform(-0.6, 0.6) for _ in range(3)]) for _ in range(12)]
-        want = [bits(LIB.tvn(lim, cor)) for lim, cor in rows]
+        def scalar(lim, cor):
+            return raw().kzrv_tvnd((ctypes.c_double * 3)(*lim), (ctypes.c_double * 3)(*cor))
+        want = [bits(scalar(lim, cor)) for lim, cor in rows]
         self.assertEqual([bits(kzrv.tvn(lim, cor)) for lim, cor in rows], want)
+        # libkzrv's trivariate is its own method: within 1e-15 of lib_kZRV's.
+        for lim, cor in rows:
+            self.assertLessEqual(abs(kzrv.tvn(lim, cor) - LIB.tvn(lim, cor)), 1e-15)
         if np is not None:
             lims, cors = np.array([r[0] for r in rows]), np.array([r[1] for r in rows])
             self.assertEqual(flat_bits(kzrv.tvn(lims, cors)), want)
             one = kzrv.tvn(lims, cors[0])
             self.assertEqual(one.shape, (len(rows),))
-            self.assertEqual(flat_bits(one), [bits(LIB.tvn(lim, rows[0][1])) for lim, _ in rows])
+            self.assertEqual(flat_bits(one), [bits(scalar(lim, rows[0][1])) for lim, _ in rows])
 
     def test_scalars_in_scalars_out(self):
         self.assertIsInstance(kzrv.bvnd(0.1, 0.2, 0.3), float)
@@ -127,7 +140,8 @@ class Broadcasting(unittest.TestCase):
         got = kzrv.bvnd(h, k, r)
         self.assertEqual(got.shape, (7, 10))
         self.assertEqual(got.dtype, np.float64)
-        want = [[bits(LIB.bvnd(h[i, 0], k[j], r[i, 0])) for j in range(10)] for i in range(7)]
+        one = raw().kzrv_bvnd
+        want = [[bits(one(h[i, 0], k[j], r[i, 0])) for j in range(10)] for i in range(7)]
         self.assertEqual([[bits(v) for v in row] for row in got.tolist()], want)
         # The same values through views, another byte order, integers, a 0-d array.
         big = np.arange(40, dtype=np.float64).reshape(4, 10) * 0.25 - 3.0
@@ -139,7 +153,7 @@ class Broadcasting(unittest.TestCase):
         self.assertEqual(flat_bits(kzrv.phi(np.arange(-5, 6))),
                          [bits(LIB.phi(float(z))) for z in range(-5, 6)])
         zero_d = kzrv.bvnd(np.array(0.5), 0.0, 0.0)
-        self.assertEqual((zero_d.shape, bits(float(zero_d))), ((), bits(LIB.bvnd(0.5, 0.0, 0.0))))
+        self.assertEqual((zero_d.shape, bits(float(zero_d))), ((), bits(one(0.5, 0.0, 0.0))))
         self.assertEqual(kzrv.bvnd(np.zeros((0, 3)), 0.0, 0.0).shape, (0, 3))
 
     def test_a_series_and_a_list_of_arrays(self):

@@ -111,13 +111,17 @@ class Binding(unittest.TestCase):
                 got = getattr(raw, name)(h, k, r)
                 if math.isnan(h) or math.isnan(k):
                     self.assertTrue(math.isnan(got), name)   # NaN in, NaN out
+                elif name == "kzrv_bvnd":
+                    # libkzrv's refined routine, not bvnd_: both within 3e-16.
+                    self.assertLessEqual(abs(got - legacy_fn(h, k, r)), 6e-16, name)
                 else:
                     self.assertEqual(bits(got), bits(legacy_fn(h, k, r)), name)
         for _ in range(20):
             lim = [gen.uniform(-2.0, 2.0) for _ in range(3)]
             cor = [gen.uniform(-0.6, 0.6) for _ in range(3)]
             climit, ccor = (ctypes.c_double * 3)(*lim), (ctypes.c_double * 3)(*cor)
-            self.assertEqual(bits(raw.kzrv_tvnd(climit, ccor)), bits(LIB.tvn(lim, cor)))
+            # libkzrv's trivariate is its own method: within 1e-15 of tvnd_.
+            self.assertLessEqual(abs(raw.kzrv_tvnd(climit, ccor) - LIB.tvn(lim, cor)), 1e-15)
             # A call that takes no integral writes only rho21 and rho31.
             ho = _signatures.Handover(**LIB.handover)
             legacy = LIB.tvn(lim, cor)

@@ -5,8 +5,6 @@
 # Branches are numbered from 1, as rows are on every surface; the library's
 # -1 for no previous branch is NA.
 
-.branch_options <- c("tol", "max_step", "max_points", "grid", "scans")
-
 # The number (from 1) of the quantity named, or an error that names it.
 .quantity <- function(quantity) {
   q <- kzrv_quantities()
@@ -18,32 +16,16 @@
   at
 }
 
-# The call for the set m, or its refusal.  The library says only that an
-# argument is unusable: the argument is found by asking it again with the
-# others in their default, for a set that is invalid whatever the range
-# (NaN beside the moving quantity), which it refuses before any work.
+# The call for the set m; the quantity, range and options the library
+# refuses stop it first, in the library's words.
 .branches_call <- function(m, q, range, options, room = c(4096, 16, 16)) {
+  problem <- .Call(kzrv_r_branch_problem, q - 1L, range, options)
+  if (!is.null(problem)) stop(problem, call. = FALSE)
   r <- .Call(kzrv_r_branches, m, q - 1L, range, options, room)
   names(r) <- c("code", "counts", "point_values", "point_info", "fold_values", "fold_info",
                 "branch_values", "branch_info", "status", "found")
-  if (r$code == -100L) .branches_refusal(q, range, options)
+  if (r$code == -100L) stop("kzrv_branches refused its arguments", call. = FALSE)
   r
-}
-
-.branches_refusal <- function(q, range, options) {
-  refused <- function(range, options)
-    .Call(kzrv_r_branches, rep(NaN, 14L), q - 1L, range, options, c(0, 0, 0))[[1L]] == -100L
-  defaults <- .Call(kzrv_r_branch_defaults)
-  say <- function(arg, value) .stop_arg(arg, "= ", format(value, digits = 15L),
-                                        " is refused by libkzrv (see ?kzrv_branches)")
-  for (i in seq_along(.branch_options))
-    if (refused(c(0, 1), replace(defaults, i, options[i]))) say(.branch_options[i], options[i])
-  alone <- function(k) refused(replace(c(0, 1), k, range[k]), defaults) &&
-    refused(replace(c(1, 0), k, range[k]), defaults)
-  if (alone(1L)) say("from", range[1L])
-  if (alone(2L)) say("to", range[2L])
-  stop("`from` = ", format(range[1L], digits = 15L), " and `to` = ", format(range[2L], digits = 15L),
-       " are refused together by libkzrv (see ?kzrv_branches)", call. = FALSE)
 }
 
 kzrv_branches <- function(set, quantity, from, to, tol = 1e-12, max_step = 0.01,

@@ -5,20 +5,13 @@
 .certified_built <- function() .Call(kzrv_r_certified_built)
 
 # The options as the compiled code takes them, c(max_intervals,
-# max_seconds, threads); libkzrv_certified says whether it takes them, and
-# the one it refuses is named by trying each alone beside the defaults.
+# max_seconds, threads), or their refusal in libkzrv_certified's words.
 .certified_options <- function(max_intervals, max_seconds, threads) {
-  values <- c(max_intervals = .whole_number(max_intervals, "max_intervals"),
-              max_seconds = .single_number(max_seconds, "max_seconds"),
-              threads = .whole_number(threads, "threads"))
-  if (.Call(kzrv_r_certified_accepts, unname(values))) return(unname(values))
-  defaults <- c(4000, 2, 0)
-  for (i in seq_along(values))
-    if (!.Call(kzrv_r_certified_accepts, replace(defaults, i, values[i])))
-      .stop_arg(names(values)[i], "= ", format(values[[i]], digits = 15L),
-                " is refused by libkzrv_certified (see ?kzrv_equilibria)")
-  stop("these options are refused together by libkzrv_certified (see ?kzrv_equilibria)",
-       call. = FALSE)
+  values <- c(.whole_number(max_intervals, "max_intervals"),
+              .single_number(max_seconds, "max_seconds"), .whole_number(threads, "threads"))
+  problem <- .Call(kzrv_r_certified_problem, values)
+  if (!is.null(problem)) stop(problem, call. = FALSE)
+  values
 }
 
 .certified <- function(x, threads, max_intervals, max_seconds) {

@@ -27,7 +27,9 @@ kzrv_residual <- function(x, set, method = "legacy") {
   refined <- .method(method) == match("refined", .names()$methods) - 1L
   x <- as.double(x)
   r <- .Call(kzrv_r_residual, x, .one_set(set), refined)
-  d <- data.frame(x = x, residual = r[[1L]], pr = r[[2L]], pa = r[[3L]])
-  if (refined) d$dr_dx <- r[[4L]]
-  d
+  # The data frame laid out directly (data.frame() costs a hundred times
+  # the residual of a point, and a root finder calls this a point at a time).
+  columns <- list(x = x, residual = r[[1L]], pr = r[[2L]], pa = r[[3L]])
+  if (refined) columns$dr_dx <- r[[4L]]
+  structure(columns, row.names = .set_row_names(length(x)), class = "data.frame")
 }

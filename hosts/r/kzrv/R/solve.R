@@ -26,6 +26,9 @@
 }
 
 kzrv_solve <- function(x, tol = 1e-10, method = "legacy", sensitivities = FALSE, threads = 0) {
+  # One set as a plain vector with plain options: solved and laid out in C.
+  one <- .Call(kzrv_r_solve_one, x, tol, threads, method, sensitivities)
+  if (!is.null(one)) return(one)
   o <- .options(tol, threads, method, 1000, sensitivities)
   m <- .sets(x)
   columns <- .Call(kzrv_r_solve, m, o$values, o$sensitivities)

@@ -68,7 +68,7 @@ belief iteration \eqn{x \leftarrow posterior(x)}{x <- posterior(x)} converges ne
 is the last point of one branch and the first of the next.
 
 The library checks the options and the range; one it refuses is an error
-that names it.  A set that is invalid at \code{from} is an error with its
+in its words (\code{"max_step must be in (0, 1]"}).  A set that is invalid at \code{from} is an error with its
 validation code and the code's meaning (\code{\link{kzrv_codes}}).
 }
 \value{

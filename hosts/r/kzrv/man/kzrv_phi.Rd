@@ -27,10 +27,12 @@ kzrv_tvnd(h1, h2, h3, r21, r31, r32)
 \code{kzrv_bvn} and \code{kzrv_bvnd} give the upper probability
 \eqn{P(X > h, Y > k)} of standard normal \eqn{X}, \eqn{Y} with correlation
 \eqn{r}: \code{kzrv_bvn} by the model's five-point method (errors about
-\eqn{10^{-8}}), \code{kzrv_bvnd} by the refined method (about
-\eqn{10^{-15}}).  \code{kzrv_cdfbvn} is the five-point distribution
+\eqn{10^{-8}}), \code{kzrv_bvnd} by the refined model's routine (absolute
+error below \eqn{3 \times 10^{-16}}).  \code{kzrv_cdfbvn} is the five-point distribution
 function \eqn{P(X \le h, Y \le k)}.  \code{kzrv_tvnd} is
-\eqn{P(X_1 < h_1, X_2 < h_2, X_3 < h_3)}.
+\eqn{P(X_1 < h_1, X_2 < h_2, X_3 < h_3)} (absolute error below
+\eqn{3 \times 10^{-16}}; \code{NaN} where the correlations form no
+correlation matrix).
 
 The arguments are recycled as in R's arithmetic: the result is as long as
 the longest argument, empty if any is empty, with a warning when a length

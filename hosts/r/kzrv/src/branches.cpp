@@ -54,6 +54,16 @@ SEXP kzrv_r_branch_defaults(void) {
   return out;
 }
 
+// NULL, or the words with which the library refuses the quantity
+// (0-based), the range c(from, to) or the options.
+SEXP kzrv_r_branch_problem(SEXP quantity, SEXP range, SEXP options) {
+  kzrv::r::need_doubles(range, 2, true);
+  const kzrv_branch_options o = options_of(options);
+  const char* problem =
+      kzrv_branch_options_problem(&o, Rf_asInteger(quantity), REAL(range)[0], REAL(range)[1]);
+  return problem == nullptr ? R_NilValue : Rf_mkString(problem);
+}
+
 // list(code, counts, point values 5 x n, point info 2 x n, fold values,
 // fold info, branch values, branch info, status names, origin names) for
 // the set pset (14 doubles, the standard order), quantity q (0-based),

@@ -31,16 +31,16 @@ kzrv_certified_options options_of(SEXP values) {
   return o;
 }
 
-// The library takes the options when a scan of no sets returns 0.
-bool accepted(const kzrv_certified_options& o) {
-  return kzrv_equilibria_certified(0, nullptr, nullptr, &o, 0, nullptr, nullptr, nullptr) == 0;
-}
-
 }  // namespace
 
 SEXP kzrv_r_certified_built(void) { return Rf_ScalarLogical(TRUE); }
 
-SEXP kzrv_r_certified_accepts(SEXP options) { return Rf_ScalarLogical(accepted(options_of(options))); }
+// NULL, or the words with which the library refuses the options.
+SEXP kzrv_r_certified_problem(SEXP options) {
+  const kzrv_certified_options o = options_of(options);
+  const char* problem = kzrv_certified_options_problem(&o);
+  return problem == nullptr ? R_NilValue : Rf_mkString(problem);
+}
 
 // One row an item of each set (items.h); a set without items, or an
 // invalid one, one row with items 0, item 0, NaN bounds, no kind, signs not
@@ -48,7 +48,8 @@ SEXP kzrv_r_certified_accepts(SEXP options) { return Rf_ScalarLogical(accepted(o
 SEXP kzrv_r_certified(SEXP source, SEXP options) {
   const kzrv::r::SetSource sets = kzrv::r::set_source(source);
   const kzrv_certified_options o = options_of(options);
-  if (!accepted(o)) Rf_error("kzrv: internal call with options the library refuses");
+  if (kzrv_certified_options_problem(&o) != nullptr)
+    Rf_error("kzrv: internal call with options the library refuses");
   constexpr R_xlen_t per_set = 8;
   // A set may take up to max_seconds: a few sets a thread between looks
   // for an interrupt.
@@ -88,7 +89,7 @@ namespace {
 
 SEXP kzrv_r_certified_built(void) { return Rf_ScalarLogical(FALSE); }
 
-SEXP kzrv_r_certified_accepts(SEXP) { not_built(); }
+SEXP kzrv_r_certified_problem(SEXP) { not_built(); }
 
 SEXP kzrv_r_certified(SEXP, SEXP) { not_built(); }
 

@@ -129,7 +129,11 @@ SEXP kzrv_r_names(void);
 SEXP kzrv_r_table(SEXP table, SEXP sensitivities);
 SEXP kzrv_r_branches(SEXP pset, SEXP quantity, SEXP range, SEXP options, SEXP room);
 SEXP kzrv_r_branch_defaults(void);
+SEXP kzrv_r_branch_problem(SEXP quantity, SEXP range, SEXP options);
 SEXP kzrv_r_certified(SEXP psets, SEXP options);
-SEXP kzrv_r_certified_accepts(SEXP options);
+SEXP kzrv_r_certified_problem(SEXP options);
 SEXP kzrv_r_certified_built(void);
+SEXP kzrv_r_vjp(SEXP psets, SEXP options, SEXP rows, SEXP cotangents);
+SEXP kzrv_r_derivative_names(void);
+SEXP kzrv_r_solve_one(SEXP x, SEXP tol, SEXP threads, SEXP method, SEXP sensitivities);
 }

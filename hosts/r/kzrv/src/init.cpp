@@ -17,9 +17,11 @@ const R_CallMethodDef calls[] = {
     KZRV_CALL(kzrv_r_thread_count, 1),   KZRV_CALL(kzrv_r_names, 0),
     KZRV_CALL(kzrv_r_table, 2),          KZRV_CALL(kzrv_r_sets, 1),
     KZRV_CALL(kzrv_r_branches, 5),       KZRV_CALL(kzrv_r_branch_defaults, 0),
-    KZRV_CALL(kzrv_r_certified, 2),      KZRV_CALL(kzrv_r_certified_accepts, 1),
+    KZRV_CALL(kzrv_r_certified, 2),      KZRV_CALL(kzrv_r_certified_problem, 1),
     KZRV_CALL(kzrv_r_certified_built, 0), KZRV_CALL(kzrv_r_defaults, 0),
-    KZRV_CALL(kzrv_r_integer64, 1),
+    KZRV_CALL(kzrv_r_branch_problem, 3), KZRV_CALL(kzrv_r_integer64, 1),
+    KZRV_CALL(kzrv_r_vjp, 4),            KZRV_CALL(kzrv_r_derivative_names, 0),
+    KZRV_CALL(kzrv_r_solve_one, 5),
     {nullptr, nullptr, 0}};
 
 #undef KZRV_CALL

@@ -133,9 +133,12 @@ SEXP kzrv_r_solve(SEXP source, SEXP options, SEXP sensitivities) {
       if (last > 0)
         kzrv::r::table_fill_numbers(columns, KZRV_TABLE_SOLVE, with, rows_of(1 - b, last), done);
     };
-    run_beside(beside, [&]() noexcept {
-      kzrv_solve(count, current, nullptr, &o, results[b], info[b], sens[b]);
-    });
+    auto solve = [&]() noexcept { kzrv_solve(count, current, nullptr, &o, results[b], info[b], sens[b]); };
+    // A call of one block has nothing to do beside its solve: no thread.
+    if (next_count > 0 || last > 0)
+      run_beside(beside, solve);
+    else
+      solve();
     if (last > 0) kzrv::r::table_fill_words(out, KZRV_TABLE_SOLVE, rows_of(1 - b, last), done, cache);
     done += last;
     last = count;

@@ -261,7 +261,7 @@ class Certified(Cluster):
         x = da.from_array(self.SETS, chunks=(self.CHUNKS, 14))
         for kwargs, words in ((dict(certified=True, method="refined"), "^method: "),
                               (dict(max_seconds=1.0), "^max_seconds: "),
-                              (dict(certified=True, max_intervals=0), "max_intervals=0")):
+                              (dict(certified=True, max_intervals=0), "^max_intervals must be >= 1$")):
             with self.subTest(**kwargs):
                 with self.assertRaisesRegex(ValueError, words):
                     kzrv.dask.equilibria(x, **kwargs)

@@ -68,14 +68,15 @@ test_that("refusals name the argument", {
   expect_error(kzrv_branches(three, "MCB", 0, 1),
                paste0("`quantity` \"MCB\" names no quantity; the quantities are ", q), fixed = TRUE)
   expect_error(kzrv_branches(three, 10, 0, 1), "`quantity` must be a single string", fixed = TRUE)
-  refused <- list(list(list(from = 0, to = 0), "`from` = 0 and `to` = 0 are refused together"),
-                  list(list(from = NaN), "`from` = NaN is refused"),
-                  list(list(to = Inf), "`to` = Inf is refused"),
-                  list(list(tol = 0), "`tol` = 0 is refused"),
-                  list(list(max_step = 2), "`max_step` = 2 is refused"),
-                  list(list(max_points = 0), "`max_points` = 0 is refused"),
-                  list(list(grid = 0), "`grid` = 0 is refused"),
-                  list(list(scans = 65), "`scans` = 65 is refused"))
+  range_words <- "from and to must differ and be finite, and so must to - from"
+  refused <- list(list(list(from = 0, to = 0), range_words),
+                  list(list(from = NaN), range_words),
+                  list(list(to = Inf), range_words),
+                  list(list(tol = 0), "tol must be in [1e-14, 1e-3]"),
+                  list(list(max_step = 2), "max_step must be in (0, 1]"),
+                  list(list(max_points = 0), "max_points must be >= 1"),
+                  list(list(grid = 0), "grid must be >= 1"),
+                  list(list(scans = 65), "scans must be in 0..64"))
   for (r in refused) {
     args <- modifyList(list(set = three, quantity = "mcb", from = -0.3, to = 0.3), r[[1]])
     expect_error(do.call(kzrv_branches, args), r[[2]], fixed = TRUE)

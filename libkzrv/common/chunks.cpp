@@ -1,7 +1,7 @@
 // Threads are std::thread, except with a Windows C++ library built without
 // them (MinGW's win32 thread model before GCC 13), where the same workers
 // run on threads of the Windows API, started for each call.
-#include "libkzrv/batch.hpp"
+#include "libkzrv/common/chunks.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +9,6 @@
 #include <new>
 #include <vector>
 
-#include "libkzrv/api.hpp"
 
 #if defined(_WIN32) && !defined(_GLIBCXX_HAS_GTHREADS) && defined(__GLIBCXX__)
 #define KZRV_WINDOWS_THREADS 1
@@ -29,25 +28,37 @@
 namespace kzrv::capi {
 namespace {
 
+// The chunks are counted, not their first indices: chunk k is
+// [k chunk, min(n, (k + 1) chunk)), k < count = ceil(n / chunk), so no
+// index past n - 1 is ever formed, whatever n and chunk (1 <= chunk <= n).
+// The counter passes count by at most one a worker.
 struct Chunks {
   ChunkWork work;
   void* context;
   std::int64_t n;
   std::int64_t chunk;
+  std::int64_t count;
+  void (*leaving)() noexcept;  // on a thread of the call's own as it ends, or nullptr
   std::atomic<std::int64_t> next{0};
+
+  void run_and_leave() noexcept {
+    run();
+    if (leaving != nullptr) leaving();
+  }
 
   void run() noexcept {
     for (;;) {
-      const std::int64_t first = next.fetch_add(chunk, std::memory_order_relaxed);
-      if (first >= n) return;
-      work(context, first, std::min(n, first + chunk));
+      const std::int64_t k = next.fetch_add(1, std::memory_order_relaxed);
+      if (k >= count) return;
+      const std::int64_t first = k * chunk;
+      work(context, first, first + std::min(chunk, n - first));
     }
   }
 };
 
 #if KZRV_WINDOWS_THREADS
 DWORD WINAPI chunks_entry(LPVOID chunks) {
-  static_cast<Chunks*>(chunks)->run();
+  static_cast<Chunks*>(chunks)->run_and_leave();
   return 0;
 }
 
@@ -75,7 +86,7 @@ void run_on_own_threads(Chunks& chunks, std::int64_t workers) noexcept {
   std::vector<std::thread> threads;
   try {
     threads.reserve(static_cast<std::size_t>(workers - 1));
-    for (std::int64_t t = 1; t < workers; ++t) threads.emplace_back([&chunks] { chunks.run(); });
+    for (std::int64_t t = 1; t < workers; ++t) threads.emplace_back([&chunks] { chunks.run_and_leave(); });
   } catch (...) {
     // Threads that could not be started leave their share to the others.
   }
@@ -200,20 +211,25 @@ void run_on(Chunks& chunks, std::int64_t workers) noexcept {
 }  // namespace
 
 void run_chunks(std::int64_t n, std::int32_t threads, ChunkWork work, void* context,
-                std::int64_t chunk) noexcept {
+                std::int64_t chunk, void (*leaving)() noexcept, std::int64_t least) noexcept {
+  if (n <= 0) return;
+  least = std::clamp<std::int64_t>(least, 1, 1024);
+  if (chunk <= 0 && n <= least) {  // one chunk: the caller's, without asking for the cores
+    Chunks alone{work, context, n, n, 1, leaving};
+    return alone.run();
+  }
   std::int64_t workers = thread_limit(threads);
-  if (chunk <= 0) chunk = std::clamp<std::int64_t>(n / (16 * workers), 1, 1024);
-  workers = std::min(workers, (n + chunk - 1) / chunk);
-  Chunks chunks{work, context, n, chunk};
+  if (chunk <= 0) {
+    chunk = std::clamp<std::int64_t>(n / (16 * workers), 1, 1024);
+    // Chunks of at least `least`, as even as they go: n / least of them.
+    if (chunk < least) chunk = (n + n / least - 1) / (n / least);
+  }
+  chunk = std::min(chunk, n);
+  const std::int64_t count = n / chunk + (n % chunk != 0 ? 1 : 0);
+  workers = std::min(workers, count);
+  Chunks chunks{work, context, n, chunk, count, leaving};
   if (workers <= 1) return chunks.run();
   run_on(chunks, workers);
 }
 
 }  // namespace kzrv::capi
-
-KZRV_API std::int32_t kzrv_parallel_for(std::int64_t n, std::int32_t threads, std::int64_t chunk,
-                                        kzrv_range_function work, void* context) {
-  if (n < 0 || threads < 0 || work == nullptr) return KZRV_ERROR_ARGUMENT;
-  if (n > 0) kzrv::capi::run_chunks(n, threads, work, context, chunk);
-  return 0;
-}

@@ -1,6 +1,4 @@
-#include <cstdint>
-
-#include "libkzrv/api.hpp"
+#include "libkzrv/common/arrays.hpp"
 
 namespace kzrv::capi {
 

@@ -1,6 +1,6 @@
 // How many threads a call may use: the policy of every threaded call of
-// libkzrv and of the certified scan (libkzrv_certified compiles this file
-// too), so that no call runs on more cores than the process may use.
+// libkzrv and of the certified scan (both link this internal library), so
+// that no call runs on more cores than the process may use.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "libkzrv/cores.hpp"
+#include "libkzrv/common/cores.hpp"
 
 #include <algorithm>
 

@@ -1,0 +1,54 @@
+"""The cost of a gradient and of a call in Python, in one run:
+  - a one-set kzrv.solve (method "refined") against kzrv_solve called
+    through ctypes with its buffers made beforehand;
+  - on 10^5 observations of examples/estimation.py, one refined solve
+    against the log-likelihood with its gradient (the solve, the
+    cotangents, kzrv.solve_vjp at the solution).
+
+    python3 bench/gradients.py      (with the package installed)
+"""
+import ctypes
+import importlib.util
+import os
+import timeit
+
+import numpy as np
+
+import kzrv
+from kzrv._loading import reentrant
+from kzrv._signatures import Options
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def best(f, number, repeat=5):
+    return min(timeit.repeat(f, number=number, repeat=repeat)) / number
+
+
+def main():
+    s = [0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0]
+    lib = reentrant()
+    opt = Options()
+    lib.kzrv_default_options(ctypes.byref(opt))
+    opt.method = 1
+    pset, results = (ctypes.c_double * 14)(*s), (ctypes.c_double * 5)()
+    info = (ctypes.c_int32 * 4)()
+    c_call = best(lambda: lib.kzrv_solve(1, pset, None, ctypes.byref(opt), results, info, None),
+                  50000)
+    one = best(lambda: kzrv.solve(s, method="refined"), 50000)
+    print("one set: kzrv.solve %.2f us, kzrv_solve through ctypes %.2f us" % (1e6 * one,
+                                                                            1e6 * c_call))
+    spec = importlib.util.spec_from_file_location(
+        "estimation", os.path.join(HERE, "..", "examples", "estimation.py"))
+    m = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(m)
+    z, y = m.simulate(100000)
+    p = m.sets(m.TRUE, z)
+    solve = best(lambda: kzrv.solve(p, method="refined", tol=m.TOL), 1)
+    gradient = best(lambda: m.contributions(m.TRUE, z, y), 1)
+    print("10^5 observations: solve %.4f s, log-likelihood and gradient %.4f s (%.2fx)"
+          % (solve, gradient, gradient / solve))
+
+
+if __name__ == "__main__":
+    main()
