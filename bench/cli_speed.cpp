@@ -1,5 +1,5 @@
 // kzrv solve against libkzrv's batch on the same sets, in one run:
-//   kzrv_bench_cli [--rounds R] [--before KZRV0] [--keep] KZRV [N] [DIR]
+//   kzrv_bench_cli [--rounds R] [--one-thread R1] [--before KZRV0] [--keep] KZRV [N] [DIR]
 // writes N (10^6) seeded valid sets as CSV into DIR (/tmp), then runs R (7)
 // rounds, each timing kzrv_solve on all the sets at once with every core,
 // `KZRV solve FILE --threads 0` with the output to /dev/null, the same
@@ -10,7 +10,8 @@
 // median wall and CPU seconds and the median, lowest and highest ratio over
 // the rounds.  Then the same on one thread (fewer rounds), against the
 // batch on one thread plus the tool's reading and parsing of the file and
-// its formatting of the results, timed alone.  --keep leaves the file.
+// its formatting of the results, timed alone, in R1 rounds (R / 2; 0: not
+// at all).  --keep leaves the file.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -140,7 +141,7 @@ void rounds(int n, std::vector<Contender>& cs, const char* against) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int n_rounds = 7;
+  int n_rounds = 7, one_rounds = -1;
   bool keep = false;
   std::string before;
   std::vector<std::string> positional;
@@ -148,6 +149,8 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--rounds" && i + 1 < argc) {
       n_rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--one-thread" && i + 1 < argc) {
+      one_rounds = std::max(0, std::atoi(argv[++i]));
     } else if (a == "--before" && i + 1 < argc) {
       before = argv[++i];
     } else if (a == "--keep") {
@@ -157,7 +160,7 @@ int main(int argc, char** argv) {
     }
   }
   if (positional.empty()) {
-    std::fprintf(stderr, "usage: kzrv_bench_cli [--rounds R] [--before KZRV0] [--keep] KZRV [N] [DIR]\n");
+    std::fprintf(stderr, "usage: kzrv_bench_cli [--rounds R] [--one-thread R1] [--before KZRV0] [--keep] KZRV [N] [DIR]\n");
     return 2;
   }
   std::signal(SIGPIPE, SIG_IGN);
@@ -232,7 +235,11 @@ int main(int argc, char** argv) {
     all.push_back({"before: kzrv solve FILE", [&] { run_kzrv(before, file, "0", nullptr); }, {}, {}});
   rounds(n_rounds, all, "the batch (goal 1.3)");
 
-  const int one_rounds = std::max(1, n_rounds / 2);
+  if (one_rounds < 0) one_rounds = std::max(1, n_rounds / 2);
+  if (one_rounds == 0) {
+    if (!keep) std::remove(file.c_str());
+    return 0;
+  }
   std::printf("\nOne thread, %d rounds:\n", one_rounds);
   std::vector<Contender> one{{"kzrv_solve + parse + format", [&] { batch(1), parse(), write(); }, {}, {}},
                              {"kzrv_solve", [&] { batch(1); }, {}, {}},

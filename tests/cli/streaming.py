@@ -140,8 +140,8 @@ def records_across_reads(ctx):
     gen = random.Random(7)
     pieces = ["a", "b,c", 'say ""hi""', "two\r\nlines", "three\nlines", "x" * 300, "\r\n", ""]
     labels = ["".join(gen.choice(pieces) for _ in range(gen.randrange(0, 12))) for _ in range(9000)]
-    text = ("label," + header + "\r\n" + "".join(f'"{label}",{values}' + gen.choice(["\n", "\r\n"])
-                                                 for label in labels)).encode()
+    records = [f'"{label}",{values}' + gen.choice(["\n", "\r\n"]) for label in labels]
+    text = ("label," + header + "\r\n" + "".join(records)).encode()
     expected = [label.replace('""', '"').replace("\r\n", "\n") for label in labels]
     oracle = [r[0].replace("\r\n", "\n") for r in csv.reader(io.StringIO(text.decode(), newline=""))][1:]
 
@@ -177,6 +177,23 @@ def records_across_reads(ctx):
     writer.join()
     p.wait()
     ctx.check(p.returncode == 0 and piped == out, "the same from a pipe that pauses inside records")
+    # Bad rows far apart: skipped in their places, or the run stopped at the first.
+    bad = [2999, 7000]
+    for i in bad:
+        records[i] = records[i].replace(f",{values}", "," + values.replace(values.split(",")[0], "abc", 1), 1)
+    line = 1 + sum(r.count("\n") for r in records[:bad[0]]) + 1
+    first = f"line {line}, column 2 (msa): not a number: 'abc'"
+    bad_text = ("label," + header + "\r\n" + "".join(records)).encode()
+    status, out, e = ctx.run("check", "-", "--on-error", "skip", stdin=bad_text, binary=True)
+    table = list(csv.DictReader(io.StringIO(out.decode(), newline="")))
+    ctx.check(status == 3 and len(table) == len(labels) and [i for i, r in enumerate(table) if r["note"]] == bad
+              and table[bad[0]]["note"] == first
+              and e.decode() == f"kzrv: 2 of {len(labels)} rows skipped; the first: <stdin>, {first}\n",
+              "bad rows blocks apart under --on-error skip: each in its place, the first named")
+    status, out, e = ctx.run("check", "-", stdin=bad_text, binary=True)
+    ctx.check(status == 1 and out.count(b"\n") - sum(label.count("\n") for label in expected[:bad[0]]) == 1 + bad[0]
+              and e.decode() == f"kzrv: <stdin>, {first} ({bad[0]} rows were written before it)\n",
+              "a bad row after a few blocks under --on-error stop: the rows before it, then its error")
 
 
 def run_all(ctx):
