@@ -100,7 +100,10 @@ enum kzrv_method {
   KZRV_METHOD_REFINED = 1 /* the refined bivariate method (~1e-15) in the joint probabilities,
                              and a Newton iteration on the analytic dr/dx, safeguarded by the
                              bracket; tol down to about 1e-14 is met (x* to about 1e-15 where
-                             pa(x*) >= 1e-3).  Sensitivities only with this method. */
+                             pa(x*) >= 1e-3, and deep in the tails: within 1e-15 of the exact
+                             root down to pa(x*) = 1e-227 on the reference sets, pr, pa and
+                             their complements to 1e-13 relative).  Sensitivities only with
+                             this method. */
 };
 
 /* Options of a solve or a scan.  `size` is sizeof(kzrv_options) as the
@@ -185,11 +188,16 @@ const char *kzrv_method_name(int32_t method);
  *   KZRV_SOURCE_ROOT         the root's number in its set, k + 1 (0 for the row of
  *                            a set without roots)
  *   KZRV_SOURCE_KIND         kzrv_item_kind_name(info[index])
- * KZRV_TABLE_SOLVE: row, x, pr, pa, prior, residual, status, code, meaning,
- *   sign_change, nan_at_0, then dx_d<q>, dpr_d<q>, dpa_d<q> for the 14
+ * KZRV_TABLE_SOLVE: row, x, pr, pa, prior, residual, log_pa, log1m_pa, log_pr,
+ *   log1m_pr, status, code, meaning, sign_change, nan_at_0, then dx_d<q>, dpr_d<q>, dpa_d<q> for the 14
  *   quantities (dx_dmsa, ..., dx_dsvwb, dpr_dmsa, ...) with sensitivities.
  * KZRV_TABLE_EQUILIBRIA: row, roots, root, x, pr, pa, prior, residual,
- *   status, code, meaning, nan_at_0, roots_missed, then the sensitivities.
+ *   log_pa, log1m_pa, log_pr, log1m_pr, status, code, meaning, nan_at_0, roots_missed, then the sensitivities.
+ * log_pa, log1m_pa, log_pr and log1m_pr are log pa, log(1 - pa), log pr and
+ *   log(1 - pr) at x*: with KZRV_METHOD_REFINED relative-accurate also where
+ *   the probabilities underflow (finite down to 1e-1000 and far below), so
+ *   that a likelihood stays finite; with KZRV_METHOD_LEGACY the logarithms
+ *   of its doubles.
  * KZRV_TABLE_CHECK: row, code, meaning (info = the codes of kzrv_validate_sets).
  * KZRV_TABLE_CERTIFIED: row, items, item, x_lower, x_upper, kind, sign_lower,
  *   sign_upper, code, meaning: the items of kzrv_equilibria_certified
@@ -221,7 +229,8 @@ typedef struct kzrv_field {
 /* The widths of the rows of the result arrays of kzrv_solve (per set)
  * and of the scans (per root): results or values, info, sensitivities. */
 enum kzrv_row_width {
-  KZRV_VALUES_WIDTH = 5,        /* x*, pr, pa, prior, residual */
+  KZRV_VALUES_WIDTH = 9,        /* x*, pr, pa, prior, residual, log pa, log(1 - pa), log pr,
+                                   log(1 - pr) */
   KZRV_INFO_WIDTH = 4,          /* code, status, and two flags */
   KZRV_SENSITIVITIES_WIDTH = 42 /* dx*, dpr*, dpa* in each of the 14 quantities */
 };
@@ -264,7 +273,9 @@ void kzrv_default_options(kzrv_options *options);
  * boundary).  A set whose r is NaN on the whole interval has the status
  * KZRV_STATUS_UNDEFINED and NaN x*, pr, pa and r.  NULL options means the defaults.  Row j of the outputs belongs
  * to set j:
- *   results (5 x n): x*, pr(x*), pa(x*), prior, residual r(x*);
+ *   results (KZRV_VALUES_WIDTH = 9 x n): x*, pr(x*), pa(x*), prior, residual
+ *                    r(x*), log pa(x*), log(1 - pa(x*)), log pr(x*), log(1 - pr(x*))
+ *                    (the schema's log_pa, log1m_pa, log_pr, log1m_pr);
  *   info    (4 x n): validation code, status (enum kzrv_status), 1 if r at
  *                    the two ends searched has strictly opposite signs
  *                    (else 0), 1 if r(0) is NaN (else 0).
@@ -375,7 +386,8 @@ int32_t kzrv_solve_batch(int64_t n, const double *psets, const int32_t *layout, 
  * each root with its status (root; jump: the bracket closed on a
  * discontinuity; flat: refined, dr/dx 0 or NaN).  Each set has per_set
  * slots (per_set >= 1); slot k of set j is column k + per_set j of
- *   values (5 x per_set x n): x, pr(x), pa(x), prior, r(x);
+ *   values (KZRV_VALUES_WIDTH = 9 x per_set x n): x, pr(x), pa(x), prior, r(x),
+ *                             log pa, log(1 - pa), log pr, log(1 - pr) at x;
  *   info (4 x per_set x n):   code, status, 1 if r(0) is NaN, 1 if roots
  *                             were missed (the ends have strict signs but
  *                             the count of crossings between them is even);

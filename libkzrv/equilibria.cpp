@@ -104,7 +104,7 @@ KZRV_API std::int32_t kzrv_equilibria_sets(std::int64_t n, const double* psets,
       counts[j] = count;
       const std::int64_t written = count < per_set ? count : per_set;
       if (count == 0) {
-        v[0] = v[1] = v[2] = v[4] = nan;
+        v[0] = v[1] = v[2] = v[4] = v[5] = v[6] = v[7] = v[8] = nan;
         v[3] = scan.prior;
         f[1] = static_cast<std::int32_t>(scan.status);
         if (s != nullptr)

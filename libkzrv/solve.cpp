@@ -13,21 +13,28 @@ using kzrv::capi::Span;
 constexpr std::int64_t pset_bytes = kzrv::pset_size * sizeof(double);
 
 // The rows of kzrv_solve_batch (results 5 x n, flags 3 x n: code,
-// bracketed, NaN at 0) or of kzrv_solve (results 5 x n, info 4 x n: code,
+// bracketed, NaN at 0) or of kzrv_solve (results 9 x n, info 4 x n: code,
 // status, bracketed, NaN at 0), row j for set j.
 struct Rows {
   double* results;
+  std::int64_t result_rows;  // 5, or KZRV_VALUES_WIDTH with the logarithms
   std::int32_t* flags;
   std::int64_t flag_rows;
 
   void write(std::int64_t j, const kzrv::SetSolution& s) const noexcept {
     const kzrv::EquilibriumReport& r = s.report;
-    double* out = results + j * KZRV_VALUES_WIDTH;
+    double* out = results + j * result_rows;
     out[0] = r.eq.x;
     out[1] = r.eq.pr;
     out[2] = r.eq.pa;
     out[3] = r.eq.prior;
     out[4] = r.residual;
+    if (result_rows == KZRV_VALUES_WIDTH) {
+      out[5] = s.logs.log_pa;
+      out[6] = s.logs.log1m_pa;
+      out[7] = s.logs.log_pr;
+      out[8] = s.logs.log1m_pr;
+    }
     std::int32_t* f = flags + j * flag_rows;
     *f++ = s.code;
     if (flag_rows == KZRV_INFO_WIDTH) *f++ = static_cast<std::int32_t>(r.status);
@@ -61,14 +68,14 @@ KZRV_API std::int32_t kzrv_solve_batch(std::int64_t n, const double* psets,
   if (psets == nullptr || results == nullptr || flags == nullptr) return KZRV_ERROR_ARGUMENT;
   const Span spans[] = {{psets, n * pset_bytes},
                         kzrv::capi::layout_span(layout),
-                        {results, n * KZRV_VALUES_WIDTH * static_cast<std::int64_t>(sizeof(double))},
+                        {results, n * 5 * static_cast<std::int64_t>(sizeof(double))},
                         {flags, n * 3 * static_cast<std::int64_t>(sizeof(std::int32_t))}};
   if (kzrv::capi::overlap(spans)) return KZRV_ERROR_ARGUMENT;
   kzrv_options o;
   kzrv_default_options(&o);
   o.tol = tol;  // any tolerance: lib_kZRV's batch takes them all
   o.threads = threads;
-  solve_all(n, psets, layout, o, Rows{results, flags, 3}, nullptr);
+  solve_all(n, psets, layout, o, Rows{results, 5, flags, 3}, nullptr);
   return 0;
 }
 
@@ -89,6 +96,6 @@ KZRV_API std::int32_t kzrv_solve(std::int64_t n, const double* psets, const std:
                         {info, n * KZRV_INFO_WIDTH * static_cast<std::int64_t>(sizeof(std::int32_t))},
                         {sensitivities, sensitivities == nullptr ? 0 : n * sens_bytes}};
   if (kzrv::capi::overlap(spans)) return KZRV_ERROR_ARGUMENT;
-  solve_all(n, psets, layout, o, Rows{results, info, KZRV_INFO_WIDTH}, sensitivities);
+  solve_all(n, psets, layout, o, Rows{results, KZRV_VALUES_WIDTH, info, KZRV_INFO_WIDTH}, sensitivities);
   return 0;
 }

@@ -13,6 +13,13 @@ namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
+void write_logs(double* v, const TailLogs& l) noexcept {
+  v[5] = l.log_pa;
+  v[6] = l.log1m_pa;
+  v[7] = l.log_pr;
+  v[8] = l.log1m_pr;
+}
+
 void fill_nan(double* out, int count) noexcept {
   if (out != nullptr)
     for (int i = 0; i < count; ++i) out[i] = nan;
@@ -26,18 +33,26 @@ SetSolution solve_then(const double* pset, const Layout& layout, const SolveOpti
   const CheckedSet set = check_set(pset, layout);
   if (set.code < 0) {
     after(nullptr, nullptr);
-    return SetSolution{set.code, EquilibriumReport{Equilibrium{nan, nan, nan, nan}, nan, false,
-                                                   false, Status::invalid}};
+    return SetSolution{set.code,
+                       EquilibriumReport{Equilibrium{nan, nan, nan, nan}, nan, false, false,
+                                         Status::invalid},
+                       TailLogs{nan, nan, nan, nan}};
   }
-  if (options.method == Method::legacy)
-    return SetSolution{set.code, report_equilibrium(set.p, options.tol)};
+  if (options.method == Method::legacy) {
+    const EquilibriumReport r = report_equilibrium(set.p, options.tol);
+    return SetSolution{set.code, r, logs_of(r.eq.pr, r.eq.pa)};
+  }
   const RefinedResidual residual(set.p);
   const RefinedReport r = solve_refined(residual, options.tol);
   after(&residual, &r);
-  return SetSolution{set.code, r.report};
+  return SetSolution{set.code, r.report, residual.logs(r.report.eq.x, &r.at)};
 }
 
 }  // namespace
+
+TailLogs logs_of(double pr, double pa) noexcept {
+  return TailLogs{std::log(pr), std::log1p(-pr), std::log(pa), std::log1p(-pa)};
+}
 
 SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,
                       double* sensitivities) noexcept {
@@ -89,7 +104,10 @@ SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& o
     prior = residual.prior();
     summary = scan_legacy(residual, options.tol, options.grid,
                           [&](double x, const Residual& at, Status s, bool) {
-                            if (k < out.capacity) write(x, at, s);
+                            if (k < out.capacity) {
+                              write(x, at, s);
+                              write_logs(out.values + value_count * k, logs_of(at.pr, at.pa));
+                            }
                             ++k;
                           });
   } else {
@@ -99,6 +117,7 @@ SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& o
                            [&](double x, const RefinedPoint& at, Status s, bool at_end) {
                              if (k < out.capacity) {
                                write(x, at, s);
+                               write_logs(out.values + value_count * k, residual.logs(x, &at));
                                if (out.sensitivities != nullptr)
                                  root_sensitivities(residual, x, at, s, at_end,
                                                     out.sensitivities + sensitivity_count * k);

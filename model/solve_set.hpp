@@ -26,7 +26,11 @@ struct SolveOptions {
 struct SetSolution {
   std::int32_t code;         // check_set's code
   EquilibriumReport report;  // status invalid, values NaN, for a set that is not admissible
+  TailLogs logs;             // at x* (NaN for a set that is not admissible)
 };
+
+// The logarithms of a legacy answer: those of its doubles pr and pa.
+TailLogs logs_of(double pr, double pa) noexcept;
 
 // check_set, then the solve of an admissible set by options.method
 // (report_equilibrium or solve_refined).  When sensitivities is not null
@@ -49,8 +53,9 @@ struct SolveProduct {
 SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,
                       const SolveProduct& product) noexcept;
 
-// The values of a solved set or of a root: x, pr(x), pa(x), prior, r(x).
-inline constexpr int value_count = 5;
+// The values of a solved set or of a root: x, pr(x), pa(x), prior, r(x),
+// log pa, log(1 - pa), log pr, log(1 - pr) (refined: RefinedResidual::logs).
+inline constexpr int value_count = 9;
 
 // Where a scan writes its roots: for root k < capacity, value_count
 // doubles at values + value_count k, its status (root, jump or

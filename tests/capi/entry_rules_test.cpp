@@ -42,7 +42,7 @@ std::vector<Entry> entries() {
        }},
       {"kzrv_solve",
        [](const std::int32_t* l) {
-         double results[5];
+         double results[KZRV_VALUES_WIDTH];
          std::int32_t info[4];
          EXPECT_EQ(kzrv_solve(1, set3, l, nullptr, results, info, nullptr), 0);
          return info[0];
@@ -70,7 +70,7 @@ std::vector<Entry> entries() {
       {"kzrv_equilibria_sets",
        [](const std::int32_t* l) {
          std::int64_t count = 0;
-         double values[5 * 8];
+         double values[KZRV_VALUES_WIDTH * 8];
          std::int32_t info[4 * 8];
          EXPECT_EQ(kzrv_equilibria_sets(1, set3, l, nullptr, 8, &count, values, info, nullptr), 0);
          return info[0];

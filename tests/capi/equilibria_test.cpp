@@ -89,7 +89,7 @@ TEST(Equilibria, NanAtZero) {
 TEST(Equilibria, SolveFindsTheOneRootOfTheScan) {
   const std::vector<double> sets = kzrv::sets::RandomSets(99).table(3000);
   const std::int64_t n = 3000;
-  std::vector<double> results(5 * n);
+  std::vector<double> results(KZRV_VALUES_WIDTH * n);
   std::vector<std::int32_t> info(4 * n);
   kzrv_options o;
   kzrv_default_options(&o);
@@ -100,7 +100,7 @@ TEST(Equilibria, SolveFindsTheOneRootOfTheScan) {
     if (kzrv_equilibria(&sets[14 * j], nullptr, o.tol, 200, 1, root) != 1) continue;
     ++one_root;
     nan0 += info[4 * j + 3] == 1;
-    EXPECT_NEAR(results[5 * j], root[0], 4e-10) << "set " << j;
+    EXPECT_NEAR(results[KZRV_VALUES_WIDTH * j], root[0], 4e-10) << "set " << j;
     EXPECT_EQ(info[4 * j + 1], KZRV_STATUS_ROOT) << "set " << j;
   }
   EXPECT_GT(one_root, 2500u);
@@ -173,7 +173,7 @@ TEST(Equilibria, EverySolvedRootIsListedByTheScan) {
     kzrv_options o;
     kzrv_default_options(&o);
     o.method = method;
-    std::vector<double> results(5 * n), values(5 * per_set * n);
+    std::vector<double> results(KZRV_VALUES_WIDTH * n), values(KZRV_VALUES_WIDTH * per_set * n);
     std::vector<std::int32_t> info(4 * n), flags(4 * per_set * n);
     std::vector<std::int64_t> counts(n);
     ASSERT_EQ(kzrv_solve(n, sets.data(), nullptr, &o, results.data(), info.data(), nullptr), 0);
@@ -185,12 +185,12 @@ TEST(Equilibria, EverySolvedRootIsListedByTheScan) {
     for (std::int64_t j = 0; j < n; ++j) {
       if (info[4 * j + 1] != KZRV_STATUS_ROOT) continue;
       ++roots;
-      const double x = results[5 * j];
+      const double x = results[KZRV_VALUES_WIDTH * j];
       if (x == 0.0 || x == 1.0 || !(x > 1e-300)) ++at_ends;
       ASSERT_LE(counts[j], per_set);
       double nearest = 1.0;
       for (std::int64_t k = 0; k < counts[j]; ++k)
-        nearest = std::fmin(nearest, std::fabs(values[5 * (per_set * j + k)] - x));
+        nearest = std::fmin(nearest, std::fabs(values[KZRV_VALUES_WIDTH * (per_set * j + k)] - x));
       worst = std::fmax(worst, nearest);
       EXPECT_LE(nearest, 1e-9) << "set " << j << " x* " << x << " method " << method;
     }

@@ -35,11 +35,12 @@ std::vector<std::string> field_names(std::int32_t table, std::int32_t sensitivit
 TEST(Schema, FieldsOfEachTable) {
   using V = std::vector<std::string>;
   EXPECT_EQ(field_names(KZRV_TABLE_SOLVE, 0),
-            (V{"row", "x", "pr", "pa", "prior", "residual", "status", "code", "meaning",
-               "sign_change", "nan_at_0"}));
+            (V{"row", "x", "pr", "pa", "prior", "residual", "log_pa", "log1m_pa", "log_pr",
+               "log1m_pr", "status", "code", "meaning", "sign_change", "nan_at_0"}));
   EXPECT_EQ(field_names(KZRV_TABLE_EQUILIBRIA, 0),
-            (V{"row", "roots", "root", "x", "pr", "pa", "prior", "residual", "status", "code",
-               "meaning", "nan_at_0", "roots_missed"}));
+            (V{"row", "roots", "root", "x", "pr", "pa", "prior", "residual", "log_pa",
+               "log1m_pa", "log_pr", "log1m_pr", "status", "code", "meaning", "nan_at_0",
+               "roots_missed"}));
   EXPECT_EQ(field_names(KZRV_TABLE_CHECK, 0), (V{"row", "code", "meaning"}));
   EXPECT_EQ(kzrv_table_size(KZRV_TABLE_CHECK, 1), 3);  // a check has no sensitivities
   EXPECT_EQ(field_names(KZRV_TABLE_CERTIFIED, 0),
@@ -49,21 +50,21 @@ TEST(Schema, FieldsOfEachTable) {
   EXPECT_STREQ(kzrv_item_kind_name(3), "unresolved");
   EXPECT_STREQ(kzrv_item_kind_name(4), "unknown");
   const V solve = field_names(KZRV_TABLE_SOLVE, 1);
-  ASSERT_EQ(solve.size(), 11u + 42u);
-  EXPECT_EQ(solve[11], "dx_dmsa");
-  EXPECT_EQ(solve[11 + 13], "dx_dsvwb");
-  EXPECT_EQ(solve[11 + 14], "dpr_dmsa");
-  EXPECT_EQ(solve[11 + 41], "dpa_dsvwb");
+  ASSERT_EQ(solve.size(), 15u + 42u);
+  EXPECT_EQ(solve[15], "dx_dmsa");
+  EXPECT_EQ(solve[15 + 13], "dx_dsvwb");
+  EXPECT_EQ(solve[15 + 14], "dpr_dmsa");
+  EXPECT_EQ(solve[15 + 41], "dpa_dsvwb");
   kzrv_field f;
-  ASSERT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 11 + 16, &f), 0);
+  ASSERT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 15 + 16, &f), 0);
   EXPECT_EQ(f.source, KZRV_SOURCE_SENSITIVITY);
   EXPECT_EQ(f.index, 16);
-  ASSERT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 6, &f), 0);  // status: the name of info[1]
+  ASSERT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 10, &f), 0);  // status: the name of info[1]
   EXPECT_EQ(f.kind, KZRV_FIELD_TEXT);
   EXPECT_EQ(f.source, KZRV_SOURCE_STATUS);
   EXPECT_EQ(f.index, 1);
   for (auto [table, i] : {std::pair{4, 0}, {-1, 0}, {KZRV_TABLE_SOLVE, -1},
-                          {KZRV_TABLE_SOLVE, 53}, {KZRV_TABLE_CHECK, 3}})
+                          {KZRV_TABLE_SOLVE, 57}, {KZRV_TABLE_CHECK, 3}})
     EXPECT_EQ(kzrv_table_field(table, i, &f), KZRV_ERROR_ARGUMENT) << table << " " << i;
   EXPECT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 0, nullptr), KZRV_ERROR_ARGUMENT);
   EXPECT_EQ(kzrv_table_size(7, 0), -1);
@@ -105,13 +106,13 @@ TEST(Policy, OptionsRefusedInOneWording) {
       EXPECT_STREQ(p, c.problem);
     }
     // The calls refuse exactly what the policy refuses.
-    double results[5], sens[42];
+    double results[KZRV_VALUES_WIDTH], sens[42];
     std::int32_t info[4];
     const std::int32_t got =
         kzrv_solve(1, set, nullptr, &o, results, info, c.sensitivities ? sens : nullptr);
     EXPECT_EQ(got, c.problem == nullptr ? 0 : KZRV_ERROR_ARGUMENT) << c.tol;
     std::int64_t count;
-    double values[5 * 4];
+    double values[KZRV_VALUES_WIDTH * 4];
     std::int32_t flags[4 * 4];
     EXPECT_EQ(kzrv_equilibria_sets(1, set, nullptr, &o, 4, &count, values, flags,
                                    c.sensitivities ? sens : nullptr),
@@ -170,7 +171,7 @@ TEST(EquilibriaSets, OneScanPerSetInTheSchema) {
     o.method = method;
     o.tol = 1e-12;
     std::vector<std::int64_t> counts(n);
-    std::vector<double> values(5 * per_set * n);
+    std::vector<double> values(KZRV_VALUES_WIDTH * per_set * n);
     std::vector<std::int32_t> info(4 * per_set * n);
     std::vector<double> sens(42 * per_set * n);
     ASSERT_EQ(kzrv_equilibria_sets(n, sets.data(), nullptr, &o, per_set, counts.data(),
@@ -182,8 +183,8 @@ TEST(EquilibriaSets, OneScanPerSetInTheSchema) {
     double one[4 * 3 * 42];
     ASSERT_EQ(kzrv_equilibria_opt(three_roots, nullptr, &o, o.grid, 3, one, nullptr), 3);
     for (int k = 0; k < 3; ++k) {
-      EXPECT_TRUE(capi_test::same_bits(one[4 * k], values[5 * k]));
-      EXPECT_TRUE(capi_test::same_bits(one[4 * k + 3], values[5 * k + 4]));
+      EXPECT_TRUE(capi_test::same_bits(one[4 * k], values[KZRV_VALUES_WIDTH * k]));
+      EXPECT_TRUE(capi_test::same_bits(one[4 * k + 3], values[KZRV_VALUES_WIDTH * k + 4]));
       EXPECT_EQ(info[4 * k + 0], KZRV_VALID);
       EXPECT_EQ(info[4 * k + 1], KZRV_STATUS_ROOT);
       EXPECT_EQ(info[4 * k + 3], 0);  // nothing missed: three crossings
@@ -191,7 +192,7 @@ TEST(EquilibriaSets, OneScanPerSetInTheSchema) {
     EXPECT_DOUBLE_EQ(values[3], kzrv_prior(three_roots, nullptr));
     // Set 2: invalid, one row with its code.
     EXPECT_EQ(counts[1], 0);
-    const double* v1 = values.data() + 5 * per_set;
+    const double* v1 = values.data() + KZRV_VALUES_WIDTH * per_set;
     const std::int32_t* f1 = info.data() + 4 * per_set;
     EXPECT_TRUE(std::isnan(v1[0]) && std::isnan(v1[3]));
     EXPECT_EQ(f1[0], KZRV_BAD_CORR_VB_WB);
@@ -201,11 +202,11 @@ TEST(EquilibriaSets, OneScanPerSetInTheSchema) {
     const std::int32_t* f2 = info.data() + 8 * per_set;
     EXPECT_EQ(f2[0], KZRV_VALID);
     EXPECT_EQ(f2[1], KZRV_STATUS_UNDEFINED);
-    EXPECT_TRUE(std::isnan(values[10 * per_set]));
+    EXPECT_TRUE(std::isnan(values[2 * KZRV_VALUES_WIDTH * per_set]));
   }
   // A set with more roots than slots: its count, its first roots.
   std::int64_t count;
-  double values[5];
+  double values[KZRV_VALUES_WIDTH];
   std::int32_t info[4];
   ASSERT_EQ(kzrv_equilibria_sets(1, three_roots, nullptr, nullptr, 1, &count, values, info, nullptr), 0);
   EXPECT_EQ(count, 3);
@@ -216,7 +217,7 @@ TEST(EquilibriaSets, OneScanPerSetInTheSchema) {
 
 TEST(EquilibriaSets, ArgumentsRefused) {
   std::int64_t count;
-  double values[5];
+  double values[KZRV_VALUES_WIDTH];
   std::int32_t info[4];
   EXPECT_EQ(kzrv_equilibria_sets(-1, three_roots, nullptr, nullptr, 1, &count, values, info, nullptr),
             KZRV_ERROR_ARGUMENT);
@@ -242,7 +243,7 @@ TEST(Arrays, OutputsOverlappingTheSetsAreRefused) {
             KZRV_ERROR_ARGUMENT);
   EXPECT_EQ(sets, copy);  // nothing written
   // Adjacent, not overlapping: accepted.
-  std::vector<double> both(14 * 64 + 5 * 64);
+  std::vector<double> both(14 * 64 + KZRV_VALUES_WIDTH * 64);
   std::copy(sets.begin(), sets.end(), both.begin());
   EXPECT_EQ(kzrv_solve(64, both.data(), nullptr, nullptr, both.data() + 14 * 64, info.data(), nullptr), 0);
 }
@@ -256,7 +257,7 @@ TEST(Layout, RepeatedPositionsAreABadLayout) {
   for (int i = 0; i < 14; ++i) swapped[i] = i + 1;
   swapped[3] = 3;  // two quantities at position 3, none at 4
   EXPECT_EQ(kzrv_validate(set, swapped), KZRV_BAD_LAYOUT);
-  double results[5];
+  double results[KZRV_VALUES_WIDTH];
   std::int32_t info[4];
   ASSERT_EQ(kzrv_solve(1, set, ones, nullptr, results, info, nullptr), 0);
   EXPECT_EQ(info[0], KZRV_BAD_LAYOUT);
@@ -272,7 +273,7 @@ TEST(Solve, ResidualNaNOnTheWholeIntervalIsUndefined) {
       kzrv_options o;
       kzrv_default_options(&o);
       o.method = method;
-      double results[5];
+      double results[KZRV_VALUES_WIDTH];
       std::int32_t info[4];
       ASSERT_EQ(kzrv_solve(1, set, nullptr, &o, results, info, nullptr), 0);
       EXPECT_EQ(info[0], KZRV_VALID);
@@ -353,19 +354,19 @@ TEST(RefinedResidual, ZeroAtTheRefinedRoot) {
   o.method = KZRV_METHOD_REFINED;
   o.tol = 1e-14;
   const std::vector<double> sets = kzrv::sets::random_valid_sets(200, 31);
-  std::vector<double> results(5 * 200);
+  std::vector<double> results(KZRV_VALUES_WIDTH * 200);
   std::vector<std::int32_t> info(4 * 200);
   ASSERT_EQ(kzrv_solve(200, sets.data(), nullptr, &o, results.data(), info.data(), nullptr), 0);
   for (int j = 0; j < 200; ++j) {
     if (info[4 * j + 1] != KZRV_STATUS_ROOT) continue;
     double pr, pa, slope;
-    const double r = kzrv_residual_refined(results[5 * j], sets.data() + 14 * j, nullptr, &pr, &pa, &slope);
-    EXPECT_TRUE(capi_test::same_bits(r, results[5 * j + 4])) << j;
-    EXPECT_TRUE(capi_test::same_bits(pa, results[5 * j + 2])) << j;
+    const double r = kzrv_residual_refined(results[KZRV_VALUES_WIDTH * j], sets.data() + 14 * j, nullptr, &pr, &pa, &slope);
+    EXPECT_TRUE(capi_test::same_bits(r, results[KZRV_VALUES_WIDTH * j + 4])) << j;
+    EXPECT_TRUE(capi_test::same_bits(pa, results[KZRV_VALUES_WIDTH * j + 2])) << j;
     EXPECT_TRUE(std::isfinite(slope)) << j;
     // The five-point residual differs from it by the method's error only,
     // ~1e-7 in the joint probabilities over pa in the posterior.
-    EXPECT_NEAR(kzrv_residual(results[5 * j], sets.data() + 14 * j, nullptr, nullptr, nullptr), r,
+    EXPECT_NEAR(kzrv_residual(results[KZRV_VALUES_WIDTH * j], sets.data() + 14 * j, nullptr, nullptr, nullptr), r,
                 1e-6 / std::fmin(1.0, pa));
   }
 }

@@ -40,6 +40,7 @@ GENERATORS = {
     "branches": ["branches_table.inc"],
     "exp_lanes": ["exp_lanes_table.inc"],
     "bivariate_rational": ["bivariate_rational_table.inc", "rational_model_table.inc"],
+    "tails": ["tails_table.inc"],
 }
 FAST = ["phid", "kaiser", "validate"]
 

@@ -415,7 +415,7 @@ class Frames(unittest.TestCase):
                                          for p in kzrv.PARAMETERS}))
         self.assertEqual(empty.shape, (0, len(SOLVE)))
         self.assertEqual([str(t) for t in empty.dtypes],
-                         ["int64"] + ["float64"] * 5 + ["object", "int32", "object", "bool",
+                         ["int64"] + ["float64"] * 9 + ["object", "int32", "object", "bool",
                                                         "bool"])
         full = kzrv.solve(self.frame(table_sets()))
         self.assertEqual(list(empty.dtypes), list(full.dtypes))
