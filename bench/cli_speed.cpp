@@ -187,8 +187,8 @@ int main(int argc, char** argv) {
                 return load;
               }());
 
-  std::vector<double> results(5 * n);
-  std::vector<std::int32_t> info(4 * n);
+  std::vector<double> results(KZRV_VALUES_WIDTH * n);
+  std::vector<std::int32_t> info(KZRV_INFO_WIDTH * n);
   kzrv_options o;
   kzrv_default_options(&o);
   const auto batch = [&](std::int32_t threads) {
@@ -222,7 +222,8 @@ int main(int argc, char** argv) {
       if (j % 256 == 0) bytes.clear(), ends.clear();
       kzrv_cli::RowOut out(format, bytes, ends);
       kzrv_cli::write_fields(out, table.fields,
-                             kzrv_cli::FieldSource{j + 1, 0, 0, &results[5 * j], &info[4 * j], nullptr});
+                             kzrv_cli::FieldSource{j + 1, 0, 0, &results[KZRV_VALUES_WIDTH * j],
+                                                   &info[KZRV_INFO_WIDTH * j], nullptr});
       out.end_row();
     }
   };
