@@ -86,12 +86,14 @@ const char* read_options(const kzrv_certified_options* options,
   kzrv_certified_default_options(&out);
   if (!kzrv::capi::read_sized(options, out, &kzrv_certified_options::max_intervals,
                               &kzrv_certified_options::max_seconds,
-                              &kzrv_certified_options::threads))
+                              &kzrv_certified_options::threads,
+                              &kzrv_certified_options::max_evaluations))
     return kzrv::capi::unknown_size;
   if (out.max_intervals < 1) return "max_intervals must be >= 1";
-  if (!(std::isfinite(out.max_seconds) && out.max_seconds > 0.0))
-    return "max_seconds must be a finite number > 0";
+  if (!(std::isfinite(out.max_seconds) && out.max_seconds >= 0.0))
+    return "max_seconds must be a finite number >= 0 (0: no time limit)";
   if (out.threads < 0) return "threads must be >= 0";
+  if (out.max_evaluations < 1) return "max_evaluations must be >= 1";
   return nullptr;
 }
 
@@ -103,8 +105,9 @@ KZRV_CERTIFIED_API void kzrv_certified_default_options(kzrv_certified_options* o
   if (o == nullptr) return;
   o->size = sizeof(kzrv_certified_options);
   o->max_intervals = 4000;
-  o->max_seconds = 2.0;
+  o->max_seconds = 0.0;
   o->threads = 0;
+  o->max_evaluations = 4000000;
 }
 
 KZRV_CERTIFIED_API const char* kzrv_certified_options_problem(
@@ -143,8 +146,8 @@ KZRV_CERTIFIED_API std::int32_t kzrv_equilibria_certified(
       {bounds, slots * KZRV_CERTIFIED_BOUNDS_WIDTH * static_cast<std::int64_t>(sizeof(double))},
       {info, slots * KZRV_CERTIFIED_INFO_WIDTH * static_cast<std::int64_t>(sizeof(std::int32_t))}};
   if (kzrv::capi::overlap(spans)) return KZRV_ERROR_ARGUMENT;
-  Job job{psets, kzrv::capi::layout_of(layout), {o.max_intervals, o.max_seconds}, n, per_set,
-                bounds, info, counts};
+  Job job{psets, kzrv::capi::layout_of(layout), {o.max_intervals, o.max_evaluations, o.max_seconds},
+          n, per_set, bounds, info, counts};
   kzrv::capi::run_chunks(
       n, o.threads,
       [](void* c, std::int64_t first, std::int64_t last) {

@@ -161,7 +161,7 @@ const char *kzrv_status_description(int32_t status);
  * outside 0..13. */
 const char *kzrv_quantity_description(int32_t q);
 
-/* "simple", "at_zero", "jump" or "unresolved": the kind of an item of a
+/* "simple", "at_zero", "jump", "unresolved" or "timed_out": the kind of an item of a
  * certified scan (include/kzrv_certified.h); "unknown" otherwise. */
 const char *kzrv_item_kind_name(int32_t kind);
 

@@ -3,8 +3,10 @@
  *
  * For each parameter set, every root of the residual r(x) = x - P(f | A
  * acts) on [0, 1] of the model in exact real arithmetic lies in one of the
- * items returned, computed in ball arithmetic (Arb) with rigorous
- * enclosures of Phi and of the bivariate normal probabilities:
+ * items returned, computed with rigorous enclosures of Phi and of the
+ * bivariate normal probabilities: first in float64 interval arithmetic
+ * (outward rounding), and in ball arithmetic (Arb) where that does not
+ * decide; the items do not depend on which did:
  *
  *   KZRV_CERTIFIED_SIMPLE      exactly one root in [x_lower, x_upper], r' != 0
  *                              there, r of opposite signs at the two ends;
@@ -16,8 +18,10 @@
  *                              variance, where r = x - prior while A acts
  *                              in case f and r = x elsewhere);
  *   KZRV_CERTIFIED_UNRESOLVED  an interval the method could not decide within
- *                              its budget: it may hold roots (a multiple
- *                              root, a cluster) or a jump.
+ *                              its work budget: it may hold roots (a multiple
+ *                              root, a cluster) or a jump;
+ *   KZRV_CERTIFIED_TIMED_OUT   an interval left when the opt-in time limit
+ *                              ran out: it may hold roots or a jump.
  *
  * Outside the items r has no root.  Signs of r at the ends of a simple item
  * follow from r' (r strictly monotone there, the root strictly inside); at
@@ -42,20 +46,30 @@ enum kzrv_certified_kind {
   KZRV_CERTIFIED_SIMPLE = 0,
   KZRV_CERTIFIED_AT_ZERO = 1,
   KZRV_CERTIFIED_JUMP = 2,
-  KZRV_CERTIFIED_UNRESOLVED = 3
+  KZRV_CERTIFIED_UNRESOLVED = 3,
+  KZRV_CERTIFIED_TIMED_OUT = 4
 };
 
 /* The slot of a set without items: no kind, and signs not known. */
 enum { KZRV_CERTIFIED_NO_KIND = -1, KZRV_CERTIFIED_SIGN_NOT_KNOWN = 2 };
 
 /* Options; size = sizeof(kzrv_certified_options) as the caller was
- * compiled with, fields past it keep their defaults. */
+ * compiled with, fields past it keep their defaults.  The budget is work
+ * by default: the same sets give the same items on any machine under any
+ * load.  A wall-time limit is opt-in; it is honoured to within 10% (a few
+ * milliseconds for limits below some 50 ms), and what is left when it runs
+ * out comes back as timed_out items. */
 typedef struct kzrv_certified_options {
   int64_t size;          /* sizeof(kzrv_certified_options) */
-  int64_t max_intervals; /* intervals enclosed per set, Newton steps included (default 4000) */
-  double max_seconds;    /* wall time per set (default 2); past either, what is left is unresolved */
+  int64_t max_intervals; /* enclosures per set, Newton steps and precision raises included
+                            (default 4000); past it, what is left is unresolved */
+  double max_seconds;    /* wall time per set, 0 for none (default 0: none) */
   int32_t threads;       /* threads (default 0: one per usable core, as kzrv_thread_count counts them);
                             never more than those cores or the sets */
+  int64_t max_evaluations; /* evaluations of the bivariate probabilities' integrands per set,
+                              each counted by its precision in 64-bit words (default 4e6,
+                              some 2 s of one core);
+                              past it, what is left is unresolved */
 } kzrv_certified_options;
 
 /* Fills *o with the defaults, size included (nothing for NULL). */
@@ -64,11 +78,12 @@ void kzrv_certified_default_options(kzrv_certified_options *o);
 /* NULL when kzrv_equilibria_certified would accept *o (NULL: the
  * defaults); otherwise the words of the first problem found, which every
  * surface prints: "options: unknown size", "max_intervals must be >= 1",
- * "max_seconds must be a finite number > 0", "threads must be >= 0".
+ * "max_seconds must be a finite number >= 0 (0: no time limit)",
+ * "threads must be >= 0", "max_evaluations must be >= 1".
  * A static string. */
 const char *kzrv_certified_options_problem(const kzrv_certified_options *o);
 
-/* "simple", "at_zero", "jump", "unresolved"; "unknown" otherwise.  A static string. */
+/* "simple", "at_zero", "jump", "unresolved", "timed_out"; "unknown" otherwise.  A static string. */
 const char *kzrv_certified_kind_name(int32_t kind);
 
 /* The widths of an item's rows in bounds and info. */

@@ -48,7 +48,8 @@ TEST(Schema, FieldsOfEachTable) {
                "code", "meaning"}));
   EXPECT_STREQ(kzrv_item_kind_name(0), "simple");
   EXPECT_STREQ(kzrv_item_kind_name(3), "unresolved");
-  EXPECT_STREQ(kzrv_item_kind_name(4), "unknown");
+  EXPECT_STREQ(kzrv_item_kind_name(4), "timed_out");
+  EXPECT_STREQ(kzrv_item_kind_name(5), "unknown");
   const V solve = field_names(KZRV_TABLE_SOLVE, 1);
   ASSERT_EQ(solve.size(), 15u + 42u);
   EXPECT_EQ(solve[15], "dx_dmsa");

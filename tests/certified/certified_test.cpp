@@ -6,37 +6,33 @@
 // root at 5.7e-9 and one within 1e-11 of 1, roots at 1.9e-17 and 4.4e-21, a
 // tangent pair 7e-10 apart around a maximum of r of 2.5e-18, r(0) = 0 by the
 // rule at belief 0 (a smooth party A with w constant), A never acting at
-// belief 0, three roots of a steep response, a jump of a party A without
-// variance of v and w, and r(0) = 0 for such a party A.
+// belief 0, three roots of a steep response, party B's v without
+// variance, a far response, a jump of a party A without variance of v and
+// w, and r(0) = 0 for such a party A.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <vector>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "kzrv_certified.h"
 #include "model/equilibria.hpp"
 #include "model/refined_equilibrium.hpp"
+#include "support/certified_table.hpp"
 #include "support/random_sets.hpp"
 
 namespace {
 
-struct TableItem {
-  int kind;  // 0 root, 1 root at 0 by the rule, 2 jump, -1 unused
-  double below, above;
-};
-
-struct TableCase {
-  double set[14];
-  int count;
-  TableItem items[3];
-};
-
-const TableCase cases[] = {
-#include "reference/certified_table.inc"
-};
+using TableItem = kzrv::tables::CertifiedItem;
+using TableCase = kzrv::tables::CertifiedCase;
+constexpr const auto& cases = kzrv::tables::certified_cases;
 
 struct Item {
   double lo, hi;
@@ -44,8 +40,13 @@ struct Item {
 };
 
 // The items of each set, with room enough.
+struct Limits {
+  std::int64_t intervals = 4000, evaluations = 4000000;
+  double seconds = 0.0;
+};
+
 std::vector<std::vector<Item>> scan(const std::vector<double>& sets, std::int32_t threads = 1,
-                                    std::int64_t max_intervals = 4000) {
+                                    Limits limits = {}) {
   const std::int64_t n = static_cast<std::int64_t>(sets.size() / 14), room = 64;
   std::vector<double> bounds(static_cast<std::size_t>(2 * room * n));
   std::vector<std::int32_t> info(static_cast<std::size_t>(4 * room * n));
@@ -53,8 +54,9 @@ std::vector<std::vector<Item>> scan(const std::vector<double>& sets, std::int32_
   kzrv_certified_options o;
   kzrv_certified_default_options(&o);
   o.threads = threads;
-  o.max_intervals = max_intervals;
-  o.max_seconds = 60.0;
+  o.max_intervals = limits.intervals;
+  o.max_evaluations = limits.evaluations;
+  o.max_seconds = limits.seconds;
   EXPECT_EQ(kzrv_equilibria_certified(n, sets.data(), nullptr, &o, room, bounds.data(),
                                       info.data(), counts.data()),
             0);
@@ -143,16 +145,33 @@ TEST(CertifiedScan, AgreesWithTheRefinedScanOnSeededSets) {
   EXPECT_GT(compared, static_cast<int>(n) * 9 / 10);
 }
 
-// Past its budget the scan drops nothing: what it could not examine is
-// unresolved, and every exact root of the table still lies in an item.
-TEST(CertifiedScan, ABudgetLeavesUnresolvedIntervalsNotGaps) {
+// Past its budget the scan drops nothing: what the work budget leaves is
+// unresolved, what a time limit leaves is timed_out (not unresolved), and
+// every exact root of the table still lies in an item.
+TEST(CertifiedScan, ABudgetLeavesOpenIntervalsNotGaps) {
   std::vector<double> sets(cases[0].set, cases[0].set + 14);
-  for (std::int64_t budget : {1, 5, 30}) {
-    SCOPED_TRACE(budget);
-    const std::vector<Item> items = scan(sets, 1, budget)[0];
-    bool unresolved = false;
-    for (const Item& it : items) unresolved = unresolved || it.kind == KZRV_CERTIFIED_UNRESOLVED;
-    EXPECT_TRUE(unresolved);
+  struct Case {
+    Limits limits;
+    std::int32_t kind;  // of what is left
+  };
+  const Case budgets[] = {{{1, 4000000}, KZRV_CERTIFIED_UNRESOLVED},
+                          {{5, 4000000}, KZRV_CERTIFIED_UNRESOLVED},
+                          {{30, 4000000}, KZRV_CERTIFIED_UNRESOLVED},
+                          {{4000, 50}, KZRV_CERTIFIED_UNRESOLVED},
+                          {{4000, 3000}, KZRV_CERTIFIED_UNRESOLVED},
+                          {{4000, 4000000, 1e-9}, KZRV_CERTIFIED_TIMED_OUT}};
+  for (const Case& c : budgets) {
+    SCOPED_TRACE(testing::Message() << c.limits.intervals << " " << c.limits.evaluations << " "
+                                    << c.limits.seconds);
+    const std::vector<Item> items = scan(sets, 1, c.limits)[0];
+    bool open = false;
+    for (const Item& it : items) {
+      open = open || it.kind == c.kind;
+      if (c.kind == KZRV_CERTIFIED_TIMED_OUT) {
+        EXPECT_NE(it.kind, KZRV_CERTIFIED_UNRESOLVED);
+      }
+    }
+    EXPECT_TRUE(open);
     for (int i = 0; i < cases[0].count; ++i) {
       const TableItem& want = cases[0].items[i];
       bool held = false;
@@ -160,6 +179,48 @@ TEST(CertifiedScan, ABudgetLeavesUnresolvedIntervalsNotGaps) {
       EXPECT_TRUE(held) << i;
     }
   }
+}
+
+bool same_items(const std::vector<std::vector<Item>>& x, const std::vector<std::vector<Item>>& y) {
+  if (x.size() != y.size()) return false;
+  for (std::size_t j = 0; j < x.size(); ++j) {
+    if (x[j].size() != y[j].size()) return false;
+    for (std::size_t i = 0; i < x[j].size(); ++i) {
+      const Item &a = x[j][i], &b = y[j][i];
+      if (a.lo != b.lo || a.hi != b.hi || a.kind != b.kind || a.sign_lo != b.sign_lo ||
+          a.sign_hi != b.sign_hi)
+        return false;
+    }
+  }
+  return true;
+}
+
+// The default budget is work, not time: with every core kept busy by other
+// processes the items are those of the quiet machine, bit for bit, run after
+// run.
+TEST(CertifiedScan, ALoadedMachineGivesTheSameItems) {
+  std::vector<double> sets;
+  for (const TableCase& c : cases) sets.insert(sets.end(), c.set, c.set + 14);
+  const std::vector<double> seeded = kzrv::sets::random_valid_sets(40, 3);
+  sets.insert(sets.end(), seeded.begin(), seeded.end());
+  const auto quiet = scan(sets, 0);
+  std::vector<pid_t> busy;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned c = 0; c < cores; ++c) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      for (;;) asm volatile("");  // spins until killed
+    }
+    if (pid > 0) busy.push_back(pid);
+  }
+  const auto first = scan(sets, 0), second = scan(sets, 0);
+  for (pid_t pid : busy) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  EXPECT_EQ(busy.size(), cores);
+  EXPECT_TRUE(same_items(quiet, first));
+  EXPECT_TRUE(same_items(first, second));
 }
 
 TEST(CertifiedScan, ThreadsGiveTheSameItems) {
@@ -251,6 +312,12 @@ TEST(CertifiedApi, CountsPastTheRoomAndArgumentErrors) {
   bad.max_seconds = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(kzrv_equilibria_certified(1, set, nullptr, &bad, 2, bounds, info, &count), -100);
   bad = o;
+  bad.max_seconds = -1.0;
+  EXPECT_EQ(kzrv_equilibria_certified(1, set, nullptr, &bad, 2, bounds, info, &count), -100);
+  bad = o;
+  bad.max_evaluations = 0;
+  EXPECT_EQ(kzrv_equilibria_certified(1, set, nullptr, &bad, 2, bounds, info, &count), -100);
+  bad = o;
   bad.max_intervals = 0;
   EXPECT_EQ(kzrv_equilibria_certified(1, set, nullptr, &bad, 2, bounds, info, &count), -100);
   bad = o;
@@ -277,8 +344,10 @@ TEST(CertifiedApi, OptionsProblemWords) {
       {[](kzrv_certified_options& o) { o.size = sizeof o + 1; }, "options: unknown size"},
       {[](kzrv_certified_options& o) { o.max_intervals = 1; }, nullptr},
       {[](kzrv_certified_options& o) { o.max_intervals = 0; }, "max_intervals must be >= 1"},
-      {[](kzrv_certified_options& o) { o.max_seconds = 0.0; }, "max_seconds must be a finite number > 0"},
-      {[](kzrv_certified_options& o) { o.max_seconds = INFINITY; }, "max_seconds must be a finite number > 0"},
+      {[](kzrv_certified_options& o) { o.max_seconds = 0.0; }, nullptr},
+      {[](kzrv_certified_options& o) { o.max_seconds = -1.0; }, "max_seconds must be a finite number >= 0 (0: no time limit)"},
+      {[](kzrv_certified_options& o) { o.max_seconds = INFINITY; }, "max_seconds must be a finite number >= 0 (0: no time limit)"},
+      {[](kzrv_certified_options& o) { o.max_evaluations = 0; }, "max_evaluations must be >= 1"},
       {[](kzrv_certified_options& o) { o.threads = -1; }, "threads must be >= 0"},
       {[](kzrv_certified_options& o) {  // a size that cuts threads: it keeps its default
          o.size = offsetof(kzrv_certified_options, threads) + 2;
@@ -356,7 +425,8 @@ TEST(CertifiedApi, KindNames) {
   EXPECT_STREQ(kzrv_certified_kind_name(KZRV_CERTIFIED_AT_ZERO), "at_zero");
   EXPECT_STREQ(kzrv_certified_kind_name(KZRV_CERTIFIED_JUMP), "jump");
   EXPECT_STREQ(kzrv_certified_kind_name(KZRV_CERTIFIED_UNRESOLVED), "unresolved");
-  EXPECT_STREQ(kzrv_certified_kind_name(4), "unknown");
+  EXPECT_STREQ(kzrv_certified_kind_name(KZRV_CERTIFIED_TIMED_OUT), "timed_out");
+  EXPECT_STREQ(kzrv_certified_kind_name(5), "unknown");
   EXPECT_STREQ(kzrv_certified_kind_name(-1), "unknown");
 }
 

@@ -229,9 +229,9 @@ REFUSALS = [
     ("certified", {"max_intervals": 0}, ["equilibria", "--certified", "--max-intervals", "0"],
      lambda s, p: kzrv.equilibria(s, certified=True, max_intervals=0),
      "kzrv_equilibria(sets, certified = TRUE, max_intervals = 0)"),
-    ("certified", {"max_seconds": 0.0}, ["equilibria", "--certified", "--max-seconds", "0"],
-     lambda s, p: kzrv.equilibria(s, certified=True, max_seconds=0.0),
-     "kzrv_equilibria(sets, certified = TRUE, max_seconds = 0)"),
+    ("certified", {"max_seconds": -1.0}, ["equilibria", "--certified", "--max-seconds", "-1"],
+     lambda s, p: kzrv.equilibria(s, certified=True, max_seconds=-1.0),
+     "kzrv_equilibria(sets, certified = TRUE, max_seconds = -1)"),
 ]
 
 R_REFUSALS = r"""

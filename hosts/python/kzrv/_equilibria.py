@@ -118,8 +118,8 @@ def equilibria(psets: Any, tol: float = 1e-10, grid: int = 1000, layout: Any = N
         The certified scan's budget of enclosed intervals per set (None:
         the library's default); what is left past it is unresolved.
     max_seconds : float, optional
-        The certified scan's wall time per set (None: the library's
-        default); what is left past it is unresolved.
+        The certified scan's time limit per set, 0 for none (None: the
+        library's default, none); what is left past it is timed_out.
 
     Returns
     -------

@@ -53,9 +53,10 @@ class Options(Structure):
 
 class CertifiedOptions(Structure):
     """kzrv_certified_options: its size as this caller knows it, the
-    intervals enclosed per set, the wall time per set and the threads."""
+    intervals enclosed per set, the time limit per set (0: none), the
+    threads and the integrands' evaluations per set."""
     _fields_ = [("size", c_int64), ("max_intervals", c_int64), ("max_seconds", c_double),
-                ("threads", c_int32)]
+                ("threads", c_int32), ("max_evaluations", c_int64)]
 
 
 class Field(Structure):

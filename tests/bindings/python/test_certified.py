@@ -197,7 +197,7 @@ class Items(unittest.TestCase):
                  (dict(certified=True, max_intervals=0), ValueError,
                   "^max_intervals must be >= 1$"),
                  (dict(certified=True, max_seconds=nan), ValueError,
-                  "^max_seconds must be a finite number > 0$"),
+                  "^max_seconds must be a finite number >= 0 \\(0: no time limit\\)$"),
                  (dict(certified=True, threads=-1), ValueError, "^threads must be >= 0$"),
                  (dict(certified=True, max_intervals=1.5), TypeError, "^max_intervals"),
                  (dict(certified=1), TypeError, "^certified: ")]

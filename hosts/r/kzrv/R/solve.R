@@ -40,7 +40,7 @@ kzrv_solve <- function(x, tol = 1e-10, method = "legacy", sensitivities = FALSE,
 # one scan do not apply to the other: given, they are refused.
 kzrv_equilibria <- function(x, tol = 1e-10, grid = 1000, method = "legacy",
                             sensitivities = FALSE, threads = 0, certified = FALSE,
-                            max_intervals = 4000, max_seconds = 2) {
+                            max_intervals = 4000, max_seconds = 0) {
   if (.check_flag(certified, "certified")) {
     given <- c(tol = !missing(tol), grid = !missing(grid), method = !missing(method),
                sensitivities = !missing(sensitivities))

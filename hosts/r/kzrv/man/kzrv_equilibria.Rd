@@ -12,7 +12,7 @@ with Arb).
 \usage{
 kzrv_equilibria(x, tol = 1e-10, grid = 1000, method = "legacy",
                 sensitivities = FALSE, threads = 0, certified = FALSE,
-                max_intervals = 4000, max_seconds = 2)
+                max_intervals = 4000, max_seconds = 0)
 }
 \arguments{
   \item{x}{parameter sets, as for \code{\link{kzrv_solve}}: one set or a
@@ -29,9 +29,11 @@ kzrv_equilibria(x, tol = 1e-10, grid = 1000, method = "legacy",
     \code{max_seconds} apply to it only.}
   \item{max_intervals}{the intervals the certified scan encloses a set
     (Newton steps included), a whole number \eqn{\ge 1}.}
-  \item{max_seconds}{the wall time of the certified scan a set, a finite
-    number \eqn{> 0}; past it or \code{max_intervals}, what is left of
-    \eqn{[0, 1]} is an \code{"unresolved"} item.}
+  \item{max_seconds}{an opt-in time limit of the certified scan a set, a
+    finite number \eqn{\ge 0} (0: none, the default, so that the items
+    depend on the set alone); past \code{max_intervals}, what is left of
+    \eqn{[0, 1]} is an \code{"unresolved"} item, past the time limit a
+    \code{"timed_out"} one.}
 }
 \details{
 A grid point where the residual is exactly 0 is an equilibrium; an
