@@ -13,13 +13,6 @@ namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-void write_logs(double* v, const TailLogs& l) noexcept {
-  v[5] = l.log_pa;
-  v[6] = l.log1m_pa;
-  v[7] = l.log_pr;
-  v[8] = l.log1m_pr;
-}
-
 void fill_nan(double* out, int count) noexcept {
   if (out != nullptr)
     for (int i = 0; i < count; ++i) out[i] = nan;
@@ -84,19 +77,13 @@ SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptio
 }
 
 SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& options,
-                 const RootOutput& out) noexcept {
+                 RootSink& out) noexcept {
   const CheckedSet set = check_set(pset, layout);
   if (set.code < 0) return SetScan{set.code, Status::invalid, ScanSummary{}, nan};
   std::int64_t k = 0;
   double prior = nan;
-  auto write = [&](double x, const auto& at, Status s) {
-    double* v = out.values + value_count * k;
-    v[0] = x;
-    v[1] = at.pr;
-    v[2] = at.pa;
-    v[3] = prior;
-    v[4] = at.residual;
-    out.status[k * out.status_stride] = static_cast<std::int32_t>(s);
+  auto write = [&](double x, const auto& at, Status s, const TailLogs& logs) {
+    out.root(k, FoundRoot{x, at.pr, at.pa, prior, at.residual, logs, s});
   };
   ScanSummary summary;
   if (options.method == Method::legacy) {
@@ -104,10 +91,7 @@ SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& o
     prior = residual.prior();
     summary = scan_legacy(residual, options.tol, options.grid,
                           [&](double x, const Residual& at, Status s, bool) {
-                            if (k < out.capacity) {
-                              write(x, at, s);
-                              write_logs(out.values + value_count * k, logs_of(at.pr, at.pa));
-                            }
+                            if (k < out.capacity) write(x, at, s, logs_of(at.pr, at.pa));
                             ++k;
                           });
   } else {
@@ -116,11 +100,9 @@ SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& o
     summary = scan_refined(residual, options.tol, options.grid,
                            [&](double x, const RefinedPoint& at, Status s, bool at_end) {
                              if (k < out.capacity) {
-                               write(x, at, s);
-                               write_logs(out.values + value_count * k, residual.logs(x, &at));
-                               if (out.sensitivities != nullptr)
-                                 root_sensitivities(residual, x, at, s, at_end,
-                                                    out.sensitivities + sensitivity_count * k);
+                               write(x, at, s, residual.logs(x, &at));
+                               if (double* d = out.sensitivities(k))
+                                 root_sensitivities(residual, x, at, s, at_end, d);
                              }
                              ++k;
                            });

@@ -4,7 +4,7 @@
 \description{
 Scans the residual of each set over the beliefs \eqn{i / grid} and refines
 each sign change with the method's root finder, on several threads: the
-library's \code{kzrv_equilibria_sets}, one scan a set.  With
+library's \code{kzrv_equilibria_rows}, one scan a set.  With
 \code{certified = TRUE}, encloses every root of each set's residual in
 ball arithmetic instead (libkzrv_certified, where the package was built
 with Arb).

@@ -83,14 +83,17 @@ test_that("equilibria of a batch: a row a root keyed by row, a set without roots
   expect_identical(none$prior, kzrv_prior(valid))
 })
 
-test_that("a set with more roots than the first scan has room for is scanned again", {
+test_that("a set with more rows than the room left is written whole by a later call", {
+  # The batch's rows outgrow the room for one row a set; a set alone has
+  # room for one row and is asked again with room for its three.
   batch <- rbind(three, valid, three, code_cases[6, ])
-  want <- kzrv_equilibria(batch)
-  for (per_set in 1:3)
-    expect_identical(kzrv:::.equilibria(batch, 1e-10, 1000, "legacy", FALSE, 0, per_set), want,
-                     label = paste("per_set", per_set))
-  want <- kzrv_equilibria(batch, method = "refined", sensitivities = TRUE)
-  expect_identical(kzrv:::.equilibria(batch, 1e-10, 1000, "refined", TRUE, 0, 1L), want)
+  for (m in c("legacy", "refined")) {
+    want <- kzrv_equilibria(batch, method = m, sensitivities = m == "refined")
+    expect_identical(want$row, c(1L, 1L, 1L, 2L, 3L, 3L, 3L, 4L))
+    alone <- kzrv_equilibria(three, method = m, sensitivities = m == "refined")
+    for (f in setdiff(names(alone), "row"))
+      expect_identical(alone[[f]], want[[f]][want$row == 3L], label = paste(m, f))
+  }
 })
 
 test_that("results do not depend on the threads or the blocks of a call", {
