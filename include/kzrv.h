@@ -857,8 +857,8 @@ const char *kzrv_map_options_problem(const kzrv_map_options *options, int32_t qu
  * not finite or equal, refused options, a NULL pset, counts or base, a
  * negative capacity or a positive one with a NULL array, or arrays that
  * overlap each other or the inputs.  Cost: a few branch runs (one per
- * line) and the curves' points; the region grid costs cells^2 times the
- * curve points in comparisons, no model evaluation. */
+ * line) and the curves' points; the region grid costs cells times the
+ * curve points in comparisons and cells^2 additions, no model evaluation. */
 int32_t kzrv_map(const double *pset, const int32_t *layout, int32_t quantity1, double from1,
                  double to1, int32_t quantity2, double from2, double to2,
                  const kzrv_map_options *options, int64_t point_capacity, double *point_values,

@@ -40,11 +40,14 @@
 // near a fold R ~ R_theta . dtheta + R_xx dx^2 / 2, so the two equilibria
 // exist on the side where R_xx (R_theta . dtheta) < 0.  The count at the
 // base cell (holding the set's own thetas, or the centre) is the refined
-// scan's; the count at any other cell's centre is the base count plus +-2
-// for every curve chord that the straight segment from the base crosses.
-// The valid region is convex (the covariance matrices are affine in the
-// thetas and semidefinite ones form a convex cone), so those segments stay
-// inside it.  Equilibria entering [0, 1] through its ends are not curves
+// scan's; in each row, the count at the valid cell nearest the base column
+// is the base count plus +-2 for every curve chord that the straight
+// segment from the base crosses, and along the row it changes by the
+// chords that cross the row's line.  The valid region is convex (the
+// covariance matrices are affine in the thetas and semidefinite ones form
+// a convex cone), so those paths stay inside it.  A cusp is stored as a
+// point of its curve, so R_xx keeps one sign along each chord and no chord
+// cuts off a cusp's tip.  Equilibria entering [0, 1] through its ends are not curves
 // of this map: r(0) <= 0 <= r(1) for every set, so that happens only
 // where r(0) = 0 or r(1) = 0 exactly.
 #include "model/fold_curves.hpp"
