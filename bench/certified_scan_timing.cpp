@@ -8,7 +8,7 @@
 //
 // Prints the median, mean, 99th percentile and largest time per set of
 // kzrv::find_equilibria_refined (grid 1000, tol 1e-10) and of
-// kzrv_equilibria_certified (one set a call, one thread, default budget),
+// kzrv_certified_rows (one set a call, one thread, default budget),
 // the ratio of the medians, and the median and 99th percentile of the
 // per-set ratios; then, for each set of the high-precision table
 // (tests/reference/certified_table.inc, the hard families), the median of
@@ -59,21 +59,22 @@ int main(int argc, char** argv) {
   const kzrv::certified::Budget budget{o.max_intervals, o.max_evaluations, 0.0};
   double bounds[2 * 64];
   std::int32_t info[4 * 64];
-  std::int64_t count = 0, unresolved = 0;
+  std::int64_t numbers[3 * 64], unresolved = 0;
   for (std::size_t j = 0; j < n; ++j) {
     const double* set = &sets[14 * j];
     const kzrv::Params p = kzrv::resolve(set, kzrv::Layout::standard());
     auto t0 = std::chrono::steady_clock::now();
     kzrv::find_equilibria_refined(p, 1e-10, 1000, roots, 64, nullptr);
     auto t1 = std::chrono::steady_clock::now();
-    kzrv_equilibria_certified(1, set, nullptr, &o, 64, bounds, info, &count);
+    kzrv_rows rows{64, numbers, numbers + 64, numbers + 128, bounds, info, nullptr, 0, 0, 0};
+    kzrv_certified_rows(1, set, nullptr, &o, 0, &rows);
     auto t2 = std::chrono::steady_clock::now();
     kzrv::certified::certified_scan(p, budget, kzrv::certified::Path::balls_only);
     auto t3 = std::chrono::steady_clock::now();
     grid[j] = std::chrono::duration<double>(t1 - t0).count();
     certified[j] = std::chrono::duration<double>(t2 - t1).count();
     balls[j] = std::chrono::duration<double>(t3 - t2).count();
-    for (std::int64_t i = 0; i < std::min<std::int64_t>(count, 64); ++i)
+    for (std::int64_t i = 0; i < rows.rows; ++i)
       unresolved += info[4 * i] == KZRV_CERTIFIED_UNRESOLVED;
   }
   std::vector<double> ratio(n), ball_ratio(n);
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
                 rb = summarise(ball_ratio);
   std::printf("%zu seeded sets (seed 7), one thread\n", n);
   print("refined scan (1000)", g);
-  print("kzrv_equilibria_certified", c);
+  print("kzrv_certified_rows", c);
   std::printf("ratio of medians %.1f, of means %.1f, of 99th percentiles %.1f; unresolved items %lld\n",
               c.median / g.median, c.mean / g.mean, c.p99 / g.p99, (long long)unresolved);
   std::printf("per-set ratios: median %.2f, 99th percentile %.2f, largest %.1f\n", r.median, r.p99,
@@ -100,7 +101,8 @@ int main(int argc, char** argv) {
       auto t0 = std::chrono::steady_clock::now();
       kzrv::find_equilibria_refined(p, 1e-10, 1000, roots, 64, nullptr);
       auto t1 = std::chrono::steady_clock::now();
-      kzrv_equilibria_certified(1, t.set, nullptr, &o, 64, bounds, info, &count);
+      kzrv_rows rows{64, numbers, numbers + 64, numbers + 128, bounds, info, nullptr, 0, 0, 0};
+      kzrv_certified_rows(1, t.set, nullptr, &o, 0, &rows);
       auto t2 = std::chrono::steady_clock::now();
       kzrv::certified::certified_scan(p, budget, kzrv::certified::Path::balls_only);
       auto t3 = std::chrono::steady_clock::now();

@@ -66,23 +66,29 @@ enum kzrv_code {
   KZRV_BAD_LAYOUT = -8,     /* the layout is not 1..14 in some order (a position outside
                                1..14, or one position given to two quantities) */
   KZRV_BAD_NONFINITE = -9,  /* a value the layout reads is NaN or infinite (after -8, before the rest) */
-  KZRV_ERROR_ARGUMENT = -100 /* a function's arguments are unusable (see each) */
+  KZRV_ERROR_ARGUMENT = -100, /* a function's arguments are unusable (see each) */
+  KZRV_ERROR_MEMORY = -101    /* a call could not have the working memory it needs */
 };
 
 /* What the solve (or the scan) of one set found: kzrv_solve's status.
  * The rule: x* is a root when
- *   |r(x*)| <= min(1000 tol, 1e-6) + min(1e-6 / min(1, pa(x*)), 1e-4)
- * (tol taken as 0 when negative).  The root finder leaves x* within about
- * tol of a sign change, where a continuous r of slope below 1000 is within
- * 1000 tol of 0; the second term is the residual's own error: the
+ *   |r(x*)| <= min(1000 tol, 1e-6) + 4 tol |dr/dx(x*)| + min(1e-6 / min(1, pa(x*)), 1e-4)
+ * (tol taken as 0 when negative).  The root finder leaves x* within 2 tol
+ * of a sign change, where a continuous r is within 2 tol |dr/dx| of 0, at
+ * every accepted tolerance; the last term is the residual's own error: the
  * five-point bivariate method's ~1e-7 in the joint probabilities, divided
- * by pa in the posterior.  Both terms are capped, so at every accepted
- * tolerance no x* with |r(x*)| > 1.01e-4 is ever a root.  Above the bound,
- * x* is a jump when the ends bracket a sign change (the bracket closed on
- * a discontinuity of r: a party without variance makes pr or pa a step)
- * and an end when they do not; a NaN r(x*) is never a root.  An end of
- * the interval where r is 0 to within the bound (a posterior that rounds
- * to just above 1 at x = 1, say) is a root, and the scan lists it too. */
+ * by pa in the posterior, capped at 1e-4.  Where the method's error on r
+ * exceeds that cap (KZRV_METHOD_LEGACY: 1.5e-7 / pa above 1e-4, pa below
+ * 1.5e-3) a point within the bound is unverified, not a root.  At the lower
+ * end of the search x* is a root only where r is 0 there, or negative
+ * within 4 tol |dr/dx| and the method's error: a bracket closed on the
+ * step of pr at belief 0 is a jump.  Above the bound, x* is a jump when the
+ * ends bracket a sign change (the bracket closed on a discontinuity of r:
+ * a party without variance makes pr or pa a step) and an end when they do
+ * not; a NaN r(x*) is never a root.  The upper end, where r is 0 to within
+ * the bound (a posterior that rounds to just above 1, say), is a root, and
+ * the scan lists it too.  Every row carries dr/dx at x* (dr_dx): x* is
+ * uncertain by about 1e-16 / |dr/dx| from rounding alone. */
 enum kzrv_status {
   KZRV_STATUS_INVALID = 0,  /* "invalid": the set failed validation; its code says why */
   KZRV_STATUS_ROOT = 1,     /* "root": r(x*) = 0 to within the bound: x* is an equilibrium */
@@ -92,13 +98,15 @@ enum kzrv_status {
                                so x* has no derivative in the set (sensitivities NaN) */
   KZRV_STATUS_UNDEFINED = 5, /* "undefined": r is NaN on the whole interval (party A never acts:
                                pa is 0 or underflows at every belief); x*, pr, pa, r are NaN */
-  KZRV_STATUS_UNESTABLISHED = 6, /* "unestablished": select lowest or highest: x* is a root, but
+  KZRV_STATUS_UNVERIFIED = 6, /* "unverified": a root of this method's residual that its error
+                               bound cannot establish for the model (see the rule above) */
+  KZRV_STATUS_UNESTABLISHED = 7, /* "unestablished": select lowest or highest: x* is a root, but
                                that none lies below (above) it was not established (the float
                                filter could not decide within its budget, or r was not a
                                number there) */
-  KZRV_STATUS_FOLD = 7,     /* "fold": select follow: the start's branch ends at a fold before
+  KZRV_STATUS_FOLD = 8,     /* "fold": select follow: the start's branch ends at a fold before
                                the set (where: kzrv_solve_from's folds); x*, pr, pa, r NaN */
-  KZRV_STATUS_LOST = 8      /* "lost": select follow: the branch could not be followed to the
+  KZRV_STATUS_LOST = 9      /* "lost": select follow: the branch could not be followed to the
                                set (no equilibrium of the start set near its x*, x* left
                                [0, 1], or r jumps on the way); x*, pr, pa, r NaN */
 };
@@ -123,7 +131,7 @@ enum kzrv_method {
  *   lowest:  the smallest root on the search interval [lo, 1]: the grid
  *            i / n is walked up from lo to the first interval where r changes
  *            sign (or a grid point where r is 0), which the method's root
- *            finder refines.  It is the first root kzrv_equilibria_sets lists
+ *            finder refines.  It is the first root kzrv_equilibria_rows lists
  *            (roots closer together than a grid step are not resolved), and
  *            it moves continuously with the set except where the lowest
  *            branch ends at a fold.  The stretch below the root's grid
@@ -132,7 +140,9 @@ enum kzrv_method {
  *            enclosures); where it cannot decide, or finds a root the grid
  *            missed, or r is not a number at a grid point below x*, the status
  *            is unestablished.  Cost: about x* n + 1 evaluations of r and the
- *            proof, together some 200 bracket solves.  The default.
+ *            proof, together some 200 bracket solves (about 380 us a set,
+ *            186 times bracket, measured): one option away, not the
+ *            default, so that a solve inside an estimation loop stays cheap.
  *   highest: the largest, the grid walked down from 1 and the stretch above
  *            proven: the scan's last root, at about the same cost.
  *   follow:  the equilibrium on the branch of a start set's equilibrium (the
@@ -143,7 +153,7 @@ enum kzrv_method {
  *            about 1 to 1.5 bracket solves for a short step.
  *   bracket: the root the bracketing search on [lo, 1] closes on (zeroin or
  *            the bracketed Newton iteration): some root, not one that stays on
- *            a branch as the set moves.  Cost: one bracket solve. */
+ *            a branch as the set moves.  Cost: one bracket solve.  The default. */
 enum kzrv_selection {
   KZRV_SELECT_LOWEST = 0,
   KZRV_SELECT_HIGHEST = 1,
@@ -167,7 +177,7 @@ typedef struct kzrv_options {
   int32_t method;  /* enum kzrv_method (default KZRV_METHOD_REFINED) */
   int64_t grid;    /* intervals of a scan, and of the walk of select lowest and highest,
                       >= 1 (default 1000) */
-  int32_t select;  /* enum kzrv_selection (default KZRV_SELECT_LOWEST); the scans list
+  int32_t select;  /* enum kzrv_selection (default KZRV_SELECT_BRACKET); the scans list
                       every root and do not use it */
 } kzrv_options;
 
@@ -225,25 +235,27 @@ const char *kzrv_selection_name(int32_t select);
  * a solve, a scan or a check as a table with the fields below, in this
  * order, after the columns of its own input that it carries (an index, an
  * `id`).  A field is read from the outputs of the call that made the
- * table: for row j (set j of kzrv_solve, slot k of set j of
- * kzrv_equilibria_sets),
+ * table: for row j (set j of kzrv_solve, row k of kzrv_equilibria_rows
+ * and kzrv_certified_rows, set j = sets[k]),
  *   KZRV_SOURCE_ROW          the set's number, j + 1
  *   KZRV_SOURCE_VALUES       values[index] of the row (results of kzrv_solve,
- *                            values of kzrv_equilibria_sets)
+ *                            values of the rows)
  *   KZRV_SOURCE_INFO         info[index] of the row (an integer, or 0 / 1 for a boolean)
  *   KZRV_SOURCE_STATUS       kzrv_status_name(info[index])
  *   KZRV_SOURCE_MEANING      kzrv_code_meaning(info[index])
  *   KZRV_SOURCE_SENSITIVITY  sensitivities[index] of the row (fields present only
  *                            when sensitivities are asked)
- *   KZRV_SOURCE_COUNT        the set's number of roots (counts[j])
- *   KZRV_SOURCE_ROOT         the root's number in its set, k + 1 (0 for the row of
- *                            a set without roots)
+ *   KZRV_SOURCE_COUNT        the set's number of roots (counts[k] of the rows)
+ *   KZRV_SOURCE_ROOT         the root's number in its set (items[k] of the rows: 0
+ *                            for the row of a set without roots)
  *   KZRV_SOURCE_KIND         kzrv_item_kind_name(info[index])
- * KZRV_TABLE_SOLVE: row, x, pr, pa, prior, residual, log_pa, log1m_pa, log_pr,
- *   log1m_pr, status, code, meaning, sign_change, nan_at_0, then dx_d<q>, dpr_d<q>, dpa_d<q> for the 14
- *   quantities (dx_dmsa, ..., dx_dsvwb, dpr_dmsa, ...) with sensitivities.
- * KZRV_TABLE_EQUILIBRIA: row, roots, root, x, pr, pa, prior, residual,
- *   log_pa, log1m_pa, log_pr, log1m_pr, status, code, meaning, nan_at_0, roots_missed, then the sensitivities.
+ * KZRV_TABLE_SOLVE: row, x, pr, pa, prior, residual, dr_dx, log_pa, log1m_pa,
+ *   log_pr, log1m_pr, status, code, meaning, sign_change, nan_at_0, then
+ *   dx_d<q>, dpr_d<q>, dpa_d<q> for the 14 quantities (dx_dmsa, ...,
+ *   dx_dsvwb, dpr_dmsa, ...) with sensitivities.
+ * KZRV_TABLE_EQUILIBRIA: row, roots, root, x, pr, pa, prior, residual, dr_dx,
+ *   log_pa, log1m_pa, log_pr, log1m_pr, status, code, meaning, nan_at_0,
+ *   roots_missed, then the sensitivities.
  * log_pa, log1m_pa, log_pr and log1m_pr are log pa, log(1 - pa), log pr and
  *   log(1 - pr) at x*: with KZRV_METHOD_REFINED relative-accurate also where
  *   the probabilities underflow (finite down to 1e-1000 and far below), so
@@ -251,18 +263,31 @@ const char *kzrv_selection_name(int32_t select);
  *   of its doubles.
  * KZRV_TABLE_CHECK: row, code, meaning (info = the codes of kzrv_validate_sets).
  * KZRV_TABLE_CERTIFIED: row, items, item, x_lower, x_upper, kind, sign_lower,
- *   sign_upper, code, meaning: the items of kzrv_equilibria_certified
- *   (include/kzrv_certified.h; bounds as values, its info as info, kind by
- *   KZRV_SOURCE_KIND).  A set without items, or an invalid one (its count
- *   the negative code), is one row with items 0, item 0, NaN bounds, no
- *   kind, signs 2 (not known) and its code.
+ *   sign_upper, code, meaning: the rows of kzrv_certified_rows
+ *   (include/kzrv_certified.h; bounds as values, kind by KZRV_SOURCE_KIND).
+ *   A set without items, or an invalid one, is one row with items 0,
+ *   item 0, NaN bounds, no kind, signs 2 (not known) and its code.
+ * The tables of a map (kzrv_map), row i its item i, values and info its
+ * columns there (point_values and point_curve, cusp_values and cusp_curve,
+ * curve_values and curve_info, cell_values and cell_count); theta1 is
+ * quantity1, theta2 quantity2:
+ *   KZRV_SOURCE_POSITION     i, the item's number from 0
+ *   KZRV_SOURCE_CURVE_END    kzrv_curve_end_name(info[index])
+ *   KZRV_SOURCE_CURVE_ORIGIN kzrv_curve_origin_name(info[index])
+ * KZRV_TABLE_MAP_POINTS: curve, theta1, theta2, x, dr_dtheta1, dr_dtheta2, d2r_dx2.
+ * KZRV_TABLE_MAP_CUSPS: curve, theta1, theta2, x.
+ * KZRV_TABLE_MAP_CURVES: curve, first_end, last_end, found, seed_theta1,
+ *   seed_theta2, first_point, points.
+ * KZRV_TABLE_MAP_REGIONS: theta1, theta2, count (a cell's centre and its
+ *   number of equilibria, -1 where the set is invalid).
  * KZRV_TABLE_FOLLOW: a solve by select follow: KZRV_TABLE_SOLVE's fields,
  *   then fold_t, fold_x, then the sensitivities; its values row
- *   (KZRV_FOLLOW_VALUES_WIDTH) is the 9 results of kzrv_solve_from followed
+ *   (KZRV_FOLLOW_VALUES_WIDTH) is the 10 results of kzrv_solve_from followed
  *   by the 2 of its folds. */
 enum kzrv_table {
   KZRV_TABLE_SOLVE = 0, KZRV_TABLE_EQUILIBRIA = 1, KZRV_TABLE_CHECK = 2, KZRV_TABLE_CERTIFIED = 3,
-  KZRV_TABLE_FOLLOW = 4
+  KZRV_TABLE_MAP_POINTS = 4, KZRV_TABLE_MAP_CUSPS = 5, KZRV_TABLE_MAP_CURVES = 6,
+  KZRV_TABLE_MAP_REGIONS = 7, KZRV_TABLE_FOLLOW = 8
 };
 enum kzrv_field_kind {
   KZRV_FIELD_REAL = 0,    /* a double; NaN is a missing value */
@@ -273,7 +298,8 @@ enum kzrv_field_kind {
 enum kzrv_field_source {
   KZRV_SOURCE_ROW = 0, KZRV_SOURCE_VALUES = 1, KZRV_SOURCE_INFO = 2, KZRV_SOURCE_STATUS = 3,
   KZRV_SOURCE_MEANING = 4, KZRV_SOURCE_SENSITIVITY = 5, KZRV_SOURCE_COUNT = 6,
-  KZRV_SOURCE_ROOT = 7, KZRV_SOURCE_KIND = 8
+  KZRV_SOURCE_ROOT = 7, KZRV_SOURCE_KIND = 8, KZRV_SOURCE_POSITION = 9,
+  KZRV_SOURCE_CURVE_END = 10, KZRV_SOURCE_CURVE_ORIGIN = 11
 };
 typedef struct kzrv_field {
   const char *name; /* a static string */
@@ -285,11 +311,11 @@ typedef struct kzrv_field {
 /* The widths of the rows of the result arrays of kzrv_solve (per set)
  * and of the scans (per root): results or values, info, sensitivities. */
 enum kzrv_row_width {
-  KZRV_VALUES_WIDTH = 9,        /* x*, pr, pa, prior, residual, log pa, log(1 - pa), log pr,
-                                   log(1 - pr) */
+  KZRV_VALUES_WIDTH = 10,       /* x*, pr, pa, prior, residual, dr/dx at x*, log pa,
+                                   log(1 - pa), log pr, log(1 - pr) */
   KZRV_INFO_WIDTH = 4,          /* code, status, and two flags */
   KZRV_SENSITIVITIES_WIDTH = 42, /* dx*, dpr*, dpa* in each of the 14 quantities */
-  KZRV_FOLLOW_VALUES_WIDTH = 11  /* KZRV_TABLE_FOLLOW: the 9 results, fold_t, fold_x */
+  KZRV_FOLLOW_VALUES_WIDTH = 12  /* KZRV_TABLE_FOLLOW: the 10 results, fold_t, fold_x */
 };
 
 /* The number of fields of a table, with its 42 sensitivity fields when
@@ -339,9 +365,12 @@ void kzrv_default_options(kzrv_options *options);
  * boundary).  A set whose r is NaN on the whole interval has the status
  * KZRV_STATUS_UNDEFINED and NaN x*, pr, pa and r.  NULL options means the defaults.  Row j of the outputs belongs
  * to set j:
- *   results (KZRV_VALUES_WIDTH = 9 x n): x*, pr(x*), pa(x*), prior, residual
- *                    r(x*), log pa(x*), log(1 - pa(x*)), log pr(x*), log(1 - pr(x*))
- *                    (the schema's log_pa, log1m_pa, log_pr, log1m_pr);
+ *   results (KZRV_VALUES_WIDTH = 10 x n): x*, pr(x*), pa(x*), prior,
+ *                    residual r(x*), dr/dx at x* (the model's, by the refined
+ *                    residual, for either method; x* is uncertain by about
+ *                    1e-16 / |dr/dx|; NaN where r is), log pa(x*),
+ *                    log(1 - pa(x*)), log pr(x*), log(1 - pr(x*)) (the
+ *                    schema's log_pa, log1m_pa, log_pr, log1m_pr);
  *   info    (4 x n): validation code, status (enum kzrv_status), 1 if r at
  *                    the two ends searched has strictly opposite signs
  *                    (else 0), 1 if r(0) is NaN (else 0).
@@ -357,7 +386,11 @@ void kzrv_default_options(kzrv_options *options);
  *            partials at x*;
  *     jump, flat, invalid: NaN.
  *   At x = 0 pr is a step in the means, whose partials are 0; where pr(x)
- *   is exactly 0, A decides on the means and pa's partials are 0.
+ *   is exactly 0 in the model (at x = 0, or where B's weighted value has no
+ *   variance), A decides on the means and pa's partials are 0.  Where pr
+ *   underflows to 0 at x > 0 (every method, kzrv_residual and
+ *   solve_eq_kzrv__ alike) A's joint probabilities are taken at weight 0,
+ *   their limit, and the residual stays continuous.
  * An invalid set gets its negative code, status KZRV_STATUS_INVALID, flags
  * 0 and NaN results; the others are solved.  Returns 0, or
  * KZRV_ERROR_ARGUMENT (nothing written) for n < 0, options that
@@ -428,10 +461,11 @@ const char *kzrv_derivative_name(int32_t derivative);
  * sensitivities of kzrv_solve would give them, at the cost of one
  * evaluation of the partials at x* (one adjoint equation, a scalar, per
  * set; the 42 sensitivities are not formed).  The equilibrium is the
- * solve's: results (5 x n) and info (4 x n) as kzrv_solve wrote them for
+ * solve's: results (10 x n) and info (4 x n) as kzrv_solve wrote them for
  * these sets and options (x*, r(x*), the status and nan_at_0 are read),
  * or both NULL, when each set is solved here first as kzrv_solve solves
- * it (select follow then has no start sets: refused; give its rows).  A root of kzrv_equilibria_sets may be passed in such a row (its x,
+ * it (select follow then has no start sets: refused; give its rows).  A
+ * root of kzrv_equilibria_rows may be passed in such a row (its x,
  * pr, pa, prior, r; its code, status, 0, nan_at_0).  derivative (n) gets
  * enum kzrv_derivative per set; the gradients are NaN unless it is smooth
  * or held.  The method must be KZRV_METHOD_REFINED.  Returns 0, or
@@ -464,32 +498,66 @@ int32_t kzrv_solve_vjp(int64_t n, const double *psets, const int32_t *layout,
 int32_t kzrv_solve_batch(int64_t n, const double *psets, const int32_t *layout, double tol,
                          int32_t threads, double *results, int32_t *flags);
 
-/* Every equilibrium of each of the n sets of psets (14 x n), on
- * options->threads threads: each set is validated, then scanned as
- * kzrv_equilibria_opt scans it (method, tol and grid of the options),
- * each root with its status (root; jump: the bracket closed on a
- * discontinuity; flat: refined, dr/dx 0 or NaN).  Each set has per_set
- * slots (per_set >= 1); slot k of set j is column k + per_set j of
- *   values (KZRV_VALUES_WIDTH = 9 x per_set x n): x, pr(x), pa(x), prior, r(x),
- *                             log pa, log(1 - pa), log pr, log(1 - pr) at x;
- *   info (4 x per_set x n):   code, status, 1 if r(0) is NaN, 1 if roots
- *                             were missed (the ends have strict signs but
- *                             the count of crossings between them is even);
- *   sensitivities:            NULL, or (refined method) 42 x per_set x n, as
- *                             kzrv_equilibria_opt gives them (NaN for jump, flat).
- * counts[j] is the number of roots of set j, also when it exceeds per_set
- * (only the first per_set are written: scan that set again with room).
- * Set j fills slots 0..min(counts[j], per_set) - 1; a set without roots
- * (counts[j] = 0) fills slot 0 with NaN x, pr, pa, r, its prior (NaN if
- * invalid), its code, the status invalid, undefined (r NaN on the whole
- * interval) or end (no root found), and its flags.  Every table row of a
- * set (KZRV_TABLE_EQUILIBRIA) is one of these slots.  Returns 0, or
- * KZRV_ERROR_ARGUMENT (nothing written) for n < 0, per_set < 1, options
- * that kzrv_options_problem refuses, n > 0 with a NULL psets, counts,
- * values or info, or outputs that overlap psets or one another. */
-int32_t kzrv_equilibria_sets(int64_t n, const double *psets, const int32_t *layout,
-                             const kzrv_options *options, int64_t per_set, int64_t *counts,
-                             double *values, int32_t *info, double *sensitivities);
+
+/* ---- Rows of the tables that vary per set ---------------------------------
+ *
+ * A scan finds a different number of items in each set (roots, certified
+ * items).  Its table (KZRV_TABLE_EQUILIBRIA, KZRV_TABLE_CERTIFIED) comes
+ * from one resumable call: it scans the sets from `first` on, writes
+ * their rows into the caller's buffers, whole set by whole set, and stops
+ * before the first set whose rows do not fit what is left.  A host calls
+ * it with first = 0, then with first += rows->done, until first == n; the
+ * loop between calls is where it may stop (an interrupt).  A set's rows and
+ * the count they carry come from one scan, whatever its budget.  Row k of
+ * the buffers (k < rows->rows) belongs to set sets[k]; a set without items
+ * (none found, or an invalid set) has one row with counts 0 and items 0. */
+typedef struct kzrv_rows {
+  /* Set by the caller: */
+  int64_t capacity;      /* rows each array below has room for, >= 0 */
+  int64_t *sets;         /* capacity: the row's set, its index in psets (0-based) */
+  int64_t *counts;       /* capacity: the items (roots) of that set, 0 for none */
+  int64_t *items;        /* capacity: the item's number in its set from 1, 0 on the row
+                            of a set without items */
+  double *values;        /* the table's values of a row x capacity (KZRV_VALUES_WIDTH for
+                            the equilibria, KZRV_CERTIFIED_BOUNDS_WIDTH for the certified) */
+  int32_t *info;         /* KZRV_INFO_WIDTH x capacity */
+  double *sensitivities; /* NULL, or KZRV_SENSITIVITIES_WIDTH x capacity (the equilibria
+                            with the refined method) */
+  /* Written by the call: */
+  int64_t rows;          /* rows written */
+  int64_t done;          /* sets whose rows were written: first .. first + done - 1 */
+  int64_t needs;         /* with KZRV_NEED_ROOM: the rows set `first` needs */
+} kzrv_rows;
+
+/* The return value of a rows call when set `first` alone has more rows
+ * than rows->capacity (rows->needs says how many; nothing else written):
+ * call again with that much room at least. */
+#define KZRV_NEED_ROOM 2
+
+/* The rows of KZRV_TABLE_EQUILIBRIA of the n sets of psets (14 x n) from
+ * set `first` on, into *rows (above): each set validated, then scanned as
+ * kzrv_equilibria_opt scans it (method, tol and grid of the options), on
+ * options->threads threads.  A row's values (KZRV_VALUES_WIDTH) are x,
+ * pr(x), pa(x), prior, r(x), dr/dx, log pa, log(1 - pa), log pr,
+ * log(1 - pr) at x (as in kzrv_solve's results); its info code, status
+ * (root; unverified: legacy, beyond the method's error; jump: the bracket
+ * closed on a discontinuity; flat: refined, dr/dx 0 or NaN), 1 if r(0) is
+ * NaN, 1 if roots were missed (the ends have strict signs but the count of
+ * crossings between them is even); its sensitivities as
+ * kzrv_equilibria_opt gives them (NaN for jump, flat).  The row of a set
+ * without roots has NaN x, pr, pa, r, dr/dx and logarithms, its prior (NaN
+ * if invalid), its code, the status invalid,
+ * undefined (r NaN on the whole interval) or end (no root found), and its
+ * flags.  Returns 0 (rows->rows, rows->done written; done is 0 only at
+ * first == n), KZRV_NEED_ROOM, KZRV_ERROR_MEMORY (rows and done say what
+ * was written), or KZRV_ERROR_ARGUMENT (nothing written) for n < 0, first
+ * outside 0..n, a NULL rows, capacity < 0, a positive capacity with a NULL
+ * sets, counts, items, values or info, options that kzrv_options_problem
+ * refuses (with sensitivities asked when rows->sensitivities is not NULL),
+ * n > first with a NULL psets, or arrays that overlap each other, psets or
+ * *rows. */
+int32_t kzrv_equilibria_rows(int64_t n, const double *psets, const int32_t *layout,
+                             const kzrv_options *options, int64_t first, kzrv_rows *rows);
 
 /* Every equilibrium of one set: scans r over the beliefs i / grid,
  * i = 0..grid, takes each grid point where r is exactly 0 and refines each
@@ -533,7 +601,7 @@ typedef void (*kzrv_range_function)(void *context, int64_t first, int64_t last);
  * kzrv_thread_count(threads) at once, the caller's among them, never more
  * than the ranges; returns when every range is done.  The threads are a
  * pool kept for the process, started at the first call that needs them and
- * parked between calls, which kzrv_solve and kzrv_equilibria_sets share
+ * parked between calls, which kzrv_solve and kzrv_equilibria_rows share
  * (a call made while another has the pool runs on threads of its own).
  * For a host's own work between batch calls (parsing, formatting), so a
  * program starts its threads once.  work is called concurrently and must
@@ -880,8 +948,8 @@ const char *kzrv_map_options_problem(const kzrv_map_options *options, int32_t qu
  * not finite or equal, refused options, a NULL pset, counts or base, a
  * negative capacity or a positive one with a NULL array, or arrays that
  * overlap each other or the inputs.  Cost: a few branch runs (one per
- * line) and the curves' points; the region grid costs cells^2 times the
- * curve points in comparisons, no model evaluation. */
+ * line) and the curves' points; the region grid costs cells times the
+ * curve points in comparisons and cells^2 additions, no model evaluation. */
 int32_t kzrv_map(const double *pset, const int32_t *layout, int32_t quantity1, double from1,
                  double to1, int32_t quantity2, double from2, double to2,
                  const kzrv_map_options *options, int64_t point_capacity, double *point_values,

@@ -50,7 +50,7 @@ enum kzrv_certified_kind {
   KZRV_CERTIFIED_TIMED_OUT = 4
 };
 
-/* The slot of a set without items: no kind, and signs not known. */
+/* The row of a set without items: no kind, and signs not known. */
 enum { KZRV_CERTIFIED_NO_KIND = -1, KZRV_CERTIFIED_SIGN_NOT_KNOWN = 2 };
 
 /* Options; size = sizeof(kzrv_certified_options) as the caller was
@@ -75,7 +75,7 @@ typedef struct kzrv_certified_options {
 /* Fills *o with the defaults, size included (nothing for NULL). */
 void kzrv_certified_default_options(kzrv_certified_options *o);
 
-/* NULL when kzrv_equilibria_certified would accept *o (NULL: the
+/* NULL when kzrv_certified_rows would accept *o (NULL: the
  * defaults); otherwise the words of the first problem found, which every
  * surface prints: "options: unknown size", "max_intervals must be >= 1",
  * "max_seconds must be a finite number >= 0 (0: no time limit)",
@@ -89,27 +89,23 @@ const char *kzrv_certified_kind_name(int32_t kind);
 /* The widths of an item's rows in bounds and info. */
 enum kzrv_certified_width { KZRV_CERTIFIED_BOUNDS_WIDTH = 2, KZRV_CERTIFIED_INFO_WIDTH = 4 };
 
-/* The certified scan of n sets (14 x n; layout as in kzrv.h, NULL = the
- * standard one), with room for per_set items a set:
- *   bounds (2 x per_set x n): x_lower, x_upper of item i of set j at
- *          bounds[2 (j per_set + i)], bounds[2 (j per_set + i) + 1];
- *   info   (4 x per_set x n): kind, sign of r at x_lower, sign at x_upper
- *          (-1, 0, 1; 2 not known; at x_lower = 0 the limit from above), the
- *          validation code of the set (1);
- *   counts (n): the number of items of set j, also when it is above per_set
- *          (only the first per_set are written: call again for that set with
- *          more room); for a set that fails validation its code (-1 .. -9),
- *          and no items.
- * A set without items (none found, or invalid) has its slot 0 written
- * when per_set >= 1: NaN bounds, kind KZRV_CERTIFIED_NO_KIND, both signs
- * KZRV_CERTIFIED_SIGN_NOT_KNOWN and its code (1, or the negative code).
- * NULL options means the defaults.  Returns 0, or KZRV_ERROR_ARGUMENT (-100;
- * nothing written) for n < 0, per_set < 0, unusable options
- * (kzrv_certified_options_problem), a NULL array that is needed, or arrays
- * that share a byte (as kzrv_solve).  Threaded over sets. */
-int32_t kzrv_equilibria_certified(int64_t n, const double *psets, const int32_t *layout,
-                                  const kzrv_certified_options *options, int64_t per_set,
-                                  double *bounds, int32_t *info, int64_t *counts);
+/* The rows of KZRV_TABLE_CERTIFIED of the n sets of psets (14 x n;
+ * layout as in kzrv.h, NULL = the standard one) from set `first` on, into
+ * *rows: the protocol of kzrv_equilibria_rows (kzrv.h), one row an item.
+ *   values (2 a row): x_lower, x_upper;
+ *   info   (4 a row): kind, sign of r at x_lower, sign at x_upper (-1, 0,
+ *          1; 2 not known; at x_lower = 0 the limit from above), the
+ *          validation code of the set (1, or -1 .. -9);
+ *   sensitivities must be NULL.
+ * The row of a set without items (none found, or invalid) has NaN bounds,
+ * kind KZRV_CERTIFIED_NO_KIND, both signs KZRV_CERTIFIED_SIGN_NOT_KNOWN
+ * and its code.  NULL options means the defaults; sets are scanned on
+ * options->threads threads, a round at a time.  Returns as
+ * kzrv_equilibria_rows does, KZRV_ERROR_ARGUMENT also for unusable options
+ * (kzrv_certified_options_problem) or a non-NULL sensitivities. */
+int32_t kzrv_certified_rows(int64_t n, const double *psets, const int32_t *layout,
+                            const kzrv_certified_options *options, int64_t first,
+                            kzrv_rows *rows);
 
 #ifdef __cplusplus
 }

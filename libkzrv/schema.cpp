@@ -3,74 +3,11 @@
 // line, Python, R and Dask make their columns from these tables.
 #include "kzrv_certified.h"
 #include "libkzrv/api.hpp"
+#include "libkzrv/fields.hpp"
 
 namespace {
 
-constexpr kzrv_field solve_fields[] = {
-    {"row", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROW, 0},
-    {"x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
-    {"pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
-    {"pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 2},
-    {"prior", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 3},
-    {"residual", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 4},
-    {"log_pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 5},
-    {"log1m_pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 6},
-    {"log_pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 7},
-    {"log1m_pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 8},
-    {"status", KZRV_FIELD_TEXT, KZRV_SOURCE_STATUS, 1},
-    {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
-    {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 0},
-    {"sign_change", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 2},
-    {"nan_at_0", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 3},
-};
-
-// A solve by select follow: the solve's fields, then where the branch
-// folded, read from a values row of the results and the 2 of folds.
-constexpr kzrv_field fold_fields[] = {
-    {"fold_t", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, KZRV_VALUES_WIDTH},
-    {"fold_x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, KZRV_VALUES_WIDTH + 1},
-};
-
-constexpr kzrv_field equilibria_fields[] = {
-    {"row", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROW, 0},
-    {"roots", KZRV_FIELD_INTEGER, KZRV_SOURCE_COUNT, 0},
-    {"root", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROOT, 0},
-    {"x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
-    {"pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
-    {"pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 2},
-    {"prior", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 3},
-    {"residual", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 4},
-    {"log_pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 5},
-    {"log1m_pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 6},
-    {"log_pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 7},
-    {"log1m_pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 8},
-    {"status", KZRV_FIELD_TEXT, KZRV_SOURCE_STATUS, 1},
-    {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
-    {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 0},
-    {"nan_at_0", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 2},
-    {"roots_missed", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 3},
-};
-
-constexpr kzrv_field check_fields[] = {
-    {"row", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROW, 0},
-    {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
-    {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 0},
-};
-
-// An item of a certified scan (libkzrv_certified): values x_lower,
-// x_upper; info kind, sign of r at x_lower, at x_upper, code.
-constexpr kzrv_field certified_fields[] = {
-    {"row", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROW, 0},
-    {"items", KZRV_FIELD_INTEGER, KZRV_SOURCE_COUNT, 0},
-    {"item", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROOT, 0},
-    {"x_lower", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
-    {"x_upper", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
-    {"kind", KZRV_FIELD_TEXT, KZRV_SOURCE_KIND, 0},
-    {"sign_lower", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 1},
-    {"sign_upper", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 2},
-    {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 3},
-    {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 3},
-};
+using namespace kzrv::fields;
 
 // dx*/dtheta, dpr*/dtheta, dpa*/dtheta for the quantities in their order:
 // the layout of a set's sensitivities.
@@ -97,7 +34,8 @@ constexpr std::int32_t width(const kzrv_field (&fields)[N], bool values) {
   for (const kzrv_field& f : fields) {
     const bool from_values = f.source == KZRV_SOURCE_VALUES;
     const bool from_info = f.source == KZRV_SOURCE_INFO || f.source == KZRV_SOURCE_STATUS ||
-                           f.source == KZRV_SOURCE_MEANING || f.source == KZRV_SOURCE_KIND;
+                           f.source == KZRV_SOURCE_MEANING || f.source == KZRV_SOURCE_KIND ||
+                           f.source == KZRV_SOURCE_CURVE_END || f.source == KZRV_SOURCE_CURVE_ORIGIN;
     if ((values ? from_values : from_info) && f.index + 1 > w) w = f.index + 1;
   }
   return w;
@@ -111,6 +49,12 @@ static_assert(width(equilibria_fields, true) == KZRV_VALUES_WIDTH &&
 static_assert(int{KZRV_CERTIFIED_INFO_WIDTH} == int{KZRV_INFO_WIDTH});
 static_assert(width(certified_fields, true) == KZRV_CERTIFIED_BOUNDS_WIDTH &&
               width(certified_fields, false) == KZRV_CERTIFIED_INFO_WIDTH);
+static_assert(width(map_point_fields, true) == kzrv_map_point_width &&
+              width(map_point_fields, false) == 1);
+static_assert(width(map_cusp_fields, true) == 3 && width(map_cusp_fields, false) == 1);
+static_assert(width(map_curve_fields, true) == 2 &&
+              width(map_curve_fields, false) == kzrv_map_curve_width);
+static_assert(width(map_region_fields, true) == 2 && width(map_region_fields, false) == 1);
 
 // A table's fields: `fields`, then those of `more` (none for most).
 struct Table {
@@ -135,6 +79,10 @@ bool find_table(std::int32_t id, Table& out) noexcept {
     case KZRV_TABLE_EQUILIBRIA: out = table(equilibria_fields); return true;
     case KZRV_TABLE_CHECK: out = table(check_fields); return true;
     case KZRV_TABLE_CERTIFIED: out = table(certified_fields); return true;
+    case KZRV_TABLE_MAP_POINTS: out = table(map_point_fields); return true;
+    case KZRV_TABLE_MAP_CUSPS: out = table(map_cusp_fields); return true;
+    case KZRV_TABLE_MAP_CURVES: out = table(map_curve_fields); return true;
+    case KZRV_TABLE_MAP_REGIONS: out = table(map_region_fields); return true;
     case KZRV_TABLE_FOLLOW:
       out = table(solve_fields);
       out.more = fold_fields;

@@ -36,8 +36,13 @@ inline auto legacy_refiner(const PreparedResidual& residual, double tol) noexcep
   };
 }
 
-inline auto legacy_root_status(double tol) noexcept {
-  return [tol](const Residual& at) { return classify_root(true, at.residual, at.pa, tol); };
+// The status of a root of the five-point residual inside the interval, as
+// status(x, at) of scan_roots: classify_root with the model's slope at x.
+inline auto legacy_root_status(const PreparedResidual& residual, double tol) noexcept {
+  return [&residual, tol](double x, const Residual& at) {
+    return classify_root(true, at.residual, at.pa, tol, model_slope(residual.params(), x),
+                         five_point_error, Place::inside);
+  };
 }
 
 // scan_roots on the five-point residual; keep(x, Residual, status, at_end).
@@ -45,7 +50,7 @@ template <class Keep>
 ScanSummary scan_legacy(const PreparedResidual& residual, double tol, std::int64_t intervals,
                         const Keep& keep) noexcept {
   return scan_roots(residual, intervals, tol, legacy_refiner(residual, tol),
-                    legacy_root_status(tol), keep);
+                    legacy_root_status(residual, tol), five_point_error, keep);
 }
 
 // The status of a root of the refined residual inside the interval: as
@@ -75,7 +80,7 @@ inline auto refined_refiner(const RefinedResidual& residual, double tol) noexcep
 }
 
 inline auto refined_status(double tol) noexcept {
-  return [tol](const RefinedPoint& at) { return refined_root_status(at, tol); };
+  return [tol](double, const RefinedPoint& at) { return refined_root_status(at, tol); };
 }
 
 // scan_roots on the refined residual; keep(x, RefinedPoint, status, at_end).
@@ -83,7 +88,7 @@ template <class Keep>
 ScanSummary scan_refined(const RefinedResidual& residual, double tol, std::int64_t intervals,
                          const Keep& keep) noexcept {
   return scan_roots(refined_grid_values(residual), intervals, tol,
-                    refined_refiner(residual, tol), refined_status(tol), keep);
+                    refined_refiner(residual, tol), refined_status(tol), refined_error, keep);
 }
 
 // The scans in the form of kzrv_equilibria: the first min(count, capacity)

@@ -3,7 +3,7 @@
 //   lowest   the smallest root of the scan (model/scan.hpp) over the search
 //            interval [lo, 1]: the grid is walked up from lo, and the first
 //            interval where r changes sign (or the first grid point where r
-//            is 0, or lo itself when r(lo) is 0 to within the root bound) is
+//            is 0, or an end that the scan's rule for ends lists) is
 //            refined by the method's root finder.  The answer is the scan's
 //            first root, at the cost of the grid points below it (about
 //            x* grid evaluations of r and a bracketed refinement).
@@ -63,19 +63,23 @@ struct Extreme {
 
 // The lowest (highest false) or highest root of r on the search interval,
 // on the grid i / intervals, as scan_roots would list it first (last).
-// eval, refine and status as scan_roots takes them.
+// eval, refine, status and method_error as scan_roots takes them; an end
+// of the interval is an answer by scan_roots' rule for ends (classify_root
+// at its place: a root or an unverified root).
 template <class Eval, class Refine, class RootStatus>
 auto extreme_root(const Params& p, const Eval& eval, std::int64_t intervals, double tol,
-                  const Refine& refine, const RootStatus& status, bool highest) noexcept
+                  const Refine& refine, const RootStatus& status, double method_error,
+                  bool highest) noexcept
     -> Extreme<decltype(eval(0.0))> {
   using Point = decltype(eval(0.0));
   Extreme<Point> out{false, NAN, Point{}, Status::end, false, search_interval(eval), Point{}};
   const auto& start = out.start;
   if (!start.defined || intervals < 1) return out;
   out.at_one = start.lo == 1.0 ? start.at_lo : eval(1.0);
-  auto near_zero = [tol](const Point& v) {
-    return v.residual != 0.0 && std::fabs(v.residual) <= root_bound(tol, v.pa);
+  auto end_status = [tol, method_error](const Point& v, Place place) {
+    return classify_root(false, v.residual, v.pa, tol, std::nan(""), method_error, place);
   };
+  auto listed = [](Status s) { return s == Status::root || s == Status::unverified; };
   bool established = true;
   // The stretch the walk passed, [a, b], proven free of roots by the float
   // interval filter (model/root_exclusion.hpp), within its budget: the walk's
@@ -115,15 +119,25 @@ auto extreme_root(const Params& p, const Eval& eval, std::int64_t intervals, dou
       const bool last = i == intervals;
       const Point v1 = last ? out.at_one : eval(x1);
       const bool change = strict_sign_change(v0.residual, v1.residual);
-      if (first && !change && near_zero(v0)) return pick(x0, v0, Status::root, true);
+      if (first && !change) {
+        const Status s = end_status(v0, Place::lower_end);
+        if (listed(s)) return pick(x0, v0, s, true);
+      }
       if (change) {
         prove(lo, x0);
         const auto root = refine(x0, v0, x1, v1);
-        return pick(root.x, root.at, status(root.at), false);
+        return pick(root.x, root.at, status(root.x, root.at), false);
       }
-      if (v1.residual == 0.0 || (last && near_zero(v1))) {
+      if (v1.residual == 0.0) {
         prove(lo, x0);
         return pick(x1, v1, Status::root, last);
+      }
+      if (last) {
+        const Status s = end_status(v1, Place::upper_end);
+        if (listed(s)) {
+          prove(lo, x0);
+          return pick(x1, v1, s, true);
+        }
       }
       note(x0, x1, v0, v1);
       first = false;
@@ -143,15 +157,25 @@ auto extreme_root(const Params& p, const Eval& eval, std::int64_t intervals, dou
     const double x0 = bottom ? lo : grid(i);
     const Point v0 = bottom ? start.at_lo : eval(x0);
     const bool change = strict_sign_change(v0.residual, v1.residual);
-    if (top && !change && near_zero(v1)) return pick(x1, v1, Status::root, true);
+    if (top && !change) {
+      const Status s = end_status(v1, Place::upper_end);
+      if (listed(s)) return pick(x1, v1, s, true);
+    }
     if (change) {
       prove(x1, 1.0);
       const auto root = refine(x0, v0, x1, v1);
-      return pick(root.x, root.at, status(root.at), false);
+      return pick(root.x, root.at, status(root.x, root.at), false);
     }
-    if (v0.residual == 0.0 || (bottom && near_zero(v0))) {
+    if (v0.residual == 0.0) {
       prove(x1, 1.0);
       return pick(x0, v0, Status::root, bottom);
+    }
+    if (bottom) {
+      const Status s = end_status(v0, Place::lower_end);
+      if (listed(s)) {
+        prove(x1, 1.0);
+        return pick(x0, v0, s, true);
+      }
     }
     note(x0, x1, v0, v1);
     top = false;

@@ -15,29 +15,23 @@ namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-void write_logs(double* v, const TailLogs& l) noexcept {
-  v[5] = l.log_pa;
-  v[6] = l.log1m_pa;
-  v[7] = l.log_pr;
-  v[8] = l.log1m_pr;
-}
-
 void fill_nan(double* out, int count) noexcept {
   if (out != nullptr)
     for (int i = 0; i < count; ++i) out[i] = nan;
 }
 
 // The report of a walk of lowest or highest that found its root.
+// slope: dr/dx at its x.
 template <class Point>
-EquilibriumReport extreme_report(const Extreme<Point>& e, double prior) noexcept {
+EquilibriumReport extreme_report(const Extreme<Point>& e, double prior, double slope) noexcept {
   return EquilibriumReport{Equilibrium{e.x, e.at.pr, e.at.pa, prior}, e.at.residual,
                            strict_sign_change(e.start.at_lo.residual, e.at_one.residual),
-                           e.start.nan_at_zero, e.status};
+                           e.start.nan_at_zero, e.status, slope};
 }
 
 // A row without an equilibrium: follow's fold or lost.
 EquilibriumReport no_equilibrium(double prior, bool nan_at_zero, Status s) noexcept {
-  return EquilibriumReport{Equilibrium{nan, nan, nan, prior}, nan, false, nan_at_zero, s};
+  return EquilibriumReport{Equilibrium{nan, nan, nan, prior}, nan, false, nan_at_zero, s, nan};
 }
 
 // The continuation of follow: the branch options of a solve at tolerance tol.
@@ -65,12 +59,12 @@ SelectedRefined select_refined(const RefinedResidual& residual, const SolveOptio
   if (options.select == Selection::lowest || options.select == Selection::highest) {
     const auto e = extreme_root(residual.params(), refined_grid_values(residual), options.grid,
                                 tol, refined_refiner(residual, tol), refined_status(tol),
-                                options.select == Selection::highest);
+                                refined_error, options.select == Selection::highest);
     if (!e.found) return SelectedRefined{solve_refined(residual, tol)};
     // A grid value carries no slope: it is evaluated once more.
     const RefinedPoint at = e.at.slope == e.at.slope ? e.at : residual(e.x);
     SelectedRefined out{
-        RefinedReport{extreme_report(e, residual.prior()), at.slope, at, e.start.lo, 0}};
+        RefinedReport{extreme_report(e, residual.prior(), at.slope), at.slope, at, e.start.lo, 0}};
     if ((out.r.report.status == Status::root || out.r.report.status == Status::unestablished) &&
         !holds_x_fixed(out.r) && !(std::fabs(at.slope) > 0.0))
       out.r.report.status = Status::flat;
@@ -91,7 +85,7 @@ SelectedRefined select_refined(const RefinedResidual& residual, const SolveOptio
     const RefinedPoint at = residual(f.x);
     return SelectedRefined{RefinedReport{
         EquilibriumReport{Equilibrium{f.x, at.pr, at.pa, residual.prior()}, at.residual, false,
-                          nan_at_zero, refined_root_status(at, tol)},
+                          nan_at_zero, refined_root_status(at, tol), at.slope},
         at.slope, at, 0.0, 0}};
   }
   return SelectedRefined{solve_refined(residual, tol)};
@@ -106,8 +100,9 @@ SetSolution select_legacy(const Params& p, const SolveOptions& options, const Pa
   if (options.select == Selection::lowest || options.select == Selection::highest) {
     const PreparedResidual residual(p);
     const auto e = extreme_root(p, residual, options.grid, tol, legacy_refiner(residual, tol),
-                                legacy_root_status(tol), options.select == Selection::highest);
-    if (e.found) return SetSolution{code, extreme_report(e, residual.prior())};
+                                legacy_root_status(residual, tol), five_point_error,
+                                options.select == Selection::highest);
+    if (e.found) return SetSolution{code, extreme_report(e, residual.prior(), model_slope(p, e.x))};
   } else if (options.select == Selection::follow && start != nullptr) {
     // The branch is followed on the refined residual (the continuation needs
     // its slope and partials); the answer is reported by this method's.
@@ -122,10 +117,13 @@ SetSolution select_legacy(const Params& p, const SolveOptions& options, const Pa
       return out;
     }
     const Residual at = residual(f.x);
+    const double slope = model_slope(p, f.x);
     return SetSolution{code,
                        EquilibriumReport{Equilibrium{f.x, at.pr, at.pa, residual.prior()},
                                          at.residual, false, nan_at_zero,
-                                         classify_root(true, at.residual, at.pa, tol)}};
+                                         classify_root(true, at.residual, at.pa, tol, slope,
+                                                       five_point_error, Place::inside),
+                                         slope}};
   }
   return SetSolution{code, report_equilibrium(p, tol)};
 }
@@ -144,7 +142,7 @@ SetSolution solve_then(const double* pset, const Layout& layout, const SolveOpti
   auto invalid = [&](std::int32_t code) {
     after(nullptr, nullptr);
     return SetSolution{code, EquilibriumReport{Equilibrium{nan, nan, nan, nan}, nan, false,
-                                               false, Status::invalid}};
+                                               false, Status::invalid, nan}};
   };
   if (set.code < 0) return invalid(set.code);
   const bool follow = options.select == Selection::follow && start != nullptr;
@@ -206,19 +204,13 @@ SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptio
 }
 
 SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& options,
-                 const RootOutput& out) noexcept {
+                 RootSink& out) noexcept {
   const CheckedSet set = check_set(pset, layout);
   if (set.code < 0) return SetScan{set.code, Status::invalid, ScanSummary{}, nan};
   std::int64_t k = 0;
   double prior = nan;
-  auto write = [&](double x, const auto& at, Status s) {
-    double* v = out.values + value_count * k;
-    v[0] = x;
-    v[1] = at.pr;
-    v[2] = at.pa;
-    v[3] = prior;
-    v[4] = at.residual;
-    out.status[k * out.status_stride] = static_cast<std::int32_t>(s);
+  auto write = [&](double x, const auto& at, Status s, double slope, const TailLogs& logs) {
+    out.root(k, FoundRoot{x, at.pr, at.pa, prior, at.residual, slope, logs, s});
   };
   ScanSummary summary;
   if (options.method == Method::legacy) {
@@ -226,10 +218,8 @@ SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& o
     prior = residual.prior();
     summary = scan_legacy(residual, options.tol, options.grid,
                           [&](double x, const Residual& at, Status s, bool) {
-                            if (k < out.capacity) {
-                              write(x, at, s);
-                              write_logs(out.values + value_count * k, logs_of(at.pr, at.pa));
-                            }
+                            if (k < out.capacity)
+                              write(x, at, s, model_slope(set.p, x), logs_of(at.pr, at.pa));
                             ++k;
                           });
   } else {
@@ -238,11 +228,14 @@ SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& o
     summary = scan_refined(residual, options.tol, options.grid,
                            [&](double x, const RefinedPoint& at, Status s, bool at_end) {
                              if (k < out.capacity) {
-                               write(x, at, s);
-                               write_logs(out.values + value_count * k, residual.logs(x, &at));
-                               if (out.sensitivities != nullptr)
-                                 root_sensitivities(residual, x, at, s, at_end,
-                                                    out.sensitivities + sensitivity_count * k);
+                               // A root held at a grid value comes without its slope.
+                               write(x, at, s,
+                                     at.slope == at.slope || at.residual != at.residual
+                                         ? at.slope
+                                         : residual(x).slope,
+                                     residual.logs(x, &at));
+                               if (double* d = out.sensitivities(k))
+                                 root_sensitivities(residual, x, at, s, at_end, d);
                              }
                              ++k;
                            });

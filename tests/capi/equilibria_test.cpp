@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/random_sets.hpp"
+#include "tests/support/table_rows.hpp"
 #include "capi_support.hpp"
 
 namespace {
@@ -103,7 +104,8 @@ TEST(Equilibria, SolveFindsTheOneRootOfTheScan) {
     ++one_root;
     nan0 += info[4 * j + 3] == 1;
     EXPECT_NEAR(results[KZRV_VALUES_WIDTH * j], root[0], 4e-10) << "set " << j;
-    EXPECT_EQ(info[4 * j + 1], KZRV_STATUS_ROOT) << "set " << j;
+    EXPECT_TRUE(info[4 * j + 1] == KZRV_STATUS_ROOT || info[4 * j + 1] == KZRV_STATUS_UNVERIFIED)
+        << "set " << j;
   }
   EXPECT_GT(one_root, 2500u);
   EXPECT_GT(nan0, 500u);
@@ -169,19 +171,21 @@ namespace {
 // root at an end of the interval included), by either method, in the one
 // batch scan every surface uses.
 TEST(Equilibria, EverySolvedRootIsListedByTheScan) {
-  const std::int64_t n = 3000, per_set = 8;
+  const std::int64_t n = 3000;
   const std::vector<double> sets = kzrv::sets::random_valid_sets(n, 22);
   for (std::int32_t method : {KZRV_METHOD_LEGACY, KZRV_METHOD_REFINED}) {
     kzrv_options o;
     kzrv_default_options(&o);
     o.method = method;
-    std::vector<double> results(KZRV_VALUES_WIDTH * n), values(KZRV_VALUES_WIDTH * per_set * n);
-    std::vector<std::int32_t> info(4 * n), flags(4 * per_set * n);
-    std::vector<std::int64_t> counts(n);
+    std::vector<double> results(KZRV_VALUES_WIDTH * n);
+    std::vector<std::int32_t> info(4 * n);
     ASSERT_EQ(kzrv_solve(n, sets.data(), nullptr, &o, results.data(), info.data(), nullptr), 0);
-    ASSERT_EQ(kzrv_equilibria_sets(n, sets.data(), nullptr, &o, per_set, counts.data(),
-                                   values.data(), flags.data(), nullptr),
-              0);
+    const kzrv::table_rows::Rows rows = kzrv::table_rows::gather(
+        n, [&](std::int64_t first, kzrv_rows* r) { return kzrv_equilibria_rows(n, sets.data(), nullptr, &o, first, r); },
+        4096, KZRV_VALUES_WIDTH, false);
+    ASSERT_EQ(rows.refused, 0);
+    std::vector<std::size_t> first_row(n + 1, rows.sets.size());
+    for (std::size_t k = rows.sets.size(); k-- > 0;) first_row[rows.sets[k]] = k;
     int roots = 0, at_ends = 0;
     double worst = 0.0;
     for (std::int64_t j = 0; j < n; ++j) {
@@ -189,10 +193,11 @@ TEST(Equilibria, EverySolvedRootIsListedByTheScan) {
       ++roots;
       const double x = results[KZRV_VALUES_WIDTH * j];
       if (x == 0.0 || x == 1.0 || !(x > 1e-300)) ++at_ends;
-      ASSERT_LE(counts[j], per_set);
+      const std::size_t k0 = first_row[j];
+      ASSERT_LT(k0, rows.sets.size());
       double nearest = 1.0;
-      for (std::int64_t k = 0; k < counts[j]; ++k)
-        nearest = std::fmin(nearest, std::fabs(values[KZRV_VALUES_WIDTH * (per_set * j + k)] - x));
+      for (std::int64_t k = 0; k < rows.counts[k0]; ++k)
+        nearest = std::fmin(nearest, std::fabs(rows.values[KZRV_VALUES_WIDTH * (k0 + k)] - x));
       worst = std::fmax(worst, nearest);
       EXPECT_LE(nearest, 1e-9) << "set " << j << " x* " << x << " method " << method;
     }

@@ -62,7 +62,13 @@ TEST(Solve, RowsAreThoseOfTheBatchWithAStatus) {
     ASSERT_EQ(s.info[4 * j], flags[3 * j]);
     ASSERT_EQ(s.info[4 * j + 2], flags[3 * j + 1]);
     ASSERT_EQ(s.info[4 * j + 3], flags[3 * j + 2]);
-    roots += s.info[4 * j + 1] == KZRV_STATUS_ROOT;
+    // A root the five-point method cannot establish where A rarely acts.
+    const std::int32_t status = s.info[4 * j + 1];
+    roots += status == KZRV_STATUS_ROOT;
+    if (status == KZRV_STATUS_UNVERIFIED) {
+      ++roots;
+      EXPECT_GT(1.5e-7 / s.results[KZRV_VALUES_WIDTH * j + 2], 1e-4) << j;
+    }
   }
   // Every seeded set has a root on (0, 1], and the solve finds it.
   EXPECT_EQ(roots, static_cast<std::size_t>(n));
@@ -116,7 +122,7 @@ TEST(Solve, OptionsUpToTheirSize) {
   EXPECT_EQ(o.threads, 0);
   EXPECT_EQ(o.method, KZRV_METHOD_REFINED);
   EXPECT_EQ(o.grid, 1000);
-  EXPECT_EQ(o.select, KZRV_SELECT_LOWEST);
+  EXPECT_EQ(o.select, KZRV_SELECT_BRACKET);
   EXPECT_EQ(solve(sets, &o).results, defaults.results);
 
   // A caller that knows only the size and the tolerance: the fields beyond
@@ -154,14 +160,14 @@ TEST(Solve, OptionsUpToTheirSize) {
     o.threads = b.threads;
     o.method = b.method;
     o.select = b.select;
-    double r[5] = {-7, -7, -7, -7, -7};
+    double r[KZRV_VALUES_WIDTH] = {-7, -7, -7, -7, -7, -7};
     std::int32_t info[4] = {-77, -77, -77, -77};
     EXPECT_EQ(kzrv_solve(1, sets.data(), nullptr, &o, r, info, nullptr), KZRV_ERROR_ARGUMENT)
         << b.size << " " << b.threads << " " << b.method;
     EXPECT_EQ(r[0], -7.0);
     EXPECT_EQ(info[0], -77);
   }
-  double r[5], sens[42];
+  double r[KZRV_VALUES_WIDTH], sens[42];
   std::int32_t info[4];
   const kzrv_options legacy = legacy_bracket();
   EXPECT_EQ(kzrv_solve(1, sets.data(), nullptr, &legacy, r, info, sens), KZRV_ERROR_ARGUMENT)
@@ -200,10 +206,11 @@ TEST(Solve, NamesOfQuantitiesCodesAndStatuses) {
   EXPECT_STREQ(kzrv_status_name(KZRV_STATUS_JUMP), "jump");
   EXPECT_STREQ(kzrv_status_name(KZRV_STATUS_FLAT), "flat");
   EXPECT_STREQ(kzrv_status_name(KZRV_STATUS_UNDEFINED), "undefined");
+  EXPECT_STREQ(kzrv_status_name(KZRV_STATUS_UNVERIFIED), "unverified");
   EXPECT_STREQ(kzrv_status_name(KZRV_STATUS_UNESTABLISHED), "unestablished");
   EXPECT_STREQ(kzrv_status_name(KZRV_STATUS_FOLD), "fold");
   EXPECT_STREQ(kzrv_status_name(KZRV_STATUS_LOST), "lost");
-  for (std::int32_t s : {-1, 9, 1000}) EXPECT_STREQ(kzrv_status_name(s), "unknown") << s;
+  for (std::int32_t s : {-1, 10, 1000}) EXPECT_STREQ(kzrv_status_name(s), "unknown") << s;
   const char* selections[] = {"lowest", "highest", "follow", "bracket"};
   for (std::int32_t s = 0; s < 4; ++s) EXPECT_STREQ(kzrv_selection_name(s), selections[s]);
   EXPECT_EQ(kzrv_selection_name(4), nullptr);

@@ -47,7 +47,7 @@ def options(ctx):
         (["solve", ""], "the input file name is empty"),
         (["solve", std, "--example"], "give a FILE or --example, not both"),
         (["check", std, "-o", ""], "the output file name (-o) is empty"),
-        (["foo"], "unknown command 'foo' (the commands are solve, equilibria, check, residual, branches, help)"),
+        (["foo"], "unknown command 'foo' (the commands are solve, equilibria, check, residual, branches, map, help)"),
         (["\x1b[2Jx"], "unknown command '\\x1b[2Jx'"),
         ([], "a command is required"),
         (["solve", std, "--frobnicate"], "--frobnicate"),
@@ -80,7 +80,7 @@ def options(ctx):
     status, out, _ = ctx.run("help", "solve")
     ctx.check(status == 0 and "--tol FLOAT" in out and "(default 1e-10)" in out and "--threads INT" in out
               and "--method legacy|refined" in out and "(default refined)" in out and "--format csv|json" in out
-              and "--select lowest|highest|follow|bracket" in out and "(default lowest)" in out
+              and "--select lowest|highest|follow|bracket" in out and "(default bracket)" in out
               and "(default csv)" in out and "TEXT" not in out, "kzrv help solve: each value's kind and default")
     status, out, _ = ctx.run("help", "equilibria")
     ctx.check(status == 0 and "--grid INT" in out and "(default 1000)" in out, "kzrv help equilibria: --grid INT")
@@ -445,6 +445,29 @@ def record_faults(ctx):
                   f"a 1 MiB line of empty fields: refused, peak {peak / 1024:.0f} MB")
 
 
+def extreme_sets(ctx):
+    # Every mean, threshold and variance at DBL_MAX, the correlation terms 0:
+    # the standardised quantities are 0, and x* = 3/5 in closed form
+    # (tests/hostile_inputs/hostile_model_test.cpp derives it).
+    big = "1.7976931348623157e308"
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "max.csv")
+        with open(path, "w") as f:
+            f.write(",".join(QUANTITIES) + "\n" + ",".join([big] * 5 + ["0"] * 3 + [big] * 5 + ["0"]) + "\n")
+        for method, err in [("legacy", 1e-7), ("refined", 1e-15)]:
+            status, out, e = ctx.run("solve", path, "--method", method)
+            table = rows(out)
+            ctx.check(status == 0 and len(table) == 1 and table[0]["status"] == "root"
+                      and abs(float(table[0]["x"]) - 0.6) <= err,
+                      f"solve --method {method} of a set at DBL_MAX: x* = 0.6, a root")
+    # At the loosest accepted tolerance a simple root of a continuous
+    # residual is a root, not a jump.
+    status, out, e = ctx.run("solve", os.path.join(ctx.source, "examples", "batch.csv"), "--tol", "1e-3")
+    statuses = {r["status"] for r in rows(out)}
+    ctx.check(status == 0 and "jump" not in statuses and "root" in statuses,
+              f"solve examples/batch.csv --tol 1e-3: no jump ({sorted(statuses)})")
+
+
 def run_all(ctx):
     options(ctx)
     bad_inputs(ctx)
@@ -454,3 +477,4 @@ def run_all(ctx):
     files_users_have(ctx)
     escaping(ctx)
     record_faults(ctx)
+    extreme_sets(ctx)

@@ -66,6 +66,17 @@ class Field(Structure):
     _fields_ = [("name", c_char_p), ("kind", c_int32), ("source", c_int32), ("index", c_int32)]
 
 
+class Rows(Structure):
+    """kzrv_rows: the caller's buffers for the rows of a table that varies
+    per set (capacity, then each row's set, count, item number, values,
+    info, sensitivities), and what a call wrote (rows, sets done, rows
+    needed)."""
+    _fields_ = [("capacity", c_int64), ("sets", POINTER(c_int64)), ("counts", POINTER(c_int64)),
+                ("items", POINTER(c_int64)), ("values", POINTER(c_double)),
+                ("info", POINTER(c_int32)), ("sensitivities", POINTER(c_double)),
+                ("rows", c_int64), ("done", c_int64), ("needs", c_int64)]
+
+
 class RootResult(Structure):
     """kzrv_root_result: what kzrv_find_root found."""
     _fields_ = [("x", c_double), ("fx", c_double), ("evaluations", c_int64),
@@ -145,8 +156,8 @@ REENTRANT = {
     "kzrv_solve_batch": (c_int32, [c_int64, _PD, _PI, c_double, c_int32, _PD, _PI]),
     "kzrv_equilibria": (c_int64, [_PD, _PI, c_double, c_int64, c_int64, _PD]),
     "kzrv_equilibria_opt": (c_int64, [_PD, _PI, POINTER(Options), c_int64, c_int64, _PD, _PD]),
-    "kzrv_equilibria_sets": (c_int32, [c_int64, _PD, _PI, POINTER(Options), c_int64,
-                                       POINTER(c_int64), _PD, _PI, _PD]),
+    "kzrv_equilibria_rows": (c_int32, [c_int64, _PD, _PI, POINTER(Options), c_int64,
+                                       POINTER(Rows)]),
     "kzrv_pr": (c_double, [c_double, _PD, _PI]),
     "kzrv_prior": (c_double, [_PD, _PI]),
     "kzrv_pc": (c_double, [c_double, _PD, _PI]),
@@ -193,17 +204,24 @@ CERTIFIED = {
     "kzrv_certified_default_options": (None, [POINTER(CertifiedOptions)]),
     "kzrv_certified_options_problem": (c_char_p, [POINTER(CertifiedOptions)]),
     "kzrv_certified_kind_name": (c_char_p, [c_int32]),
-    "kzrv_equilibria_certified": (c_int32, [c_int64, _PD, _PI, POINTER(CertifiedOptions),
-                                            c_int64, _PD, _PI, POINTER(c_int64)]),
+    "kzrv_certified_rows": (c_int32, [c_int64, _PD, _PI, POINTER(CertifiedOptions), c_int64,
+                                      POINTER(Rows)]),
 }
 
 # Codes of include/kzrv.h that are not validation codes.
 ERROR_ARGUMENT = -100
+# A rows call: the set it starts at needs more rows than the buffers hold.
+NEED_ROOM = 2
 # kzrv_branches: no equilibrium at theta = from (the other scans' branches given).
 BRANCHES_NO_START = 1
 
 # enum kzrv_table, enum kzrv_field_kind, enum kzrv_field_source.
-TABLE_SOLVE, TABLE_EQUILIBRIA, TABLE_CHECK, TABLE_CERTIFIED, TABLE_FOLLOW = 0, 1, 2, 3, 4
+TABLE_SOLVE, TABLE_EQUILIBRIA, TABLE_CHECK, TABLE_CERTIFIED = 0, 1, 2, 3
+TABLE_MAP_POINTS, TABLE_MAP_CUSPS, TABLE_MAP_CURVES, TABLE_MAP_REGIONS = 4, 5, 6, 7
+TABLE_FOLLOW = 8
 KIND_REAL, KIND_INTEGER, KIND_BOOLEAN, KIND_TEXT = 0, 1, 2, 3
 (SOURCE_ROW, SOURCE_VALUES, SOURCE_INFO, SOURCE_STATUS, SOURCE_MEANING, SOURCE_SENSITIVITY,
- SOURCE_COUNT, SOURCE_ROOT, SOURCE_KIND) = range(9)
+ SOURCE_COUNT, SOURCE_ROOT, SOURCE_KIND, SOURCE_POSITION, SOURCE_CURVE_END,
+ SOURCE_CURVE_ORIGIN) = range(12)
+# kzrv_map: the set is invalid at the base cell (no cells).
+MAP_NO_BASE = 1

@@ -146,11 +146,12 @@ def solve(psets: Any, tol: float = 1e-10, *, method: Optional[str] = None,
         "legacy": the batch solver's bits (with select "bracket").
     select : {"lowest", "highest", "follow", "bracket"}, optional
         Which equilibrium of a set with several (libkzrv's kzrv_selection):
-        "lowest" (the default) or "highest" on the search interval, the
+        "lowest" or "highest" on the search interval, the
         scan's first or last root; "follow": the one on the branch of
         `start`'s equilibrium, by continuation along the segment from the
         start set (status "fold", with fold_t and fold_x, where the branch
-        ends on the way); "bracket": whichever root the bracketing search
+        ends on the way); "bracket" (the default; lowest's proof costs some 186
+        bracket solves a set): whichever root the bracketing search
         closes on.
     start : (sets, x) , optional
         For select "follow": the start sets (as psets, as many) and their

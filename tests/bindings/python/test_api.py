@@ -66,7 +66,7 @@ class Namespace(unittest.TestCase):
         self.assertEqual(kzrv.PARAMETERS[13], "svwb")
         self.assertIsNone(lib.kzrv_quantity_name(14))
         self.assertEqual(kzrv.STATUSES, ("invalid", "root", "end", "jump", "flat", "undefined",
-                                         "unestablished", "fold", "lost"))
+                                         "unverified", "unestablished", "fold", "lost"))
         self.assertEqual(kzrv.SELECTIONS, ("lowest", "highest", "follow", "bracket"))
         self.assertEqual(kzrv.METHODS, ("legacy", "refined"))
         self.assertEqual(kzrv.meaning(1), "admissible")
@@ -253,7 +253,7 @@ class Select(unittest.TestCase):
     def test_lowest_highest_are_the_scans_first_and_last_roots(self):
         sets = [self.at(m) for m in (-0.3, -0.1, 0.0)]
         scan = kzrv.equilibria(sets, 1e-12)
-        low = kzrv.solve(sets, 1e-12)
+        low = kzrv.solve(sets, 1e-12, select="lowest")
         high = kzrv.solve(sets, 1e-12, select="highest")
         for j in range(3):
             roots = [scan.x[k] for k in range(len(scan.row)) if scan.row[k] == j + 1]
@@ -267,7 +267,7 @@ class Select(unittest.TestCase):
         middle = kzrv.equilibria(start, 1e-12)
         x0 = [middle.x[k] for k in range(len(middle.row)) if middle.root[k] == 2]
         got = kzrv.solve(sets, 1e-12, select="follow", start=(start, x0))
-        self.assertEqual(list(got._fields), library_fields(4))
+        self.assertEqual(list(got._fields), library_fields(8))
         self.assertEqual(values(got.status), ["root", "fold"])
         scan = kzrv.equilibria(sets[0], 1e-12)
         self.assertLess(abs(got.x[0] - scan[1].x), 1e-12)
@@ -327,32 +327,35 @@ class BatchEquilibria(unittest.TestCase):
         self.assertEqual(kzrv.solve(never).status, "undefined")
         self.assertEqual(kzrv.equilibria(never), [])
 
-    def test_overflowing_sets_are_scanned_again_with_room(self):
+    def test_rows_a_call_at_a_time_are_the_rows_of_one_call(self):
         from kzrv import _equilibria
         want = repr(kzrv.equilibria(self.sets * 3, 1e-12, 200, threads=2))
-        with mock.patch.object(_equilibria, "PER_SET", 1), \
-                mock.patch.object(_equilibria, "BLOCK", 4):
-            self.assertEqual(repr(kzrv.equilibria(self.sets * 3, 1e-12, 200, threads=2)), want)
+        for rows in (1, 2, 4):
+            with mock.patch.object(_equilibria, "ROWS", rows):
+                self.assertEqual(repr(kzrv.equilibria(self.sets * 3, 1e-12, 200, threads=2)),
+                                 want)
 
     def test_an_interrupt_is_seen_between_blocks(self):
         from kzrv import _equilibria, _solve
-        for module, routine, call in ((_solve, "kzrv_solve", kzrv.solve),
-                                      (_equilibria, "kzrv_equilibria_sets", kzrv.equilibria)):
+        for module, routine, size, call in ((_solve, "kzrv_solve", "BLOCK", kzrv.solve),
+                                            (_equilibria, "kzrv_equilibria_rows", "ROWS",
+                                             kzrv.equilibria)):
             raw = module._lib
             real = getattr(raw, routine)
             calls = []
 
             def interrupted(*args):
-                calls.append(args[0])
+                calls.append(args[0] if module is _solve else args[4])
                 result = real(*args)
                 signal.raise_signal(signal.SIGINT)
                 return result
 
-            with mock.patch.object(module, "BLOCK", 5), \
+            with mock.patch.object(module, size, 5), \
                     mock.patch.object(raw, routine, interrupted):
                 with self.assertRaises(KeyboardInterrupt):
                     call(self.sets * 4)
-            self.assertEqual(calls, [5], routine)
+            # One call: 5 sets solved, or the rows from set 0 on.
+            self.assertEqual(calls, [5 if module is _solve else 0], routine)
 
 
 @unittest.skipIf(np is None, "numpy not available")
@@ -467,7 +470,7 @@ class Frames(unittest.TestCase):
                                          for p in kzrv.PARAMETERS}))
         self.assertEqual(empty.shape, (0, len(SOLVE)))
         self.assertEqual([str(t) for t in empty.dtypes],
-                         ["int64"] + ["float64"] * 9 + ["object", "int32", "object", "bool",
+                         ["int64"] + ["float64"] * 10 + ["object", "int32", "object", "bool",
                                                         "bool"])
         full = kzrv.solve(self.frame(table_sets()))
         self.assertEqual(list(empty.dtypes), list(full.dtypes))

@@ -8,7 +8,7 @@ an invalid set marks only its own row.  The computation is the library's
 (\samp{libkzrv}'s \code{kzrv_solve}), and so are the result's columns.
 }
 \usage{
-kzrv_solve(x, tol = 1e-10, method = "refined", select = "lowest", start = NULL,
+kzrv_solve(x, tol = 1e-10, method = "refined", select = "bracket", start = NULL,
            sensitivities = FALSE, threads = 0)
 kzrv_thread_count(threads = 0)
 }
@@ -32,14 +32,15 @@ kzrv_thread_count(threads = 0)
     solve bit for bit with \code{select = "bracket"} (the five-point
     bivariate method, errors about \eqn{10^{-8}}, and Brent's root finder).}
   \item{select}{which equilibrium of a set with several:
-    \code{"lowest"} (the default) or \code{"highest"} on the search
+    \code{"lowest"} or \code{"highest"} on the search
     interval (the first or last root of \code{kzrv_equilibria}, found by
     walking its grid from that end: about \eqn{x^*} or \eqn{1 - x^*} times
     1000 evaluations of the residual); \code{"follow"}: the equilibrium on
     the branch of \code{start}'s, by continuation along the segment from
     the start set (status \code{"fold"}, with \code{fold_t} and
     \code{fold_x}, where the branch ends on the way); \code{"bracket"}:
-    whichever root the bracketing search closes on.}
+    whichever root the bracketing search closes on, the default
+    (\code{"lowest"}'s proof costs some 186 bracket solves a set).}
   \item{start}{for \code{select = "follow"}: \code{list(sets, x)}, as many
     start sets as \code{x} (in any of its forms) and their equilibria, the
     previous iterate of an optimiser say.}
@@ -78,6 +79,13 @@ they are unique):
 \item{pa}{the probability that A acts at \eqn{x^*}.}
 \item{prior}{\eqn{P(w_A > a_A)}.}
 \item{residual}{\eqn{r(x^*)}.}
+\item{dr_dx}{\eqn{dr/dx} at \eqn{x^*}, the model's (by the refined
+  residual) for either method: \eqn{x^*} is uncertain by about
+  \eqn{10^{-16} / |dr/dx|}.}
+\item{log_pa, log1m_pa, log_pr, log1m_pr}{\eqn{\log pa}, \eqn{\log(1 - pa)},
+  \eqn{\log pr}, \eqn{\log(1 - pr)} at \eqn{x^*}: with the refined method
+  accurate also where the probabilities underflow; with the legacy method
+  the logarithms of its values.}
 \item{status}{\code{"root"}: \eqn{r(x^*)} is 0 to within the root
   finder's tolerance and the residual's own error, \eqn{x^*} is an
   equilibrium; \code{"end"}: no sign change, \eqn{x^*} is the end with the

@@ -1,5 +1,5 @@
 # The library's schema (KZRV_TABLE_SOLVE), the same on every surface.
-columns <- c("row", "x", "pr", "pa", "prior", "residual", "log_pa", "log1m_pa", "log_pr",
+columns <- c("row", "x", "pr", "pa", "prior", "residual", "dr_dx", "log_pa", "log1m_pa", "log_pr",
              "log1m_pr", "status", "code", "meaning", "sign_change", "nan_at_0")
 
 test_that("each set is solved on its own; an invalid set marks its own row", {
@@ -132,7 +132,7 @@ test_that("select reaches the library: lowest and highest the scan's ends, follo
   sets <- rbind(at(-0.3), at(-0.1))
   colnames(sets) <- kzrv_quantities()
   scan <- kzrv_equilibria(sets, tol = 1e-12)
-  low <- kzrv_solve(sets, tol = 1e-12)
+  low <- kzrv_solve(sets, tol = 1e-12, select = "lowest")
   high <- kzrv_solve(sets, tol = 1e-12, select = "highest")
   for (j in 1:2) {
     roots <- scan$x[scan$row == j]
@@ -149,7 +149,7 @@ test_that("select reaches the library: lowest and highest the scan's ends, follo
   targets <- rbind(at(0), at(0.03))
   colnames(targets) <- kzrv_quantities()
   got <- kzrv_solve(targets, tol = 1e-12, select = "follow", start = list(starts, x0))
-  expect_identical(names(got), kzrv:::.fields(4L))
+  expect_identical(names(got), kzrv:::.fields(8L))
   expect_identical(got$status, c("root", "fold"))
   expect_lt(abs(got$x[1] - kzrv_equilibria(at(0), tol = 1e-12)$x[2]), 1e-12)
   expect_true(is.na(got$fold_t[1]) && is.na(got$x[2]))
