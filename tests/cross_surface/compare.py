@@ -363,7 +363,7 @@ def main():
             errors += compare("command line %s %s (columns)" % (table, method), cli_columns, cli,
                               want_columns, cli, fields)
             call = kzrv.solve if table == "solve" else kzrv.equilibria
-            py = call(sets, **call_options)
+            py = call(sets, **call_options).to_frame()
             errors += compare("Python %s %s" % (table, method), list(py.columns), frame_rows(py),
                               want_columns, cli, fields)
             if r_tables is not None:

@@ -32,7 +32,8 @@ from typing import List
 from ._version import __version__
 from ._names import METHODS, PARAMETERS, STATUSES, meaning, thread_count
 from ._loading import Unavailable
-from ._record import CertifiedItems, Equilibria, Root, RootResult, Solution
+from ._record import CertifiedItems, Checks, Equilibria, Root, RootResult, Solution
+from ._types import BranchOrigin, BranchStatus, ItemKind, Method, Status
 from ._solve import check, solve
 from ._gradients import Gradient, solve_vjp
 from ._equilibria import InvalidSet, equilibria
@@ -44,7 +45,8 @@ from ._plot import plot_branches, plot_residual, plot_sensitivities
 from . import legacy
 
 __all__ = ["__version__", "PARAMETERS", "STATUSES", "METHODS", "meaning", "thread_count",
-           "solve", "check", "Solution", "solve_vjp", "Gradient", "equilibria", "Equilibria", "Root", "InvalidSet",
+           "Method", "Status", "BranchStatus", "BranchOrigin", "ItemKind",
+           "solve", "check", "Solution", "Checks", "solve_vjp", "Gradient", "equilibria", "Equilibria", "Root", "InvalidSet",
            "CertifiedItems",
            "branches", "Branches",
            "phi", "bvn", "bvnd", "cdfbvn", "tvn", "pr", "pc", "pfn", "prior", "residual",

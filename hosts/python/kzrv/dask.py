@@ -202,7 +202,7 @@ def solve(sets: Any, tol: float = 1e-10, *, method: str = "legacy", sensitivitie
     if isinstance(sets, dd.DataFrame):
         _no_layout_or_axis(layout, axis)
         _check_frame(sets)
-        meta = _solve_sets(sets._meta, **opts)
+        meta = _solve_sets(sets._meta, **opts).to_frame()
         return _by_partition(sets, _solve_partition, (opts, threads, _host_slots()), meta,
                              "kzrv-solve-")
     if isinstance(sets, da.Array):
@@ -216,7 +216,8 @@ def solve(sets: Any, tol: float = 1e-10, *, method: str = "legacy", sensitivitie
 def _solve_partition(part: Any, first: int, opts: Dict[str, Any], threads: Optional[int],
                      slots: Dict[str, int]) -> Any:
     """One partition's solve (a task)."""
-    return _renumbered(_solve_sets(part, threads=_task_threads(threads, slots), **opts), first)
+    return _renumbered(_solve_sets(part, threads=_task_threads(threads, slots), **opts).to_frame(),
+                      first)
 
 
 def _solve_block(block: Any, first: int, opts: Dict[str, Any], threads: Optional[int],
@@ -269,7 +270,7 @@ def _equilibria_partition(part: Any, first: int, opts: Dict[str, Any], threads: 
                           slots: Dict[str, int]) -> Any:
     """One partition's equilibria (a task): a row per root."""
     got = _equilibria_sets(part, threads=_task_threads(threads, slots), **opts)
-    return _renumbered(got, first)
+    return _renumbered(got.to_frame(), first)
 
 
 def _equilibria_block(block: Any, first: int, opts: Dict[str, Any], threads: Optional[int],
@@ -325,7 +326,7 @@ def equilibria(sets: Any, tol: float = 1e-10, grid: int = 1000, *,
     if isinstance(sets, dd.DataFrame):
         _no_layout_or_axis(layout, axis)
         _check_frame(sets)
-        meta = _equilibria_sets(sets._meta, **opts)
+        meta = _equilibria_sets(sets._meta, **opts).to_frame()
         return _by_partition(sets, _equilibria_partition, (opts, threads, _host_slots()), meta,
                              "kzrv-equilibria-")
     if isinstance(sets, da.Array):
