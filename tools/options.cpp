@@ -201,7 +201,8 @@ const Flag flags[] = {
     {"--tol", Kind::real, "FLOAT", "root finder tolerance, absolute and relative", solver_commands,
      [] { return shown(library_defaults().tol); }, [](Options& o, const Value& v) { o.library.tol = v.real; },
      "tol", Scan::not_certified},
-    {"--method", Kind::text, "legacy|refined", "how x* is computed", solver_commands,
+    {"--method", Kind::text, "legacy|refined", "how x* (residual: r) is computed",
+     Commands{.solve = true, .equilibria = true, .residual = true},
      [] { return std::string(kzrv_method_name(library_defaults().method)); },
      [](Options& o, const Value& v) {
        o.library.method = -1;  // no method: the library names the choices
@@ -236,10 +237,10 @@ const Flag flags[] = {
                                  quantity_list()));
      },
      "quantity", Scan::any, true},
-    {"--from", Kind::real, "FLOAT", "its first value", branches_only, nullptr,
-     [](Options& o, const Value& v) { o.from = v.real; }, "from", Scan::any, true},
-    {"--to", Kind::real, "FLOAT", "its last value", branches_only, nullptr,
-     [](Options& o, const Value& v) { o.to = v.real; }, "to", Scan::any, true},
+    {"--start", Kind::real, "FLOAT", "its first value", branches_only, nullptr,
+     [](Options& o, const Value& v) { o.start = v.real; }, "start", Scan::any, true},
+    {"--stop", Kind::real, "FLOAT", "its last value", branches_only, nullptr,
+     [](Options& o, const Value& v) { o.stop = v.real; }, "stop", Scan::any, true},
     {"--row", Kind::whole, "INT", "only this parameter set (1: the first)",
      Commands{.equilibria = true, .residual = true}, nullptr, set_row},
     {"--row", Kind::whole, "INT", "the parameter set whose equilibria are followed (1: the first)", branches_only,
@@ -268,7 +269,7 @@ const Flag flags[] = {
      [] { return shown(branch_defaults().scans); }, [](Options& o, const Value& v) { o.branch.scans = v.whole; },
      "scans"},
     {"--points", Kind::whole, "INT", "beliefs, evenly spaced from 0 to 1", Commands{.residual = true},
-     [] { return std::string("11"); },
+     [] { return shown(Options{}.points); },
      [](Options& o, const Value& v) {
        if (v.whole < 2 || v.whole > 1000000) throw usage(fmt::format("--points {}: from 2 to 1000000", v.whole));
        o.points = v.whole;
@@ -336,7 +337,7 @@ void check(const Options& o, const std::vector<const Flag*>& given, std::string_
   if (const char* problem = kzrv_options_problem(&o.library, o.sensitivities ? 1 : 0))
     refused(o.command, problem);
   if (o.command == Command::branches)
-    if (const char* problem = kzrv_branch_options_problem(&o.branch, o.quantity, o.from, o.to))
+    if (const char* problem = kzrv_branch_options_problem(&o.branch, o.quantity, o.start, o.stop))
       refused(o.command, problem);
 #ifdef KZRV_HAVE_CERTIFIED
   if (o.certified)
@@ -366,6 +367,27 @@ const Subcommand subcommands[] = {
     {"residual", Command::residual, "The residual, pr and pa over beliefs in [0, 1] for one set"},
     {"branches", Command::branches, "Follow every equilibrium of one set as one quantity moves, through its folds"},
 };
+
+// An option the command does not take, named before the parser would
+// name the words after it ("--tolerance: not an option of solve"); the
+// value of an option that takes one is skipped, whatever it looks like.
+void refuse_unknown_options(Command command, std::string_view name, int argc, char** argv) {
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") return;  // the rest are operands
+    if (arg.size() < 3 || arg.substr(0, 2) != "--") {
+      continue;
+    }
+    const std::string_view option = arg.substr(0, arg.find('='));
+    if (option == "--help" || option == "--help-all") continue;
+    const Flag* known = nullptr;
+    for (const Flag& f : flags)
+      if (f.commands.has(command) && long_name(f) == option) known = &f;
+    if (known == nullptr)
+      throw usage(fmt::format("{}: not an option of {} (see 'kzrv help {}')", excerpt(option), name, name));
+    if (known->kind != Kind::none && option.size() == arg.size()) ++i;
+  }
+}
 
 }  // namespace
 
@@ -431,6 +453,8 @@ std::optional<Options> parse_command_line(int argc, char** argv) {
     throw usage(fmt::format("help: unknown command {} (the commands are {})", excerpt(argv[2]), commands_list));
   }
 
+  for (const Subcommand& s : subcommands)
+    if (first == s.name) refuse_unknown_options(s.command, s.name, argc, argv);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

@@ -35,14 +35,14 @@ struct Options {
   kzrv_options library{};      // tol, threads, method, grid
   bool sensitivities = false;
   std::int64_t row = 0;        // 0: every row; residual: 0 is the first; branches: 1 by default
-  std::int64_t points = 11;
+  std::int64_t points = 201;  // residual: the beliefs, as on every surface
   Progress progress = Progress::automatic;
   // equilibria --certified (available when this kzrv was built with libkzrv_certified)
   bool certified = false;
   kzrv_certified_options certified_options{};  // threads: per range, set by the command
   // branches
   std::int32_t quantity = -1;  // enum kzrv_quantity
-  double from = 0.0, to = 0.0;
+  double start = 0.0, stop = 0.0;
   kzrv_branch_options branch{};
   BranchTable table = BranchTable::points;
 };

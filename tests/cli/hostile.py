@@ -37,7 +37,7 @@ def options(ctx):
         (["solve", std, "--tol", "abc"], "--tol 'abc': not a number"),
         # Option numbers are read as the input's fields are: no hexadecimal.
         (["solve", std, "--tol", "0x1p-30"], "--tol '0x1p-30': not a number"),
-        (["branches", std, "--quantity", "msa", "--from", "0x10", "--to", "20"], "--from '0x10': not a number"),
+        (["branches", std, "--quantity", "msa", "--start", "0x10", "--stop", "20"], "--start '0x10': not a number"),
         (["solve", std, "--format", "xml"], "--format 'xml': csv or json"),
         (["check", std, "--on-error", "ignore"], "--on-error 'ignore': stop or skip"),
         (["solve", std, "--method", "fast"], "--method: method must be legacy or refined"),
@@ -47,6 +47,10 @@ def options(ctx):
         (["foo"], "unknown command 'foo' (the commands are solve, equilibria, check, residual, branches, help)"),
         (["\x1b[2Jx"], "unknown command '\\x1b[2Jx'"),
         ([], "a command is required"),
+        # An option the command does not take is named, not the file before it.
+        (["solve", std, "--tolerance", "1e-8"], "'--tolerance': not an option of solve (see 'kzrv help solve')"),
+        (["check", std, "--tol=1e-8"], "'--tol': not an option of check"),
+        (["residual", std, "--grid", "10"], "'--grid': not an option of residual"),
         (["solve", std, "--frobnicate"], "--frobnicate"),
         (["help", "nope"], "help: unknown command 'nope'"),
     ]

@@ -199,7 +199,7 @@ def tolerance_table(a, sets, dsets):
 # library's words for the struct (from its problem function, asked here
 # directly), the command line's arguments, the Python call and the R call.
 # Each surface must refuse it and print those words.
-BRANCH_RANGE = ["branches", "--quantity", "mcb", "--from", "-0.3", "--to", "0.3"]
+BRANCH_RANGE = ["branches", "--quantity", "mcb", "--start", "-0.3", "--stop", "0.3"]
 
 
 def branch_refusal(field, value, text):
@@ -224,7 +224,7 @@ REFUSALS = [
     *[branch_refusal(field, value, text) for field, value, text in
       [("max_step", 2.0, "2"), ("tol", 1.0, "1"), ("max_points", 0, "0"), ("grid", 0, "0"),
        ("scans", 65, "65")]],
-    ("branch", {"from": 1.0, "to": 1.0}, ["branches", "--quantity", "mcb", "--from", "1", "--to", "1"],
+    ("branch", {"start": 1.0, "stop": 1.0}, ["branches", "--quantity", "mcb", "--start", "1", "--stop", "1"],
      lambda s, p: kzrv.branches(p, "mcb", 1.0, 1.0), 'kzrv_branches(set, "mcb", 1, 1)'),
     ("certified", {"max_intervals": 0}, ["equilibria", "--certified", "--max-intervals", "0"],
      lambda s, p: kzrv.equilibria(s, certified=True, max_intervals=0),
@@ -264,7 +264,7 @@ def struct_words(struct, fields):
     elif struct == "branch":
         lib, o = _loading.reentrant(), _signatures.BranchOptions()
         lib.kzrv_default_branch_options(ctypes.byref(o))
-        a, b = fields.pop("from", -0.3), fields.pop("to", 0.3)
+        a, b = fields.pop("start", -0.3), fields.pop("stop", 0.3)
         for k, v in fields.items():
             setattr(o, k, v)
         p = lib.kzrv_branch_options_problem(ctypes.byref(o), kzrv.PARAMETERS.index("mcb"), a, b)

@@ -165,7 +165,7 @@ class Statuses(unittest.TestCase):
 class Arguments(unittest.TestCase):
     def test_refusals_name_the_argument(self):
         # The options and the range in the library's words.
-        RANGE_WORDS = "^from and to must differ and be finite, and so must to - from$"
+        RANGE_WORDS = "^start and stop must differ and be finite, and so must stop - start$"
         cases = [({"quantity": "mcc"}, ValueError, "^quantity: 'mcc' is not a quantity; "
                   "expected one of msa, mva, .*, svwb$"),
                  ({"quantity": 9}, TypeError, "^quantity: "),
