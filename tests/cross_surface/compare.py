@@ -110,6 +110,13 @@ for (m in c("legacy", "refined")) {
 if (length(args) > 3) {
   write_table(kzrv_equilibria(sets, certified = TRUE), file.path(args[3], "certified_certified.csv"))
 }
+# The views of one set: its branches' tables and its residual by each method.
+one <- as.numeric(sets[sets$id == "three_roots", kzrv_quantities()])
+b <- kzrv_branches(one, "mcb", -0.3, 0.3)
+for (t in c("points", "folds", "branches"))
+  write_table(b[[t]], file.path(args[3], paste0("branches_", t, ".csv")))
+for (m in c("legacy", "refined"))
+  write_table(kzrv_curve(one, method = m)$curve, file.path(args[3], paste0("residual_", m, ".csv")))
 """
 
 
@@ -118,7 +125,7 @@ def run_r(rscript, lib, csv_path, certified):
         subprocess.run([rscript, "-e", R_SCRIPT, os.path.abspath(lib), os.path.abspath(csv_path), d]
                        + (["certified"] if certified else []), check=True)
         out = {}
-        for table, methods in CASES[:2] + (CASES[2:] if certified else []):
+        for table, methods in CASES[:2] + (CASES[2:] if certified else []) + VIEWS:
             for m in methods:
                 with open("%s/%s_%s.csv" % (d, table, m), newline="") as f:
                     reader = csv.DictReader(f)
@@ -129,6 +136,57 @@ def run_r(rscript, lib, csv_path, certified):
 # (table, its methods): the certified scan has one, and no sensitivities.
 CASES = [("solve", ("legacy", "refined")), ("equilibria", ("legacy", "refined")),
          ("certified", ("certified",))]
+# The views of one set (the three_roots row): the tables of its branches
+# as mcb moves from -0.3 to 0.3, and its residual at the default beliefs.
+VIEW_SET, VIEW_RANGE = "three_roots", ("mcb", -0.3, 0.3)
+VIEWS = [("branches", ("points", "folds", "branches")), ("residual", ("legacy", "refined"))]
+
+
+def kinds_of(rows):
+    """Each column's kind as the command line's JSON gives it."""
+    out = []
+    for c in rows[0]:
+        seen = {type(r[c]) for r in rows if r[c] is not None}
+        out.append((c, "real" if float in seen else "integer" if int in seen else
+                    "boolean" if bool in seen else "text"))
+    return out
+
+
+def views(a, sets, r_tables):
+    """The branches and residual tables of one set on every surface: the
+    same columns (after the command line's carried columns and row), the
+    same numbering, the same bits."""
+    errors = []
+    row = 1 + list(sets["id"]).index(VIEW_SET)
+    pset = [float(sets[q].iloc[row - 1]) for q in kzrv.PARAMETERS]
+    q, start, stop = VIEW_RANGE
+    b = kzrv.branches(pset, q, start, stop)
+    cases = [("branches", t, ["--quantity", q, "--start", repr(start), "--stop", repr(stop),
+                              "--table", t], getattr(b, t).to_frame()) for t in VIEWS[0][1]]
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    for method in VIEWS[1][1]:
+        ax = kzrv.plot_residual(pset, method=method)
+        x, r = ax.lines[1].get_data()
+        plt.close(ax.figure)
+        cases.append(("residual", method, ["--method", method],
+                      pd.DataFrame({"x": x, "residual": r})))
+    for command, name, options, py in cases:
+        cli = run_cli(a.kzrv, command, a.sets, ["--row", str(row)] + options)
+        ok = all(r["row"] == row and r["id"] == VIEW_SET for r in cli)
+        if not ok:
+            errors.append("command line %s %s: not the rows of set %d" % (command, name, row))
+        cli = [{c: v for c, v in r.items() if c not in CARRIED + ["row"]} for r in cli]
+        fields = kinds_of(cli)
+        want = [c for c, _ in fields]
+        errors += compare("Python %s %s" % (command, name), list(py.columns), frame_rows(py),
+                          want if command == "branches" else ["x", "residual"], cli, fields)
+        if r_tables is not None:
+            columns, rows = r_tables[(command, name)]
+            errors += compare("R %s %s" % (command, name), columns, rows, want, cli, fields)
+        print("%s %s: %d rows, columns %s" % (command, name, len(cli), want))
+    return errors
 
 TOLERANCES = ["-1", "NaN", "0", "1e-10", "1"]
 
@@ -347,6 +405,7 @@ def main():
         dsets = dd.read_csv(a.sets, blocksize=400, float_precision="round_trip")
     errors += tolerance_table(a, sets, dsets)
     errors += refusal_table(a, sets)
+    errors += views(a, sets, r_tables)
     for table, methods in CASES[:2] + (CASES[2:] if a.certified else []):
         for method in methods:
             sens = method == "refined"

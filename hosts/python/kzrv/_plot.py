@@ -87,7 +87,8 @@ def plot_residual(pset: Any, ax: Any = None, *, points: int = 201, grid: int = 1
     if np is None:
         raise ImportError("plot_residual needs numpy (python3-numpy) and matplotlib")
     ax = _axes(ax)
-    x = np.linspace(0.0, 1.0, points)
+    # i / (points - 1), each correctly rounded, as on every surface.
+    x = np.arange(points) / (points - 1)
     if method == "refined":
         r = np.array([residual_refined(float(v), pset, layout) for v in x])
     else:

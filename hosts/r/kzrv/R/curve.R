@@ -8,7 +8,8 @@ kzrv_curve <- function(set, points = 201, tol = 1e-10, grid = 1000, method = "le
   # The residual of an invalid set means nothing: refused, as on every surface.
   code <- kzrv_check(m)
   if (code < 0L) .stop_arg("set", "is invalid: code ", code, ", ", kzrv_meaning(code))
-  x <- seq(0, 1, length.out = points)
+  # i / (points - 1), each correctly rounded, as on every surface.
+  x <- (seq_len(points) - 1) / (points - 1)
   curve <- kzrv_residual(x, m, method = method)
   eq <- kzrv_equilibria(m, tol = tol, grid = grid, method = method)
   structure(list(curve = curve, equilibria = eq, method = method), class = "kzrv_curve")

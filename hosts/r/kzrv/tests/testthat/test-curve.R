@@ -1,7 +1,7 @@
 test_that("the residual curve holds the residual and the equilibria", {
   cv <- kzrv_curve(valid, points = 11)
   expect_s3_class(cv, "kzrv_curve")
-  expect_identical(cv$curve, kzrv_residual(seq(0, 1, length.out = 11), valid))
+  expect_identical(cv$curve, kzrv_residual((0:10) / 10, valid))
   expect_identical(cv$equilibria, kzrv_equilibria(valid))
   expect_output(print(cv), "11 beliefs; 1 equilibria")
 })
@@ -108,7 +108,7 @@ test_that("autoplot draws the curve with ggplot2", {
 test_that("the refined curve is the refined residual, zero at the refined roots", {
   three <- c(1.0, 0.0, 0.0, 0.5, 1.0, 0.5, -0.5, 0.0, 1.0, 0.0, -1.0, 1.0, 1.0, -0.98)
   cv <- kzrv_curve(three, points = 11, method = "refined")
-  expect_identical(cv$curve, kzrv_residual(seq(0, 1, length.out = 11), three, method = "refined"))
+  expect_identical(cv$curve, kzrv_residual((0:10) / 10, three, method = "refined"))
   expect_identical(names(cv$curve), c("x", "residual", "pr", "pa", "dr_dx"))
   x <- cv$equilibria$x
   # The refined residual vanishes at the refined roots; the legacy one
