@@ -41,6 +41,7 @@ struct Flight {
   std::vector<std::uint8_t> done;  // per range, under the lock
   std::size_t claimed = 0;         // ranges handed out, under the lock
   std::size_t written = 0;         // ranges written, by the writer alone
+  std::int64_t end_bytes = 0;      // the input's bytes up to the block's last row
 };
 
 void size_block(const Header& header, Block& b) {
@@ -170,6 +171,7 @@ int for_each_block(const Options& options, Input& input, const Layout& layout, W
     max_rows = std::min(2 * max_rows, last_block_rows);
     next_row += static_cast<std::int64_t>(block.size());
     input_done = block.end;
+    f.end_bytes = scanner.bytes_taken();
     size_block(header, block);
     f.n = block.size();
     f.parsed = false;
@@ -216,7 +218,9 @@ int for_each_block(const Options& options, Input& input, const Layout& layout, W
         }
         if (f.written == f.ranges) {
           hold.unlock();
-          progress.update(rows, scanner.bytes_read());
+          // The share done is that of the rows written, not of the bytes
+          // read ahead for the blocks still in flight.
+          progress.update(rows, f.end_bytes);
           if (f.block.failure)
             throw Failure{fmt::format("{} ({})", f.block.failure->message, sink.partial_note()),
                           f.block.failure->status};
