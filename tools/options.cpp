@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/commands.hpp"
 #include "input/table.hpp"
 #include "output/sink.hpp"
 #include "text.hpp"
@@ -391,6 +392,25 @@ void refuse_unknown_options(Command command, std::string_view name, int argc, ch
 
 }  // namespace
 
+std::vector<CommandDoc> command_docs() {
+  std::vector<CommandDoc> out;
+  for (const Subcommand& s : subcommands) {
+    CommandDoc doc{s.command, s.name, s.help, {}};
+    for (const Flag& f : flags) {
+      if (!f.commands.has(s.command)) continue;
+      std::string names = f.names, help = f.help;
+      if (const std::size_t comma = names.find(','); comma != std::string::npos)
+        names = names.substr(0, comma) + ", " + names.substr(comma + 1);
+      if (names == "file") names = "FILE";
+      const std::string default_text = f.default_text ? f.default_text() : std::string();
+      if (!default_text.empty()) help += " (default " + default_text + ")";
+      doc.options.push_back({names, names == "FILE" || f.value == nullptr ? "" : f.value, help, f.required});
+    }
+    out.push_back(std::move(doc));
+  }
+  return out;
+}
+
 bool certified_available() {
 #ifdef KZRV_HAVE_CERTIFIED
   return true;
@@ -428,7 +448,9 @@ std::optional<Options> parse_command_line(int argc, char** argv) {
     }
     subs.push_back(sub);
   }
-  app.add_subcommand("help", "Show this help, or a command's: kzrv help [COMMAND]");
+  app.add_subcommand("help",
+                     "Show this help, or a command's: kzrv help [COMMAND]; the full reference: kzrv help --man "
+                     "(a manual page) or --rst");
 
   // The command comes first; name an unknown one plainly.
   if (argc < 2) throw usage(fmt::format("a command is required ({}); see 'kzrv help'", commands_list));
@@ -445,6 +467,11 @@ std::optional<Options> parse_command_line(int argc, char** argv) {
       return std::nullopt;
     }
     if (argc > 3) throw usage("help: one command at most");
+    const std::string_view asked = argv[2];
+    if (asked == "--man" || asked == "--rst") {
+      print(reference(asked == "--man" ? ReferenceFormat::man : ReferenceFormat::rst));
+      return std::nullopt;
+    }
     for (CLI::App* sub : subs)
       if (sub->get_name() == argv[2]) {
         print(sub->help("kzrv"));

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kzrv.h"
 #include "kzrv_certified.h"
@@ -49,6 +50,21 @@ struct Options {
 
 // Whether this kzrv can run the certified scan (it was linked with libkzrv_certified).
 bool certified_available();
+
+// The commands and their options as the help gives them, for the full
+// reference (kzrv help --man, --rst): read from the one option table.
+struct OptionDoc {
+  std::string names;  // "-o, --output"; "FILE" for the operand
+  std::string value;  // "FLOAT", "csv|json"; empty for a switch
+  std::string help;   // with its default, as the help says it
+  bool required = false;
+};
+struct CommandDoc {
+  Command command;
+  std::string name, summary;
+  std::vector<OptionDoc> options;
+};
+std::vector<CommandDoc> command_docs();
 
 // The options of a run, or nothing when the command line asked for help or
 // the version (printed then).  A wrong command line is a Failure with

@@ -40,15 +40,22 @@ struct Curves {
   bool fits() const { return counts[0] <= room[0] && counts[1] <= room[1] && counts[2] <= room[2]; }
 };
 
-std::vector<std::string> column_names(const Options& o) {
-  const std::string q = kzrv_quantity_name(o.quantity);
-  switch (o.table) {
+}  // namespace
+
+std::vector<std::string> branches_column_names(BranchTable table, const std::string& q) {
+  switch (table) {
     case BranchTable::points: return {"row", q, "x", "pr", "pa", "dr_dx", "branch", "stable"};
     case BranchTable::folds: return {"row", q, "x", "branch", "next_branch"};
     case BranchTable::branches:
       return {"row", "branch", "status", "found", q + "_first", q + "_end", "first_point", "points", "previous"};
   }
   return {};
+}
+
+namespace {
+
+std::vector<std::string> column_names(const Options& o) {
+  return branches_column_names(o.table, kzrv_quantity_name(o.quantity));
 }
 
 class BranchesWork : public Work {

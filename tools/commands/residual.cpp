@@ -55,9 +55,14 @@ class ResidualWork : public Work {
 
 }  // namespace
 
-int run_residual(const Options& options) {
+std::vector<std::string> residual_column_names(bool with_slope) {
   std::vector<std::string> own = {"row", "x", "residual", "pr", "pa"};
-  if (refined(options)) own.push_back("dr_dx");
+  if (with_slope) own.push_back("dr_dx");
+  return own;
+}
+
+int run_residual(const Options& options) {
+  const std::vector<std::string> own = residual_column_names(refined(options));
   Input input(options, own);
   std::vector<std::string> names = input.carried_names();
   names.insert(names.end(), own.begin(), own.end());
