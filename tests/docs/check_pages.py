@@ -163,8 +163,11 @@ def chromium():
 
 def main():
     root, shot = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    # The pages of the site; the theme's own files under _static (templates
+    # among them) are checked as the resources pages load.
     pages = sorted(os.path.relpath(os.path.join(d, f), root)
-                   for d, _, files in os.walk(root) for f in files if f.endswith(".html"))
+                   for d, _, files in os.walk(root) for f in files if f.endswith(".html")
+                   and not os.path.relpath(d, root).split(os.sep)[0] == "_static")
     if "index.html" not in pages:
         raise SystemExit("no index.html in %s" % root)
     server = serve(root)
