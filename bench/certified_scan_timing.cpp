@@ -7,9 +7,13 @@
 // benchmarks need no Arb).
 //
 // Prints the median, mean, 99th percentile and largest time per set of
-// kzrv::find_equilibria (grid 1000, tol 1e-10) and of
-// kzrv_equilibria_certified (one set a call, one thread, default budget),
-// and the ratio of the medians.
+// kzrv::find_equilibria_refined (grid 1000, tol 1e-10) and of
+// kzrv_certified_rows (one set a call, one thread, default budget),
+// the ratio of the medians, and the median and 99th percentile of the
+// per-set ratios; then, for each set of the high-precision table
+// (tests/reference/certified_table.inc, the hard families), the median of
+// nine per-set ratios; each also for the scan in ball arithmetic alone
+// (the filter off), in the same run.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,8 +21,11 @@
 #include <numeric>
 #include <vector>
 
+#include "certified/scan.hpp"
 #include "kzrv_certified.h"
 #include "model/equilibria.hpp"
+#include "model/refined_equilibrium.hpp"
+#include "support/certified_table.hpp"
 #include "support/random_sets.hpp"
 
 namespace {
@@ -44,32 +51,67 @@ void print(const char* name, const Summary& s) {
 int main(int argc, char** argv) {
   const std::size_t n = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000;
   const std::vector<double> sets = kzrv::sets::random_valid_sets(n, 7);
-  std::vector<double> grid(n), certified(n);
+  std::vector<double> grid(n), certified(n), balls(n);
   double roots[4 * 64];
   kzrv_certified_options o;
   kzrv_certified_default_options(&o);
   o.threads = 1;
+  const kzrv::certified::Budget budget{o.max_intervals, o.max_evaluations, 0.0};
   double bounds[2 * 64];
   std::int32_t info[4 * 64];
-  std::int64_t count = 0, unresolved = 0;
+  std::int64_t numbers[3 * 64], unresolved = 0;
   for (std::size_t j = 0; j < n; ++j) {
     const double* set = &sets[14 * j];
     const kzrv::Params p = kzrv::resolve(set, kzrv::Layout::standard());
     auto t0 = std::chrono::steady_clock::now();
-    kzrv::find_equilibria(p, 1e-10, 1000, roots, 64);
+    kzrv::find_equilibria_refined(p, 1e-10, 1000, roots, 64, nullptr);
     auto t1 = std::chrono::steady_clock::now();
-    kzrv_equilibria_certified(1, set, nullptr, &o, 64, bounds, info, &count);
+    kzrv_rows rows{64, numbers, numbers + 64, numbers + 128, bounds, info, nullptr, 0, 0, 0};
+    kzrv_certified_rows(1, set, nullptr, &o, 0, &rows);
     auto t2 = std::chrono::steady_clock::now();
+    kzrv::certified::certified_scan(p, budget, kzrv::certified::Path::balls_only);
+    auto t3 = std::chrono::steady_clock::now();
     grid[j] = std::chrono::duration<double>(t1 - t0).count();
     certified[j] = std::chrono::duration<double>(t2 - t1).count();
-    for (std::int64_t i = 0; i < std::min<std::int64_t>(count, 64); ++i)
+    balls[j] = std::chrono::duration<double>(t3 - t2).count();
+    for (std::int64_t i = 0; i < rows.rows; ++i)
       unresolved += info[4 * i] == KZRV_CERTIFIED_UNRESOLVED;
   }
-  const Summary g = summarise(grid), c = summarise(certified);
+  std::vector<double> ratio(n), ball_ratio(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    ratio[j] = certified[j] / grid[j];
+    ball_ratio[j] = balls[j] / grid[j];
+  }
+  const Summary g = summarise(grid), c = summarise(certified), r = summarise(ratio),
+                rb = summarise(ball_ratio);
   std::printf("%zu seeded sets (seed 7), one thread\n", n);
-  print("find_equilibria (1000)", g);
-  print("kzrv_equilibria_certified", c);
+  print("refined scan (1000)", g);
+  print("kzrv_certified_rows", c);
   std::printf("ratio of medians %.1f, of means %.1f, of 99th percentiles %.1f; unresolved items %lld\n",
               c.median / g.median, c.mean / g.mean, c.p99 / g.p99, (long long)unresolved);
+  std::printf("per-set ratios: median %.2f, 99th percentile %.2f, largest %.1f\n", r.median, r.p99,
+              r.max);
+  std::printf("the ball arithmetic alone (no filter), per-set ratios: median %.2f, 99th percentile "
+              "%.2f, largest %.1f\n", rb.median, rb.p99, rb.max);
+  std::printf("the hard table, median of 9 per-set ratios (filtered / ball arithmetic alone):");
+  for (const kzrv::tables::CertifiedCase& t : kzrv::tables::certified_cases) {
+    const kzrv::Params p = kzrv::resolve(t.set, kzrv::Layout::standard());
+    std::vector<double> rs, rbs;
+    for (int k = 0; k < 9; ++k) {
+      auto t0 = std::chrono::steady_clock::now();
+      kzrv::find_equilibria_refined(p, 1e-10, 1000, roots, 64, nullptr);
+      auto t1 = std::chrono::steady_clock::now();
+      kzrv_rows rows{64, numbers, numbers + 64, numbers + 128, bounds, info, nullptr, 0, 0, 0};
+      kzrv_certified_rows(1, t.set, nullptr, &o, 0, &rows);
+      auto t2 = std::chrono::steady_clock::now();
+      kzrv::certified::certified_scan(p, budget, kzrv::certified::Path::balls_only);
+      auto t3 = std::chrono::steady_clock::now();
+      const double base = std::chrono::duration<double>(t1 - t0).count();
+      rs.push_back(std::chrono::duration<double>(t2 - t1).count() / base);
+      rbs.push_back(std::chrono::duration<double>(t3 - t2).count() / base);
+    }
+    std::printf(" %.1f/%.1f", summarise(rs).median, summarise(rbs).median);
+  }
+  std::printf("\n");
   return 0;
 }

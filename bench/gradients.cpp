@@ -37,7 +37,7 @@ int main() {
   std::mt19937_64 rng(34);
   std::normal_distribution<double> normal;
   std::uniform_real_distribution<double> uniform;
-  std::vector<double> sets(14 * n), results(5 * n), cot(3 * n), grad(14 * n);
+  std::vector<double> sets(14 * n), results(KZRV_VALUES_WIDTH * n), cot(3 * n), grad(14 * n);
   std::vector<std::int32_t> info(4 * n), derivative(n), y(n);
   for (std::int64_t j = 0; j < n; ++j) {
     const double z = normal(rng);
@@ -57,7 +57,7 @@ int main() {
     solve();
     loglik = 0.0;
     for (std::int64_t j = 0; j < n; ++j) {
-      const double pr = results[5 * j + 1], pa = results[5 * j + 2];
+      const double pr = results[KZRV_VALUES_WIDTH * j + 1], pa = results[KZRV_VALUES_WIDTH * j + 2];
       double* c = &cot[3 * j];
       c[0] = 0.0;
       if (y[j] == 0) {

@@ -33,6 +33,7 @@
 #include <acb_hypgeom.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "certified/ball.hpp"
 
@@ -43,13 +44,18 @@ struct Integrand {
   arb_srcptr k;
   arb_srcptr rho;
   arb_srcptr s_sqrt2;  // s sqrt 2
+  std::int64_t* work;
 };
+
+// The work of one evaluation of an integrand: its precision in 64-bit words.
+std::int64_t words(slong prec) { return 1 + prec / 64; }
 
 // exp(-t^2 / 2) erfc((k - rho t) / (s sqrt 2)); entire, so holomorphy needs
 // no check whatever the order asked.
 int integrand(acb_ptr out, const acb_t t, void* param, slong order, slong prec) {
   (void)order;
   const Integrand* p = static_cast<const Integrand*>(param);
+  *p->work += words(prec);
   acb_t a, b;
   acb_init(a);
   acb_init(b);
@@ -70,12 +76,14 @@ int integrand(acb_ptr out, const acb_t t, void* param, slong order, slong prec) 
 
 struct PlackettIntegrand {
   arb_srcptr a, b;
+  std::int64_t* work;
 };
 
 // exp(-(a - b sin t) / cos^2 t); not holomorphic where cos t = 0, which the
 // ellipses of the quadrature are told by an indeterminate value.
 int plackett_integrand(acb_ptr out, const acb_t t, void* param, slong order, slong prec) {
   const PlackettIntegrand* p = static_cast<const PlackettIntegrand*>(param);
+  *p->work += words(prec);
   acb_t s, c;
   acb_init(s);
   acb_init(c);
@@ -122,7 +130,7 @@ void integral(arb_t out, acb_calc_func_t f, void* param, const arb_t lo, const a
 // L at exact h, k, rho by Plackett's identity; false when the result falls
 // short of the goal.
 bool plackett(arb_t out, const arb_t h, const arb_t k, const arb_t rho, slong goal,
-              slong prec) {
+              slong prec, std::int64_t& work) {
   Ball a, b, t, theta, zero, ph, pk, value;
   slong lost = 0;  // bits of the integral that cancel against the product
   for (int round = 0; round < 3; ++round) {
@@ -132,7 +140,7 @@ bool plackett(arb_t out, const arb_t h, const arb_t k, const arb_t rho, slong go
     arb_mul_2exp_si(a, a, -1);
     arb_mul(b, h, k, prec);
     arb_asin(theta, rho, prec);
-    const PlackettIntegrand p{a, b};
+    const PlackettIntegrand p{a, b, &work};
     integral(value, plackett_integrand, const_cast<PlackettIntegrand*>(&p), zero, theta,
              goal + 4 + lost, prec);
     arb_const_pi(t, prec);
@@ -171,7 +179,8 @@ void integrate(arb_t out, const Integrand& p, const arb_t lo, const arb_t hi, sl
 }
 
 // L at exact h >= k and rho in (-1, 1), by conditioning.
-void conditional(arb_t out, const arb_t h, const arb_t k, const arb_t rho, slong prec) {
+void conditional(arb_t out, const arb_t h, const arb_t k, const arb_t rho, slong prec,
+                 std::int64_t& work) {
   Ball s, s2, lo, hi, tail, t1, low_tail;
   arb_sqr(s, rho, prec);
   arb_sub_ui(s, s, 1, prec);
@@ -179,7 +188,7 @@ void conditional(arb_t out, const arb_t h, const arb_t k, const arb_t rho, slong
   arb_sqrt(s, s, prec);
   arb_sqrt_ui(s2, 2, prec);
   arb_mul(s2, s2, s, prec);
-  const Integrand p{k, rho, s2};
+  const Integrand p{k, rho, s2, &work};
 
   // Far enough that Phi(-T) is below 2^-(prec + 16): T^2 / 2 > (prec + 16) ln 2.
   const double reach = 1.0 + __builtin_sqrt(2.0 * 0.6931471805599453 * double(prec + 16));
@@ -275,7 +284,7 @@ void upper_partials(arb_t dk, arb_t drho, const arb_t h, const arb_t k, const ar
 }
 
 void upper_probability(arb_t out, const arb_t h, const arb_t k, const arb_t rho, slong goal,
-                       slong prec) noexcept {
+                       slong prec, std::int64_t& work) noexcept {
   Ball one_m;
   arb_sqr(one_m, rho, prec);
   arb_sub_ui(one_m, one_m, 1, prec);
@@ -296,11 +305,11 @@ void upper_probability(arb_t out, const arb_t h, const arb_t k, const arb_t rho,
   arf_set(arb_midref(rm), arb_midref(rho));
   Ball value;
   if (goal > prec - 8) goal = prec - 8;
-  if (!plackett(value, hm, km, rm, goal, prec)) {
+  if (!plackett(value, hm, km, rm, goal, prec, work)) {
     if (arf_cmp(arb_midref(hm), arb_midref(km)) >= 0)
-      conditional(value, hm, km, rm, prec);
+      conditional(value, hm, km, rm, prec, work);
     else
-      conditional(value, km, hm, rm, prec);
+      conditional(value, km, hm, rm, prec, work);
   }
   if (!arb_is_exact(h) || !arb_is_exact(k) || !arb_is_exact(rho)) {
     // The radii, by the partials over the balls (dL/dh by the symmetry).

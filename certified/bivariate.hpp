@@ -9,13 +9,16 @@
 
 #include <arb.h>
 
+#include <cstdint>
+
 namespace kzrv::certified {
 
 // L on the balls h, k, rho, to about `goal` bits relative to L (its tails
 // included; goal <= prec - 8).  Where rho is not proven inside (-1, 1), the
-// crude [0, min(Phi(-h), Phi(-k))].
+// crude [0, min(Phi(-h), Phi(-k))].  Adds to `work` the integrand's
+// evaluations, each weighted by its precision in 64-bit words.
 void upper_probability(arb_t out, const arb_t h, const arb_t k, const arb_t rho, slong goal,
-                       slong prec) noexcept;
+                       slong prec, std::int64_t& work) noexcept;
 
 // dL/dk and dL/drho on the balls (indeterminate where rho may reach +-1).
 void upper_partials(arb_t dk, arb_t drho, const arb_t h, const arb_t k, const arb_t rho,

@@ -336,7 +336,7 @@ class SmoothModel final : public ResidualModel {
   void joint(arb_t out, const Form& f, const arb_t q, slong goal, slong prec) const {
     Ball k, rho;
     weigh(k, rho, nullptr, nullptr, f, q, prec);
-    upper_probability(out, f.h, k, rho, goal, prec);
+    upper_probability(out, f.h, k, rho, goal, prec, work_);
   }
 
   // L and L' over the ball q, from L at q_m.
@@ -383,12 +383,12 @@ class SmoothModel final : public ResidualModel {
     arb_set_arf(lo, a);
     arb_get_lbound_arf(a, rho, prec);
     arb_set_arf(hi, a);
-    upper_probability(low, f.h, lo, hi, 16, 32 > prec ? 32 : prec);
+    upper_probability(low, f.h, lo, hi, 16, 32 > prec ? 32 : prec, work_);
     arb_get_lbound_arf(a, k, prec);
     arb_set_arf(lo, a);
     arb_get_ubound_arf(a, rho, prec);
     arb_set_arf(hi, a);
-    upper_probability(high, f.h, lo, hi, 16, 32 > prec ? 32 : prec);
+    upper_probability(high, f.h, lo, hi, 16, 32 > prec ? 32 : prec, work_);
     arf_clear(a);
     if (arb_is_finite(low) && arb_is_finite(high)) {
       arf_t l, u;

@@ -6,6 +6,7 @@
 // holds for x > 0 only, and r(0) is the model's step rule (zero_at_origin).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "certified/ball.hpp"
@@ -42,6 +43,12 @@ class ResidualModel {
   virtual bool jump_without_root(const arf_t lo, const arf_t hi, slong prec) const = 0;
   // r(0) = 0 by the model's rule at belief 0.
   virtual bool zero_at_origin() const = 0;
+  // The work spent so far: the bivariate integrands' evaluations, each
+  // weighted by its precision in 64-bit words.
+  std::int64_t work() const noexcept { return work_; }
+
+ protected:
+  mutable std::int64_t work_ = 0;
 };
 
 // The model of a valid set: the smooth general one, the closed form of a

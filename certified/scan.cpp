@@ -1,6 +1,16 @@
 // The certified scan: bisection of [0, 1] (from its eighths) with
 // exclusion, interval Newton and the closed forms of the residual model.
 //
+// Each interval is first given to the float64 filter (model/residual_bounds,
+// the same enclosures in double intervals rounded outward): it is dropped
+// when the filter excludes a root, an item when the filter's interval
+// Newton proves one and holds it as below, split when the filter's point
+// value is sharp (to 2^-12 of the width) but the interval too wide to
+// decide; what the filter leaves (its enclosure not sharp enough, a
+// Newton step that stalls, a model or a regime it does not enclose) goes
+// to the ball arithmetic below, as if there were no filter.  Both prove
+// what they decide, so the items do not depend on which one did.
+//
 // An interval X = [lo, hi] (doubles; lo = 0 stands for (0, hi]) is
 //   - dropped when the enclosure of r over X excludes 0 (the direct form
 //     X - P(pr(X)) intersected with the mean-value form r(m) + r'(X)(X - m));
@@ -26,8 +36,15 @@
 // examined again at twice the precision before it is split, so that a
 // decision is blocked by the width, not by the enclosure.
 // The widest interval is examined first.  Everything examined costs one
-// unit of the budget (max_intervals), Newton steps included; past it, or
-// past max_seconds (looked at between steps), what is left is unresolved.
+// unit of max_intervals, Newton steps and precision raises included, and
+// the bivariate probabilities' integrands count their evaluations, each
+// by its precision in words (max_evaluations: the cost of the scan lies
+// there); past either, what is left is unresolved.  The count alone decides,
+// so the items depend on the set and not on the machine or its load.
+// With a time limit (opt-in), the clock is read before every evaluation
+// of r; past the limit nothing more is evaluated (the end signs of what is
+// left are not known) and what is left is timed_out, so the limit is
+// overrun by at most one evaluation.
 #include "certified/scan.hpp"
 
 #include <algorithm>
@@ -37,6 +54,8 @@
 #include <queue>
 
 #include "certified/residual_enclosure.hpp"
+#include "model/residual_bounds.hpp"
+#include "model/root_exclusion.hpp"
 
 namespace kzrv::certified {
 namespace {
@@ -72,8 +91,10 @@ double to_double_up(const arf_t x) { return arf_get_d(x, ARF_RND_CEIL); }
 
 class Scanner {
  public:
-  Scanner(const ResidualModel& model, const Budget& budget)
-      : model_(model), budget_(budget), start_(std::chrono::steady_clock::now()) {}
+  Scanner(const ResidualModel& model, const ResidualBounds* bounds, const Budget& budget)
+      : model_(model), bounds_(bounds), budget_(budget), start_(std::chrono::steady_clock::now()) {}
+
+  Tally tally() const { return tally_; }
 
   std::vector<Item> run() {
     if (model_.zero_at_origin()) items_.push_back(Item{0.0, 0.0, Kind::at_zero, 0, 0});
@@ -92,6 +113,10 @@ class Scanner {
       const auto [a, b] = work.top();
       work.pop();
       const double s = split_point(a, b);
+      if (out_of_time()) {
+        items_.push_back(Item{a, b, Kind::timed_out, 2, 2});
+        continue;
+      }
       if (exhausted() || std::isnan(s)) {
         items_.push_back(Item{a, b, Kind::unresolved, 2, 2});
         continue;
@@ -106,20 +131,28 @@ class Scanner {
   }
 
  private:
-  enum class Step { done, split };
+  enum class Step { done, split, balls };
   enum class Newton { none, simple, undecided };
 
   bool exhausted() const {
-    if (count_ >= budget_.max_intervals) return true;
+    return count_ >= budget_.max_intervals || model_.work() >= budget_.max_evaluations ||
+           out_of_time();
+  }
+
+  // Past the time limit (once past, always past).
+  bool out_of_time() const {
+    if (timed_out_) return true;
+    if (budget_.max_seconds <= 0.0) return false;
     const std::chrono::duration<double> t = std::chrono::steady_clock::now() - start_;
-    return t.count() > budget_.max_seconds;
+    timed_out_ = t.count() > budget_.max_seconds;
+    return timed_out_;
   }
 
   // r at x with the precision raised until its radius is at most 2^tol_exp.
   slong point(PointValue& v, const arf_t x, slong tol_exp, slong prec) const {
     for (prec = prec < top_prec ? prec : top_prec;; prec *= 2) {
       model_.point(v, x, prec - 8, prec);
-      if (prec >= top_prec) return prec;
+      if (prec >= top_prec || out_of_time()) return prec;
       if (arb_is_finite(v.r) && mag_cmp_2exp_si(arb_radref(v.r), tol_exp) <= 0) return prec;
     }
   }
@@ -127,7 +160,7 @@ class Scanner {
   int sign_at(double x, slong max_prec) const {
     Ball xb(x);
     PointValue v;
-    for (slong prec = base_prec; prec <= max_prec; prec *= 2) {
+    for (slong prec = base_prec; prec <= max_prec && !out_of_time(); prec *= 2) {
       model_.point(v, arb_midref(xb), prec - 8, prec);
       const int s = sign_of(v.r);
       if (s != 2) return s;
@@ -135,13 +168,65 @@ class Scanner {
     return 2;
   }
 
+  // The float filter on [a, b]: done, split, or balls (left to the ball
+  // arithmetic).
+  Step filter(double a, double b, double s) {
+    ++count_;
+    const ResidualPoint v = bounds_->at(s);
+    if (!v.known) return Step::balls;
+    const ResidualRange e = bounds_->over(a, b, s, v);
+    if (e.no_root) return Step::done;
+    if (e.smooth && !e.dr.holds_zero()) {
+      Item item{};
+      const Newton n = float_newton(a, b, e.dr.sign(), item);
+      if (n == Newton::simple) items_.push_back(item);
+      return n == Newton::undecided ? Step::balls : Step::done;
+    }
+    // The width, not the enclosure, blocks the decision: r(s) is held to
+    // 2^-12 of the width and the interval is far above the doubles'
+    // resolution.
+    if (v.r.width() <= std::ldexp(b - a, -12) && std::ilogb(b - a) > std::ilogb(b) - 53 + 24)
+      return Step::split;
+    return Step::balls;
+  }
+
+  // Interval Newton in doubles on [a, b], where r' was proven of sign
+  // `slope` (the core's, as exclude_roots runs it); a root proven but not
+  // held to the width of an item is handed to the ball arithmetic's Newton
+  // on what is left.
+  Newton float_newton(double a, double b, int slope, Item& item) {
+    if (exhausted()) return Newton::undecided;
+    const NewtonOutcome n = interval_newton(*bounds_, a, b, budget_.max_intervals - count_);
+    count_ += n.steps;
+    if (n.status == NewtonOutcome::none) return Newton::none;
+    if (n.status == NewtonOutcome::simple) {
+      item = Item{n.lo, n.hi, Kind::simple, -slope, slope};
+      return Newton::simple;
+    }
+    if (n.proven && !exhausted()) {
+      ++tally_.balls;
+      if (newton(n.lo, n.hi, base_prec, slope, item) == Newton::simple) return Newton::simple;
+    }
+    return Newton::undecided;
+  }
+
   Step examine(double a, double b, double s) {
+    if (bounds_ != nullptr) {
+      const Step f = filter(a, b, s);
+      if (f != Step::balls) {
+        ++tally_.filtered;
+        return f;
+      }
+      if (exhausted()) return Step::split;
+    }
+    ++tally_.balls;
     Ball lo(a), hi(b), mid(s);
     PointValue v;
     Enclosure e;
     for (slong want = base_prec;; want *= 2) {
       ++count_;
       const slong prec = point(v, arb_midref(mid), std::ilogb(b - a) - 12, want);
+      if (out_of_time()) return Step::split;
       model_.enclose(e, arb_midref(lo), arb_midref(hi), arb_midref(mid), v, prec);
       if (e.may_jump) {
         if (b - a <= jump_width && model_.jump_without_root(arb_midref(lo), arb_midref(hi), prec)) {
@@ -163,14 +248,14 @@ class Scanner {
         break;
       want = prec;
     }
-    if (e.may_jump && b - a <= jump_width) {
+    if (e.may_jump && b - a <= jump_width && !out_of_time()) {
       items_.push_back(Item{a, b, Kind::unresolved, 2, 2});
       return Step::done;
     }
     return Step::split;
   }
 
-  // The items in increasing order, adjacent unresolved ones joined, and
+  // The items in increasing order, adjacent unresolved (timed_out) ones joined, and
   // undecided intervals next to a jump (a jump at a split point leaves both
   // halves undecided) joined with it where the union is proven to hold one
   // jump and no root; then the end signs of what is not simple.
@@ -179,8 +264,8 @@ class Scanner {
               [](const Item& x, const Item& y) { return x.lo < y.lo || (x.lo == y.lo && x.hi < y.hi); });
     std::vector<Item> joined;
     for (const Item& it : items_) {
-      if (!joined.empty() && joined.back().kind == Kind::unresolved &&
-          it.kind == Kind::unresolved && joined.back().hi == it.lo) {
+      const bool open = it.kind == Kind::unresolved || it.kind == Kind::timed_out;
+      if (open && !joined.empty() && joined.back().kind == it.kind && joined.back().hi == it.lo) {
         joined.back().hi = it.hi;
         continue;
       }
@@ -204,13 +289,14 @@ class Scanner {
       items_.push_back(it);
     }
     for (Item& it : items_)
-      if (it.kind == Kind::unresolved || it.kind == Kind::jump) {
+      if (it.kind != Kind::simple && it.kind != Kind::at_zero) {
         it.sign_lo = sign_at(it.lo, base_prec * 4);
         it.sign_hi = sign_at(it.hi, base_prec * 4);
       }
   }
 
   bool holds_one_jump(double a, double b) const {
+    if (out_of_time()) return false;
     Ball lo(a), hi(b);
     return model_.jump_without_root(arb_midref(lo), arb_midref(hi), top_prec / 2);
   }
@@ -268,24 +354,36 @@ class Scanner {
   // The root is held: width <= 1e-12 and <= 2^-32 of the root, or the
   // ends round to adjacent doubles.
   static bool held(const arb_t lo, const arb_t hi) {
-    const double dl = to_double_down(arb_midref(lo)), dh = to_double_up(arb_midref(hi));
-    if (std::nextafter(dl, 2.0) >= dh) return true;
-    return dh - dl <= 1e-12 && dh - dl <= dh * 0x1p-32;
+    return root_is_held(to_double_down(arb_midref(lo)), to_double_up(arb_midref(hi)));
   }
 
   const ResidualModel& model_;
+  const ResidualBounds* bounds_;  // the float filter; null where it does not apply
   Budget budget_;
   std::chrono::steady_clock::time_point start_;
   std::int64_t count_ = 0;
+  mutable bool timed_out_ = false;
+  Tally tally_;
   std::vector<Item> items_;
 };
 
 }  // namespace
 
-std::vector<Item> certified_scan(const Params& p, const Budget& budget) {
+std::vector<Item> certified_scan(const Params& p, const Budget& budget, Path path, Tally* tally) {
   const std::unique_ptr<ResidualModel> model = make_residual_model(p);
-  if (!model) return {Item{0.0, 1.0, Kind::unresolved, 2, 2}};
-  return Scanner(*model, budget).run();
+  if (!model) {
+    if (tally != nullptr) ++tally->balls;
+    return {Item{0.0, 1.0, Kind::unresolved, 2, 2}};
+  }
+  const ResidualBounds bounds(p);
+  const bool filtered = path == Path::filtered && bounds.applies();
+  Scanner scanner(*model, filtered ? &bounds : nullptr, budget);
+  std::vector<Item> items = scanner.run();
+  if (tally != nullptr) {
+    tally->filtered += scanner.tally().filtered;
+    tally->balls += scanner.tally().balls;
+  }
+  return items;
 }
 
 }  // namespace kzrv::certified

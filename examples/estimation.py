@@ -73,8 +73,10 @@ def negative_loglik(beta, z, y):
 def fit_scipy(z, y, start=np.zeros(4)):
     """The maximum-likelihood coefficients by BFGS with the exact gradient,
     and their standard errors from the outer product of the scores."""
+    # gtol: a sum of 10^4 scores holds its last digits near 1e-6 only, where
+    # the line search can no longer tell the log-likelihoods apart.
     fit = scipy.optimize.minimize(negative_loglik, start, args=(z, y), jac=True,
-                                  method="BFGS", options={"gtol": 1e-6})
+                                  method="BFGS", options={"gtol": 1e-5})
     _, scores = contributions(fit.x, z, y)
     se = np.sqrt(np.diag(np.linalg.inv(scores.T @ scores)))
     return fit.x, se, fit

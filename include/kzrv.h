@@ -66,7 +66,8 @@ enum kzrv_code {
   KZRV_BAD_LAYOUT = -8,     /* the layout is not 1..14 in some order (a position outside
                                1..14, or one position given to two quantities) */
   KZRV_BAD_NONFINITE = -9,  /* a value the layout reads is NaN or infinite (after -8, before the rest) */
-  KZRV_ERROR_ARGUMENT = -100 /* a function's arguments are unusable (see each) */
+  KZRV_ERROR_ARGUMENT = -100, /* a function's arguments are unusable (see each) */
+  KZRV_ERROR_MEMORY = -101    /* a call could not have the working memory it needs */
 };
 
 /* What the solve (or the scan) of one set found: kzrv_solve's status.
@@ -100,7 +101,10 @@ enum kzrv_method {
   KZRV_METHOD_REFINED = 1 /* the refined bivariate method (~1e-15) in the joint probabilities,
                              and a Newton iteration on the analytic dr/dx, safeguarded by the
                              bracket; tol down to about 1e-14 is met (x* to about 1e-15 where
-                             pa(x*) >= 1e-3).  Sensitivities only with this method. */
+                             pa(x*) >= 1e-3, and deep in the tails: within 1e-15 of the exact
+                             root down to pa(x*) = 1e-227 on the reference sets, pr, pa and
+                             their complements to 1e-13 relative).  Sensitivities only with
+                             this method. */
 };
 
 /* Options of a solve or a scan.  `size` is sizeof(kzrv_options) as the
@@ -158,7 +162,7 @@ const char *kzrv_status_description(int32_t status);
  * outside 0..13. */
 const char *kzrv_quantity_description(int32_t q);
 
-/* "simple", "at_zero", "jump" or "unresolved": the kind of an item of a
+/* "simple", "at_zero", "jump", "unresolved" or "timed_out": the kind of an item of a
  * certified scan (include/kzrv_certified.h); "unknown" otherwise. */
 const char *kzrv_item_kind_name(int32_t kind);
 
@@ -171,32 +175,36 @@ const char *kzrv_method_name(int32_t method);
  * a solve, a scan or a check as a table with the fields below, in this
  * order, after the columns of its own input that it carries (an index, an
  * `id`).  A field is read from the outputs of the call that made the
- * table: for row j (set j of kzrv_solve, slot k of set j of
- * kzrv_equilibria_sets),
+ * table: for row j (set j of kzrv_solve, row k of kzrv_equilibria_rows
+ * and kzrv_certified_rows, set j = sets[k]),
  *   KZRV_SOURCE_ROW          the set's number, j + 1
  *   KZRV_SOURCE_VALUES       values[index] of the row (results of kzrv_solve,
- *                            values of kzrv_equilibria_sets)
+ *                            values of the rows)
  *   KZRV_SOURCE_INFO         info[index] of the row (an integer, or 0 / 1 for a boolean)
  *   KZRV_SOURCE_STATUS       kzrv_status_name(info[index])
  *   KZRV_SOURCE_MEANING      kzrv_code_meaning(info[index])
  *   KZRV_SOURCE_SENSITIVITY  sensitivities[index] of the row (fields present only
  *                            when sensitivities are asked)
- *   KZRV_SOURCE_COUNT        the set's number of roots (counts[j])
- *   KZRV_SOURCE_ROOT         the root's number in its set, k + 1 (0 for the row of
- *                            a set without roots)
+ *   KZRV_SOURCE_COUNT        the set's number of roots (counts[k] of the rows)
+ *   KZRV_SOURCE_ROOT         the root's number in its set (items[k] of the rows: 0
+ *                            for the row of a set without roots)
  *   KZRV_SOURCE_KIND         kzrv_item_kind_name(info[index])
- * KZRV_TABLE_SOLVE: row, x, pr, pa, prior, residual, status, code, meaning,
- *   sign_change, nan_at_0, then dx_d<q>, dpr_d<q>, dpa_d<q> for the 14
+ * KZRV_TABLE_SOLVE: row, x, pr, pa, prior, residual, log_pa, log1m_pa, log_pr,
+ *   log1m_pr, status, code, meaning, sign_change, nan_at_0, then dx_d<q>, dpr_d<q>, dpa_d<q> for the 14
  *   quantities (dx_dmsa, ..., dx_dsvwb, dpr_dmsa, ...) with sensitivities.
  * KZRV_TABLE_EQUILIBRIA: row, roots, root, x, pr, pa, prior, residual,
- *   status, code, meaning, nan_at_0, roots_missed, then the sensitivities.
+ *   log_pa, log1m_pa, log_pr, log1m_pr, status, code, meaning, nan_at_0, roots_missed, then the sensitivities.
+ * log_pa, log1m_pa, log_pr and log1m_pr are log pa, log(1 - pa), log pr and
+ *   log(1 - pr) at x*: with KZRV_METHOD_REFINED relative-accurate also where
+ *   the probabilities underflow (finite down to 1e-1000 and far below), so
+ *   that a likelihood stays finite; with KZRV_METHOD_LEGACY the logarithms
+ *   of its doubles.
  * KZRV_TABLE_CHECK: row, code, meaning (info = the codes of kzrv_validate_sets).
  * KZRV_TABLE_CERTIFIED: row, items, item, x_lower, x_upper, kind, sign_lower,
- *   sign_upper, code, meaning: the items of kzrv_equilibria_certified
- *   (include/kzrv_certified.h; bounds as values, its info as info, kind by
- *   KZRV_SOURCE_KIND).  A set without items, or an invalid one (its count
- *   the negative code), is one row with items 0, item 0, NaN bounds, no
- *   kind, signs 2 (not known) and its code. */
+ *   sign_upper, code, meaning: the rows of kzrv_certified_rows
+ *   (include/kzrv_certified.h; bounds as values, kind by KZRV_SOURCE_KIND).
+ *   A set without items, or an invalid one, is one row with items 0,
+ *   item 0, NaN bounds, no kind, signs 2 (not known) and its code. */
 enum kzrv_table {
   KZRV_TABLE_SOLVE = 0, KZRV_TABLE_EQUILIBRIA = 1, KZRV_TABLE_CHECK = 2, KZRV_TABLE_CERTIFIED = 3
 };
@@ -221,7 +229,8 @@ typedef struct kzrv_field {
 /* The widths of the rows of the result arrays of kzrv_solve (per set)
  * and of the scans (per root): results or values, info, sensitivities. */
 enum kzrv_row_width {
-  KZRV_VALUES_WIDTH = 5,        /* x*, pr, pa, prior, residual */
+  KZRV_VALUES_WIDTH = 9,        /* x*, pr, pa, prior, residual, log pa, log(1 - pa), log pr,
+                                   log(1 - pr) */
   KZRV_INFO_WIDTH = 4,          /* code, status, and two flags */
   KZRV_SENSITIVITIES_WIDTH = 42 /* dx*, dpr*, dpa* in each of the 14 quantities */
 };
@@ -264,7 +273,9 @@ void kzrv_default_options(kzrv_options *options);
  * boundary).  A set whose r is NaN on the whole interval has the status
  * KZRV_STATUS_UNDEFINED and NaN x*, pr, pa and r.  NULL options means the defaults.  Row j of the outputs belongs
  * to set j:
- *   results (5 x n): x*, pr(x*), pa(x*), prior, residual r(x*);
+ *   results (KZRV_VALUES_WIDTH = 9 x n): x*, pr(x*), pa(x*), prior, residual
+ *                    r(x*), log pa(x*), log(1 - pa(x*)), log pr(x*), log(1 - pr(x*))
+ *                    (the schema's log_pa, log1m_pa, log_pr, log1m_pr);
  *   info    (4 x n): validation code, status (enum kzrv_status), 1 if r at
  *                    the two ends searched has strictly opposite signs
  *                    (else 0), 1 if r(0) is NaN (else 0).
@@ -336,7 +347,7 @@ const char *kzrv_derivative_name(int32_t derivative);
  * solve's: results (5 x n) and info (4 x n) as kzrv_solve wrote them for
  * these sets and options (x*, r(x*), the status and nan_at_0 are read),
  * or both NULL, when each set is solved here first as kzrv_solve solves
- * it.  A root of kzrv_equilibria_sets may be passed in such a row (its x,
+ * it.  A root of kzrv_equilibria_rows may be passed in such a row (its x,
  * pr, pa, prior, r; its code, status, 0, nan_at_0).  derivative (n) gets
  * enum kzrv_derivative per set; the gradients are NaN unless it is smooth
  * or held.  The method must be KZRV_METHOD_REFINED.  Returns 0, or
@@ -369,31 +380,64 @@ int32_t kzrv_solve_vjp(int64_t n, const double *psets, const int32_t *layout,
 int32_t kzrv_solve_batch(int64_t n, const double *psets, const int32_t *layout, double tol,
                          int32_t threads, double *results, int32_t *flags);
 
-/* Every equilibrium of each of the n sets of psets (14 x n), on
- * options->threads threads: each set is validated, then scanned as
- * kzrv_equilibria_opt scans it (method, tol and grid of the options),
- * each root with its status (root; jump: the bracket closed on a
- * discontinuity; flat: refined, dr/dx 0 or NaN).  Each set has per_set
- * slots (per_set >= 1); slot k of set j is column k + per_set j of
- *   values (5 x per_set x n): x, pr(x), pa(x), prior, r(x);
- *   info (4 x per_set x n):   code, status, 1 if r(0) is NaN, 1 if roots
- *                             were missed (the ends have strict signs but
- *                             the count of crossings between them is even);
- *   sensitivities:            NULL, or (refined method) 42 x per_set x n, as
- *                             kzrv_equilibria_opt gives them (NaN for jump, flat).
- * counts[j] is the number of roots of set j, also when it exceeds per_set
- * (only the first per_set are written: scan that set again with room).
- * Set j fills slots 0..min(counts[j], per_set) - 1; a set without roots
- * (counts[j] = 0) fills slot 0 with NaN x, pr, pa, r, its prior (NaN if
- * invalid), its code, the status invalid, undefined (r NaN on the whole
- * interval) or end (no root found), and its flags.  Every table row of a
- * set (KZRV_TABLE_EQUILIBRIA) is one of these slots.  Returns 0, or
- * KZRV_ERROR_ARGUMENT (nothing written) for n < 0, per_set < 1, options
- * that kzrv_options_problem refuses, n > 0 with a NULL psets, counts,
- * values or info, or outputs that overlap psets or one another. */
-int32_t kzrv_equilibria_sets(int64_t n, const double *psets, const int32_t *layout,
-                             const kzrv_options *options, int64_t per_set, int64_t *counts,
-                             double *values, int32_t *info, double *sensitivities);
+
+/* ---- Rows of the tables that vary per set ---------------------------------
+ *
+ * A scan finds a different number of items in each set (roots, certified
+ * items).  Its table (KZRV_TABLE_EQUILIBRIA, KZRV_TABLE_CERTIFIED) comes
+ * from one resumable call: it scans the sets from `first` on, writes
+ * their rows into the caller's buffers, whole set by whole set, and stops
+ * before the first set whose rows do not fit what is left.  A host calls
+ * it with first = 0, then with first += rows->done, until first == n; the
+ * loop between calls is where it may stop (an interrupt).  A set's rows and
+ * the count they carry come from one scan, whatever its budget.  Row k of
+ * the buffers (k < rows->rows) belongs to set sets[k]; a set without items
+ * (none found, or an invalid set) has one row with counts 0 and items 0. */
+typedef struct kzrv_rows {
+  /* Set by the caller: */
+  int64_t capacity;      /* rows each array below has room for, >= 0 */
+  int64_t *sets;         /* capacity: the row's set, its index in psets (0-based) */
+  int64_t *counts;       /* capacity: the items (roots) of that set, 0 for none */
+  int64_t *items;        /* capacity: the item's number in its set from 1, 0 on the row
+                            of a set without items */
+  double *values;        /* the table's values of a row x capacity (KZRV_VALUES_WIDTH for
+                            the equilibria, KZRV_CERTIFIED_BOUNDS_WIDTH for the certified) */
+  int32_t *info;         /* KZRV_INFO_WIDTH x capacity */
+  double *sensitivities; /* NULL, or KZRV_SENSITIVITIES_WIDTH x capacity (the equilibria
+                            with the refined method) */
+  /* Written by the call: */
+  int64_t rows;          /* rows written */
+  int64_t done;          /* sets whose rows were written: first .. first + done - 1 */
+  int64_t needs;         /* with KZRV_NEED_ROOM: the rows set `first` needs */
+} kzrv_rows;
+
+/* The return value of a rows call when set `first` alone has more rows
+ * than rows->capacity (rows->needs says how many; nothing else written):
+ * call again with that much room at least. */
+#define KZRV_NEED_ROOM 2
+
+/* The rows of KZRV_TABLE_EQUILIBRIA of the n sets of psets (14 x n) from
+ * set `first` on, into *rows (above): each set validated, then scanned as
+ * kzrv_equilibria_opt scans it (method, tol and grid of the options), on
+ * options->threads threads.  A row's values (KZRV_VALUES_WIDTH) are x,
+ * pr(x), pa(x), prior, r(x), log pa, log(1 - pa), log pr, log(1 - pr) at
+ * x (as in kzrv_solve's results); its info code, status (root; jump: the
+ * bracket closed on a discontinuity; flat: refined, dr/dx 0 or NaN), 1 if r(0) is NaN, 1 if
+ * roots were missed (the ends have strict signs but the count of crossings
+ * between them is even); its sensitivities as kzrv_equilibria_opt gives
+ * them (NaN for jump, flat).  The row of a set without roots has NaN x,
+ * pr, pa, r and logarithms, its prior (NaN if invalid), its code, the status invalid,
+ * undefined (r NaN on the whole interval) or end (no root found), and its
+ * flags.  Returns 0 (rows->rows, rows->done written; done is 0 only at
+ * first == n), KZRV_NEED_ROOM, KZRV_ERROR_MEMORY (rows and done say what
+ * was written), or KZRV_ERROR_ARGUMENT (nothing written) for n < 0, first
+ * outside 0..n, a NULL rows, capacity < 0, a positive capacity with a NULL
+ * sets, counts, items, values or info, options that kzrv_options_problem
+ * refuses (with sensitivities asked when rows->sensitivities is not NULL),
+ * n > first with a NULL psets, or arrays that overlap each other, psets or
+ * *rows. */
+int32_t kzrv_equilibria_rows(int64_t n, const double *psets, const int32_t *layout,
+                             const kzrv_options *options, int64_t first, kzrv_rows *rows);
 
 /* Every equilibrium of one set: scans r over the beliefs i / grid,
  * i = 0..grid, takes each grid point where r is exactly 0 and refines each
@@ -437,7 +481,7 @@ typedef void (*kzrv_range_function)(void *context, int64_t first, int64_t last);
  * kzrv_thread_count(threads) at once, the caller's among them, never more
  * than the ranges; returns when every range is done.  The threads are a
  * pool kept for the process, started at the first call that needs them and
- * parked between calls, which kzrv_solve and kzrv_equilibria_sets share
+ * parked between calls, which kzrv_solve and kzrv_equilibria_rows share
  * (a call made while another has the pool runs on threads of its own).
  * For a host's own work between batch calls (parsing, formatting), so a
  * program starts its threads once.  work is called concurrently and must

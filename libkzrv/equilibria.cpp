@@ -1,10 +1,15 @@
 // The scans for every equilibrium: of one set (kzrv_equilibria, the form
-// with options) and of a batch of sets on libkzrv's threads.
+// with options) and the rows of a batch of sets on libkzrv's threads.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 #include "libkzrv/api.hpp"
 #include "libkzrv/common/chunks.hpp"
+#include "libkzrv/common/cores.hpp"
+#include "libkzrv/fields.hpp"
+#include "libkzrv/rows.hpp"
 #include "model/equilibria.hpp"
 #include "model/solve_set.hpp"
 #include "model/validate.hpp"
@@ -35,6 +40,63 @@ std::int64_t scan_arguments(const double* pset, const std::int32_t* layout, std:
   return 0;
 }
 
+using kzrv::rows::Place;
+// A field's position in the rows of the equilibria table.
+consteval std::int32_t position(std::string_view name) {
+  return kzrv::fields::at(kzrv::fields::equilibria_fields, name);
+}
+
+// Writes one set's roots as rows.
+class RootRows final : public kzrv::RootSink {
+ public:
+  RootRows(const Place& at, std::int64_t room) : at_(at) { capacity = room; }
+  void root(std::int64_t k, const kzrv::FoundRoot& r) noexcept override {
+    double* v = at_.values + KZRV_VALUES_WIDTH * k;
+    v[position("x")] = r.x;
+    v[position("pr")] = r.pr;
+    v[position("pa")] = r.pa;
+    v[position("prior")] = r.prior;
+    v[position("residual")] = r.residual;
+    v[position("log_pa")] = r.logs.log_pa;
+    v[position("log1m_pa")] = r.logs.log1m_pa;
+    v[position("log_pr")] = r.logs.log_pr;
+    v[position("log1m_pr")] = r.logs.log1m_pr;
+    at_.info[KZRV_INFO_WIDTH * k + position("status")] = static_cast<std::int32_t>(r.status);
+  }
+  double* sensitivities(std::int64_t k) noexcept override {
+    return at_.sensitivities == nullptr ? nullptr : at_.sensitivities + KZRV_SENSITIVITIES_WIDTH * k;
+  }
+
+ private:
+  Place at_;
+};
+
+// The scan of one set into its first min(rows, room) rows at `at`; its
+// roots (0 for none, or an invalid set).
+std::int64_t scan_rows(const double* pset, const kzrv::Layout& l, const kzrv::SolveOptions& so,
+                       const Place& at, std::int64_t room) noexcept {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  RootRows sink(at, room);
+  const kzrv::SetScan scan = kzrv::scan_set(pset, l, so, sink);
+  const std::int64_t count = scan.summary.count;
+  if (count == 0) {
+    double* v = at.values;
+    v[position("x")] = v[position("pr")] = v[position("pa")] = v[position("residual")] = nan;
+    v[position("log_pa")] = v[position("log1m_pa")] = v[position("log_pr")] = v[position("log1m_pr")] = nan;
+    v[position("prior")] = scan.prior;
+    at.info[position("status")] = static_cast<std::int32_t>(scan.status);
+    if (at.sensitivities != nullptr)
+      for (int i = 0; i < kzrv::sensitivity_count; ++i) at.sensitivities[i] = nan;
+  }
+  for (std::int64_t k = 0; k < std::min(kzrv::rows::rows_of(count), room); ++k) {
+    std::int32_t* f = at.info + KZRV_INFO_WIDTH * k;
+    f[position("code")] = scan.code;
+    f[position("nan_at_0")] = scan.summary.nan_at_zero ? 1 : 0;
+    f[position("roots_missed")] = scan.summary.roots_missed ? 1 : 0;
+  }
+  return count;
+}
+
 }  // namespace
 
 KZRV_API std::int64_t kzrv_equilibria(const double* pset, const std::int32_t* layout, double tol,
@@ -62,62 +124,25 @@ KZRV_API std::int64_t kzrv_equilibria_opt(const double* pset, const std::int32_t
   return kzrv::find_equilibria_refined(p, o.tol, grid, roots, capacity, sensitivities);
 }
 
-KZRV_API std::int32_t kzrv_equilibria_sets(std::int64_t n, const double* psets,
+KZRV_API std::int32_t kzrv_equilibria_rows(std::int64_t n, const double* psets,
                                            const std::int32_t* layout,
-                                           const kzrv_options* options, std::int64_t per_set,
-                                           std::int64_t* counts, double* values,
-                                           std::int32_t* info, double* sensitivities) {
+                                           const kzrv_options* options, std::int64_t first,
+                                           kzrv_rows* rows) {
   kzrv_options o;
-  if (kzrv::capi::read_options(options, sensitivities != nullptr, o) != nullptr)
+  const bool sens = rows != nullptr && rows->sensitivities != nullptr;
+  const kzrv::rows::Widths w{KZRV_VALUES_WIDTH, KZRV_INFO_WIDTH, KZRV_SENSITIVITIES_WIDTH};
+  if (kzrv::capi::read_options(options, sens, o) != nullptr ||
+      kzrv::rows::check(n, psets, layout, first, rows, w) != 0)
     return KZRV_ERROR_ARGUMENT;
-  constexpr std::int64_t slot_bytes = kzrv::sensitivity_count * sizeof(double);
-  if (n < 0 || per_set < 1 || per_set > kzrv::capi::max_items(slot_bytes) ||
-      n > kzrv::capi::max_items(slot_bytes * per_set) ||
-      n > kzrv::capi::max_items(kzrv::pset_size * sizeof(double)))
-    return KZRV_ERROR_ARGUMENT;
-  if (n == 0) return 0;
-  if (psets == nullptr || counts == nullptr || values == nullptr || info == nullptr)
-    return KZRV_ERROR_ARGUMENT;
-  const std::int64_t slots = n * per_set;
-  const Span spans[] = {
-      {psets, n * kzrv::pset_size * static_cast<std::int64_t>(sizeof(double))},
-      kzrv::capi::layout_span(layout),
-      {counts, n * static_cast<std::int64_t>(sizeof(std::int64_t))},
-      {values, slots * KZRV_VALUES_WIDTH * static_cast<std::int64_t>(sizeof(double))},
-      {info, slots * KZRV_INFO_WIDTH * static_cast<std::int64_t>(sizeof(std::int32_t))},
-      {sensitivities, sensitivities == nullptr ? 0 : slots * slot_bytes}};
-  if (kzrv::capi::overlap(spans)) return KZRV_ERROR_ARGUMENT;
-
   const kzrv::Layout l = kzrv::capi::layout_of(layout);
   const kzrv::SolveOptions so = kzrv::capi::solve_options(o);
-  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-  auto work = [&](std::int64_t first, std::int64_t last) {
-    for (std::int64_t j = first; j < last; ++j) {
-      double* v = values + KZRV_VALUES_WIDTH * per_set * j;
-      std::int32_t* f = info + KZRV_INFO_WIDTH * per_set * j;
-      double* s = sensitivities == nullptr
-                      ? nullptr
-                      : sensitivities + kzrv::sensitivity_count * per_set * j;
-      const kzrv::SetScan scan = kzrv::scan_set(psets + kzrv::pset_size * j, l, so,
-                                                kzrv::RootOutput{v, f + 1, KZRV_INFO_WIDTH, s, per_set});
-      const std::int64_t count = scan.summary.count;
-      counts[j] = count;
-      const std::int64_t written = count < per_set ? count : per_set;
-      if (count == 0) {
-        v[0] = v[1] = v[2] = v[4] = nan;
-        v[3] = scan.prior;
-        f[1] = static_cast<std::int32_t>(scan.status);
-        if (s != nullptr)
-          for (int i = 0; i < kzrv::sensitivity_count; ++i) s[i] = nan;
-      }
-      for (std::int64_t k = 0; k < (written > 0 ? written : 1); ++k) {
-        std::int32_t* slot = f + KZRV_INFO_WIDTH * k;
-        slot[0] = scan.code;
-        slot[2] = scan.summary.nan_at_zero ? 1 : 0;
-        slot[3] = scan.summary.roots_missed ? 1 : 0;
-      }
-    }
+  const auto scan = [&](std::int64_t j, const Place& at, std::int64_t room) noexcept {
+    return scan_rows(psets + kzrv::pset_size * j, l, so, at, room);
   };
-  kzrv::capi::for_each_chunk(n, o.threads, work);
-  return 0;
+  const auto parallel = [&](std::int64_t m, const auto& work) noexcept {
+    auto chunk = work;
+    kzrv::capi::for_each_chunk(m, o.threads, chunk);
+  };
+  return kzrv::rows::write(n, first, 16 * kzrv::capi::thread_limit(o.threads), w, *rows, scan,
+                           parallel);
 }

@@ -3,59 +3,11 @@
 // line, Python, R and Dask make their columns from these tables.
 #include "kzrv_certified.h"
 #include "libkzrv/api.hpp"
+#include "libkzrv/fields.hpp"
 
 namespace {
 
-constexpr kzrv_field solve_fields[] = {
-    {"row", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROW, 0},
-    {"x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
-    {"pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
-    {"pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 2},
-    {"prior", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 3},
-    {"residual", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 4},
-    {"status", KZRV_FIELD_TEXT, KZRV_SOURCE_STATUS, 1},
-    {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
-    {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 0},
-    {"sign_change", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 2},
-    {"nan_at_0", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 3},
-};
-
-constexpr kzrv_field equilibria_fields[] = {
-    {"row", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROW, 0},
-    {"roots", KZRV_FIELD_INTEGER, KZRV_SOURCE_COUNT, 0},
-    {"root", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROOT, 0},
-    {"x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
-    {"pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
-    {"pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 2},
-    {"prior", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 3},
-    {"residual", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 4},
-    {"status", KZRV_FIELD_TEXT, KZRV_SOURCE_STATUS, 1},
-    {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
-    {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 0},
-    {"nan_at_0", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 2},
-    {"roots_missed", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 3},
-};
-
-constexpr kzrv_field check_fields[] = {
-    {"row", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROW, 0},
-    {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
-    {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 0},
-};
-
-// An item of a certified scan (libkzrv_certified): values x_lower,
-// x_upper; info kind, sign of r at x_lower, at x_upper, code.
-constexpr kzrv_field certified_fields[] = {
-    {"row", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROW, 0},
-    {"items", KZRV_FIELD_INTEGER, KZRV_SOURCE_COUNT, 0},
-    {"item", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROOT, 0},
-    {"x_lower", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
-    {"x_upper", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
-    {"kind", KZRV_FIELD_TEXT, KZRV_SOURCE_KIND, 0},
-    {"sign_lower", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 1},
-    {"sign_upper", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 2},
-    {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 3},
-    {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 3},
-};
+using namespace kzrv::fields;
 
 // dx*/dtheta, dpr*/dtheta, dpa*/dtheta for the quantities in their order:
 // the layout of a set's sensitivities.

@@ -30,7 +30,7 @@ const char* derivative_name(std::int32_t derivative) noexcept;
 // What a status says; "unknown" for any other value.
 const char* status_description(std::int32_t status) noexcept;
 
-// "simple", "at_zero", "jump", "unresolved": the kinds of the items of a
+// "simple", "at_zero", "jump", "unresolved", "timed_out": the kinds of the items of a
 // certified scan; "unknown" for any other value.
 const char* item_kind_name(std::int32_t kind) noexcept;
 

@@ -20,7 +20,9 @@
 // with L_h, L_k, L_rho from upper_partials, and A, m_o - m_u, V, M, C
 // polynomials in q and the quantities.
 //
-// pr(x) = Phi(z), z = m / sqrt(v), m = x mwb + (1 - x) mvb - mcb,
+// pr(x) = Phi(z) = Q(-z) by normal_upper, relative-accurate in its lower
+// tail (phid, the legacy method's Phi, is accurate there in absolute terms
+// only), z = m / sqrt(v), m = x mwb + (1 - x) mvb - mcb,
 // v = x^2 + (1 - x)^2 |svvb| + 2 x (1 - x) svwb: dpr = phi(z) (dm / sqrt(v)
 // - z dv / (2 v)).  At x = 0 pr is the step in the means; its partials
 // there are 0.
@@ -31,6 +33,19 @@
 // On the branch pr = 0 (A decides on the means) R = x - prior and pa is a
 // step: dR/dx = 1, dR/dtheta = -dprior/dtheta, d pa = 0.
 //
+// Deep in the tails a limit k = -M / sqrt(V) rounded by a few ulps moves L
+// by about k^2 eps relatively, and the posterior with it; where |k| > 4 the
+// exact k of the set's doubles is formed in double-double and L corrected
+// to first order, L + dL/dk (k exact - k), dL/dk from upper_partials
+// (already at hand where the slope is computed).
+//
+// The logarithms (logs): log pr and log(1 - pr) = log Q(-z), log Q(z) by
+// log_normal_upper; log pa = log(pc + pfn) from the joint probabilities'
+// logarithms (log_bivariate_rational), so that they stay finite where the
+// probabilities underflow; log(1 - pa) by log1p(-pa) where 1 - pa >= 1e-2,
+// else from the orthants where A does not act, L(h, -k, -rho) of each
+// case, never by the subtraction 1 - pa.
+//
 // Square roots are sqrt here (the model's power 0.5 gives the same value
 // up to an ulp for the variances of valid sets).
 #include "model/refined_residual.hpp"
@@ -39,8 +54,9 @@
 
 #include "model/prepared_residual.hpp"
 #include "normal/bivariate_rational.hpp"
-#include "normal/phid.hpp"
+#include "normal/normal_tail.hpp"
 #include "normal/upper_partials.hpp"
+#include "numeric/error_free.hpp"
 
 namespace kzrv {
 namespace {
@@ -53,6 +69,17 @@ constexpr int n_q = quantity_count;
 // 0 * inf or 0 / 0 in the chain rule must give 0.
 inline double times(double d, double u) noexcept { return d == 0.0 ? 0.0 : d * u; }
 inline double ratio(double d, double u) noexcept { return d == 0.0 ? 0.0 : d / u; }
+
+// log(exp(a) + exp(b)) without overflow or underflow.
+inline double log_sum(double a, double b) noexcept {
+  if (a < b) {
+    const double t = a;
+    a = b;
+    b = t;
+  }
+  if (a == -HUGE_VAL) return a;
+  return a + std::log1p(std::exp(b - a));
+}
 
 // One case's quantities: which of them play u and o.
 struct CaseLayout {
@@ -92,6 +119,66 @@ inline Forms forms(double q, const Params& p, const CaseLayout& cl, double s_aw)
   return Forms{v, sv, m, -m / sv, c, c / (s_aw * sv)};
 }
 
+// A double-double number hi + lo (lo not renormalised: only its sum is used).
+struct Twin {
+  double hi, lo;
+};
+inline Twin twin_times(double a, double b) noexcept {
+  const double p = a * b;
+  return Twin{p, product_error(a, b, p)};
+}
+inline Twin twin_times(const Twin& a, double b) noexcept {
+  const Twin p = twin_times(a.hi, b);
+  return Twin{p.hi, p.lo + a.lo * b};
+}
+inline Twin plus(const Twin& a, const Twin& b) noexcept {
+  const double s = a.hi + b.hi;
+  return Twin{s, sum_error(a.hi, b.hi, s) + a.lo + b.lo};
+}
+
+// Beyond this |k| the rounding of k is taken back (k_remainder).
+constexpr double k_exact_from = 4.0;
+
+// The exact k at weight q minus the double f.k: m, v and sqrt(v) in
+// double-double from the set's doubles.  A limit k rounded by a few ulps
+// moves L by about k^2 eps relatively (1e-13 at k = 30), and the ratio
+// pfn / pa by as much: the first-order correction L + dL/dk (k exact - k)
+// removes it where |k| > k_exact_from.
+double k_remainder(double q, const Params& p, const CaseLayout& cl, const Forms& f) noexcept {
+  const double var_u = at(p, cl.var_u), cov_vu = at(p, cl.cov_vu), mean_u = at(p, cl.mean_u);
+  const double o = 1.0 - q;
+  const Twin omq{o, -q - (o - 1.0)};  // exact: |1| >= |q|
+  const Twin m = plus(plus(twin_times(omq, p.mva), twin_times(q, mean_u)), Twin{-p.msa, 0.0});
+  const Twin om2 = twin_times(omq.hi, omq.hi);
+  const Twin om2x{om2.hi, om2.lo + 2.0 * omq.hi * omq.lo};
+  const Twin v = plus(plus(twin_times(om2x, p.svva), twin_times(twin_times(q, q), var_u)),
+                      twin_times(twin_times(omq, 2.0 * q), cov_vu));
+  const double sv = std::sqrt(v.hi);
+  const Twin ss = twin_times(sv, sv);
+  const double sv_lo = (((v.hi - ss.hi) - ss.lo) + v.lo) / (2.0 * sv);
+  const double k1 = -m.hi / sv;
+  const Twin ks = twin_times(k1, sv);
+  const double num = ((-m.hi - ks.hi) - ks.lo) - m.lo - k1 * sv_lo;
+  return (k1 - f.k) + num / sv;
+}
+
+// L + dL/dk (k exact - k) where |k| > k_exact_from (dk = dL/dk).
+inline double with_exact_k(double value, double dk, double q, const Params& p,
+                           const CaseLayout& cl, const Forms& f) noexcept {
+  const double a = std::fabs(f.k);
+  if (!(a > k_exact_from && a < 1e100) || !(dk != 0.0)) return value;
+  return value + dk * k_remainder(q, p, cl, f);
+}
+
+// L alone (its partial in k only where the correction needs it).
+double case_value(double q, const Params& p, const CaseLayout& cl, const RationalLimit& h,
+                  const Forms& f) noexcept {
+  const double value = bivariate_rational(h, f.k, f.rho);
+  const double a = std::fabs(f.k);
+  if (!(a > k_exact_from && a < 1e100)) return value;
+  return with_exact_k(value, upper_partials_kr(h.h, f.k, f.rho).dk, q, p, cl, f);
+}
+
 // L and its derivative in q.
 struct CaseSlope {
   double value, dq;
@@ -120,8 +207,8 @@ inline FormGradient form_gradient(double q, const Params& p, const CaseLayout& c
 inline CaseSlope case_slope(double q, const Params& p, const CaseLayout& cl, double s_aw,
                             const RationalLimit& h) noexcept {
   const Forms f = forms(q, p, cl, s_aw);
-  const double value = bivariate_rational(h, f.k, f.rho);
   const UpperPartials d = upper_partials_kr(h.h, f.k, f.rho);
+  const double value = with_exact_k(bivariate_rational(h, f.k, f.rho), d.dk, q, p, cl, f);
   return CaseSlope{value, form_gradient(q, p, cl, s_aw, f, d).dq};
 }
 
@@ -142,7 +229,9 @@ CasePartials case_partials(double q, const Params& p, const CaseLayout& cl, doub
   const FormGradient fg = form_gradient(q, p, cl, s_aw, f, d);
   const double g_v = fg.g_v, g_m = fg.g_m, g_c = fg.g_c;
 
-  CasePartials out{known == known ? known : bivariate_rational(hl, f.k, f.rho), fg.dq, {}};
+  CasePartials out{known == known ? known
+                                  : with_exact_k(bivariate_rational(hl, f.k, f.rho), d.dk, q, p, cl, f),
+                   fg.dq, {}};
   double* g = out.d;
   g[q_svva] += g_v * (1.0 - q) * (1.0 - q);
   if (cl.var_u >= 0) g[cl.var_u] += g_v * q * q + g_c * q;
@@ -162,14 +251,31 @@ struct Response {
   double pr, dx;
 };
 
+// B's standardised mean z = m / sqrt(v) at x != 0, with m and v.
+struct Standardised {
+  double m, v, sv, z;
+};
+
+inline Standardised standardised(double x, const Params& p) noexcept {
+  const double m = x * p.mwb + (1.0 - x) * p.mvb - p.mcb;
+  const double v = x * x + (1.0 - x) * (1.0 - x) * std::fabs(p.svvb) + 2.0 * x * (1.0 - x) * p.svwb;
+  const double sv = std::sqrt(v);
+  return Standardised{m, v, sv, m / sv};
+}
+
+// pr = Phi(z) = Q(-z), relative-accurate in its lower tail (phid is
+// accurate there in absolute terms only); the step at x = 0.
+inline double refined_pr(double x, const Params& p) noexcept {
+  if (x == 0.0) return response_probability(x, p);
+  return normal_upper(-standardised(x, p).z);
+}
+
 Response response(double x, const Params& p, double* dpr) noexcept {
   if (x == 0.0) return Response{response_probability(x, p), 0.0};
   const double avv = std::fabs(p.svvb);
-  const double m = x * p.mwb + (1.0 - x) * p.mvb - p.mcb;
-  const double v = x * x + (1.0 - x) * (1.0 - x) * avv + 2.0 * x * (1.0 - x) * p.svwb;
-  const double sv = std::sqrt(v);
-  const double z = m / sv;
-  const double pr = phid(z);
+  const Standardised b = standardised(x, p);
+  const double v = b.v, sv = b.sv, z = b.z;
+  const double pr = normal_upper(-z);
   double g_m = 0.0, g_v = 0.0;
   if (std::isfinite(z)) {
     const double phi = inv_sqrt_2pi * std::exp(-0.5 * z * z);
@@ -206,17 +312,68 @@ double RefinedResidual::on_the_means(double x) const noexcept {
 }
 
 RefinedPoint RefinedResidual::without_slope(double x) const noexcept {
-  const double pr = response_probability(x, p_);
+  const double pr = refined_pr(x, p_);
   const double nan = std::nan("");
   if (!(pr == 0.0)) {
     const Forms c = forms(pr, p_, case_c, s_aw_);
     const Forms f = forms(pr, p_, case_f, s_aw_);
-    const double pc = bivariate_rational(h_c_, c.k, c.rho);
-    const double pfn = bivariate_rational(h_f_, f.k, f.rho);
+    const double pc = case_value(pr, p_, case_c, h_c_, c);
+    const double pfn = case_value(pr, p_, case_f, h_f_, f);
     const double pa = pc + pfn;
     return RefinedPoint{x - pfn / pa, pr, pa, nan, pc, pfn};
   }
   return RefinedPoint{on_the_means(x), pr, pa0_, nan, nan, nan};
+}
+
+TailLogs RefinedResidual::logs(double x, const RefinedPoint* known) const noexcept {
+  // The joint probabilities at weight pr, their limit where pr underflows;
+  // A acts on the means only where the model's pr is 0 (the step at x = 0,
+  // or no variance with z = -inf).  A probability between log_direct_below
+  // and 0.99 gives its logarithms from its double (log1p(-p) then loses at
+  // most 100 eps of 1 - p); beyond, from the tail forms.
+  const double nan = std::nan("");
+  if (x != x) return TailLogs{nan, nan, nan, nan};  // no x* (undefined): no probabilities
+  auto direct = [](double p) { return p >= log_direct_below && p <= 0.99; };
+  TailLogs out{};
+  const bool reuse = known != nullptr && known->pr == known->pr;
+  double pr = x == 0.0 ? response_probability(x, p_) : reuse ? known->pr : refined_pr(x, p_);
+  bool zero = pr == 0.0;
+  if (x == 0.0 || direct(pr)) {
+    out.log_pr = std::log(pr);
+    out.log1m_pr = std::log1p(-pr);
+  } else {
+    const double z = standardised(x, p_).z;
+    out.log_pr = log_normal_upper(-z);
+    out.log1m_pr = log_normal_upper(z);
+    zero = z == -HUGE_VAL;
+  }
+  if (zero) {
+    out.log_pa = std::log(pa0_);
+    out.log1m_pa = std::log1p(-pa0_);
+    return out;
+  }
+  if (reuse && known->pc >= log_direct_below && known->pfn >= log_direct_below &&
+      known->pa <= 0.99) {
+    out.log_pa = std::log(known->pa);
+    out.log1m_pa = std::log1p(-known->pa);
+    return out;
+  }
+  const Forms c = forms(pr, p_, case_c, s_aw_);
+  const Forms f = forms(pr, p_, case_f, s_aw_);
+  // A joint probability the point already holds is taken as it is where its
+  // logarithm is that of the double (log_bivariate_rational would give the same).
+  auto log_joint = [](double v, const RationalLimit& h, const Forms& g) {
+    return v >= log_direct_below ? std::log(v) : log_bivariate_rational(h.h, g.k, g.rho);
+  };
+  out.log_pa = log_sum(log_joint(reuse ? known->pc : 0.0, h_c_, c),
+                       log_joint(reuse ? known->pfn : 0.0, h_f_, f));
+  // 1 - pa by subtraction where it is at least 1e-2; below, from the
+  // orthants where A does not act, P(X > h, Y <= k) = L(h, -k, -rho).
+  const double pa = std::exp(out.log_pa);
+  out.log1m_pa = pa <= 0.99 ? std::log1p(-pa)
+                            : log_sum(log_bivariate_rational(h_c_.h, -c.k, -c.rho),
+                                      log_bivariate_rational(h_f_.h, -f.k, -f.rho));
+  return out;
 }
 
 Residual RefinedResidual::value(double x) const noexcept {

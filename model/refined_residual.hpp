@@ -30,6 +30,13 @@ struct ResidualPartials {
   double dpa[quantity_count];    // d pa/dtheta at fixed pr
 };
 
+// The logarithms of B's and A's probabilities and of their complements at
+// one belief, relative-accurate where the probabilities underflow.
+struct TailLogs {
+  double log_pr, log1m_pr;  // log pr, log(1 - pr)
+  double log_pa, log1m_pa;  // log pa, log(1 - pa)
+};
+
 // A parameter set prepared for many beliefs: what does not depend on the
 // belief is done once.  Not validated here.
 class RefinedResidual {
@@ -43,6 +50,10 @@ class RefinedResidual {
   // With `known`, the point at x as operator() or without_slope gave it,
   // its joint probabilities are taken instead of computed again.
   ResidualPartials partials(double x, const RefinedPoint* known = nullptr) const noexcept;
+  // The logarithms at x: the joint probabilities of `known` (the point at
+  // x, may be null) reused, or evaluated in log form; two more where
+  // 1 - pa < 1e-2.
+  TailLogs logs(double x, const RefinedPoint* known = nullptr) const noexcept;
   double prior() const noexcept { return prior_; }
   const Params& params() const noexcept { return p_; }
 

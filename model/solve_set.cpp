@@ -26,18 +26,26 @@ SetSolution solve_then(const double* pset, const Layout& layout, const SolveOpti
   const CheckedSet set = check_set(pset, layout);
   if (set.code < 0) {
     after(nullptr, nullptr);
-    return SetSolution{set.code, EquilibriumReport{Equilibrium{nan, nan, nan, nan}, nan, false,
-                                                   false, Status::invalid}};
+    return SetSolution{set.code,
+                       EquilibriumReport{Equilibrium{nan, nan, nan, nan}, nan, false, false,
+                                         Status::invalid},
+                       TailLogs{nan, nan, nan, nan}};
   }
-  if (options.method == Method::legacy)
-    return SetSolution{set.code, report_equilibrium(set.p, options.tol)};
+  if (options.method == Method::legacy) {
+    const EquilibriumReport r = report_equilibrium(set.p, options.tol);
+    return SetSolution{set.code, r, logs_of(r.eq.pr, r.eq.pa)};
+  }
   const RefinedResidual residual(set.p);
   const RefinedReport r = solve_refined(residual, options.tol);
   after(&residual, &r);
-  return SetSolution{set.code, r.report};
+  return SetSolution{set.code, r.report, residual.logs(r.report.eq.x, &r.at)};
 }
 
 }  // namespace
+
+TailLogs logs_of(double pr, double pa) noexcept {
+  return TailLogs{std::log(pr), std::log1p(-pr), std::log(pa), std::log1p(-pa)};
+}
 
 SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,
                       double* sensitivities) noexcept {
@@ -69,19 +77,13 @@ SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptio
 }
 
 SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& options,
-                 const RootOutput& out) noexcept {
+                 RootSink& out) noexcept {
   const CheckedSet set = check_set(pset, layout);
   if (set.code < 0) return SetScan{set.code, Status::invalid, ScanSummary{}, nan};
   std::int64_t k = 0;
   double prior = nan;
-  auto write = [&](double x, const auto& at, Status s) {
-    double* v = out.values + value_count * k;
-    v[0] = x;
-    v[1] = at.pr;
-    v[2] = at.pa;
-    v[3] = prior;
-    v[4] = at.residual;
-    out.status[k * out.status_stride] = static_cast<std::int32_t>(s);
+  auto write = [&](double x, const auto& at, Status s, const TailLogs& logs) {
+    out.root(k, FoundRoot{x, at.pr, at.pa, prior, at.residual, logs, s});
   };
   ScanSummary summary;
   if (options.method == Method::legacy) {
@@ -89,7 +91,7 @@ SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& o
     prior = residual.prior();
     summary = scan_legacy(residual, options.tol, options.grid,
                           [&](double x, const Residual& at, Status s, bool) {
-                            if (k < out.capacity) write(x, at, s);
+                            if (k < out.capacity) write(x, at, s, logs_of(at.pr, at.pa));
                             ++k;
                           });
   } else {
@@ -98,10 +100,9 @@ SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& o
     summary = scan_refined(residual, options.tol, options.grid,
                            [&](double x, const RefinedPoint& at, Status s, bool at_end) {
                              if (k < out.capacity) {
-                               write(x, at, s);
-                               if (out.sensitivities != nullptr)
-                                 root_sensitivities(residual, x, at, s, at_end,
-                                                    out.sensitivities + sensitivity_count * k);
+                               write(x, at, s, residual.logs(x, &at));
+                               if (double* d = out.sensitivities(k))
+                                 root_sensitivities(residual, x, at, s, at_end, d);
                              }
                              ++k;
                            });

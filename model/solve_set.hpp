@@ -26,7 +26,11 @@ struct SolveOptions {
 struct SetSolution {
   std::int32_t code;         // check_set's code
   EquilibriumReport report;  // status invalid, values NaN, for a set that is not admissible
+  TailLogs logs;             // at x* (NaN for a set that is not admissible)
 };
+
+// The logarithms of a legacy answer: those of its doubles pr and pa.
+TailLogs logs_of(double pr, double pa) noexcept;
 
 // check_set, then the solve of an admissible set by options.method
 // (report_equilibrium or solve_refined).  When sensitivities is not null
@@ -49,20 +53,29 @@ struct SolveProduct {
 SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,
                       const SolveProduct& product) noexcept;
 
-// The values of a solved set or of a root: x, pr(x), pa(x), prior, r(x).
-inline constexpr int value_count = 5;
+// The values of a solved set or of a root: x, pr(x), pa(x), prior, r(x),
+// log pa, log(1 - pa), log pr, log(1 - pr) (refined: RefinedResidual::logs).
+inline constexpr int value_count = 9;
 
-// Where a scan writes its roots: for root k < capacity, value_count
-// doubles at values + value_count k, its status (root, jump or
-// flat) at status[k * status_stride], and, when sensitivities is not null
-// (refined method only), sensitivity_count doubles at sensitivities +
-// sensitivity_count k.
-struct RootOutput {
-  double* values;
-  std::int32_t* status;
-  std::int64_t status_stride;
-  double* sensitivities;
-  std::int64_t capacity;
+// A root of a scan as it is handed out: its values, the logarithms of its
+// probabilities and its status (root, jump or flat).
+struct FoundRoot {
+  double x, pr, pa, prior, residual;
+  TailLogs logs;
+  Status status;
+};
+
+// Where a scan hands its roots: root(k, r) for root k < capacity, and,
+// where sensitivities(k) is not null (refined method only),
+// sensitivity_count doubles written there.
+class RootSink {
+ public:
+  std::int64_t capacity = 0;
+  virtual void root(std::int64_t k, const FoundRoot& r) noexcept = 0;
+  virtual double* sensitivities(std::int64_t k) noexcept = 0;
+
+ protected:
+  ~RootSink() = default;
 };
 
 struct SetScan {
@@ -73,8 +86,8 @@ struct SetScan {
 };
 
 // check_set, then the scan of an admissible set by options.method over
-// options.grid intervals, its roots written to out.
+// options.grid intervals, its roots handed to out.
 SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& options,
-                 const RootOutput& out) noexcept;
+                 RootSink& out) noexcept;
 
 }  // namespace kzrv

@@ -36,6 +36,16 @@
 // (which grow like exp(|r| h k)) are all met there.  Its relative error is
 // about |E0| eps beyond that of the rule, the rounding of the exponent.
 //
+// The orthant beside, where the tail form does not reach but it would
+// for (-h, k, -r) (k - h > 0): L(h, k, r) = Q(k) - L(-h, k, -r), and by
+// symmetry Q(h) - L(h, -k, -r).  Its reach (k - r h)(r k - h) / (2 (1 - r^2))
+// >= 10 puts the conditional mean r k of X given Y = k above h, so that the
+// mirrored probability is below about half of Q(k) and the difference loses
+// at most a bit: relative accuracy where one limit is large and the other
+// is not (k r > h), where the arcsine form's rules, chosen for |h|, |k|
+// <= 8, hold the integral to an absolute error only.  Q(k) is normal_upper
+// (normal_tail.cpp), whose argument's rounding is corrected.
+//
 // 0.95 <= |r| < 1 otherwise: the expansion about perfect correlation of
 // bvnd.cpp, for r < 0 reflected to k' = -k, its remainder integrated by
 // the 20-point rule on [0, a], a^2 = 1 - r^2.  (1 - sqrt(1 - x^2) is
@@ -62,7 +72,22 @@
 // points (h, k on [-3, 3], bench/rational_accuracy.cpp against a
 // long-double reference checked against mpmath): 2.65e-16, bvnd 3.0e-16.
 // Where a small value is a difference of larger terms (r < 0 below the
-// tail form's reach, |r| >= 0.95) the error is absolute only.
+// tail form's reach, |r| >= 0.95) the error is absolute only.  Against
+// mpmath deep in the tails (tests/unit/tails_test.cpp, values down to
+// 1e-1000 through log_bivariate_rational): the tail forms and the orthant
+// beside them to refined_tail_rel_error (accuracy.hpp), measured 1.9e-16
+// in the logarithm; between them (h near r k with k large, neither
+// reaching) the conditional form below, to the same bound (the arcsine
+// form there had 2.7e-11 at (2, 12, 0.2) and, scaled beyond the underflow,
+// 4.4e-9 at (38.4, 40, 0.949)).  Where both limits are large and |r| >=
+// 0.95 below the tail form's reach (30, 30.5, 0.96, say) the value is still
+// the expansion's, accurate in absolute terms only.
+//
+// The logarithm, log_bivariate_rational: log of the value where that is
+// at least 1e-280; below, the same regimes with the exponential factored
+// out: E0 + log S for the tail form (L = exp(E0) S), log Q(k) + log1p(-T / Q(k))
+// for the orthant beside, log Q(h) + log Q(k) at r = 0, and the arcsine
+// form with its largest exponent factored out.
 //
 // Bits: the nodes are processed four at a time in fixed lanes
 // (exp_lanes.hpp), each lane's operations are IEEE operations on its own
@@ -86,6 +111,7 @@
 #include "normal/bivariate_limits.hpp"
 #include "normal/near_one.hpp"
 #include "normal/exp_lanes.hpp"
+#include "normal/normal_tail.hpp"
 
 namespace kzrv {
 namespace {
@@ -243,12 +269,60 @@ inline Tail tail(double h, double k, double r) noexcept {
   return diff >= 0.0 ? diff - bcorr : 0.0 - bcorr;
 }
 
+// The conditional form, between the tail forms where one limit is large:
+// with K = max(h, k), H the other, s = sqrt(1 - r^2),
+//   L = int_K^inf phi(y) Q((H - r y) / s) dy
+//     = phi(K) / lambda  sum_i w_i exp((lambda - K) t_i - t_i^2 / 2) Q(z0 - a t_i),
+// t_i = y_i / lambda on the 16-point Gauss-Laguerre rule, z0 = (H - r K) / s,
+// a = r / s and lambda = K - a phi(z0) / Q(z0), the slope of the
+// integrand's logarithm at y = K.  What is left of the integrand after
+// exp(-lambda t) has the curvature (1 + a^2 ...) t^2 / 2 <= t^2 / (2 s^2),
+// so the rule converges once lambda s is large: taken from lambda s >= 10.
+struct Conditional {
+  bool taken;
+  double lambda, sum;  // L = phi(K) sum / lambda
+  double big;          // K
+};
+
+constexpr double conditional_from = 10.0;  // K below: never taken
+constexpr double conditional_reach = 10.0;
+
+inline Conditional conditional(double h, double k, double r) noexcept {
+  const double big = h > k ? h : k, small = h > k ? k : h;
+  Conditional out{false, 0.0, 0.0, big};
+  if (!(big >= conditional_from) || !(std::fabs(r) < 1.0) || r == 0.0) return out;
+  const double s = std::sqrt((1.0 - r) * (1.0 + r));
+  const double z0 = (small - r * big) / s, a = r / s;
+  const double q0 = normal_upper(z0);
+  if (!(q0 >= 1e-280)) return out;
+  const double lambda = big - a * (0.3989422804014327 * std::exp(-0.5 * z0 * z0) / q0);
+  if (!(lambda * s >= conditional_reach)) return out;
+  const double il = 1.0 / lambda;
+  double acc = 0.0;
+  for (int i = 0; i < 16; ++i) {
+    const double t = il * laguerre16_y[i];
+    acc += laguerre16_w[i] * (std::exp((lambda - big) * t - 0.5 * t * t) * normal_upper(z0 - a * t));
+  }
+  out.taken = true;
+  out.lambda = lambda;
+  out.sum = acc;
+  return out;
+}
+
 // The regimes, for finite limits; qh is P(X > h) or NaN (not computed).
 [[gnu::always_inline]] inline double finite(double h, double k, double r, double qh) noexcept {
   if (std::isnan(r)) return 0.0;
   if (std::isnan(h) || std::isnan(k)) return h + k;
   const double ar = std::fabs(r);
-  if (ar < 1.0 && h + k > 0.0 && r != 0.0 && reaches(h, k, r)) return from_minus_one(tail(h, k, r));
+  if (ar < 1.0 && r != 0.0) {
+    if (h + k > 0.0 && reaches(h, k, r)) return from_minus_one(tail(h, k, r));
+    // The orthant beside: L(h, k, r) = Q(k) - L(-h, k, -r), and by symmetry
+    // Q(h) - L(h, -k, -r), where the mirrored probability takes the tail form.
+    if (k - h > 0.0 && reaches(-h, k, -r)) return normal_upper(k) - from_minus_one(tail(-h, k, -r));
+    if (h - k > 0.0 && reaches(h, -k, -r)) return normal_upper(h) - from_minus_one(tail(h, -k, -r));
+  }
+  if (const Conditional c = conditional(h, k, r); c.taken)
+    return 0.3989422804014327 * std::exp(-0.5 * c.big * c.big) * (c.sum / c.lambda);
   if (qh != qh) qh = upper_tail(h);
   if (r == 0.0) return qh * upper_tail(k);  // the integral vanishes
   if (ar < rational_arcsine_below) return arcsine(h, k, r, qh, ar);
@@ -282,7 +356,73 @@ double with_limit(double h, double k, double r, double qh) noexcept {
   return bivariate::unless_overflowed(v, h, k, upper_tail);
 }
 
+// The tail form with exp(E0) factored out, L = exp(E0) S: S by the same
+// rule in scalar code, for the logarithm where L underflows.
+double scaled_from_minus_one(const Tail& t) noexcept {
+  const double il = 1.0 / t.lambda;
+  double acc = 0.0;
+  for (int i = 0; i < 16; ++i) {
+    const double tau = il * laguerre16_y[i];
+    const double w = t.w0 + 2.0 * tau;
+    acc += laguerre16_w[i] * (std::exp(-t.g2 * tau * tau / w) / ((t.t0 + tau) * std::sqrt(w)));
+  }
+  return il * inv_2pi * acc;
+}
+
+double log_tail(const Tail& t) noexcept { return t.e0 + std::log(scaled_from_minus_one(t)); }
+
+// log(Q - T) from log Q and the tail form of T <= Q.
+double log_difference(double log_q, const Tail& t) noexcept {
+  return log_q + std::log1p(-std::exp(log_tail(t) - log_q));
+}
+
+// log L by the arcsine form with its largest exponent factored out (the
+// 20-point rule whatever r is, |r| < 0.95): where neither tail form
+// reaches and L underflows, which needs both limits beyond 37.
+double log_arcsine(double h, double k, double r) noexcept {
+  const double U = r / (1.0 + std::sqrt((1.0 - r) * (1.0 + r)));
+  const double hs = (h * h + k * k) * 0.5, hk2 = 2.0 * h * k;
+  double e[20], g[20], top = -HUGE_VAL;
+  for (int i = 0; i < 20; ++i) {
+    const double u = U * legendre20_z[i];
+    const double p = 1.0 + u * u, mm = ((1.0 - u) * (1.0 + u)) * ((1.0 - u) * (1.0 + u));
+    const double d = 1.0 / (p * mm);
+    e[i] = -(p * p) * (hs * p - hk2 * u) * d;
+    g[i] = mm * d;
+    if (e[i] > top) top = e[i];
+  }
+  double s = 0.0;
+  for (int i = 0; i < 20; ++i) s += legendre20_w[i] * std::exp(e[i] - top) * g[i];
+  const double log_i = top + std::log(std::fabs(U) * s * inv_pi);
+  const double log_qq = log_normal_upper(h) + log_normal_upper(k);
+  if (r > 0.0) {
+    const double a = log_i > log_qq ? log_i : log_qq, b = log_i > log_qq ? log_qq : log_i;
+    return a + std::log1p(std::exp(b - a));
+  }
+  return log_i < log_qq ? log_qq + std::log1p(-std::exp(log_i - log_qq)) : -HUGE_VAL;
+}
+
 }  // namespace
+
+double log_bivariate_rational(double h, double k, double r) noexcept {
+  const double v = bivariate_rational(h, k, r);
+  if (!(v < log_direct_below)) return std::log(v);  // a normal value, or NaN
+  if (h == HUGE_VAL || k == HUGE_VAL) return -HUGE_VAL;
+  if (h == -HUGE_VAL) return k == -HUGE_VAL ? 0.0 : log_normal_upper(k);
+  if (k == -HUGE_VAL) return log_normal_upper(h);
+  const double ar = std::fabs(r);
+  if (ar < 1.0 && r != 0.0) {
+    if (h + k > 0.0 && reaches(h, k, r)) return log_tail(tail(h, k, r));
+    if (k - h > 0.0 && reaches(-h, k, -r)) return log_difference(log_normal_upper(k), tail(-h, k, -r));
+    if (h - k > 0.0 && reaches(h, -k, -r)) return log_difference(log_normal_upper(h), tail(h, -k, -r));
+  }
+  if (const Conditional c = conditional(h, k, r); c.taken)
+    return -0.5 * c.big * c.big - 0.9189385332046728 + std::log(c.sum / c.lambda);
+  if (r == 0.0) return log_normal_upper(h) + log_normal_upper(k);
+  if (r >= 1.0) return log_normal_upper(h > k ? h : k);
+  if (ar < rational_arcsine_below) return log_arcsine(h, k, r);
+  return std::log(v);
+}
 
 namespace detail {
 

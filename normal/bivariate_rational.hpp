@@ -9,6 +9,12 @@ namespace kzrv {
 // routine; the exported bvnd keeps its own.
 double bivariate_rational(double h, double k, double r) noexcept;
 
+// log L(h, k, r), relative-accurate where L underflows (down to L ~ 1e-1000
+// and far below) in the tail forms, and log of bivariate_rational where
+// that is at least log_direct_below.
+double log_bivariate_rational(double h, double k, double r) noexcept;
+inline constexpr double log_direct_below = 1e-280;
+
 // The switches in |r| of the rational arcsine form: Gauss-Legendre with 4,
 // 8, 12, 16 points below the first four bounds, 20 below the last; from
 // it on the expansion about perfect correlation.

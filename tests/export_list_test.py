@@ -34,6 +34,7 @@ NAMED = {
     "const kzrv_options*": ctypes.c_void_p,
     "kzrv_field*": ctypes.c_void_p,
     "kzrv_root_result*": ctypes.c_void_p,
+    "kzrv_rows*": ctypes.c_void_p,
 }
 DATA_TYPES = {"int32_t", "double", "double[14]"}
 

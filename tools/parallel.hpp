@@ -1,5 +1,5 @@
 // The tool's own work (parsing, formatting) on libkzrv's threads: the pool
-// that kzrv_solve and kzrv_equilibria_sets use, so a run starts its threads
+// that kzrv_solve and kzrv_equilibria_rows use, so a run starts its threads
 // once.
 #pragma once
 

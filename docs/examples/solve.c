@@ -9,14 +9,14 @@ int main(void) {
   /* Refused options come back in the words every surface prints. */
   kzrv_options bad = {sizeof bad, -1.0, 0, KZRV_METHOD_LEGACY, 1000};
   printf("tol -1: %s\n", kzrv_options_problem(&bad, 0));
-  double results[5 * 2];
+  double results[KZRV_VALUES_WIDTH * 2];
   int32_t info[4 * 2];
   kzrv_options options;
   kzrv_default_options(&options);
   options.tol = 1e-12;
   if (kzrv_solve(2, psets, NULL, &options, results, info, NULL) != 0) return 1;
   for (int j = 0; j < 2; ++j) {
-    const double *r = results + 5 * j;
+    const double *r = results + KZRV_VALUES_WIDTH * j;
     const int32_t *i = info + 4 * j;
     printf("x* = %.6f  prior = %.6f  status %-7s code %2d  %s\n", r[0], r[3],
            kzrv_status_name(i[1]), i[0], kzrv_code_meaning(i[0]));

@@ -42,7 +42,7 @@ std::vector<Entry> entries() {
        }},
       {"kzrv_solve",
        [](const std::int32_t* l) {
-         double results[5];
+         double results[KZRV_VALUES_WIDTH];
          std::int32_t info[4];
          EXPECT_EQ(kzrv_solve(1, set3, l, nullptr, results, info, nullptr), 0);
          return info[0];
@@ -67,12 +67,13 @@ std::vector<Entry> entries() {
          double roots[4 * 8];
          return kzrv_equilibria_opt(set3, l, &o, 1000, 8, roots, nullptr);
        }},
-      {"kzrv_equilibria_sets",
+      {"kzrv_equilibria_rows",
        [](const std::int32_t* l) {
-         std::int64_t count = 0;
-         double values[5 * 8];
+         std::int64_t numbers[3 * 8];
+         double values[KZRV_VALUES_WIDTH * 8];
          std::int32_t info[4 * 8];
-         EXPECT_EQ(kzrv_equilibria_sets(1, set3, l, nullptr, 8, &count, values, info, nullptr), 0);
+         kzrv_rows rows{8, numbers, numbers + 8, numbers + 16, values, info, nullptr, 0, 0, 0};
+         EXPECT_EQ(kzrv_equilibria_rows(1, set3, l, nullptr, 0, &rows), 0);
          return info[0];
        }},
       {"kzrv_branches",
@@ -158,10 +159,11 @@ TEST(EntryRules, OverlappingArraysRefusedEverywhere) {
        }},
       {"kzrv_equilibria: roots over the layout",
        [](Block& b) { return kzrv_equilibria(b.at<double>(0), b.at<std::int32_t>(128), 1e-10, 100, 4, b.at<double>(128)); }},
-      {"kzrv_equilibria_sets: counts over values",
+      {"kzrv_equilibria_rows: counts over values",
        [](Block& b) {
-         return kzrv_equilibria_sets(1, b.at<double>(0), nullptr, nullptr, 4, b.at<std::int64_t>(520),
-                                     b.at<double>(512), b.at<std::int32_t>(2048), nullptr);
+         kzrv_rows rows{4, b.at<std::int64_t>(1800), b.at<std::int64_t>(520), b.at<std::int64_t>(1900),
+                        b.at<double>(512), b.at<std::int32_t>(2048), nullptr, 0, 0, 0};
+         return kzrv_equilibria_rows(1, b.at<double>(0), nullptr, nullptr, 0, &rows);
        }},
       {"kzrv_branches: fold values over point values",
        [](Block& b) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/random_sets.hpp"
+#include "tests/support/table_rows.hpp"
 #include "capi_support.hpp"
 
 namespace {
@@ -89,7 +90,7 @@ TEST(Equilibria, NanAtZero) {
 TEST(Equilibria, SolveFindsTheOneRootOfTheScan) {
   const std::vector<double> sets = kzrv::sets::RandomSets(99).table(3000);
   const std::int64_t n = 3000;
-  std::vector<double> results(5 * n);
+  std::vector<double> results(KZRV_VALUES_WIDTH * n);
   std::vector<std::int32_t> info(4 * n);
   kzrv_options o;
   kzrv_default_options(&o);
@@ -100,7 +101,7 @@ TEST(Equilibria, SolveFindsTheOneRootOfTheScan) {
     if (kzrv_equilibria(&sets[14 * j], nullptr, o.tol, 200, 1, root) != 1) continue;
     ++one_root;
     nan0 += info[4 * j + 3] == 1;
-    EXPECT_NEAR(results[5 * j], root[0], 4e-10) << "set " << j;
+    EXPECT_NEAR(results[KZRV_VALUES_WIDTH * j], root[0], 4e-10) << "set " << j;
     EXPECT_EQ(info[4 * j + 1], KZRV_STATUS_ROOT) << "set " << j;
   }
   EXPECT_GT(one_root, 2500u);
@@ -167,30 +168,33 @@ namespace {
 // root at an end of the interval included), by either method, in the one
 // batch scan every surface uses.
 TEST(Equilibria, EverySolvedRootIsListedByTheScan) {
-  const std::int64_t n = 3000, per_set = 8;
+  const std::int64_t n = 3000;
   const std::vector<double> sets = kzrv::sets::random_valid_sets(n, 22);
   for (std::int32_t method : {KZRV_METHOD_LEGACY, KZRV_METHOD_REFINED}) {
     kzrv_options o;
     kzrv_default_options(&o);
     o.method = method;
-    std::vector<double> results(5 * n), values(5 * per_set * n);
-    std::vector<std::int32_t> info(4 * n), flags(4 * per_set * n);
-    std::vector<std::int64_t> counts(n);
+    std::vector<double> results(KZRV_VALUES_WIDTH * n);
+    std::vector<std::int32_t> info(4 * n);
     ASSERT_EQ(kzrv_solve(n, sets.data(), nullptr, &o, results.data(), info.data(), nullptr), 0);
-    ASSERT_EQ(kzrv_equilibria_sets(n, sets.data(), nullptr, &o, per_set, counts.data(),
-                                   values.data(), flags.data(), nullptr),
-              0);
+    const kzrv::table_rows::Rows rows = kzrv::table_rows::gather(
+        n, [&](std::int64_t first, kzrv_rows* r) { return kzrv_equilibria_rows(n, sets.data(), nullptr, &o, first, r); },
+        4096, KZRV_VALUES_WIDTH, false);
+    ASSERT_EQ(rows.refused, 0);
+    std::vector<std::size_t> first_row(n + 1, rows.sets.size());
+    for (std::size_t k = rows.sets.size(); k-- > 0;) first_row[rows.sets[k]] = k;
     int roots = 0, at_ends = 0;
     double worst = 0.0;
     for (std::int64_t j = 0; j < n; ++j) {
       if (info[4 * j + 1] != KZRV_STATUS_ROOT) continue;
       ++roots;
-      const double x = results[5 * j];
+      const double x = results[KZRV_VALUES_WIDTH * j];
       if (x == 0.0 || x == 1.0 || !(x > 1e-300)) ++at_ends;
-      ASSERT_LE(counts[j], per_set);
+      const std::size_t k0 = first_row[j];
+      ASSERT_LT(k0, rows.sets.size());
       double nearest = 1.0;
-      for (std::int64_t k = 0; k < counts[j]; ++k)
-        nearest = std::fmin(nearest, std::fabs(values[5 * (per_set * j + k)] - x));
+      for (std::int64_t k = 0; k < rows.counts[k0]; ++k)
+        nearest = std::fmin(nearest, std::fabs(rows.values[KZRV_VALUES_WIDTH * (k0 + k)] - x));
       worst = std::fmax(worst, nearest);
       EXPECT_LE(nearest, 1e-9) << "set " << j << " x* " << x << " method " << method;
     }

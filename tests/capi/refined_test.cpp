@@ -27,7 +27,7 @@ struct Out {
 
 Out solve(const std::vector<double>& sets, const kzrv_options& o, const std::int32_t* layout = nullptr) {
   const std::int64_t n = static_cast<std::int64_t>(sets.size() / 14);
-  Out s{std::vector<double>(5 * n, -7.0), std::vector<double>(42 * n, -7.0),
+  Out s{std::vector<double>(KZRV_VALUES_WIDTH * n, -7.0), std::vector<double>(42 * n, -7.0),
         std::vector<std::int32_t>(4 * n, -77)};
   EXPECT_EQ(kzrv_solve(n, sets.data(), layout, &o, s.results.data(), s.info.data(), s.sens.data()), 0);
   return s;
@@ -56,7 +56,7 @@ TEST(Refined, RowsAreRootsWithSensitivities) {
   const std::vector<double> sets = kzrv::sets::RandomSets(52).table(300);
   const Out s = solve(sets, refined());
   for (std::size_t j = 0; j < 300; ++j) {
-    const double* r = &s.results[5 * j];
+    const double* r = &s.results[KZRV_VALUES_WIDTH * j];
     const std::int32_t* info = &s.info[4 * j];
     ASSERT_EQ(info[0], KZRV_VALID);
     ASSERT_EQ(info[1], KZRV_STATUS_ROOT) << j;
@@ -95,12 +95,12 @@ TEST(Refined, InvalidSetsAndEndsAndTheRestOfTheBatch) {
   EXPECT_EQ(s.info[4 * 2 + 0], KZRV_BAD_NONFINITE);
   for (int j : {1, 2}) {
     EXPECT_EQ(s.info[4 * j + 1], KZRV_STATUS_INVALID);
-    for (int i = 0; i < 5; ++i) EXPECT_TRUE(std::isnan(s.results[5 * j + i]));
+    for (int i = 0; i < KZRV_VALUES_WIDTH; ++i) EXPECT_TRUE(std::isnan(s.results[KZRV_VALUES_WIDTH * j + i]));
     for (int i = 0; i < 42; ++i) EXPECT_TRUE(std::isnan(s.sens[42 * j + i]));
   }
   // x* = 0 is held fixed: dx* = 0, pr* is the step of the means (dpr* = 0)
   // and pa* = P(a_A > w_A, a_A > msa) + 0 moves with msa by -phi(0).
-  EXPECT_EQ(s.results[5 * 3], 0.0);
+  EXPECT_EQ(s.results[KZRV_VALUES_WIDTH * 3], 0.0);
   EXPECT_EQ(s.info[4 * 3 + 2], 0);
   for (int i = 0; i < 28; ++i) EXPECT_EQ(s.sens[42 * 3 + i], 0.0) << i;
   EXPECT_NEAR(s.sens[42 * 3 + 28 + KZRV_MSA], -0.3989422804014327, 1e-15);
@@ -117,14 +117,14 @@ TEST(Refined, AJumpHasNoSensitivities) {
   const Out s = solve(sets, refined());
   for (int j = 0; j < 2; ++j) {
     EXPECT_EQ(s.info[4 * j + 1], KZRV_STATUS_JUMP) << j;
-    EXPECT_GT(std::fabs(s.results[5 * j + 4]), 0.1) << j;
+    EXPECT_GT(std::fabs(s.results[KZRV_VALUES_WIDTH * j + 4]), 0.1) << j;
     for (int i = 0; i < 42; ++i) EXPECT_TRUE(std::isnan(s.sens[42 * j + i])) << j << " " << i;
   }
 }
 
 TEST(Refined, ArgumentRules) {
   const std::vector<double> sets = kzrv::sets::RandomSets(53).table(2);
-  double r[10], sens[84];
+  double r[2 * KZRV_VALUES_WIDTH], sens[84];
   std::int32_t info[8];
   kzrv_options o = refined();
   EXPECT_EQ(kzrv_solve(2, sets.data(), nullptr, &o, r, info, nullptr), 0) << "no sensitivities";

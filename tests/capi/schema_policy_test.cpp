@@ -6,8 +6,10 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -15,6 +17,7 @@
 
 #include "capi_support.hpp"
 #include "tests/support/random_sets.hpp"
+#include "tests/support/table_rows.hpp"
 
 namespace {
 
@@ -35,11 +38,12 @@ std::vector<std::string> field_names(std::int32_t table, std::int32_t sensitivit
 TEST(Schema, FieldsOfEachTable) {
   using V = std::vector<std::string>;
   EXPECT_EQ(field_names(KZRV_TABLE_SOLVE, 0),
-            (V{"row", "x", "pr", "pa", "prior", "residual", "status", "code", "meaning",
-               "sign_change", "nan_at_0"}));
+            (V{"row", "x", "pr", "pa", "prior", "residual", "log_pa", "log1m_pa", "log_pr",
+               "log1m_pr", "status", "code", "meaning", "sign_change", "nan_at_0"}));
   EXPECT_EQ(field_names(KZRV_TABLE_EQUILIBRIA, 0),
-            (V{"row", "roots", "root", "x", "pr", "pa", "prior", "residual", "status", "code",
-               "meaning", "nan_at_0", "roots_missed"}));
+            (V{"row", "roots", "root", "x", "pr", "pa", "prior", "residual", "log_pa",
+               "log1m_pa", "log_pr", "log1m_pr", "status", "code", "meaning", "nan_at_0",
+               "roots_missed"}));
   EXPECT_EQ(field_names(KZRV_TABLE_CHECK, 0), (V{"row", "code", "meaning"}));
   EXPECT_EQ(kzrv_table_size(KZRV_TABLE_CHECK, 1), 3);  // a check has no sensitivities
   EXPECT_EQ(field_names(KZRV_TABLE_CERTIFIED, 0),
@@ -47,23 +51,24 @@ TEST(Schema, FieldsOfEachTable) {
                "code", "meaning"}));
   EXPECT_STREQ(kzrv_item_kind_name(0), "simple");
   EXPECT_STREQ(kzrv_item_kind_name(3), "unresolved");
-  EXPECT_STREQ(kzrv_item_kind_name(4), "unknown");
+  EXPECT_STREQ(kzrv_item_kind_name(4), "timed_out");
+  EXPECT_STREQ(kzrv_item_kind_name(5), "unknown");
   const V solve = field_names(KZRV_TABLE_SOLVE, 1);
-  ASSERT_EQ(solve.size(), 11u + 42u);
-  EXPECT_EQ(solve[11], "dx_dmsa");
-  EXPECT_EQ(solve[11 + 13], "dx_dsvwb");
-  EXPECT_EQ(solve[11 + 14], "dpr_dmsa");
-  EXPECT_EQ(solve[11 + 41], "dpa_dsvwb");
+  ASSERT_EQ(solve.size(), 15u + 42u);
+  EXPECT_EQ(solve[15], "dx_dmsa");
+  EXPECT_EQ(solve[15 + 13], "dx_dsvwb");
+  EXPECT_EQ(solve[15 + 14], "dpr_dmsa");
+  EXPECT_EQ(solve[15 + 41], "dpa_dsvwb");
   kzrv_field f;
-  ASSERT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 11 + 16, &f), 0);
+  ASSERT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 15 + 16, &f), 0);
   EXPECT_EQ(f.source, KZRV_SOURCE_SENSITIVITY);
   EXPECT_EQ(f.index, 16);
-  ASSERT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 6, &f), 0);  // status: the name of info[1]
+  ASSERT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 10, &f), 0);  // status: the name of info[1]
   EXPECT_EQ(f.kind, KZRV_FIELD_TEXT);
   EXPECT_EQ(f.source, KZRV_SOURCE_STATUS);
   EXPECT_EQ(f.index, 1);
   for (auto [table, i] : {std::pair{4, 0}, {-1, 0}, {KZRV_TABLE_SOLVE, -1},
-                          {KZRV_TABLE_SOLVE, 53}, {KZRV_TABLE_CHECK, 3}})
+                          {KZRV_TABLE_SOLVE, 57}, {KZRV_TABLE_CHECK, 3}})
     EXPECT_EQ(kzrv_table_field(table, i, &f), KZRV_ERROR_ARGUMENT) << table << " " << i;
   EXPECT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 0, nullptr), KZRV_ERROR_ARGUMENT);
   EXPECT_EQ(kzrv_table_size(7, 0), -1);
@@ -105,16 +110,17 @@ TEST(Policy, OptionsRefusedInOneWording) {
       EXPECT_STREQ(p, c.problem);
     }
     // The calls refuse exactly what the policy refuses.
-    double results[5], sens[42];
+    double results[KZRV_VALUES_WIDTH], sens[42];
     std::int32_t info[4];
     const std::int32_t got =
         kzrv_solve(1, set, nullptr, &o, results, info, c.sensitivities ? sens : nullptr);
     EXPECT_EQ(got, c.problem == nullptr ? 0 : KZRV_ERROR_ARGUMENT) << c.tol;
-    std::int64_t count;
-    double values[5 * 4];
+    std::int64_t numbers[3 * 4];
+    double values[KZRV_VALUES_WIDTH * 4], row_sens[42 * 4];
     std::int32_t flags[4 * 4];
-    EXPECT_EQ(kzrv_equilibria_sets(1, set, nullptr, &o, 4, &count, values, flags,
-                                   c.sensitivities ? sens : nullptr),
+    kzrv_rows rows{4, numbers, numbers + 4, numbers + 8, values, flags,
+                   c.sensitivities ? row_sens : nullptr, 0, 0, 0};
+    EXPECT_EQ(kzrv_equilibria_rows(1, set, nullptr, &o, 0, &rows),
               c.problem == nullptr ? 0 : KZRV_ERROR_ARGUMENT);
   }
   kzrv_options o;
@@ -160,71 +166,168 @@ const double three_roots[14] = {1.0, 0.0, 0.0, 0.5, 1.0, 0.5, -0.5, 0.0,
 const double bad_corr[14] = {0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 2.0};
 const double never_acts[14] = {40.0, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 3.0, 1.0, 0.0};
 
-TEST(EquilibriaSets, OneScanPerSetInTheSchema) {
+bool bitwise_equal(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// Row j of one big call of the three sets, with its set, count and number.
+struct Big {
+  kzrv::table_rows::Rows rows;
+  explicit Big(const std::vector<double>& sets, const kzrv_options& o, bool sens) {
+    rows = kzrv::table_rows::gather(
+        3, [&](std::int64_t first, kzrv_rows* r) { return kzrv_equilibria_rows(3, sets.data(), nullptr, &o, first, r); },
+        64, KZRV_VALUES_WIDTH, sens);
+  }
+};
+
+TEST(EquilibriaRows, OneScanPerSetInTheSchema) {
   std::vector<double> sets;
   for (const double* s : {three_roots, bad_corr, never_acts}) sets.insert(sets.end(), s, s + 14);
-  const std::int64_t n = 3, per_set = 4;
   for (std::int32_t method : {KZRV_METHOD_LEGACY, KZRV_METHOD_REFINED}) {
     kzrv_options o;
     kzrv_default_options(&o);
     o.method = method;
     o.tol = 1e-12;
-    std::vector<std::int64_t> counts(n);
-    std::vector<double> values(5 * per_set * n);
-    std::vector<std::int32_t> info(4 * per_set * n);
-    std::vector<double> sens(42 * per_set * n);
-    ASSERT_EQ(kzrv_equilibria_sets(n, sets.data(), nullptr, &o, per_set, counts.data(),
-                                   values.data(), info.data(),
-                                   method == KZRV_METHOD_REFINED ? sens.data() : nullptr),
-              0);
-    // Set 1: the three roots of the one-set scan, bit for bit, each a root.
-    ASSERT_EQ(counts[0], 3);
+    const kzrv::table_rows::Rows got = Big(sets, o, method == KZRV_METHOD_REFINED).rows;
+    ASSERT_EQ(got.refused, 0);
+    ASSERT_EQ(got.calls, 1);
+    // Set 1: the three roots of the one-set scan, bit for bit, each a root;
+    // sets 2 and 3 a row each.
+    EXPECT_EQ(got.sets, (std::vector<std::int64_t>{0, 0, 0, 1, 2}));
+    EXPECT_EQ(got.counts, (std::vector<std::int64_t>{3, 3, 3, 0, 0}));
+    EXPECT_EQ(got.items, (std::vector<std::int64_t>{1, 2, 3, 0, 0}));
     double one[4 * 3 * 42];
     ASSERT_EQ(kzrv_equilibria_opt(three_roots, nullptr, &o, o.grid, 3, one, nullptr), 3);
     for (int k = 0; k < 3; ++k) {
-      EXPECT_TRUE(capi_test::same_bits(one[4 * k], values[5 * k]));
-      EXPECT_TRUE(capi_test::same_bits(one[4 * k + 3], values[5 * k + 4]));
-      EXPECT_EQ(info[4 * k + 0], KZRV_VALID);
-      EXPECT_EQ(info[4 * k + 1], KZRV_STATUS_ROOT);
-      EXPECT_EQ(info[4 * k + 3], 0);  // nothing missed: three crossings
+      EXPECT_TRUE(capi_test::same_bits(one[4 * k], got.values[KZRV_VALUES_WIDTH * k]));
+      EXPECT_TRUE(capi_test::same_bits(one[4 * k + 3], got.values[KZRV_VALUES_WIDTH * k + 4]));
+      EXPECT_EQ(got.info[4 * k + 0], KZRV_VALID);
+      EXPECT_EQ(got.info[4 * k + 1], KZRV_STATUS_ROOT);
+      EXPECT_EQ(got.info[4 * k + 3], 0);  // nothing missed: three crossings
     }
-    EXPECT_DOUBLE_EQ(values[3], kzrv_prior(three_roots, nullptr));
+    EXPECT_DOUBLE_EQ(got.values[3], kzrv_prior(three_roots, nullptr));
     // Set 2: invalid, one row with its code.
-    EXPECT_EQ(counts[1], 0);
-    const double* v1 = values.data() + 5 * per_set;
-    const std::int32_t* f1 = info.data() + 4 * per_set;
+    const double* v1 = got.values.data() + KZRV_VALUES_WIDTH * 3;
+    const std::int32_t* f1 = got.info.data() + 4 * 3;
     EXPECT_TRUE(std::isnan(v1[0]) && std::isnan(v1[3]));
     EXPECT_EQ(f1[0], KZRV_BAD_CORR_VB_WB);
     EXPECT_EQ(f1[1], KZRV_STATUS_INVALID);
     // Set 3: r NaN everywhere: no roots, undefined.
-    EXPECT_EQ(counts[2], 0);
-    const std::int32_t* f2 = info.data() + 8 * per_set;
+    const std::int32_t* f2 = got.info.data() + 4 * 4;
     EXPECT_EQ(f2[0], KZRV_VALID);
     EXPECT_EQ(f2[1], KZRV_STATUS_UNDEFINED);
-    EXPECT_TRUE(std::isnan(values[10 * per_set]));
+    EXPECT_TRUE(std::isnan(got.values[KZRV_VALUES_WIDTH * 4]));
   }
-  // A set with more roots than slots: its count, its first roots.
-  std::int64_t count;
-  double values[5];
-  std::int32_t info[4];
-  ASSERT_EQ(kzrv_equilibria_sets(1, three_roots, nullptr, nullptr, 1, &count, values, info, nullptr), 0);
-  EXPECT_EQ(count, 3);
-  double one[4 * 3];
-  kzrv_equilibria(three_roots, nullptr, 1e-10, 1000, 3, one);
-  EXPECT_TRUE(capi_test::same_bits(one[0], values[0]));
 }
 
-TEST(EquilibriaSets, ArgumentsRefused) {
-  std::int64_t count;
-  double values[5];
+// Small buffers: a set with more rows than the capacity is answered with
+// the rows it needs (nothing written), a call resumed from any set gives
+// that set's rows, and every capacity gives the rows of one big call, bit
+// for bit, on one thread or several.
+TEST(EquilibriaRows, ResumableWithTinyBuffers) {
+  std::vector<double> sets;
+  for (const double* s : {never_acts, three_roots, bad_corr, three_roots, never_acts})
+    sets.insert(sets.end(), s, s + 14);
+  const std::int64_t n = 5;
+  kzrv_options o;
+  kzrv_default_options(&o);
+  o.method = KZRV_METHOD_REFINED;
+  std::int64_t numbers[3];
+  double values[KZRV_VALUES_WIDTH], sens[42];
   std::int32_t info[4];
-  EXPECT_EQ(kzrv_equilibria_sets(-1, three_roots, nullptr, nullptr, 1, &count, values, info, nullptr),
-            KZRV_ERROR_ARGUMENT);
-  EXPECT_EQ(kzrv_equilibria_sets(1, three_roots, nullptr, nullptr, 0, &count, values, info, nullptr),
-            KZRV_ERROR_ARGUMENT);
-  EXPECT_EQ(kzrv_equilibria_sets(1, nullptr, nullptr, nullptr, 1, &count, values, info, nullptr),
-            KZRV_ERROR_ARGUMENT);
-  EXPECT_EQ(kzrv_equilibria_sets(0, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr, nullptr), 0);
+  kzrv_rows one{1, numbers, numbers + 1, numbers + 2, values, info, sens, -1, -1, -1};
+  ASSERT_EQ(kzrv_equilibria_rows(n, sets.data(), nullptr, &o, 1, &one), KZRV_NEED_ROOM);
+  EXPECT_EQ(one.needs, 3);
+  EXPECT_EQ(one.rows, 0);
+  EXPECT_EQ(one.done, 0);
+  // Set 0 fits, set 1 does not: one set done.
+  ASSERT_EQ(kzrv_equilibria_rows(n, sets.data(), nullptr, &o, 0, &one), 0);
+  EXPECT_EQ(one.rows, 1);
+  EXPECT_EQ(one.done, 1);
+  EXPECT_EQ(numbers[0], 0);
+  // At the end: nothing to do.
+  ASSERT_EQ(kzrv_equilibria_rows(n, sets.data(), nullptr, &o, n, &one), 0);
+  EXPECT_EQ(one.rows, 0);
+  EXPECT_EQ(one.done, 0);
+
+  const auto all = [&](std::int64_t capacity, std::int32_t threads) {
+    kzrv_options t = o;
+    t.threads = threads;
+    return kzrv::table_rows::gather(
+        n, [&](std::int64_t first, kzrv_rows* r) { return kzrv_equilibria_rows(n, sets.data(), nullptr, &t, first, r); },
+        capacity, KZRV_VALUES_WIDTH, true);
+  };
+  const kzrv::table_rows::Rows big = all(1000, 1);
+  ASSERT_EQ(big.calls, 1);
+  EXPECT_EQ(big.sets, (std::vector<std::int64_t>{0, 1, 1, 1, 2, 3, 3, 3, 4}));
+  // Resumed from set 3 alone: the rows of sets 3 and 4, as the big call gave them.
+  std::int64_t tail_numbers[3 * 16];
+  double tail_values[KZRV_VALUES_WIDTH * 16], tail_sens[42 * 16];
+  std::int32_t tail_info[4 * 16];
+  kzrv_rows tail{16, tail_numbers, tail_numbers + 16, tail_numbers + 32, tail_values, tail_info, tail_sens, 0, 0, 0};
+  ASSERT_EQ(kzrv_equilibria_rows(n, sets.data(), nullptr, &o, 3, &tail), 0);
+  ASSERT_EQ(tail.rows, 4);
+  EXPECT_EQ(tail.done, 2);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(tail_numbers[k], big.sets[5 + k]);
+    EXPECT_EQ(tail_numbers[32 + k], big.items[5 + k]);
+    EXPECT_TRUE(capi_test::same_bits(big.values[KZRV_VALUES_WIDTH * (5 + k)], tail_values[KZRV_VALUES_WIDTH * k]));
+  }
+  for (std::int64_t capacity : {0, 1, 2, 3, 4, 7})
+    for (std::int32_t threads : {1, 4}) {
+      const kzrv::table_rows::Rows got = all(capacity, threads);
+      EXPECT_EQ(got.refused, 0);
+      EXPECT_GT(got.calls, 1);
+      EXPECT_EQ(got.sets, big.sets) << capacity;
+      EXPECT_EQ(got.counts, big.counts);
+      EXPECT_EQ(got.items, big.items);
+      EXPECT_EQ(got.info, big.info);
+      EXPECT_TRUE(bitwise_equal(got.values, big.values)) << capacity;
+      EXPECT_TRUE(bitwise_equal(got.sensitivities, big.sensitivities)) << capacity;
+    }
+}
+
+TEST(EquilibriaRows, ArgumentsRefused) {
+  std::int64_t numbers[3];
+  double values[KZRV_VALUES_WIDTH], sens[42];
+  std::int32_t info[4];
+  const kzrv_rows good{1, numbers, numbers + 1, numbers + 2, values, info, nullptr, 0, 0, 0};
+  struct Case {
+    const char* what;
+    std::int64_t n, first;
+    bool psets;
+    kzrv_rows rows;
+  };
+  kzrv_rows no_sets = good, negative = good, overlapping = good, with_sens = good, huge = good;
+  no_sets.sets = nullptr;
+  negative.capacity = -1;
+  overlapping.items = numbers + 1;
+  with_sens.sensitivities = sens;  // the legacy method has none
+  huge.capacity = INT64_MAX / 8;
+  const Case cases[] = {{"n < 0", -1, 0, true, good},
+                        {"first > n", 1, 2, true, good},
+                        {"first < 0", 1, -1, true, good},
+                        {"NULL psets", 1, 0, false, good},
+                        {"NULL sets", 1, 0, true, no_sets},
+                        {"capacity < 0", 1, 0, true, negative},
+                        {"counts and items overlap", 1, 0, true, overlapping},
+                        {"sensitivities without the refined method", 1, 0, true, with_sens},
+                        {"capacity beyond memory", 1, 0, true, huge}};
+  for (const Case& c : cases) {
+    kzrv_rows r = c.rows;
+    EXPECT_EQ(kzrv_equilibria_rows(c.n, c.psets ? three_roots : nullptr, nullptr, nullptr, c.first, &r),
+              KZRV_ERROR_ARGUMENT)
+        << c.what;
+  }
+  EXPECT_EQ(kzrv_equilibria_rows(1, three_roots, nullptr, nullptr, 0, nullptr), KZRV_ERROR_ARGUMENT);
+  // The rows overlapping the sets they are written from.
+  double sets[14 + KZRV_VALUES_WIDTH];
+  std::copy(three_roots, three_roots + 14, sets);
+  kzrv_rows into = good;
+  into.values = sets + 10;
+  EXPECT_EQ(kzrv_equilibria_rows(1, sets, nullptr, nullptr, 0, &into), KZRV_ERROR_ARGUMENT);
+  kzrv_rows none{};
+  EXPECT_EQ(kzrv_equilibria_rows(0, nullptr, nullptr, nullptr, 0, &none), 0);
 }
 
 // The outputs are written while the sets are read: an overlap is refused,
@@ -242,7 +345,7 @@ TEST(Arrays, OutputsOverlappingTheSetsAreRefused) {
             KZRV_ERROR_ARGUMENT);
   EXPECT_EQ(sets, copy);  // nothing written
   // Adjacent, not overlapping: accepted.
-  std::vector<double> both(14 * 64 + 5 * 64);
+  std::vector<double> both(14 * 64 + KZRV_VALUES_WIDTH * 64);
   std::copy(sets.begin(), sets.end(), both.begin());
   EXPECT_EQ(kzrv_solve(64, both.data(), nullptr, nullptr, both.data() + 14 * 64, info.data(), nullptr), 0);
 }
@@ -256,7 +359,7 @@ TEST(Layout, RepeatedPositionsAreABadLayout) {
   for (int i = 0; i < 14; ++i) swapped[i] = i + 1;
   swapped[3] = 3;  // two quantities at position 3, none at 4
   EXPECT_EQ(kzrv_validate(set, swapped), KZRV_BAD_LAYOUT);
-  double results[5];
+  double results[KZRV_VALUES_WIDTH];
   std::int32_t info[4];
   ASSERT_EQ(kzrv_solve(1, set, ones, nullptr, results, info, nullptr), 0);
   EXPECT_EQ(info[0], KZRV_BAD_LAYOUT);
@@ -272,7 +375,7 @@ TEST(Solve, ResidualNaNOnTheWholeIntervalIsUndefined) {
       kzrv_options o;
       kzrv_default_options(&o);
       o.method = method;
-      double results[5];
+      double results[KZRV_VALUES_WIDTH];
       std::int32_t info[4];
       ASSERT_EQ(kzrv_solve(1, set, nullptr, &o, results, info, nullptr), 0);
       EXPECT_EQ(info[0], KZRV_VALID);
@@ -353,19 +456,19 @@ TEST(RefinedResidual, ZeroAtTheRefinedRoot) {
   o.method = KZRV_METHOD_REFINED;
   o.tol = 1e-14;
   const std::vector<double> sets = kzrv::sets::random_valid_sets(200, 31);
-  std::vector<double> results(5 * 200);
+  std::vector<double> results(KZRV_VALUES_WIDTH * 200);
   std::vector<std::int32_t> info(4 * 200);
   ASSERT_EQ(kzrv_solve(200, sets.data(), nullptr, &o, results.data(), info.data(), nullptr), 0);
   for (int j = 0; j < 200; ++j) {
     if (info[4 * j + 1] != KZRV_STATUS_ROOT) continue;
     double pr, pa, slope;
-    const double r = kzrv_residual_refined(results[5 * j], sets.data() + 14 * j, nullptr, &pr, &pa, &slope);
-    EXPECT_TRUE(capi_test::same_bits(r, results[5 * j + 4])) << j;
-    EXPECT_TRUE(capi_test::same_bits(pa, results[5 * j + 2])) << j;
+    const double r = kzrv_residual_refined(results[KZRV_VALUES_WIDTH * j], sets.data() + 14 * j, nullptr, &pr, &pa, &slope);
+    EXPECT_TRUE(capi_test::same_bits(r, results[KZRV_VALUES_WIDTH * j + 4])) << j;
+    EXPECT_TRUE(capi_test::same_bits(pa, results[KZRV_VALUES_WIDTH * j + 2])) << j;
     EXPECT_TRUE(std::isfinite(slope)) << j;
     // The five-point residual differs from it by the method's error only,
     // ~1e-7 in the joint probabilities over pa in the posterior.
-    EXPECT_NEAR(kzrv_residual(results[5 * j], sets.data() + 14 * j, nullptr, nullptr, nullptr), r,
+    EXPECT_NEAR(kzrv_residual(results[KZRV_VALUES_WIDTH * j], sets.data() + 14 * j, nullptr, nullptr, nullptr), r,
                 1e-6 / std::fmin(1.0, pa));
   }
 }

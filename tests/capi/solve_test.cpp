@@ -33,7 +33,7 @@ struct Solved {
 
 Solved solve(const std::vector<double>& sets, const kzrv_options* o) {
   const std::int64_t n = static_cast<std::int64_t>(sets.size() / 14);
-  Solved s{std::vector<double>(5 * n, -7.0), std::vector<std::int32_t>(4 * n, -77)};
+  Solved s{std::vector<double>(KZRV_VALUES_WIDTH * n, -7.0), std::vector<std::int32_t>(4 * n, -77)};
   EXPECT_EQ(kzrv_solve(n, sets.data(), nullptr, o, s.results.data(), s.info.data(), nullptr), 0);
   return s;
 }
@@ -47,7 +47,8 @@ TEST(Solve, RowsAreThoseOfTheBatchWithAStatus) {
   const Solved s = solve(sets, nullptr);
   std::size_t roots = 0;
   for (std::int64_t j = 0; j < n; ++j) {
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(same_bits(results[5 * j + i], s.results[5 * j + i]));
+    for (int i = 0; i < 5; ++i)
+      ASSERT_TRUE(same_bits(results[5 * j + i], s.results[KZRV_VALUES_WIDTH * j + i]));
     ASSERT_EQ(s.info[4 * j], flags[3 * j]);
     ASSERT_EQ(s.info[4 * j + 2], flags[3 * j + 1]);
     ASSERT_EQ(s.info[4 * j + 3], flags[3 * j + 2]);
@@ -81,10 +82,12 @@ TEST(Solve, NonFiniteSetsAreInvalidOnTheirOwn) {
     if (!valid) {
       EXPECT_EQ(info[2], 0);
       EXPECT_EQ(info[3], 0);
-      for (int i = 0; i < 5; ++i) EXPECT_TRUE(std::isnan(s.results[5 * j + i])) << j;
+      for (int i = 0; i < KZRV_VALUES_WIDTH; ++i)
+        EXPECT_TRUE(std::isnan(s.results[KZRV_VALUES_WIDTH * j + i])) << j;
     }
   }
-  for (int i = 0; i < 5; ++i) EXPECT_TRUE(same_bits(s.results[i], s.results[5 * (n - 1) + i]));
+  for (int i = 0; i < KZRV_VALUES_WIDTH; ++i)
+    EXPECT_TRUE(same_bits(s.results[i], s.results[KZRV_VALUES_WIDTH * (n - 1) + i]));
   // A bad layout is named before the values it would read.
   std::int32_t layout[14];
   for (int i = 0; i < 14; ++i) layout[i] = i + 1;
@@ -114,7 +117,8 @@ TEST(Solve, OptionsUpToTheirSize) {
   std::vector<double> batch(5 * 300);
   std::vector<std::int32_t> flags(3 * 300);
   ASSERT_EQ(kzrv_solve_batch(300, sets.data(), nullptr, 1e-4, 1, batch.data(), flags.data()), 0);
-  for (std::size_t i = 0; i < batch.size(); ++i) ASSERT_TRUE(same_bits(batch[i], loose.results[i]));
+  for (std::size_t i = 0; i < batch.size(); ++i)
+    ASSERT_TRUE(same_bits(batch[i], loose.results[KZRV_VALUES_WIDTH * (i / 5) + i % 5]));
 
   // Sizes and values that cannot be honoured are argument errors, and
   // nothing is written then.
@@ -192,7 +196,7 @@ TEST(Solve, DegenerateSetsReportAJump) {
     EXPECT_EQ(s.info[4 * j], KZRV_VALID);
     EXPECT_EQ(s.info[4 * j + 1], KZRV_STATUS_JUMP) << j;
     EXPECT_EQ(s.info[4 * j + 2], 1) << j;
-    EXPECT_GT(std::fabs(s.results[5 * j + 4]), 0.1) << j;
+    EXPECT_GT(std::fabs(s.results[KZRV_VALUES_WIDTH * j + 4]), 0.1) << j;
   }
 }
 

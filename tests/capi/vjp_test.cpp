@@ -26,7 +26,7 @@ struct Solved {
 
 Solved solve(const std::vector<double>& sets, const kzrv_options& o) {
   const std::int64_t n = static_cast<std::int64_t>(sets.size() / 14);
-  Solved s{std::vector<double>(5 * n), std::vector<double>(42 * n), std::vector<std::int32_t>(4 * n)};
+  Solved s{std::vector<double>(KZRV_VALUES_WIDTH * n), std::vector<double>(42 * n), std::vector<std::int32_t>(4 * n)};
   EXPECT_EQ(kzrv_solve(n, sets.data(), nullptr, &o, s.results.data(), s.info.data(), s.sens.data()), 0);
   return s;
 }
@@ -125,7 +125,7 @@ TEST(Vjp, NoDerivativeSaysWhy) {
   ASSERT_EQ(counts[1], 1);
   std::vector<double> sets(readme, readme + 14);
   sets[KZRV_MCB] = fv[0];
-  Solved fold{std::vector<double>(5), {}, {1, KZRV_STATUS_ROOT, 1, 0}};
+  Solved fold{std::vector<double>(KZRV_VALUES_WIDTH), {}, {1, KZRV_STATUS_ROOT, 1, 0}};
   double slope = 0.0;
   fold.results[0] = fv[1];
   fold.results[4] =

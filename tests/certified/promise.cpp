@@ -28,6 +28,7 @@
 #include "model/refined_equilibrium.hpp"
 #include "model/validate.hpp"
 #include "support/random_sets.hpp"
+#include "support/table_rows.hpp"
 
 namespace {
 
@@ -86,9 +87,19 @@ int main(int argc, char** argv) {
   kzrv_certified_default_options(&o);
   o.threads = threads;
   const auto t0 = std::chrono::steady_clock::now();
-  kzrv_equilibria_certified(n, sets.data(), nullptr, &o, room, bounds.data(), info.data(),
-                            counts.data());
+  const kzrv::table_rows::Rows rows = kzrv::table_rows::gather(
+      n, [&](std::int64_t first, kzrv_rows* r) { return kzrv_certified_rows(n, sets.data(), nullptr, &o, first, r); },
+      4096, KZRV_CERTIFIED_BOUNDS_WIDTH, false);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  // Each set's items at room slots of its own; an invalid set's count its code.
+  for (std::size_t k = 0; k < rows.sets.size(); ++k) {
+    const std::int64_t j = rows.sets[k], i = rows.items[k] - 1;
+    counts[j] = rows.items[k] == 0 && rows.info[4 * k + 3] < 0 ? rows.info[4 * k + 3] : rows.counts[k];
+    if (i < 0 || i >= room) continue;
+    const std::size_t s = static_cast<std::size_t>(j * room + i);
+    std::copy_n(&rows.values[2 * k], 2, &bounds[2 * s]);
+    std::copy_n(&rows.info[4 * k], 4, &info[4 * s]);
+  }
 
   std::int64_t kinds[4] = {0, 0, 0, 0}, broken = 0, unresolved_sets = 0, compared = 0,
                count_differs = 0, default_differs = 0, invalid = 0, too_many = 0;

@@ -177,8 +177,9 @@ def certified(ctx):
         for args, message in [
             (["--method", "refined"], "--method is not an option of the certified scan"),
             (["--sensitivities"], "--sensitivities is not an option of the certified scan"),
-            (["--max-seconds", "0"], "--max-seconds: max_seconds must be a finite number > 0"),
+            (["--max-seconds", "-1"], "--max-seconds: max_seconds must be a finite number >= 0 (0: no time limit)"),
             (["--max-intervals", "0"], "--max-intervals: max_intervals must be >= 1"),
+            (["--max-evaluations", "0"], "--max-evaluations: max_evaluations must be >= 1"),
         ]:
             status, out, err = ctx.run("equilibria", path, "--certified", *args)
             ctx.check(status == 2 and out == "" and err == f"kzrv: {message}\n",

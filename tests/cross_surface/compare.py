@@ -109,6 +109,9 @@ for (m in c("legacy", "refined")) {
 }
 if (length(args) > 3) {
   write_table(kzrv_equilibria(sets, certified = TRUE), file.path(args[3], "certified_certified.csv"))
+  write_table(kzrv_equilibria(sets, certified = TRUE, max_seconds = as.numeric(args[5]),
+                              max_intervals = as.numeric(args[6])),
+              file.path(args[3], "certified_timed.csv"))
 }
 # The views of one set: its branches' tables and its residual by each method.
 one <- as.numeric(sets[sets$id == "three_roots", kzrv_quantities()])
@@ -123,7 +126,8 @@ for (m in c("legacy", "refined"))
 def run_r(rscript, lib, csv_path, certified):
     with tempfile.TemporaryDirectory() as d:
         subprocess.run([rscript, "-e", R_SCRIPT, os.path.abspath(lib), os.path.abspath(csv_path), d]
-                       + (["certified"] if certified else []), check=True)
+                       + (["certified", str(TIME_LIMIT), str(WORK_LIMIT)] if certified else []),
+                       check=True)
         out = {}
         for table, methods in CASES[:2] + (CASES[2:] if certified else []) + VIEWS:
             for m in methods:
@@ -133,9 +137,19 @@ def run_r(rscript, lib, csv_path, certified):
         return out
 
 
-# (table, its methods): the certified scan has one, and no sensitivities.
+# (table, its methods): the certified scan has no sensitivities, and is run
+# under its default budget and under a small work budget with a time limit
+# generous enough that the work budget decides (so every surface finds the
+# same items, on any machine).
 CASES = [("solve", ("legacy", "refined")), ("equilibria", ("legacy", "refined")),
-         ("certified", ("certified",))]
+         ("certified", ("certified", "timed"))]
+TIME_LIMIT, WORK_LIMIT = 30.0, 200
+
+# The scans' tables must hold a set with more rows than its first slots:
+# the library scans such a set again, and every surface must get the rows
+# of that scan.
+MOST_ROWS_OF_A_SET = 3
+
 # The views of one set (the three_roots row): the tables of its branches
 # as mcb moves from -0.3 to 0.3, and its residual at the default beliefs.
 VIEW_SET, VIEW_RANGE = "three_roots", ("mcb", -0.3, 0.3)
@@ -287,9 +301,9 @@ REFUSALS = [
     ("certified", {"max_intervals": 0}, ["equilibria", "--certified", "--max-intervals", "0"],
      lambda s, p: kzrv.equilibria(s, certified=True, max_intervals=0),
      "kzrv_equilibria(sets, certified = TRUE, max_intervals = 0)"),
-    ("certified", {"max_seconds": 0.0}, ["equilibria", "--certified", "--max-seconds", "0"],
-     lambda s, p: kzrv.equilibria(s, certified=True, max_seconds=0.0),
-     "kzrv_equilibria(sets, certified = TRUE, max_seconds = 0)"),
+    ("certified", {"max_seconds": -1.0}, ["equilibria", "--certified", "--max-seconds", "-1"],
+     lambda s, p: kzrv.equilibria(s, certified=True, max_seconds=-1.0),
+     "kzrv_equilibria(sets, certified = TRUE, max_seconds = -1)"),
 ]
 
 R_REFUSALS = r"""
@@ -409,11 +423,14 @@ def main():
     for table, methods in CASES[:2] + (CASES[2:] if a.certified else []):
         for method in methods:
             sens = method == "refined"
-            certified = method == "certified"
+            certified = table == "certified"
             fields = schema[(table, sens)]
             want_columns = CARRIED + [f for f, _ in fields]
             if certified:
                 options, call_options = ["--certified"], {"certified": True}
+                if method == "timed":
+                    options += ["--max-seconds", str(TIME_LIMIT), "--max-intervals", str(WORK_LIMIT)]
+                    call_options.update(max_seconds=TIME_LIMIT, max_intervals=WORK_LIMIT)
             else:
                 options = ["--method", method] + (["--sensitivities"] if sens else [])
                 call_options = {"method": method, "sensitivities": sens}
@@ -434,6 +451,10 @@ def main():
                 got = dcall(dsets, **call_options).compute()
                 errors += compare("Dask %s %s" % (table, method), list(got.columns),
                                   frame_rows(got), want_columns, cli, fields)
+            if table != "solve":
+                per_set = max(sum(1 for r in cli if r["row"] == j) for j in set(r["row"] for r in cli))
+                if per_set < MOST_ROWS_OF_A_SET:
+                    errors.append("%s %s: no set has %d rows" % (table, method, MOST_ROWS_OF_A_SET))
             words = sorted(set(str(r["kind" if certified else "status"]) for r in cli))
             print("%s %s: %d rows, %s %s" % (table, method, len(cli),
                                              "kinds" if certified else "statuses", words))

@@ -28,6 +28,12 @@ Three sets come from equilibria_table.inc (gen_equilibria.py): r(0) = 0 by
 the rule with a smooth party A, A never acting at belief 0, and three roots
 with a steep response.
 
+Two more families: party B's v without variance (svvb = svwb = 0, pr
+monotone in 1 / x) and a far response (mwb = 6, mcb = -4).
+Their brackets below were read off the library's certified scan and are
+only hints: each is checked here to hold a strict sign change of g, and
+the grid count (with points down to 1e-170) confirms there are no others.
+
 Rows: {{14 parameters}, count, {{kind, below, above} x up to 3}}, kind 0 a
 root, 1 a root at x = 0 (r(0) = 0 by the rule at belief 0), 2 a jump.
 """
@@ -262,6 +268,20 @@ def main():
     check_count(g, [root], 2, extra_points=[jump - mpf("1e-30"), jump + mpf("1e-30")])
     rows.append(row("v_A and w_A constant: r jumps from x to x - P at pr = 1/2 (x = 1/3), then one root",
                     JUMP, [item_row(2, jump), item_row(0, root)]))
+
+    deep = [mpf(10) ** (-e) for e in range(40, 171, 2)] + [mpf(1)]
+    for changes, brackets, about in (
+            ({12: 0.0, 13: 0.0}, [("7e-6", "7.2e-6"), ("0.29", "0.3"), ("0.99999999999", "0.999999999999")],
+             "party B's v without variance: three roots, 7.1e-6, 0.296, 1 - 6.9e-12"),
+            ({11: 6.0, 9: -4.0}, [("7e-6", "7.2e-6")],
+             "a far response (mwb = 6, mcb = -4): one root at 7.1e-6")):
+        params = list(THREE)
+        for i, v in changes.items():
+            params[i] = v
+        g = residual(params)
+        roots = roots_of(g, [(mpf(a), mpf(b)) for a, b in brackets])
+        check_count(g, roots, len(roots), extra_points=deep)
+        rows.append(row(about, params, [item_row(0, r) for r in roots]))
 
     g = residual(JUMP_AT_ZERO)
     assert g(0) == 0

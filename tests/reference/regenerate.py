@@ -39,7 +39,9 @@ GENERATORS = {
     "refined": ["refined_table.inc"],
     "branches": ["branches_table.inc"],
     "exp_lanes": ["exp_lanes_table.inc"],
+    "interval_enclosures": ["interval_exp_table.inc", "interval_phi_table.inc", "interval_bvn_table.inc"],
     "bivariate_rational": ["bivariate_rational_table.inc", "rational_model_table.inc"],
+    "tails": ["tails_table.inc"],
 }
 FAST = ["phid", "kaiser", "validate"]
 

@@ -48,7 +48,7 @@ std::vector<Work> work_for(int t, const std::vector<double>& psets) {
     kzrv_default_options(&o);
     o.method = KZRV_METHOD_REFINED;
     o.threads = 2;
-    std::vector<double> results(5 * slice), sens(42 * slice);
+    std::vector<double> results(KZRV_VALUES_WIDTH * slice), sens(42 * slice);
     std::vector<std::int32_t> info(4 * slice);
     kzrv_solve(slice, batch, nullptr, &o, results.data(), info.data(), sens.data());
     out.insert(out.end(), results.begin(), results.end());

@@ -253,17 +253,17 @@ TEST(Branches, APairInsideTheRangeIsFoundByTheInteriorScans) {
 
 TEST(Branches, AJumpOfTheResidualStallsTheBranchesOnBothSides) {
   // mcb far above B's means: pr(x) = Phi((1 - mcb) / sqrt(x^2 + (1 - x)^2)),
-  // below Phi(-37) taken as 0, where A decides on the means and the
-  // equilibrium jumps to the prior (x - prior = 0).  Both branches stop at
-  // that jump, the one from the start where its z reaches -37.
+  // which underflows to 0 at z about -38.5, where A decides on the means and
+  // the equilibrium jumps to the prior (x - prior = 0).  Both branches stop
+  // at that jump, the one from the start where its pr underflows.
   const double set[14] = {0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 20.0, 1.0, 1.0, 1.0, 0.0};
   const Collected c = follow(set, kzrv::q_mcb, 20.0, 40.0);
   ASSERT_EQ(c.branches.size(), 2u);
   for (const auto& b : c.branches) EXPECT_EQ(b.status, BranchStatus::stalled);
   EXPECT_EQ(c.branches[1].found, BranchOrigin::end_scan);
   const auto& last = c.points[static_cast<std::size_t>(c.branches[0].points - 1)];
-  const double z = (1.0 - last.theta) / std::sqrt(last.x * last.x + (1.0 - last.x) * (1.0 - last.x));
-  EXPECT_NEAR(z, -37.0, 1e-6);
+  EXPECT_GT(last.pr, 0.0);
+  EXPECT_LT(last.pr, 1e-320);  // the last subnormals before 0
   const double prior = 0.5 * std::erfc(-0.3 / std::sqrt(1.6) / std::sqrt(2.0));
   for (const auto& p : c.of(1)) {
     EXPECT_NEAR(p.x, prior, 1e-15);

@@ -42,9 +42,7 @@ std::vector<std::string> column_names(const std::vector<std::string>& carried, c
 
 void write_fields(RowOut& out, const std::vector<kzrv_field>& fields, const FieldSource& s) {
   for (const kzrv_field& f : fields) {
-    const bool info_source = f.source == KZRV_SOURCE_INFO || f.source == KZRV_SOURCE_STATUS ||
-                             f.source == KZRV_SOURCE_MEANING || f.source == KZRV_SOURCE_KIND;
-    if ((info_source && f.index < s.info_from) || (f.source == KZRV_SOURCE_VALUES && s.values == nullptr)) {
+    if ((f.source == KZRV_SOURCE_KIND && s.root == 0) || (f.source == KZRV_SOURCE_VALUES && s.values == nullptr)) {
       out.missing();
       continue;
     }

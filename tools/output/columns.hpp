@@ -38,13 +38,11 @@ struct FieldSource {
   std::int64_t root = 0;   // the root's number, from 1 (0: a set without roots)
   const double* values = nullptr;
   const std::int32_t* info = nullptr;
-  const double* sensitivities = nullptr;
-  // info entries before this one are missing, and so are values when NULL
-  // and the kind (a row without an item of a certified scan has only its code).
-  std::int32_t info_from = 0;
+  const double* sensitivities = nullptr;  // values missing when NULL too
 };
 
-// Writes the table's fields of one row.
+// Writes the table's fields of one row; the row of a set without items
+// (root 0) has no kind.
 void write_fields(RowOut& out, const std::vector<kzrv_field>& fields, const FieldSource& s);
 // A row that has no results (a bad row): its number, the rest missing.
 void write_no_fields(RowOut& out, const std::vector<kzrv_field>& fields, std::int64_t row);

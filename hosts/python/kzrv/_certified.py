@@ -1,24 +1,22 @@
-"""The certified scan of libkzrv_certified (kzrv_equilibria_certified), in
-blocks of sets: every root of the residual of the exact model lies in one
+"""The certified scan of libkzrv_certified (kzrv_certified_rows, a few
+sets a call): every root of the residual of the exact model lies in one
 of the items it proves (simple, at_zero, jump, unresolved), in the fields
 of libkzrv's certified table (_schema).
 
 The library is optional: it is loaded at the first certified scan, and
 its absence is an error of that call only (_loading.certified)."""
 import ctypes
-from typing import Any, List, Optional, Tuple
+from typing import Any, Optional, Tuple
 
 from . import _inputs, _items, _schema
 from ._inputs import INT32, INT64, Sets
 from ._loading import CertifiedBinding, certified
-from ._signatures import CertifiedOptions
-from ._solve import address, buffer
+from ._signatures import CertifiedOptions, Rows
 
-# Slots per set on the first scan (most sets have one to three items), and
-# sets per call: a set may take up to max_seconds, so blocks are small
-# enough for an interrupt to be seen between them within a few budgets.
-PER_SET = 4
-BLOCK = 64
+# Rows a call, and so sets a call at most: a set may take up to
+# max_seconds, so calls are short enough for an interrupt to be seen
+# between them within a few budgets.
+ROWS = 64
 
 
 def certified_options(lib: CertifiedBinding, threads: Any, max_intervals: Any,
@@ -40,28 +38,15 @@ def certified_options(lib: CertifiedBinding, threads: Any, max_intervals: Any,
     return opt
 
 
-def _scan(lib: CertifiedBinding, n: int, psets: Any, lay: Any, opt: CertifiedOptions,
-          per_set: int) -> Tuple[Any, List[Any]]:
-    per_set = max(per_set, 1)
-    counts = buffer(n, 1, "q")
-    bounds = buffer(n * per_set, _schema.BOUNDS, "d")
-    info = buffer(n * per_set, _schema.INFO, "i")
-    status = lib.kzrv_equilibria_certified(
-        n, psets, lay, ctypes.byref(opt), per_set, address(bounds, ctypes.c_double),
-        address(info, ctypes.c_int32), address(counts, ctypes.c_int64))
-    if status != 0:
-        raise ValueError("kzrv_equilibria_certified refused its arguments (%d)" % status)
-    return counts, [bounds, info]
-
-
 def scan_sets(sets: Sets, lay: Any, opt: CertifiedOptions,
               lib: Optional[CertifiedBinding] = None) -> Tuple[_schema.Outputs, Any]:
     """The outputs of every item row of the sets, and each row's set (0-based)."""
     binding = lib or certified()
 
-    def scan(n: int, psets: Any, per_set: int) -> Tuple[Any, List[Any]]:
-        return _scan(binding, n, psets, lay, opt, per_set)
+    def call(first: int, rows: Any) -> int:
+        return int(binding.kzrv_certified_rows(sets.n, sets.pointer(), lay, ctypes.byref(opt),
+                                               first, rows))
 
-    (bounds, info), owner, row, count, item = _items.scan_rows(
-        sets, scan, [("d", _schema.BOUNDS), ("i", _schema.INFO)], PER_SET, BLOCK)
+    (bounds, info, _), owner, row, count, item = _items.scan_rows(
+        sets.n, call, _schema.BOUNDS, None, ROWS, "kzrv_certified_rows")
     return _schema.Outputs(bounds, info, None, row, count, item, _schema.BOUNDS), owner

@@ -1,7 +1,6 @@
-"""Every equilibrium of each set through libkzrv's kzrv_equilibria_sets, in
-blocks (an interrupt is seen between them): one scan per set, and a
-second scan, with room for all, only for a set whose roots overflow its
-slots.  The fields are those of libkzrv's equilibria table (_schema)."""
+"""Every equilibrium of each set, one row a root, as libkzrv's
+kzrv_equilibria_rows writes them (_items: an interrupt is seen between
+calls).  The fields are those of libkzrv's equilibria table (_schema)."""
 import ctypes
 from typing import Any, List, Literal, Optional, Tuple, Union, overload
 
@@ -13,16 +12,12 @@ from ._options import options
 from ._record import CertifiedItems, Equilibria, Root
 from ._signatures import Options
 from ._types import Method
-from ._solve import address, buffer
 
 _lib = reentrant()
 
-# Slots per set on the first scan (most sets have one to three roots), and
-# sets per call: threads work within a block, Python sees an interrupt
-# between blocks.
-PER_SET = 4
-BLOCK = 65536
-BLOCK_WITH_SENSITIVITIES = 4096
+# Rows a call (an interrupt is seen between calls): threads work within a call.
+ROWS = 65536
+ROWS_WITH_SENSITIVITIES = 4096
 
 
 class InvalidSet(ValueError):
@@ -33,33 +28,16 @@ class InvalidSet(ValueError):
         self.code = code
 
 
-def _scan(n: int, psets: Any, lay: Any, opt: Options, per_set: int,
-          sensitivities: bool) -> Tuple[Any, Any, Any, Any]:
-    counts = buffer(n, 1, "q")
-    values = buffer(n * per_set, _schema.VALUES, "d")
-    info = buffer(n * per_set, _schema.INFO, "i")
-    sens = buffer(n * per_set, _schema.SENSITIVITIES, "d") if sensitivities else None
-    status = _lib.kzrv_equilibria_sets(
-        n, psets, lay, ctypes.byref(opt), per_set, address(counts, ctypes.c_int64),
-        address(values, ctypes.c_double), address(info, ctypes.c_int32),
-        None if sens is None else address(sens, ctypes.c_double))
-    if status != 0:
-        raise ValueError("kzrv_equilibria_sets refused its arguments (%d)" % status)
-    return counts, values, info, sens
-
-
 def scan_sets(sets: Sets, lay: Any, opt: Options, sensitivities: bool) -> Tuple[_schema.Outputs,
                                                                                 Any]:
     """The outputs of every root row of the sets, and each row's set (0-based)."""
-    def scan(n: int, psets: Any, per_set: int) -> Tuple[Any, List[Any]]:
-        counts, values, info, sens = _scan(n, psets, lay, opt, per_set, sensitivities)
-        return counts, [values, info, sens]
+    def call(first: int, rows: Any) -> int:
+        return int(_lib.kzrv_equilibria_rows(sets.n, sets.pointer(), lay, ctypes.byref(opt),
+                                             first, rows))
 
-    shape = [("d", _schema.VALUES), ("i", _schema.INFO),
-             ("d", _schema.SENSITIVITIES) if sensitivities else None]
-    block = BLOCK_WITH_SENSITIVITIES if sensitivities else BLOCK
-    (values, info, sens), owner, row, count, root = _items.scan_rows(sets, scan, shape, PER_SET,
-                                                                     block)
+    (values, info, sens), owner, row, count, root = _items.scan_rows(
+        sets.n, call, _schema.VALUES, _schema.SENSITIVITIES if sensitivities else None,
+        ROWS_WITH_SENSITIVITIES if sensitivities else ROWS, "kzrv_equilibria_rows")
     return _schema.Outputs(values, info, sens, row, count, root), owner
 
 
@@ -112,9 +90,9 @@ def equilibria(psets: Any, tol: float = 1e-10, grid: int = 1000, layout: Any = N
                                                              CertifiedItems]:
     """Every equilibrium of each set: the roots of the residual found by
     scanning the beliefs i / grid and refining each sign change
-    (libkzrv's kzrv_equilibria_sets), or with ``certified=True`` the
+    (libkzrv's kzrv_equilibria_rows), or with ``certified=True`` the
     items of the certified scan, which encloses every root of the exact
-    model (libkzrv_certified's kzrv_equilibria_certified).
+    model (libkzrv_certified's kzrv_certified_rows).
 
     Parameters
     ----------
@@ -146,8 +124,8 @@ def equilibria(psets: Any, tol: float = 1e-10, grid: int = 1000, layout: Any = N
         The certified scan's budget of enclosed intervals per set (None:
         the library's default); what is left past it is unresolved.
     max_seconds : float, optional
-        The certified scan's wall time per set (None: the library's
-        default); what is left past it is unresolved.
+        The certified scan's time limit per set, 0 for none (None: the
+        library's default, none); what is left past it is timed_out.
 
     Returns
     -------

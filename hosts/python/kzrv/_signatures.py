@@ -53,15 +53,27 @@ class Options(Structure):
 
 class CertifiedOptions(Structure):
     """kzrv_certified_options: its size as this caller knows it, the
-    intervals enclosed per set, the wall time per set and the threads."""
+    intervals enclosed per set, the time limit per set (0: none), the
+    threads and the integrands' evaluations per set."""
     _fields_ = [("size", c_int64), ("max_intervals", c_int64), ("max_seconds", c_double),
-                ("threads", c_int32)]
+                ("threads", c_int32), ("max_evaluations", c_int64)]
 
 
 class Field(Structure):
     """kzrv_field: one field of a result table, its kind and where its
     value is read from."""
     _fields_ = [("name", c_char_p), ("kind", c_int32), ("source", c_int32), ("index", c_int32)]
+
+
+class Rows(Structure):
+    """kzrv_rows: the caller's buffers for the rows of a table that varies
+    per set (capacity, then each row's set, count, item number, values,
+    info, sensitivities), and what a call wrote (rows, sets done, rows
+    needed)."""
+    _fields_ = [("capacity", c_int64), ("sets", POINTER(c_int64)), ("counts", POINTER(c_int64)),
+                ("items", POINTER(c_int64)), ("values", POINTER(c_double)),
+                ("info", POINTER(c_int32)), ("sensitivities", POINTER(c_double)),
+                ("rows", c_int64), ("done", c_int64), ("needs", c_int64)]
 
 
 class RootResult(Structure):
@@ -139,8 +151,8 @@ REENTRANT = {
     "kzrv_solve_batch": (c_int32, [c_int64, _PD, _PI, c_double, c_int32, _PD, _PI]),
     "kzrv_equilibria": (c_int64, [_PD, _PI, c_double, c_int64, c_int64, _PD]),
     "kzrv_equilibria_opt": (c_int64, [_PD, _PI, POINTER(Options), c_int64, c_int64, _PD, _PD]),
-    "kzrv_equilibria_sets": (c_int32, [c_int64, _PD, _PI, POINTER(Options), c_int64,
-                                       POINTER(c_int64), _PD, _PI, _PD]),
+    "kzrv_equilibria_rows": (c_int32, [c_int64, _PD, _PI, POINTER(Options), c_int64,
+                                       POINTER(Rows)]),
     "kzrv_pr": (c_double, [c_double, _PD, _PI]),
     "kzrv_prior": (c_double, [_PD, _PI]),
     "kzrv_pc": (c_double, [c_double, _PD, _PI]),
@@ -187,12 +199,14 @@ CERTIFIED = {
     "kzrv_certified_default_options": (None, [POINTER(CertifiedOptions)]),
     "kzrv_certified_options_problem": (c_char_p, [POINTER(CertifiedOptions)]),
     "kzrv_certified_kind_name": (c_char_p, [c_int32]),
-    "kzrv_equilibria_certified": (c_int32, [c_int64, _PD, _PI, POINTER(CertifiedOptions),
-                                            c_int64, _PD, _PI, POINTER(c_int64)]),
+    "kzrv_certified_rows": (c_int32, [c_int64, _PD, _PI, POINTER(CertifiedOptions), c_int64,
+                                      POINTER(Rows)]),
 }
 
 # Codes of include/kzrv.h that are not validation codes.
 ERROR_ARGUMENT = -100
+# A rows call: the set it starts at needs more rows than the buffers hold.
+NEED_ROOM = 2
 # kzrv_branches: no equilibrium at theta = from (the other scans' branches given).
 BRANCHES_NO_START = 1
 

@@ -142,6 +142,7 @@ def c_types():
         "kzrv_range_function": s.KZRV_RANGE_FUNCTION,
         "kzrv_handover *": ctypes.POINTER(s.Handover),
         "kzrv_options *": ctypes.POINTER(s.Options), "kzrv_scalar_fn": s.SCALAR_FN,
+        "kzrv_rows *": ctypes.POINTER(s.Rows),
         "kzrv_certified_options *": ctypes.POINTER(s.CertifiedOptions),
         "kzrv_field *": ctypes.POINTER(s.Field),
         "kzrv_branch_options *": ctypes.POINTER(s.BranchOptions),

@@ -275,32 +275,35 @@ class BatchEquilibria(unittest.TestCase):
         self.assertEqual(kzrv.solve(never).status, "undefined")
         self.assertEqual(kzrv.equilibria(never), [])
 
-    def test_overflowing_sets_are_scanned_again_with_room(self):
+    def test_rows_a_call_at_a_time_are_the_rows_of_one_call(self):
         from kzrv import _equilibria
         want = repr(kzrv.equilibria(self.sets * 3, 1e-12, 200, threads=2))
-        with mock.patch.object(_equilibria, "PER_SET", 1), \
-                mock.patch.object(_equilibria, "BLOCK", 4):
-            self.assertEqual(repr(kzrv.equilibria(self.sets * 3, 1e-12, 200, threads=2)), want)
+        for rows in (1, 2, 4):
+            with mock.patch.object(_equilibria, "ROWS", rows):
+                self.assertEqual(repr(kzrv.equilibria(self.sets * 3, 1e-12, 200, threads=2)),
+                                 want)
 
     def test_an_interrupt_is_seen_between_blocks(self):
         from kzrv import _equilibria, _solve
-        for module, routine, call in ((_solve, "kzrv_solve", kzrv.solve),
-                                      (_equilibria, "kzrv_equilibria_sets", kzrv.equilibria)):
+        for module, routine, size, call in ((_solve, "kzrv_solve", "BLOCK", kzrv.solve),
+                                            (_equilibria, "kzrv_equilibria_rows", "ROWS",
+                                             kzrv.equilibria)):
             raw = module._lib
             real = getattr(raw, routine)
             calls = []
 
             def interrupted(*args):
-                calls.append(args[0])
+                calls.append(args[0] if module is _solve else args[4])
                 result = real(*args)
                 signal.raise_signal(signal.SIGINT)
                 return result
 
-            with mock.patch.object(module, "BLOCK", 5), \
+            with mock.patch.object(module, size, 5), \
                     mock.patch.object(raw, routine, interrupted):
                 with self.assertRaises(KeyboardInterrupt):
                     call(self.sets * 4)
-            self.assertEqual(calls, [5], routine)
+            # One call: 5 sets solved, or the rows from set 0 on.
+            self.assertEqual(calls, [5 if module is _solve else 0], routine)
 
 
 @unittest.skipIf(np is None, "numpy not available")
@@ -419,7 +422,7 @@ class Frames(unittest.TestCase):
                                          for p in kzrv.PARAMETERS})).to_frame()
         self.assertEqual(empty.shape, (0, len(SOLVE)))
         self.assertEqual([str(t) for t in empty.dtypes],
-                         ["int64"] + ["float64"] * 5 + ["object", "int32", "object", "bool",
+                         ["int64"] + ["float64"] * 9 + ["object", "int32", "object", "bool",
                                                         "bool"])
         full = kzrv.solve(self.frame(table_sets())).to_frame()
         self.assertEqual(list(empty.dtypes), list(full.dtypes))

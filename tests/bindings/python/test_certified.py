@@ -1,7 +1,7 @@
 """kzrv.equilibria(certified=True): the items of libkzrv_certified's
 certified scan in libkzrv's certified table, against the mpmath enclosures
 of tests/reference/certified_table.inc and bit for bit against a direct
-ctypes call of kzrv_equilibria_certified.  Skipped where the optional
+ctypes call of kzrv_certified_rows.  Skipped where the optional
 component is not built (only the error that says so is tested then).
 
 Run with the package installed (tests/bindings/python/make_venv.py):
@@ -57,31 +57,33 @@ def plain(field):
 
 
 def direct(sets):
-    """The items of each set by a ctypes call of kzrv_equilibria_certified
-    of its own, with room for all: [(x_lower, x_upper, kind name, sign at
-    x_lower, sign at x_upper, code)] per set, or the negative code."""
+    """The items of each set by one ctypes call of kzrv_certified_rows with
+    room for all: [(x_lower, x_upper, kind name, sign at x_lower, sign at
+    x_upper, code)] per set, or the negative code."""
     cdll = ctypes.CDLL(LIB.path)
-    fn = cdll.kzrv_equilibria_certified
-    n, room = len(sets), 64
+    fn = cdll.kzrv_certified_rows
+    n, room = len(sets), 64 * len(sets)
     flat = (ctypes.c_double * (14 * n))(*[v for s in sets for v in s])
     opt = _signatures.CertifiedOptions()
     cdll.kzrv_certified_default_options(ctypes.byref(opt))
     opt.max_seconds = BUDGET["max_seconds"]
-    bounds = (ctypes.c_double * (2 * room * n))()
-    info = (ctypes.c_int32 * (4 * room * n))()
-    counts = (ctypes.c_int64 * n)()
-    assert fn(ctypes.c_int64(n), flat, None, ctypes.byref(opt), ctypes.c_int64(room), bounds,
-              info, counts) == 0
+    owner, count, item = ((ctypes.c_int64 * room)() for _ in range(3))
+    bounds = (ctypes.c_double * (2 * room))()
+    info = (ctypes.c_int32 * (4 * room))()
+    r = _signatures.Rows(room, owner, count, item, bounds, info, None, 0, 0, 0)
+    assert fn(ctypes.c_int64(n), flat, None, ctypes.byref(opt), ctypes.c_int64(0),
+              ctypes.byref(r)) == 0
+    assert r.done == n
     name = cdll.kzrv_certified_kind_name
     name.restype = ctypes.c_char_p
-    out = []
-    for j in range(n):
-        if counts[j] < 0:
-            out.append(counts[j])
+    out = [[] for _ in range(n)]
+    for k in range(r.rows):
+        j = owner[k]
+        if item[k] == 0:
+            out[j] = info[4 * k + 3] if info[4 * k + 3] < 0 else []
             continue
-        slots = range(j * room, j * room + counts[j])
-        out.append([(bounds[2 * s], bounds[2 * s + 1], name(info[4 * s]).decode(),
-                     info[4 * s + 1], info[4 * s + 2], info[4 * s + 3]) for s in slots])
+        out[j].append((bounds[2 * k], bounds[2 * k + 1], name(info[4 * k]).decode(),
+                       info[4 * k + 1], info[4 * k + 2], info[4 * k + 3]))
     return out
 
 
@@ -179,14 +181,14 @@ class Items(unittest.TestCase):
                               row["meaning"]), (1, 0, 0, None, code, kzrv.meaning(code)))
             self.assertTrue(math.isnan(row["x_lower"]) and math.isnan(row["x_upper"]))
 
-    def test_overflowing_sets_are_scanned_again_with_room(self):
+    def test_rows_a_call_at_a_time_are_the_rows_of_one_call(self):
         from kzrv import _certified
         sets = [THREE_ROOTS[0], BAD_VB, THREE_ROOTS[0], VALID]
         want = as_bits(rows(kzrv.equilibria(sets, certified=True, **BUDGET)))
-        with mock.patch.object(_certified, "PER_SET", 1), \
-                mock.patch.object(_certified, "BLOCK", 3):
-            self.assertEqual(as_bits(rows(kzrv.equilibria(sets, certified=True, **BUDGET))),
-                             want)
+        for size in (1, 3):
+            with mock.patch.object(_certified, "ROWS", size):
+                self.assertEqual(as_bits(rows(kzrv.equilibria(sets, certified=True, **BUDGET))),
+                                 want)
 
     def test_arguments_of_the_other_scan_are_refused_by_name(self):
         cases = [(dict(certified=True, method="refined"), ValueError, "^method: "),
@@ -197,7 +199,7 @@ class Items(unittest.TestCase):
                  (dict(certified=True, max_intervals=0), ValueError,
                   "^max_intervals must be >= 1$"),
                  (dict(certified=True, max_seconds=nan), ValueError,
-                  "^max_seconds must be a finite number > 0$"),
+                  "^max_seconds must be a finite number >= 0 \\(0: no time limit\\)$"),
                  (dict(certified=True, threads=-1), ValueError, "^threads must be >= 0$"),
                  (dict(certified=True, max_intervals=1.5), TypeError, "^max_intervals"),
                  (dict(certified=1), TypeError, "^certified: ")]

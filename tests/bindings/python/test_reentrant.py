@@ -327,7 +327,7 @@ class Equilibria(unittest.TestCase):
     def test_more_roots_than_the_first_guess_of_room(self):
         pset, count, _ = max(self.table, key=lambda r: r[1])
         want = kzrv.equilibria(pset, 1e-12, 200)
-        with mock.patch.object(_equilibria, "PER_SET", 1):
+        with mock.patch.object(_equilibria, "ROWS", 1):
             self.assertEqual(kzrv.equilibria(pset, 1e-12, 200), want)
         self.assertEqual(len(want), count)
 

@@ -87,8 +87,8 @@ class Refined(unittest.TestCase):
         alone = [r for pset in self.sets
                  for r in kzrv.equilibria(pset, 1e-14, 200, method="refined",
                                           sensitivities=True)]
-        self.assertEqual([[bits(v) for v in r[3:8]] + [bits(v) for v in r[13:]] for r in alone],
-                         [[bits(f[k]) for f in batch[3:8]] + [bits(f[k]) for f in batch[13:]]
+        self.assertEqual([[bits(v) for v in r[3:12]] + [bits(v) for v in r[17:]] for r in alone],
+                         [[bits(f[k]) for f in batch[3:12]] + [bits(f[k]) for f in batch[17:]]
                           for k in range(len(alone))])
 
     def test_one_set_invalid_sets_and_layouts(self):

@@ -35,12 +35,10 @@ kzrv_solve <- function(x, tol = 1e-10, method = "legacy", sensitivities = FALSE,
   .result(columns, m, "kzrv_solution")
 }
 
-# per_set: the roots a set has room for in the first scan; a set with more
-# is scanned again (4 holds the roots of almost every set).  The options of
-# one scan do not apply to the other: given, they are refused.
+# The options of one scan do not apply to the other: given, they are refused.
 kzrv_equilibria <- function(x, tol = 1e-10, grid = 1000, method = "legacy",
                             sensitivities = FALSE, threads = 0, certified = FALSE,
-                            max_intervals = 4000, max_seconds = 2) {
+                            max_intervals = 4000, max_seconds = 0) {
   if (.check_flag(certified, "certified")) {
     given <- c(tol = !missing(tol), grid = !missing(grid), method = !missing(method),
                sensitivities = !missing(sensitivities))
@@ -51,13 +49,13 @@ kzrv_equilibria <- function(x, tol = 1e-10, grid = 1000, method = "legacy",
   given <- c(max_intervals = !missing(max_intervals), max_seconds = !missing(max_seconds))
   if (any(given))
     .stop_arg(names(given)[given][1L], "applies only to the certified scan (certified = TRUE)")
-  .equilibria(x, tol, grid, method, sensitivities, threads, per_set = 4L)
+  .equilibria(x, tol, grid, method, sensitivities, threads)
 }
 
-.equilibria <- function(x, tol, grid, method, sensitivities, threads, per_set) {
+.equilibria <- function(x, tol, grid, method, sensitivities, threads) {
   o <- .options(tol, threads, method, grid, sensitivities)
   m <- .sets(x)
-  columns <- .Call(kzrv_r_equilibria, m, o$values, o$sensitivities, as.integer(per_set))
+  columns <- .Call(kzrv_r_equilibria, m, o$values, o$sensitivities)
   .result(columns, m, "kzrv_equilibria")
 }
 

@@ -4,7 +4,7 @@
 \description{
 Scans the residual of each set over the beliefs \eqn{i / grid} and refines
 each sign change with the method's root finder, on several threads: the
-library's \code{kzrv_equilibria_sets}, one scan a set.  With
+library's \code{kzrv_equilibria_rows}, one scan a set.  With
 \code{certified = TRUE}, encloses every root of each set's residual in
 ball arithmetic instead (libkzrv_certified, where the package was built
 with Arb).
@@ -12,7 +12,7 @@ with Arb).
 \usage{
 kzrv_equilibria(x, tol = 1e-10, grid = 1000, method = "legacy",
                 sensitivities = FALSE, threads = 0, certified = FALSE,
-                max_intervals = 4000, max_seconds = 2)
+                max_intervals = 4000, max_seconds = 0)
 }
 \arguments{
   \item{x}{parameter sets, as for \code{\link{kzrv_solve}}: one set or a
@@ -29,9 +29,11 @@ kzrv_equilibria(x, tol = 1e-10, grid = 1000, method = "legacy",
     \code{max_seconds} apply to it only.}
   \item{max_intervals}{the intervals the certified scan encloses a set
     (Newton steps included), a whole number \eqn{\ge 1}.}
-  \item{max_seconds}{the wall time of the certified scan a set, a finite
-    number \eqn{> 0}; past it or \code{max_intervals}, what is left of
-    \eqn{[0, 1]} is an \code{"unresolved"} item.}
+  \item{max_seconds}{an opt-in time limit of the certified scan a set, a
+    finite number \eqn{\ge 0} (0: none, the default, so that the items
+    depend on the set alone); past \code{max_intervals}, what is left of
+    \eqn{[0, 1]} is an \code{"unresolved"} item, past the time limit a
+    \code{"timed_out"} one.}
 }
 \details{
 A grid point where the residual is exactly 0 is an equilibrium; an

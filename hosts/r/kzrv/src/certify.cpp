@@ -6,7 +6,7 @@
 #include <climits>
 
 #include "glue.h"
-#include "items.h"
+#include "table_rows.h"
 #include "kzrv_certified.h"
 
 #ifdef KZRV_R_CERTIFIED
@@ -14,7 +14,6 @@
 namespace {
 
 constexpr R_xlen_t bounds_size = KZRV_CERTIFIED_BOUNDS_WIDTH;
-constexpr R_xlen_t info_size = KZRV_CERTIFIED_INFO_WIDTH;
 
 // The options from the R code's c(max_intervals, max_seconds, threads),
 // whole numbers beyond the C types clamped to their ends (where the
@@ -42,7 +41,7 @@ SEXP kzrv_r_certified_problem(SEXP options) {
   return problem == nullptr ? R_NilValue : Rf_mkString(problem);
 }
 
-// One row an item of each set (items.h); a set without items, or an
+// One row an item of each set (table_rows.h); a set without items, or an
 // invalid one, one row with items 0, item 0, NaN bounds, no kind, signs not
 // known and its code.
 SEXP kzrv_r_certified(SEXP source, SEXP options) {
@@ -50,31 +49,13 @@ SEXP kzrv_r_certified(SEXP source, SEXP options) {
   const kzrv_certified_options o = options_of(options);
   if (kzrv_certified_options_problem(&o) != nullptr)
     Rf_error("kzrv: internal call with options the library refuses");
-  constexpr R_xlen_t per_set = 8;
   // A set may take up to max_seconds: a few sets a thread between looks
   // for an interrupt.
   const R_xlen_t block = 4 * static_cast<R_xlen_t>(kzrv_thread_count(o.threads));
-
-  const kzrv::r::ItemArray arrays[] = {{REALSXP, bounds_size}, {INTSXP, info_size}};
-  R_xlen_t rows = 0;
-  SEXP got = PROTECT(kzrv::r::item_rows(
-      sets, block, per_set, arrays, 2,
-      [&](R_xlen_t b, const double* psets, R_xlen_t capacity, std::int64_t* counts, void** out) {
-        kzrv_equilibria_certified(b, psets, nullptr, &o, capacity, static_cast<double*>(out[0]),
-                                  static_cast<std::int32_t*>(out[1]), counts);
-      },
-      &rows));
-  int* info = INTEGER(VECTOR_ELT(got, 1));
-  const double* item = REAL(VECTOR_ELT(got, 4));
-  for (R_xlen_t r = 0; r < rows; ++r)
-    if (item[r] == 0.0) info[info_size * r] = NA_INTEGER;  // no kind
-  kzrv::r::TableRows table{rows, REAL(VECTOR_ELT(got, 0)), info, nullptr,
-                           REAL(VECTOR_ELT(got, 2)), REAL(VECTOR_ELT(got, 3)), REAL(VECTOR_ELT(got, 4))};
-  table.values_stride = bounds_size;
-  SEXP out = PROTECT(kzrv::r::table_allocate(KZRV_TABLE_CERTIFIED, false, rows, sets.n > INT_MAX));
-  kzrv::r::table_fill(out, KZRV_TABLE_CERTIFIED, false, table, 0, PROTECT(kzrv::r::word_cache()));
-  UNPROTECT(3);
-  return out;
+  return kzrv::r::table_rows(sets, block, KZRV_TABLE_CERTIFIED, bounds_size, false,
+                             [&](R_xlen_t b, const double* psets, R_xlen_t first, kzrv_rows* r) {
+                               return kzrv_certified_rows(b, psets, nullptr, &o, first, r);
+                             });
 }
 
 #else

@@ -121,7 +121,7 @@ SEXP kzrv_r_sets(SEXP source);
 SEXP kzrv_r_integer64(SEXP x);
 
 SEXP kzrv_r_solve(SEXP psets, SEXP options, SEXP sensitivities);
-SEXP kzrv_r_equilibria(SEXP psets, SEXP options, SEXP sensitivities, SEXP per_set);
+SEXP kzrv_r_equilibria(SEXP psets, SEXP options, SEXP sensitivities);
 SEXP kzrv_r_options_problem(SEXP options, SEXP sensitivities);
 SEXP kzrv_r_defaults(void);
 SEXP kzrv_r_thread_count(SEXP threads);

@@ -13,7 +13,7 @@ const R_CallMethodDef calls[] = {
     KZRV_CALL(kzrv_r_tvnd, 6),           KZRV_CALL(kzrv_r_model, 3),
     KZRV_CALL(kzrv_r_prior, 1),          KZRV_CALL(kzrv_r_residual, 3),
     KZRV_CALL(kzrv_r_validate, 1),       KZRV_CALL(kzrv_r_solve, 3),
-    KZRV_CALL(kzrv_r_equilibria, 4),     KZRV_CALL(kzrv_r_options_problem, 2),
+    KZRV_CALL(kzrv_r_equilibria, 3),     KZRV_CALL(kzrv_r_options_problem, 2),
     KZRV_CALL(kzrv_r_thread_count, 1),   KZRV_CALL(kzrv_r_names, 0),
     KZRV_CALL(kzrv_r_table, 2),          KZRV_CALL(kzrv_r_sets, 1),
     KZRV_CALL(kzrv_r_branches, 5),       KZRV_CALL(kzrv_r_branch_defaults, 0),

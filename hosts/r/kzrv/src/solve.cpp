@@ -1,5 +1,5 @@
 // The batch solve and the batch scan for every equilibrium, through
-// libkzrv's kzrv_solve and kzrv_equilibria_sets, a block of sets to a
+// libkzrv's kzrv_solve and kzrv_equilibria_rows, a block of sets to a
 // call, with a look for an interrupt between blocks.  The buffers are R
 // vectors, so an interrupt (a long jump) leaves nothing behind.
 #include <climits>
@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "glue.h"
-#include "items.h"
+#include "table_rows.h"
 
 namespace {
 
@@ -153,32 +153,15 @@ SEXP kzrv_r_solve(SEXP source, SEXP options, SEXP sensitivities) {
 }
 
 // The columns of the scan's table (KZRV_TABLE_EQUILIBRIA): one row a root
-// of each set, or one row for a set without roots (items.h), per_set slots
-// (at least 1) a set.
-SEXP kzrv_r_equilibria(SEXP source, SEXP options, SEXP sensitivities, SEXP slots) {
+// of each set, or one row for a set without roots (table_rows.h).
+SEXP kzrv_r_equilibria(SEXP source, SEXP options, SEXP sensitivities) {
   const kzrv::r::SetSource sets = kzrv::r::set_source(source);
   const kzrv_options o = checked_options(options, sensitivities);
   const bool with = Rf_asLogical(sensitivities) == TRUE;
-  const R_xlen_t n = sets.n;
-  const R_xlen_t per_set = Rf_asInteger(slots) < 1 ? 1 : Rf_asInteger(slots);
   // A scan costs about a hundred solves' residuals: blocks of 1 / 64 the sets.
   const R_xlen_t block = kzrv::r::block_sets(o.threads) / 64;
-
-  const kzrv::r::ItemArray arrays[] = {
-      {REALSXP, value_size}, {INTSXP, info_size}, {REALSXP, with ? sens_size : 0}};
-  R_xlen_t rows = 0;
-  SEXP got = PROTECT(kzrv::r::item_rows(
-      sets, block, per_set, arrays, 3,
-      [&](R_xlen_t b, const double* psets, R_xlen_t capacity, std::int64_t* counts, void** out) {
-        kzrv_equilibria_sets(b, psets, nullptr, &o, capacity, counts, static_cast<double*>(out[0]),
-                             static_cast<std::int32_t*>(out[1]), static_cast<double*>(out[2]));
-      },
-      &rows));
-  const kzrv::r::TableRows table{rows, REAL(VECTOR_ELT(got, 0)), INTEGER(VECTOR_ELT(got, 1)),
-                                 with ? REAL(VECTOR_ELT(got, 2)) : nullptr, REAL(VECTOR_ELT(got, 3)),
-                                 REAL(VECTOR_ELT(got, 4)), REAL(VECTOR_ELT(got, 5))};
-  SEXP out = PROTECT(kzrv::r::table_allocate(KZRV_TABLE_EQUILIBRIA, with, rows, n > INT_MAX));
-  kzrv::r::table_fill(out, KZRV_TABLE_EQUILIBRIA, with, table, 0, PROTECT(kzrv::r::word_cache()));
-  UNPROTECT(3);
-  return out;
+  return kzrv::r::table_rows(sets, block, KZRV_TABLE_EQUILIBRIA, value_size, with,
+                             [&](R_xlen_t b, const double* psets, R_xlen_t first, kzrv_rows* r) {
+                               return kzrv_equilibria_rows(b, psets, nullptr, &o, first, r);
+                             });
 }

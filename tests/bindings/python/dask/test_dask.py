@@ -241,7 +241,7 @@ class Certified(Cluster):
     """The certified items of the mpmath table's sets and the invalid ones,
     rows numbered across partitions as in one process."""
     SETS = np.array([r[:14] for r in read_inc("certified_table.inc")] + INVALID)
-    CHUNKS = (5, 0, 4, 4)
+    CHUNKS = (5, 0, 6, 4)
     OPTIONS = dict(certified=True, max_seconds=60.0)
 
     def test_the_rows_of_kzrv_equilibria(self):

@@ -91,8 +91,8 @@ test_that("a direct call of the compiled code with bad arguments is an error", {
                 quote(.Call(kzrv:::kzrv_r_sets, replace(one, "data", list(1:14)))),
                 quote(.Call(kzrv:::kzrv_r_validate, c(valid, 1))),
                 quote(.Call(kzrv:::kzrv_r_bvnd, 0, 0L, 0.5)),
-                quote(.Call(kzrv:::kzrv_r_equilibria, one, c(1e-10, 0, 0, 0), FALSE, 4L)),
-                quote(.Call(kzrv:::kzrv_r_equilibria, valid[-1], options, FALSE, 4L)))
+                quote(.Call(kzrv:::kzrv_r_equilibria, one, c(1e-10, 0, 0, 0), FALSE)),
+                quote(.Call(kzrv:::kzrv_r_equilibria, valid[-1], options, FALSE)))
   expect_identical(.Call(kzrv:::kzrv_r_solve, one, options, FALSE)$code, 1L)
   for (c in calls) expect_error(eval(c), "internal call", label = deparse(c))
 })

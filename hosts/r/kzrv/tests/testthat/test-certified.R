@@ -63,8 +63,8 @@ test_that("certified: the options of the other scan are refused, naming them", {
                "`sensitivities` does not apply to the certified scan", fixed = TRUE)
   expect_error(kzrv_equilibria(three_roots, max_intervals = 10),
                "`max_intervals` applies only to the certified scan", fixed = TRUE)
-  expect_error(kzrv_equilibria(three_roots, certified = TRUE, max_seconds = 0),
-               "max_seconds must be a finite number > 0", fixed = TRUE)
+  expect_error(kzrv_equilibria(three_roots, certified = TRUE, max_seconds = -1),
+               "max_seconds must be a finite number >= 0 (0: no time limit)", fixed = TRUE)
   expect_error(kzrv_equilibria(three_roots, certified = TRUE, max_intervals = 0),
                "max_intervals must be >= 1", fixed = TRUE)
   # A budget too small to decide leaves the interval unresolved, not a gap.

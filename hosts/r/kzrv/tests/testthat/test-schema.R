@@ -1,10 +1,11 @@
 # The results are the library's schema, the same on every surface: the
 # columns of a solve and of a scan in their order after the carried
 # columns of the input, a row a set (solve) or a root (scan).
-solve_fields <- c("row", "x", "pr", "pa", "prior", "residual", "status", "code", "meaning",
-                  "sign_change", "nan_at_0")
-equilibria_fields <- c("row", "roots", "root", "x", "pr", "pa", "prior", "residual", "status",
-                       "code", "meaning", "nan_at_0", "roots_missed")
+solve_fields <- c("row", "x", "pr", "pa", "prior", "residual", "log_pa", "log1m_pa", "log_pr",
+                  "log1m_pr", "status", "code", "meaning", "sign_change", "nan_at_0")
+equilibria_fields <- c("row", "roots", "root", "x", "pr", "pa", "prior", "residual", "log_pa",
+                       "log1m_pa", "log_pr", "log1m_pr", "status", "code", "meaning", "nan_at_0",
+                       "roots_missed")
 q <- kzrv_quantities()
 sens_fields <- c(paste0("dx_d", q), paste0("dpr_d", q), paste0("dpa_d", q))
 three <- c(1.0, 0.0, 0.0, 0.5, 1.0, 0.5, -0.5, 0.0, 1.0, 0.0, -1.0, 1.0, 1.0, -0.98)
@@ -32,7 +33,9 @@ test_that("solve: the schema's columns after the carried ones, a row a set", {
                    c("id", "region", solve_fields, sens_fields))
   expect_identical(vapply(as.data.frame(res)[solve_fields], typeof, ""),
                    c(row = "integer", x = "double", pr = "double", pa = "double",
-                     prior = "double", residual = "double", status = "character",
+                     prior = "double", residual = "double", log_pa = "double",
+                     log1m_pa = "double", log_pr = "double", log1m_pr = "double",
+                     status = "character",
                      code = "integer", meaning = "character", sign_change = "logical",
                      nan_at_0 = "logical"))
   # Row names are kept; the carried columns keep their values, factors included.
@@ -80,14 +83,17 @@ test_that("equilibria of a batch: a row a root keyed by row, a set without roots
   expect_identical(none$prior, kzrv_prior(valid))
 })
 
-test_that("a set with more roots than the first scan has room for is scanned again", {
+test_that("a set with more rows than the room left is written whole by a later call", {
+  # The batch's rows outgrow the room for one row a set; a set alone has
+  # room for one row and is asked again with room for its three.
   batch <- rbind(three, valid, three, code_cases[6, ])
-  want <- kzrv_equilibria(batch)
-  for (per_set in 1:3)
-    expect_identical(kzrv:::.equilibria(batch, 1e-10, 1000, "legacy", FALSE, 0, per_set), want,
-                     label = paste("per_set", per_set))
-  want <- kzrv_equilibria(batch, method = "refined", sensitivities = TRUE)
-  expect_identical(kzrv:::.equilibria(batch, 1e-10, 1000, "refined", TRUE, 0, 1L), want)
+  for (m in c("legacy", "refined")) {
+    want <- kzrv_equilibria(batch, method = m, sensitivities = m == "refined")
+    expect_identical(want$row, c(1L, 1L, 1L, 2L, 3L, 3L, 3L, 4L))
+    alone <- kzrv_equilibria(three, method = m, sensitivities = m == "refined")
+    for (f in setdiff(names(alone), "row"))
+      expect_identical(alone[[f]], want[[f]][want$row == 3L], label = paste(m, f))
+  }
 })
 
 test_that("results do not depend on the threads or the blocks of a call", {

@@ -1,6 +1,6 @@
 # The library's schema (KZRV_TABLE_SOLVE), the same on every surface.
-columns <- c("row", "x", "pr", "pa", "prior", "residual", "status", "code", "meaning",
-             "sign_change", "nan_at_0")
+columns <- c("row", "x", "pr", "pa", "prior", "residual", "log_pa", "log1m_pa", "log_pr",
+             "log1m_pr", "status", "code", "meaning", "sign_change", "nan_at_0")
 
 test_that("each set is solved on its own; an invalid set marks its own row", {
   batch <- rbind(valid, code_cases[6, ], nan_at_zero_set, valid)

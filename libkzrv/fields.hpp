@@ -1,0 +1,81 @@
+// The fields of the result tables, in their order, with where each is
+// read from: the one place a field's position is written.  The schema's
+// entry points (libkzrv/schema.cpp) hand these tables to every surface, and
+// the writers of rows (the solve, the scans, the certified scan) take their
+// positions from them by name, at compile time (at(table, "x")).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "kzrv.h"
+
+namespace kzrv::fields {
+
+// A solved set's or a root's values, status and code: the same fields, at
+// the same positions, in the solve's and the scan's tables.
+#define KZRV_SOLVED_FIELDS                               \
+  {"x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},         \
+      {"pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},    \
+      {"pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 2},    \
+      {"prior", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 3}, \
+      {"residual", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 4}, \
+      {"log_pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 5},   \
+      {"log1m_pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 6}, \
+      {"log_pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 7},   \
+      {"log1m_pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 8}, \
+      {"status", KZRV_FIELD_TEXT, KZRV_SOURCE_STATUS, 1}, \
+      {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},  \
+      {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 0}
+
+inline constexpr kzrv_field solve_fields[] = {
+    {"row", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROW, 0},
+    KZRV_SOLVED_FIELDS,
+    {"sign_change", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 2},
+    {"nan_at_0", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 3},
+};
+
+inline constexpr kzrv_field equilibria_fields[] = {
+    {"row", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROW, 0},
+    {"roots", KZRV_FIELD_INTEGER, KZRV_SOURCE_COUNT, 0},
+    {"root", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROOT, 0},
+    KZRV_SOLVED_FIELDS,
+    {"nan_at_0", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 2},
+    {"roots_missed", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 3},
+};
+
+inline constexpr kzrv_field check_fields[] = {
+    {"row", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROW, 0},
+    {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
+    {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 0},
+};
+
+// An item of a certified scan (libkzrv_certified): values x_lower,
+// x_upper; info kind, sign of r at x_lower, at x_upper, code.
+inline constexpr kzrv_field certified_fields[] = {
+    {"row", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROW, 0},
+    {"items", KZRV_FIELD_INTEGER, KZRV_SOURCE_COUNT, 0},
+    {"item", KZRV_FIELD_INTEGER, KZRV_SOURCE_ROOT, 0},
+    {"x_lower", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
+    {"x_upper", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
+    {"kind", KZRV_FIELD_TEXT, KZRV_SOURCE_KIND, 0},
+    {"sign_lower", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 1},
+    {"sign_upper", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 2},
+    {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 3},
+    {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 3},
+};
+
+#undef KZRV_SOLVED_FIELDS
+
+// The position of the field `name` of a table (in values or info, as its
+// source says): a name the table does not
+// have is an error of the compilation (a throw in a constant evaluation).
+template <std::size_t N>
+consteval std::int32_t at(const kzrv_field (&fields)[N], std::string_view name) {
+  for (const kzrv_field& f : fields)
+    if (std::string_view(f.name) == name) return f.index;
+  throw "no field of this name";
+}
+
+}  // namespace kzrv::fields

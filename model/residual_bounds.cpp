@@ -1,0 +1,218 @@
+// The residual in float64 interval arithmetic: the formulas of the smooth
+// model, every operation rounded outward (numeric/interval.hpp), Phi and
+// phi by normal/phi_enclosure.hpp, the bivariate upper probability L and
+// its partials by normal/bivariate_enclosure.hpp.
+//
+// Party B's response, for x > 0,
+//   m = x (mwb - mvb) + (mvb - mcb),  v = x^2 + (1 - x)^2 svvb + 2 x (1 - x) svwb,
+//   q = Phi(z),  z = m / sqrt v,  q' = phi(z) (m' - m v' / (2 v)) / sqrt v;
+// over an interval where q' has one sign, q lies between its end values.
+// With svvb = 0, z = (mwb - mvb) + (mvb - mcb) / x, monotone: over (0, hi]
+// q lies between its limit at 0+ and q(hi), and q' is not enclosed there.
+//
+// Each joint probability is L(h, k(q), rho(q)) with
+//   u = (1 - q)^2 A + q^2 B + 2 q (1 - q) C = s^2,  n = q D + (1 - q) E,
+//   mu = (1 - q) mva + q M - msa,  k = -mu / s,  rho = n / (s_aw s),
+//   case c: A = svva, B = 1, C = svaa, D = 1 - sawa, E = svaa - svwa, M = maa;
+//   case f: A = svva, B = swwa, C = svwa, D = swwa - sawa, E = svwa - svaa, M = mwa;
+// h = (mwa - maa) / s_aw for c and its negative for f, and
+//   k' = (-mu' + mu s' / s) / s,  rho' = (n' - n s' / s) / (s_aw s),  s' / s = u' / (2 u).
+// Over an interval with midpoint m:
+//   L(pr(X)) in L(q_m) + (L_k k' + L_rho rho')(pr(X)) (pr(X) - q_m),
+// or, where that loses the sign of L, between L at the corners
+// (k_hi, rho_lo) and (k_lo, rho_hi) of the box of (k, rho) (L falls in k,
+// rises in rho);
+//   P = pfn / (pc + pfn) = 1 / (1 + pc / pfn), increasing in pfn and
+//   decreasing in pc, so P(X) lies between its values at the boxes' corners;
+//   P' = (pfn' pc - pc' pfn) / (pc + pfn)^2,  r' = 1 - P' q',
+//   r(X) in (X - P(pr(X))) and in r(m) + r'(X) (X - m).
+// Where L falls outside the regime of its enclosure (|rho| > 0.98), the
+// point is not known and the range decides nothing.
+#include "model/residual_bounds.hpp"
+
+#include <cmath>
+
+#include "normal/bivariate_enclosure.hpp"
+#include "normal/phi_enclosure.hpp"
+
+namespace kzrv {
+
+using interval::Interval;
+
+namespace {
+
+Interval pt(double x) noexcept { return Interval::point(x); }
+Interval diff(double a, double b) noexcept { return pt(a) - pt(b); }
+const Interval unit{0.0, 1.0};
+
+// P = pfn / (pc + pfn) over boxes of pc, pfn (both >= 0), within [0, 1].
+Interval posterior(Interval pc, Interval pfn) noexcept {
+  pc = interval::nonnegative(pc);
+  pfn = interval::nonnegative(pfn);
+  auto at = [](double c, double f) {
+    // 1 / (1 + c / f) at one corner, enclosed
+    if (f == 0.0) return c > 0.0 ? pt(0.0) : unit;
+    if (c == 0.0) return pt(1.0);
+    return pt(1.0) / (pt(1.0) + pt(c) / pt(f));
+  };
+  const Interval low = at(pc.hi, pfn.lo), high = at(pc.lo, pfn.hi);
+  const Interval P{std::fmax(low.lo, 0.0), std::fmin(high.hi, 1.0)};
+  return P.lo <= P.hi && P.finite() ? P : unit;
+}
+
+}  // namespace
+
+ResidualBounds::ResidualBounds(const Params& p) noexcept
+    : flat_v_(p.svvb == 0.0), c_sign_(p.mvb > p.mcb ? 1 : p.mvb < p.mcb ? -1 : 0), mva_(p.mva),
+      msa_(p.msa) {
+  dm_ = diff(p.mwb, p.mvb);
+  c_ = diff(p.mvb, p.mcb);
+  svvb_ = pt(p.svvb);
+  svwb_ = pt(p.svwb);
+  const Interval v = pt(1.0) + pt(p.swwa) - interval::scale(pt(p.sawa), 1);
+  applies_ = v.positive() && !(p.svva == 0.0 && p.swwa == 0.0);
+  s_aw_ = interval::sqrt(v);
+  c_form_ = Form{pt(p.svva), pt(1.0), pt(p.svaa), diff(1.0, p.sawa), diff(p.svaa, p.svwa), pt(p.maa),
+                 diff(p.mwa, p.maa) / s_aw_};
+  f_form_ = Form{pt(p.svva), pt(p.swwa), pt(p.svwa), diff(p.swwa, p.sawa), diff(p.svwa, p.svaa),
+                 pt(p.mwa), -c_form_.h};
+}
+
+// q and q' over x, by the formula (x > 0, or svvb > 0).
+void ResidualBounds::response(Interval x, Interval& q, Interval& dq) const noexcept {
+  if (flat_v_) {
+    if (c_sign_ == 0) {
+      q = interval::normal_cdf(dm_);
+      dq = pt(0.0);
+      return;
+    }
+    const Interval z = dm_ + c_ / x;
+    q = interval::normal_cdf(z);
+    dq = interval::normal_density(z) * (-(c_ / sqr(x)));
+    return;
+  }
+  const Interval one_x = pt(1.0) - x;
+  const Interval m = x * dm_ + c_;
+  const Interval v = sqr(x) + sqr(one_x) * svvb_ + interval::scale(x * one_x * svwb_, 1);
+  const Interval sv = interval::sqrt(v);
+  const Interval z = m / sv;
+  q = interval::normal_cdf(z);
+  // v' = 2 x - 2 (1 - x) svvb + 2 (1 - 2 x) svwb
+  const Interval dv =
+      interval::scale(x - one_x * svvb_ + (pt(1.0) - interval::scale(x, 1)) * svwb_, 1);
+  const Interval dz = (dm_ - interval::scale(m * dv / v, -1)) / sv;
+  dq = interval::normal_density(z) * dz;
+}
+
+void ResidualBounds::response_over(double lo, double hi, Interval& q, Interval& dq,
+                                   bool& dq_known) const noexcept {
+  dq_known = true;
+  if (flat_v_ && c_sign_ != 0 && lo == 0.0) {
+    Interval qh, unused;
+    response(pt(hi), qh, unused);
+    q = hull(qh, pt(c_sign_ > 0 ? 1.0 : 0.0));
+    dq = Interval::whole();
+    dq_known = false;
+    return;
+  }
+  response(Interval{lo, hi}, q, dq);
+  if (!flat_v_ && dq.finite() && !dq.holds_zero()) {
+    Interval qa, qb, unused;
+    response(pt(lo), qa, unused);
+    response(pt(hi), qb, unused);
+    q = meet(q, hull(qa, qb));
+  }
+  if (flat_v_ && c_sign_ != 0) {
+    // z monotone in x: q between its end values
+    Interval qa, qb, unused;
+    response(pt(lo), qa, unused);
+    response(pt(hi), qb, unused);
+    q = meet(q, hull(qa, qb));
+  }
+}
+
+ResidualBounds::Weights ResidualBounds::weigh(const Form& f, Interval q, bool with_slopes) const noexcept {
+  const Interval one_q = pt(1.0) - q;
+  const Interval u = interval::nonnegative(sqr(one_q) * f.A + sqr(q) * f.B +
+                                           interval::scale(q * one_q * f.C, 1));
+  const Interval s = interval::sqrt(u);
+  const Interval n = q * f.D + one_q * f.E;
+  const Interval mu = one_q * pt(mva_) + q * f.M - pt(msa_);
+  Weights w{-(mu / s), n / (s_aw_ * s), Interval::whole(), Interval::whole()};
+  if (!with_slopes) return w;
+  // u' = -2 (1 - q) A + 2 q B + 2 (1 - 2 q) C
+  const Interval du =
+      interval::scale(q * f.B - one_q * f.A + (pt(1.0) - interval::scale(q, 1)) * f.C, 1);
+  const Interval ds_s = interval::scale(du / u, -1);
+  w.dk = (mu * ds_s - (f.M - pt(mva_))) / s;
+  w.drho = ((f.D - f.E) - n * ds_s) / s / s_aw_;
+  return w;
+}
+
+Interval ResidualBounds::joint(const Form& f, Interval q) const noexcept {
+  const Weights w = weigh(f, q, false);
+  return interval::upper_probability(f.h, w.k, w.rho);
+}
+
+void ResidualBounds::joint_over(const Form& f, Interval q, Interval qm, Interval Lm, Interval& L,
+                                Interval& dL) const noexcept {
+  Weights w = weigh(f, q, true);
+  // k and rho between their values at the ends of q where they are monotone.
+  if (w.dk.finite() && w.drho.finite() && (!w.dk.holds_zero() || !w.drho.holds_zero())) {
+    const Weights a = weigh(f, pt(q.lo), false), b = weigh(f, pt(q.hi), false);
+    if (!w.dk.holds_zero()) w.k = meet(w.k, hull(a.k, b.k));
+    if (!w.drho.holds_zero()) w.rho = meet(w.rho, hull(a.rho, b.rho));
+  }
+  const interval::UpperPartials d = interval::upper_partials(f.h, w.k, w.rho);
+  dL = d.dk * w.dk + d.drho * w.drho;
+  L = Lm + dL * (q - qm);
+  if (L.finite() && L.lo > 0.0) return;
+  // The corners: L falls in k and rises in rho.
+  const Interval low = interval::upper_probability(f.h, pt(w.k.hi), pt(w.rho.lo));
+  const Interval high = interval::upper_probability(f.h, pt(w.k.lo), pt(w.rho.hi));
+  if (low.finite() && high.finite()) {
+    const Interval corner{std::fmax(low.lo, 0.0), high.hi};
+    L = L.finite() ? meet(L, corner) : corner;
+  }
+  L = L.finite() ? interval::nonnegative(L) : unit;
+}
+
+ResidualPoint ResidualBounds::at(double x) const noexcept {
+  ResidualPoint out{};
+  Interval dq;
+  if (flat_v_ && c_sign_ != 0 && x == 0.0) {
+    out.q = pt(c_sign_ > 0 ? 1.0 : 0.0);
+  } else {
+    response(pt(x), out.q, dq);
+  }
+  out.pc = joint(c_form_, out.q);
+  out.pfn = joint(f_form_, out.q);
+  out.known = out.pc.finite() && out.pfn.finite();
+  out.r = out.known ? pt(x) - posterior(out.pc, out.pfn) : Interval::whole();
+  return out;
+}
+
+ResidualRange ResidualBounds::over(double lo, double hi, double mid, const ResidualPoint& at_mid) const noexcept {
+  ResidualRange out{false, false, Interval::whole(), Interval::whole()};
+  if (!applies_ || !at_mid.known) return out;
+  Interval q, dq, pc, pfn, dpc, dpfn;
+  bool dq_known;
+  response_over(lo, hi, q, dq, dq_known);
+  joint_over(c_form_, q, at_mid.q, at_mid.pc, pc, dpc);
+  joint_over(f_form_, q, at_mid.q, at_mid.pfn, pfn, dpfn);
+  const Interval X{lo, hi};
+  Interval r = X - posterior(pc, pfn);
+  // P' = (pfn' pc - pc' pfn) / pa^2,  r' = 1 - P' q'
+  const Interval dP = (dpfn * pc - dpc * pfn) / sqr(pc + pfn);
+  out.dr = pt(1.0) - dP * dq;
+  out.smooth = dq_known && out.dr.finite();
+  if (out.smooth) {
+    const Interval mv = at_mid.r + out.dr * (X - pt(mid));
+    if (mv.finite()) r = meet(r, mv);
+  }
+  out.r = r;
+  out.no_root = r.finite() && !r.holds_zero();
+  return out;
+}
+
+}  // namespace kzrv

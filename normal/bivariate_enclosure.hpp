@@ -1,0 +1,22 @@
+// Enclosures in interval arithmetic of the bivariate upper probability
+//   L(h, k, rho) = P(X > h, Y > k),  X, Y standard normal with correlation rho,
+// and of its partials
+//   dL/dk   = -phi(k) Phi((rho k - h) / sqrt(1 - rho^2)),
+//   dL/drho =  exp(-(h^2 - 2 rho h k + k^2) / (2 (1 - rho^2))) / (2 pi sqrt(1 - rho^2)),
+// each holding the exact value for every point of the operands.
+#pragma once
+
+#include "numeric/interval.hpp"
+
+namespace kzrv::interval {
+
+// L over h, k, rho (meant for narrow operands); the whole line, which is
+// not finite(), outside the regime enclosed here (|rho| > 0.98).
+Interval upper_probability(Interval h, Interval k, Interval rho) noexcept;
+
+struct UpperPartials {
+  Interval dk, drho;  // whole where rho may reach +-1
+};
+UpperPartials upper_partials(Interval h, Interval k, Interval rho) noexcept;
+
+}  // namespace kzrv::interval

@@ -1,0 +1,152 @@
+// exp, phi and Phi in interval arithmetic, with the truncation of every
+// series bounded, so that each enclosure is proven (rounding by the
+// interval operations, truncation by the bounds below).
+//
+// exp(x): x = k ln 2 + r with k the nearest integer to x / ln 2 and
+// r = (x - k L1) - k L2, ln 2 = L1 + L2 with L1 of 37 bits (k L1 exact for
+// |k| < 2^16) and L2 enclosed (|r| <= 0.3466 + 2^-40), then
+//   exp(r) = sum_{j <= 13} r^j / j! + E,  |E| <= |r|^14 / 14! e^|r| < 1e-17,
+// summed by Horner's rule in doubles from the correctly rounded 1 / j! at
+// both ends of r, with the bound of Horner's rounding errors
+// sum gamma_(2j+1) c_j |r|^j and of the coefficients' (4 u in all, u =
+// 2^-53) added outward, and scaled by 2^k.  Beyond x > 709.7828 (ln of the
+// largest double is 709.7827) the upper end is +inf;
+// below -745.14 exp(x) < 2^-1075 and the enclosure is [0, 2^-1074].
+//
+// Phi(z) through Q(b) = 1 - Phi(b) = Phi(-b), b = |z|, Phi(z) = Q(b) for
+// z <= 0 and 1 - Q(b) otherwise:
+//   b <= 2: Q = 1/2 - phi(b) S(b),  S(b) = sum_{n >= 0} b^(2n+1) / (2n+1)!!,
+//           terms t_n = t_(n-1) b^2 / (2n+1) all positive; once
+//           b^2 / (2n+3) <= 1/4 the rest is at most t_n / 3 (a geometric
+//           tail of ratio <= 1/4), so S lies in [partial sum, partial sum + t_n];
+//           stopped when t_n < 2^-58 of the sum (absolute error some 2^-50
+//           on Q, relative to Q at most 2^-45 at b = 2, where Q = 0.023);
+//   b > 2:  Q = phi(b) R(b), R the Mills ratio, whose continued fraction
+//           R = 1 / (b + 1 / (b + 2 / (b + 3 / (b + ...)))) has positive
+//           elements, so that its convergents of consecutive depth lie on
+//           either side of R: R is in the hull of the depths N and N + 1,
+//           each evaluated backwards in intervals; N doubles from
+//           8 + 600 / b^2 until the two agree to 2^-50 relative (at most
+//           1024).  Relative to Q, the enclosure is then some 2^-49
+//           wide however deep the tail, until phi(b) underflows (b > 37.5,
+//           where Q < 2^-1022 and the enclosure is [0, a subnormal]).
+// Measured against mpmath at 50 digits (tests/reference/gen_phi_enclosure.py):
+// every enclosure holds the exact value, widths below 2^-43 relative to
+// Phi and to 1 - Phi for |z| <= 37.
+#include "normal/phi_enclosure.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace kzrv::interval {
+namespace {
+
+// The doubles on either side of a correctly rounded constant bound it.
+Interval widened(double c) noexcept { return Interval{down(c), up(c)}; }
+
+constexpr double ln2 = 0.69314718055994531;
+constexpr double ln2_head = 0x1.62e42fefa0000p-1;
+constexpr double ln2_tail = 1.6465949582897082e-12;  // ln 2 - ln2_head, correctly rounded
+constexpr double inv_sqrt_2pi = 0.39894228040143268;
+constexpr int taylor_degree = 13;
+constexpr double taylor_remainder = 1e-17;  // |r|^14 / 14! e^|r| for |r| <= 0.35
+// Horner's rule gives sum (1 + theta_(2j+1)) c_j r^j, |theta_m| <= gamma_m =
+// m u / (1 - m u), u = 2^-53: its error is at most
+// sum gamma_(2j+1) c_j |r|^j <= 1.0001 u (2 |r| + 1) e^|r| <= 2.42 u for
+// |r| <= 0.35, and the coefficients' roundings add u e^|r| <= 1.42 u.
+constexpr double horner_error = 4.0 * 0x1p-53;
+constexpr double series_split = 2.0;
+
+// 1 / j!, j <= taylor_degree, correctly rounded (j! is exact in doubles).
+struct Reciprocals {
+  double c[taylor_degree + 1];
+};
+constexpr Reciprocals reciprocals = [] {
+  Reciprocals r{};
+  double f = 1.0;
+  for (int j = 0; j <= taylor_degree; ++j) {
+    if (j > 0) f *= j;
+    r.c[j] = 1.0 / f;
+  }
+  return r;
+}();
+
+// exp at one double.
+Interval exp_at(double x) noexcept {
+  if (x != x) return Interval::whole();
+  // Above ln(DBL_MAX) = 709.78271289338397 exp overflows.
+  if (x > 709.7828) return Interval{std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity()};
+  if (x < -745.14) return Interval{0.0, 0x1p-1074};
+  const double k = std::nearbyint(x * (1.0 / ln2));
+  const Interval r = (Interval::point(x) - Interval::point(k * ln2_head)) -
+                     Interval::point(k) * widened(ln2_tail);
+  // exp is increasing: the polynomial at the ends of r, each by Horner's
+  // rule in doubles, within horner_error of the exact polynomial.
+  auto horner = [](double t) {
+    double p = reciprocals.c[taylor_degree];
+    for (int j = taylor_degree - 1; j >= 0; --j) p = p * t + reciprocals.c[j];
+    return p;
+  };
+  const double error = horner_error + taylor_remainder;
+  Interval p{down(horner(r.lo) - error), up(horner(r.hi) + error)};
+  return scale(p, static_cast<int>(k));
+}
+
+// Q(b) = Phi(-b) at one double b >= 0.
+Interval upper_tail(double b) noexcept {
+  const Interval B = Interval::point(b);
+  const Interval density = normal_density(B);
+  if (b <= series_split) {
+    const Interval b2 = sqr(B);
+    Interval t = B, sum = B;
+    for (int n = 1; n < 200; ++n) {
+      t = t * b2 / Interval::point(2.0 * n + 1.0);
+      sum = sum + t;
+      // b^2 / (2n + 3) <= 1/4 with room for the rounding of this test.
+      if (4.0 * b * b <= 2.0 * n + 3.0 && t.hi <= sum.lo * 0x1p-58) break;
+    }
+    sum.hi = up(sum.hi + t.hi);  // the tail, <= the last term
+    return nonnegative(Interval::point(0.5) - density * sum);
+  }
+  auto depth = [&B](int n) {
+    Interval t = B;
+    for (int j = n; j >= 1; --j) t = B + Interval::point(j) / t;
+    return Interval::point(1.0) / t;
+  };
+  Interval ratio = Interval::whole();
+  // Some 600 / b^2 levels reach 2^-50 (measured); doubled when short.
+  for (int n = 8 + static_cast<int>(600.0 / (b * b)); n <= 1024; n *= 2) {
+    ratio = hull(depth(n), depth(n + 1));
+    if (ratio.hi - ratio.lo <= ratio.lo * 0x1p-50) break;
+  }
+  return nonnegative(density * ratio);
+}
+
+// Phi at one double.
+Interval cdf_at(double z) noexcept {
+  if (z != z) return Interval::whole();
+  if (z == -std::numeric_limits<double>::infinity()) return Interval::point(0.0);
+  if (z == std::numeric_limits<double>::infinity()) return Interval::point(1.0);
+  const Interval q = upper_tail(std::fabs(z));
+  if (z <= 0.0) return q;
+  const Interval p = Interval::point(1.0) - q;
+  return Interval{std::fmax(p.lo, 0.0), std::fmin(p.hi, 1.0)};
+}
+
+}  // namespace
+
+Interval exp(Interval x) noexcept {
+  const Interval a = exp_at(x.lo), b = x.hi == x.lo ? a : exp_at(x.hi);
+  return Interval{a.lo, b.hi};
+}
+
+Interval normal_density(Interval z) noexcept {
+  return exp(scale(-sqr(z), -1)) * widened(inv_sqrt_2pi);
+}
+
+Interval normal_cdf(Interval z) noexcept {
+  const Interval a = cdf_at(z.lo), b = z.hi == z.lo ? a : cdf_at(z.hi);
+  return Interval{a.lo, b.hi};
+}
+
+}  // namespace kzrv::interval

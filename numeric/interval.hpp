@@ -1,0 +1,160 @@
+// Closed intervals of doubles with outward rounding, in the rounding mode
+// the program runs in (round to nearest), without switching modes.
+//
+// Every operation is computed once in floating point and its result moved
+// one double outward (to the next double towards -inf for a lower end,
+// +inf for an upper end).  A correctly rounded +, -, *, / or sqrt is within half an ulp
+// of the exact value (at any magnitude: in the subnormals the spacing is
+// 2^-1074 and the error at most 2^-1075), so the double next to it on the
+// outer side bounds the exact result: the interval holds every exact
+// result of its operands' points.  Products by powers of two and negation
+// are exact (away from the subnormals, where the scale is widened too).
+// Overflow goes to +-inf, which is still an enclosure; an operation whose
+// result is not defined on the whole operand (division by an interval
+// holding 0, sqrt of negatives) gives the whole line [-inf, inf], which
+// callers read as "not enclosed" (finite() false).
+//
+// The bounds hold only if each operation is rounded once: no contraction
+// of a * b + c into a fused multiply-add, no reassociation.  The tree
+// builds with -ffp-contract=off and without -ffast-math, and the tests
+// check the enclosures on values whose exact results straddle a double.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace kzrv::interval {
+
+// The next double above x (below, for down): the bits of a finite double
+// as a sign and magnitude, stepped by one; +-inf and NaN stay.
+inline double up(double x) noexcept {
+  if (!(x < std::numeric_limits<double>::infinity())) return x;
+  if (x == 0.0) return 0x1p-1074;
+  const std::uint64_t b = std::bit_cast<std::uint64_t>(x);
+  return std::bit_cast<double>(x > 0.0 ? b + 1 : b - 1);
+}
+inline double down(double x) noexcept { return -up(-x); }
+
+struct Interval {
+  double lo, hi;
+
+  static constexpr Interval point(double x) noexcept { return Interval{x, x}; }
+  static constexpr Interval whole() noexcept {
+    return Interval{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+  }
+  constexpr bool finite() const noexcept {
+    return lo <= hi && lo > -std::numeric_limits<double>::infinity() &&
+           hi < std::numeric_limits<double>::infinity();
+  }
+  constexpr bool positive() const noexcept { return lo > 0.0; }
+  constexpr bool negative() const noexcept { return hi < 0.0; }
+  constexpr bool holds_zero() const noexcept { return !(lo > 0.0) && !(hi < 0.0); }
+  constexpr bool holds(double x) const noexcept { return lo <= x && x <= hi; }
+  constexpr double width() const noexcept { return hi - lo; }
+  // -1 or 1 when the interval lies strictly on one side of 0, else 2.
+  constexpr int sign() const noexcept { return lo > 0.0 ? 1 : hi < 0.0 ? -1 : 2; }
+};
+
+// min and max of doubles that are not NaN (ends of intervals), inline.
+inline double lesser(double a, double b) noexcept { return b < a ? b : a; }
+inline double greater(double a, double b) noexcept { return b > a ? b : a; }
+
+inline Interval hull(Interval a, Interval b) noexcept {
+  return Interval{lesser(a.lo, b.lo), greater(a.hi, b.hi)};
+}
+// a n b; when empty (only possible if one of them is not an enclosure of
+// the same value), a.
+inline Interval meet(Interval a, Interval b) noexcept {
+  const Interval m{greater(a.lo, b.lo), lesser(a.hi, b.hi)};
+  return m.lo <= m.hi ? m : a;
+}
+
+inline Interval operator-(Interval a) noexcept { return Interval{-a.hi, -a.lo}; }
+
+inline Interval operator+(Interval a, Interval b) noexcept {
+  return Interval{down(a.lo + b.lo), up(a.hi + b.hi)};
+}
+inline Interval operator-(Interval a, Interval b) noexcept {
+  return Interval{down(a.lo - b.hi), up(a.hi - b.lo)};
+}
+
+inline Interval operator*(Interval a, Interval b) noexcept {
+  double lo, hi;
+  if (a.lo >= 0.0 && b.lo >= 0.0) {
+    lo = a.lo * b.lo;
+    hi = a.hi * b.hi;
+  } else if (a.hi <= 0.0 && b.hi <= 0.0) {
+    lo = a.hi * b.hi;
+    hi = a.lo * b.lo;
+  } else if (a.lo >= 0.0 && b.hi <= 0.0) {
+    lo = a.hi * b.lo;
+    hi = a.lo * b.hi;
+  } else if (a.hi <= 0.0 && b.lo >= 0.0) {
+    lo = a.lo * b.hi;
+    hi = a.hi * b.lo;
+  } else {
+    // An operand holds 0 inside: the four corner products.
+    const double p1 = a.lo * b.lo, p2 = a.lo * b.hi, p3 = a.hi * b.lo, p4 = a.hi * b.hi;
+    lo = lesser(lesser(p1, p2), lesser(p3, p4));
+    hi = greater(greater(p1, p2), greater(p3, p4));
+  }
+  // A 0 * inf corner (the infinite end a bound only, the points finite):
+  // the product is unbounded but not NaN.
+  if (lo != lo || hi != hi) return Interval::whole();
+  // Exact zeros stay exact (x * 0 has no rounding).
+  return Interval{lo == 0.0 ? 0.0 : down(lo), hi == 0.0 ? 0.0 : up(hi)};
+}
+
+inline Interval operator/(Interval a, Interval b) noexcept {
+  if (!(b.lo > 0.0) && !(b.hi < 0.0)) return Interval::whole();
+  double lo, hi;
+  if (b.lo > 0.0) {
+    lo = a.lo >= 0.0 ? a.lo / b.hi : a.lo / b.lo;
+    hi = a.hi >= 0.0 ? a.hi / b.lo : a.hi / b.hi;
+  } else {
+    lo = a.hi >= 0.0 ? a.hi / b.hi : a.hi / b.lo;
+    hi = a.lo >= 0.0 ? a.lo / b.lo : a.lo / b.hi;
+  }
+  if (lo != lo || hi != hi) return Interval::whole();
+  return Interval{lo == 0.0 ? 0.0 : down(lo), hi == 0.0 ? 0.0 : up(hi)};
+}
+
+inline Interval sqr(Interval a) noexcept {
+  const double l = std::fabs(a.lo), h = std::fabs(a.hi);
+  const double big = greater(l, h), small = (a.lo <= 0.0 && a.hi >= 0.0) ? 0.0 : lesser(l, h);
+  const double s = small * small, b = big * big;
+  return Interval{s == 0.0 ? 0.0 : down(s), b == 0.0 ? 0.0 : up(b)};
+}
+
+inline Interval sqrt(Interval a) noexcept {
+  if (!(a.lo >= 0.0)) {
+    if (!(a.hi >= 0.0)) return Interval::whole();
+    a.lo = 0.0;  // callers pass a variance, >= 0 by construction, whose enclosure dips below
+  }
+  const double l = std::sqrt(a.lo), h = std::sqrt(a.hi);
+  return Interval{l == 0.0 ? 0.0 : down(l), up(h)};
+}
+
+// a 2^e, exact unless the result leaves the normal doubles (then the
+// scaled end, which does not scale back, is moved outward).
+inline Interval scale(Interval a, int e) noexcept {
+  double l = std::ldexp(a.lo, e), h = std::ldexp(a.hi, e);
+  if (std::ldexp(l, -e) != a.lo) l = down(l);
+  if (std::ldexp(h, -e) != a.hi) h = up(h);
+  return Interval{l, h};
+}
+
+inline Interval operator+(Interval a, double b) noexcept { return a + Interval::point(b); }
+inline Interval operator-(Interval a, double b) noexcept { return a - Interval::point(b); }
+inline Interval operator-(double a, Interval b) noexcept { return Interval::point(a) - b; }
+inline Interval operator*(double a, Interval b) noexcept { return Interval::point(a) * b; }
+
+// The part of a at or above 0 (a holds a value known to be >= 0).
+inline Interval nonnegative(Interval a) noexcept {
+  return Interval{greater(a.lo, 0.0), greater(a.hi, 0.0)};
+}
+
+}  // namespace kzrv::interval

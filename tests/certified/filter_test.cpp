@@ -1,0 +1,46 @@
+// The float64 filter in front of the ball arithmetic: the scan gives the
+// same items whichever decided, and the filter alone decides almost every
+// set.
+//
+// On seeded sets (tests/support/random_sets.hpp) and on the sets of the
+// high-precision table (tests/reference/certified_table.inc), the filtered
+// scan and the scan in ball arithmetic alone give the same items: as many,
+// of the same kinds and signs, each pair overlapping (each holds the same
+// root, jump or undecided stretch, to the width of the enclosures).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "certified/agreement.hpp"
+#include "support/certified_table.hpp"
+#include "support/random_sets.hpp"
+
+namespace {
+
+using kzrv::certified::testing::compare;
+using kzrv::certified::testing::Outcome;
+
+using TableItem = kzrv::tables::CertifiedItem;
+using TableCase = kzrv::tables::CertifiedCase;
+constexpr const auto& cases = kzrv::tables::certified_cases;
+
+TEST(CertifiedFilter, GivesTheItemsOfTheBallArithmeticOnSeededSets) {
+  const Outcome o = compare(kzrv::sets::random_valid_sets(4000, 21));
+  EXPECT_EQ(o.disagree, 0) << "first at set " << o.first_disagreement;
+  EXPECT_GE(o.sets, 3900);
+  // The filter alone decides at least 98% of the sets (98.5% measured; the
+  // rest are sets with |rho| near 1, where the series' enclosure is too
+  // wide, and roots whose float Newton stalls above the width of an item).
+  EXPECT_GE(o.filter_alone * 100, o.sets * 98) << o.filter_alone << " of " << o.sets;
+}
+
+TEST(CertifiedFilter, GivesTheItemsOfTheBallArithmeticOnTheHardTable) {
+  std::vector<double> sets;
+  for (const TableCase& c : cases) sets.insert(sets.end(), c.set, c.set + 14);
+  const Outcome o = compare(sets);
+  EXPECT_EQ(o.disagree, 0);
+  EXPECT_EQ(o.sets, static_cast<std::int64_t>(std::size(cases)));
+}
+
+}  // namespace
