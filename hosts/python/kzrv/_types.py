@@ -18,4 +18,4 @@ BranchStatus = Literal["complete", "reached_start", "fold", "closed", "left_vali
 BranchOrigin = Literal["start_scan", "interior_scan", "end_scan"]
 
 # What a certified item holds (CertifiedItems' kind).
-ItemKind = Literal["simple", "at_zero", "jump", "unresolved"]
+ItemKind = Literal["simple", "at_zero", "jump", "unresolved", "timed_out"]
