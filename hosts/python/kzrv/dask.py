@@ -48,6 +48,7 @@ from ._options import options as _checked_options
 from ._record import Solution
 from ._slots import host_slots as _host_slots, task_threads as _task_threads
 from ._solve import solve as _solve_sets
+from ._types import Method
 
 __all__ = ["solve", "equilibria", "compute", "EQUILIBRIUM_COLUMNS", "CERTIFIED_COLUMNS"]
 
@@ -169,7 +170,7 @@ def _by_block(x: Any, func: Any, opts: Dict[str, Any], threads: Optional[int],
 
 # -- solve -----------------------------------------------------------------------
 
-def solve(sets: Any, tol: float = 1e-10, *, method: str = "legacy", sensitivities: bool = False,
+def solve(sets: Any, tol: float = 1e-10, *, method: Optional[Method] = None, sensitivities: bool = False,
           threads_per_task: Optional[int] = None, layout: Any = None,
           axis: Optional[int] = None) -> Any:
     """kzrv.solve over a Dask collection, lazily, one task per partition.
