@@ -73,8 +73,10 @@ def negative_loglik(beta, z, y):
 def fit_scipy(z, y, start=np.zeros(4)):
     """The maximum-likelihood coefficients by BFGS with the exact gradient,
     and their standard errors from the outer product of the scores."""
-    # gtol: a sum of 10^4 scores holds its last digits near 1e-6 only, where
-    # the line search can no longer tell the log-likelihoods apart.
+    # -log L sums 10^4 terms: it is known to about 1e-12, and its summed
+    # scores hold their last digits near 1e-6 only, where the line search can
+    # no longer tell the log-likelihoods apart; a gradient below 1e-5 moves
+    # the estimates by about 1e-9, far inside their errors.
     fit = scipy.optimize.minimize(negative_loglik, start, args=(z, y), jac=True,
                                   method="BFGS", options={"gtol": 1e-5})
     _, scores = contributions(fit.x, z, y)

@@ -72,18 +72,23 @@ enum kzrv_code {
 
 /* What the solve (or the scan) of one set found: kzrv_solve's status.
  * The rule: x* is a root when
- *   |r(x*)| <= min(1000 tol, 1e-6) + min(1e-6 / min(1, pa(x*)), 1e-4)
- * (tol taken as 0 when negative).  The root finder leaves x* within about
- * tol of a sign change, where a continuous r of slope below 1000 is within
- * 1000 tol of 0; the second term is the residual's own error: the
+ *   |r(x*)| <= min(1000 tol, 1e-6) + 4 tol |dr/dx(x*)| + min(1e-6 / min(1, pa(x*)), 1e-4)
+ * (tol taken as 0 when negative).  The root finder leaves x* within 2 tol
+ * of a sign change, where a continuous r is within 2 tol |dr/dx| of 0, at
+ * every accepted tolerance; the last term is the residual's own error: the
  * five-point bivariate method's ~1e-7 in the joint probabilities, divided
- * by pa in the posterior.  Both terms are capped, so at every accepted
- * tolerance no x* with |r(x*)| > 1.01e-4 is ever a root.  Above the bound,
- * x* is a jump when the ends bracket a sign change (the bracket closed on
- * a discontinuity of r: a party without variance makes pr or pa a step)
- * and an end when they do not; a NaN r(x*) is never a root.  An end of
- * the interval where r is 0 to within the bound (a posterior that rounds
- * to just above 1 at x = 1, say) is a root, and the scan lists it too. */
+ * by pa in the posterior, capped at 1e-4.  Where the method's error on r
+ * exceeds that cap (KZRV_METHOD_LEGACY: 1.5e-7 / pa above 1e-4, pa below
+ * 1.5e-3) a point within the bound is unverified, not a root.  At the lower
+ * end of the search x* is a root only where r is 0 there, or negative
+ * within 4 tol |dr/dx| and the method's error: a bracket closed on the
+ * step of pr at belief 0 is a jump.  Above the bound, x* is a jump when the
+ * ends bracket a sign change (the bracket closed on a discontinuity of r:
+ * a party without variance makes pr or pa a step) and an end when they do
+ * not; a NaN r(x*) is never a root.  The upper end, where r is 0 to within
+ * the bound (a posterior that rounds to just above 1, say), is a root, and
+ * the scan lists it too.  Every row carries dr/dx at x* (dr_dx): x* is
+ * uncertain by about 1e-16 / |dr/dx| from rounding alone. */
 enum kzrv_status {
   KZRV_STATUS_INVALID = 0,  /* "invalid": the set failed validation; its code says why */
   KZRV_STATUS_ROOT = 1,     /* "root": r(x*) = 0 to within the bound: x* is an equilibrium */
@@ -91,8 +96,10 @@ enum kzrv_status {
   KZRV_STATUS_JUMP = 3,     /* "jump": the bracket closed on a discontinuity of r, not on a root */
   KZRV_STATUS_FLAT = 4,     /* "flat": KZRV_METHOD_REFINED only: a root where dr/dx is 0 or NaN,
                                so x* has no derivative in the set (sensitivities NaN) */
-  KZRV_STATUS_UNDEFINED = 5 /* "undefined": r is NaN on the whole interval (party A never acts:
+  KZRV_STATUS_UNDEFINED = 5, /* "undefined": r is NaN on the whole interval (party A never acts:
                                pa is 0 or underflows at every belief); x*, pr, pa, r are NaN */
+  KZRV_STATUS_UNVERIFIED = 6 /* "unverified": a root of this method's residual that its error
+                               bound cannot establish for the model (see the rule above) */
 };
 
 /* How the equilibrium is computed. */
@@ -189,11 +196,13 @@ const char *kzrv_method_name(int32_t method);
  *   KZRV_SOURCE_ROOT         the root's number in its set (items[k] of the rows: 0
  *                            for the row of a set without roots)
  *   KZRV_SOURCE_KIND         kzrv_item_kind_name(info[index])
- * KZRV_TABLE_SOLVE: row, x, pr, pa, prior, residual, log_pa, log1m_pa, log_pr,
- *   log1m_pr, status, code, meaning, sign_change, nan_at_0, then dx_d<q>, dpr_d<q>, dpa_d<q> for the 14
- *   quantities (dx_dmsa, ..., dx_dsvwb, dpr_dmsa, ...) with sensitivities.
- * KZRV_TABLE_EQUILIBRIA: row, roots, root, x, pr, pa, prior, residual,
- *   log_pa, log1m_pa, log_pr, log1m_pr, status, code, meaning, nan_at_0, roots_missed, then the sensitivities.
+ * KZRV_TABLE_SOLVE: row, x, pr, pa, prior, residual, dr_dx, log_pa, log1m_pa,
+ *   log_pr, log1m_pr, status, code, meaning, sign_change, nan_at_0, then
+ *   dx_d<q>, dpr_d<q>, dpa_d<q> for the 14 quantities (dx_dmsa, ...,
+ *   dx_dsvwb, dpr_dmsa, ...) with sensitivities.
+ * KZRV_TABLE_EQUILIBRIA: row, roots, root, x, pr, pa, prior, residual, dr_dx,
+ *   log_pa, log1m_pa, log_pr, log1m_pr, status, code, meaning, nan_at_0,
+ *   roots_missed, then the sensitivities.
  * log_pa, log1m_pa, log_pr and log1m_pr are log pa, log(1 - pa), log pr and
  *   log(1 - pr) at x*: with KZRV_METHOD_REFINED relative-accurate also where
  *   the probabilities underflow (finite down to 1e-1000 and far below), so
@@ -229,8 +238,8 @@ typedef struct kzrv_field {
 /* The widths of the rows of the result arrays of kzrv_solve (per set)
  * and of the scans (per root): results or values, info, sensitivities. */
 enum kzrv_row_width {
-  KZRV_VALUES_WIDTH = 9,        /* x*, pr, pa, prior, residual, log pa, log(1 - pa), log pr,
-                                   log(1 - pr) */
+  KZRV_VALUES_WIDTH = 10,       /* x*, pr, pa, prior, residual, dr/dx at x*, log pa,
+                                   log(1 - pa), log pr, log(1 - pr) */
   KZRV_INFO_WIDTH = 4,          /* code, status, and two flags */
   KZRV_SENSITIVITIES_WIDTH = 42 /* dx*, dpr*, dpa* in each of the 14 quantities */
 };
@@ -273,9 +282,12 @@ void kzrv_default_options(kzrv_options *options);
  * boundary).  A set whose r is NaN on the whole interval has the status
  * KZRV_STATUS_UNDEFINED and NaN x*, pr, pa and r.  NULL options means the defaults.  Row j of the outputs belongs
  * to set j:
- *   results (KZRV_VALUES_WIDTH = 9 x n): x*, pr(x*), pa(x*), prior, residual
- *                    r(x*), log pa(x*), log(1 - pa(x*)), log pr(x*), log(1 - pr(x*))
- *                    (the schema's log_pa, log1m_pa, log_pr, log1m_pr);
+ *   results (KZRV_VALUES_WIDTH = 10 x n): x*, pr(x*), pa(x*), prior,
+ *                    residual r(x*), dr/dx at x* (the model's, by the refined
+ *                    residual, for either method; x* is uncertain by about
+ *                    1e-16 / |dr/dx|; NaN where r is), log pa(x*),
+ *                    log(1 - pa(x*)), log pr(x*), log(1 - pr(x*)) (the
+ *                    schema's log_pa, log1m_pa, log_pr, log1m_pr);
  *   info    (4 x n): validation code, status (enum kzrv_status), 1 if r at
  *                    the two ends searched has strictly opposite signs
  *                    (else 0), 1 if r(0) is NaN (else 0).
@@ -291,7 +303,11 @@ void kzrv_default_options(kzrv_options *options);
  *            partials at x*;
  *     jump, flat, invalid: NaN.
  *   At x = 0 pr is a step in the means, whose partials are 0; where pr(x)
- *   is exactly 0, A decides on the means and pa's partials are 0.
+ *   is exactly 0 in the model (at x = 0, or where B's weighted value has no
+ *   variance), A decides on the means and pa's partials are 0.  Where pr
+ *   underflows to 0 at x > 0 (every method, kzrv_residual and
+ *   solve_eq_kzrv__ alike) A's joint probabilities are taken at weight 0,
+ *   their limit, and the residual stays continuous.
  * An invalid set gets its negative code, status KZRV_STATUS_INVALID, flags
  * 0 and NaN results; the others are solved.  Returns 0, or
  * KZRV_ERROR_ARGUMENT (nothing written) for n < 0, options that
@@ -344,7 +360,7 @@ const char *kzrv_derivative_name(int32_t derivative);
  * sensitivities of kzrv_solve would give them, at the cost of one
  * evaluation of the partials at x* (one adjoint equation, a scalar, per
  * set; the 42 sensitivities are not formed).  The equilibrium is the
- * solve's: results (5 x n) and info (4 x n) as kzrv_solve wrote them for
+ * solve's: results (10 x n) and info (4 x n) as kzrv_solve wrote them for
  * these sets and options (x*, r(x*), the status and nan_at_0 are read),
  * or both NULL, when each set is solved here first as kzrv_solve solves
  * it.  A root of kzrv_equilibria_rows may be passed in such a row (its x,
@@ -420,13 +436,15 @@ typedef struct kzrv_rows {
  * set `first` on, into *rows (above): each set validated, then scanned as
  * kzrv_equilibria_opt scans it (method, tol and grid of the options), on
  * options->threads threads.  A row's values (KZRV_VALUES_WIDTH) are x,
- * pr(x), pa(x), prior, r(x), log pa, log(1 - pa), log pr, log(1 - pr) at
- * x (as in kzrv_solve's results); its info code, status (root; jump: the
- * bracket closed on a discontinuity; flat: refined, dr/dx 0 or NaN), 1 if r(0) is NaN, 1 if
- * roots were missed (the ends have strict signs but the count of crossings
- * between them is even); its sensitivities as kzrv_equilibria_opt gives
- * them (NaN for jump, flat).  The row of a set without roots has NaN x,
- * pr, pa, r and logarithms, its prior (NaN if invalid), its code, the status invalid,
+ * pr(x), pa(x), prior, r(x), dr/dx, log pa, log(1 - pa), log pr,
+ * log(1 - pr) at x (as in kzrv_solve's results); its info code, status
+ * (root; unverified: legacy, beyond the method's error; jump: the bracket
+ * closed on a discontinuity; flat: refined, dr/dx 0 or NaN), 1 if r(0) is
+ * NaN, 1 if roots were missed (the ends have strict signs but the count of
+ * crossings between them is even); its sensitivities as
+ * kzrv_equilibria_opt gives them (NaN for jump, flat).  The row of a set
+ * without roots has NaN x, pr, pa, r, dr/dx and logarithms, its prior (NaN
+ * if invalid), its code, the status invalid,
  * undefined (r NaN on the whole interval) or end (no root found), and its
  * flags.  Returns 0 (rows->rows, rows->done written; done is 0 only at
  * first == n), KZRV_NEED_ROOM, KZRV_ERROR_MEMORY (rows and done say what

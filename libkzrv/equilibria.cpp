@@ -57,6 +57,7 @@ class RootRows final : public kzrv::RootSink {
     v[position("pa")] = r.pa;
     v[position("prior")] = r.prior;
     v[position("residual")] = r.residual;
+    v[position("dr_dx")] = r.slope;
     v[position("log_pa")] = r.logs.log_pa;
     v[position("log1m_pa")] = r.logs.log1m_pa;
     v[position("log_pr")] = r.logs.log_pr;
@@ -82,6 +83,7 @@ std::int64_t scan_rows(const double* pset, const kzrv::Layout& l, const kzrv::So
   if (count == 0) {
     double* v = at.values;
     v[position("x")] = v[position("pr")] = v[position("pa")] = v[position("residual")] = nan;
+    v[position("dr_dx")] = nan;
     v[position("log_pa")] = v[position("log1m_pa")] = v[position("log_pr")] = v[position("log1m_pr")] = nan;
     v[position("prior")] = scan.prior;
     at.info[position("status")] = static_cast<std::int32_t>(scan.status);

@@ -21,10 +21,11 @@ namespace kzrv::fields {
       {"pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 2},    \
       {"prior", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 3}, \
       {"residual", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 4}, \
-      {"log_pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 5},   \
-      {"log1m_pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 6}, \
-      {"log_pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 7},   \
-      {"log1m_pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 8}, \
+      {"dr_dx", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 5},    \
+      {"log_pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 6},   \
+      {"log1m_pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 7}, \
+      {"log_pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 8},   \
+      {"log1m_pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 9}, \
       {"status", KZRV_FIELD_TEXT, KZRV_SOURCE_STATUS, 1}, \
       {"code", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},  \
       {"meaning", KZRV_FIELD_TEXT, KZRV_SOURCE_MEANING, 0}

@@ -47,6 +47,7 @@ struct Rows {
       f[batch_nan_at_0] = r.nan_at_zero ? 1 : 0;
       return;
     }
+    out[position("dr_dx")] = r.slope;
     out[position("log_pa")] = s.logs.log_pa;
     out[position("log1m_pa")] = s.logs.log1m_pa;
     out[position("log_pr")] = s.logs.log_pr;

@@ -13,7 +13,8 @@
 namespace kzrv {
 
 Status refined_root_status(const RefinedPoint& at, double tol) noexcept {
-  const Status s = classify_root(true, at.residual, at.pa, tol);
+  const Status s =
+      classify_root(true, at.residual, at.pa, tol, at.slope, refined_error, Place::inside);
   return s == Status::root && !(std::fabs(at.slope) > 0.0) ? Status::flat : s;
 }
 

@@ -35,10 +35,11 @@ ScanSummary scan_legacy(const PreparedResidual& residual, double tol, std::int64
                             tol, tol);
     return Root{x, residual(x)};
   };
-  auto status = [tol](const Residual& at) {
-    return classify_root(true, at.residual, at.pa, tol);
+  auto status = [&residual, tol](double x, const Residual& at) {
+    return classify_root(true, at.residual, at.pa, tol, model_slope(residual.params(), x),
+                         five_point_error, Place::inside);
   };
-  return scan_roots(residual, intervals, tol, refine, status, keep);
+  return scan_roots(residual, intervals, tol, refine, status, five_point_error, keep);
 }
 
 // The status of a root of the refined residual inside the interval: as
@@ -63,8 +64,8 @@ ScanSummary scan_refined(const RefinedResidual& residual, double tol, std::int64
                          ? s.at
                          : residual(s.x)};
   };
-  auto status = [tol](const RefinedPoint& at) { return refined_root_status(at, tol); };
-  return scan_roots(end, intervals, tol, refine, status, keep);
+  auto status = [tol](double, const RefinedPoint& at) { return refined_root_status(at, tol); };
+  return scan_roots(end, intervals, tol, refine, status, refined_error, keep);
 }
 
 // The scans in the form of kzrv_equilibria: the first min(count, capacity)

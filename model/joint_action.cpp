@@ -12,7 +12,8 @@
 //   s_f^2  = (1 - q)^2 svva + q^2 swwa + 2 q (1 - q) svwa
 //   r_f    = (q (swwa - sawa) + (1 - q)(svwa - svaa)) / (s_aw s_f)
 //   pfn    = L((maa - mwa) / s_aw, -((1 - q) mva + q mwa - msa) / s_f, r_f).
-// Square roots are the power 0.5, as everywhere in the model.  Nothing is
+// The means of k are formed as model/weighted_mean.hpp's legacy_mean
+// forms them.  Square roots are the power 0.5, as everywhere in the model.  Nothing is
 // checked: a negative radicand or a zero deviation reaches the bivariate
 // routine as NaN or infinity and gives what that routine gives for it.
 // The accuracy is that of the five-point bivariate method (about 1e-7).
@@ -20,6 +21,7 @@
 
 #include <cmath>
 
+#include "model/weighted_mean.hpp"
 #include "normal/bvn.hpp"
 
 namespace kzrv {
@@ -38,7 +40,7 @@ inline Weighted weigh_c(double q, const Params& p, double s_aw) noexcept {
   const double s_c =
       std::pow((1.0 - q) * (1.0 - q) * p.svva + q * q + 2.0 * q * (1.0 - q) * p.svaa, 0.5);
   const double r_c = (q * (1.0 - p.sawa) + (1.0 - q) * (p.svaa - p.svwa)) / (s_aw * s_c);
-  const double k_c = -((1.0 - q) * p.mva + q * p.maa - p.msa) / s_c;
+  const double k_c = -legacy_mean(1.0 - q, p.mva, q, p.maa, p.msa, s_c) / s_c;
   return Weighted{k_c, r_c};
 }
 
@@ -46,7 +48,7 @@ inline Weighted weigh_f(double q, const Params& p, double s_aw) noexcept {
   const double s_f = std::pow(
       (1.0 - q) * (1.0 - q) * p.svva + q * q * p.swwa + 2.0 * q * (1.0 - q) * p.svwa, 0.5);
   const double r_f = (q * (p.swwa - p.sawa) + (1.0 - q) * (p.svwa - p.svaa)) / (s_aw * s_f);
-  const double k_f = -((1.0 - q) * p.mva + q * p.mwa - p.msa) / s_f;
+  const double k_f = -legacy_mean(1.0 - q, p.mva, q, p.mwa, p.msa, s_f) / s_f;
   return Weighted{k_f, r_f};
 }
 

@@ -9,8 +9,12 @@
 // pa = pc(q) + pfn(q), and pfn(q) / pa is the posterior of case f given
 // that A acts.  The weight of the joint probabilities is q, not x.
 //
-// When q is exactly 0 (at x = 0 with mvb < mcb, or where Phi underflows
-// below -37) A weighs v_A alone, and whether it acts is decided on the
+// Where q is 0 by underflow alone (x > 0 and B's weighted value has a
+// variance, response_underflows) the model's q is positive, and the joint
+// probabilities are taken at weight 0, their limit: they are continuous in
+// q.  Where q is exactly 0 in the model (at x = 0 with mvb < mcb, or where
+// B's weighted value has no variance and its mean is below the threshold)
+// A weighs v_A alone, and whether it acts is decided on the
 // means: pa = 1 if mva > msa, 0 if mva < msa, 0.5 on a tie or a NaN.  The
 // event "A acts" is then independent of the case, so the posterior is the
 // prior; it is formed as (prior * pa) / pa, and for pa = 0 as 0 / 0 (the
@@ -50,7 +54,7 @@ class PreparedResidual {
 
   Residual operator()(double x) const noexcept {
     const double pr = response_probability(x, joint_.p);
-    if (!(pr == 0.0)) {
+    if (!(pr == 0.0) || response_underflows(x, joint_.p)) {
       const double c = pc(pr, joint_);
       const double f = pfn(pr, joint_);
       const double pa = c + f;

@@ -32,9 +32,13 @@ RefinedReport solve_refined(const RefinedResidual& residual, double tol) noexcep
     return residual.without_slope(x);
   };
   const auto s = newton_bracket(residual, end, start.lo, 1.0, tol);
+  // An end of the bracket comes without its slope.
+  const double slope = s.at.slope == s.at.slope || s.at.residual != s.at.residual
+                           ? s.at.slope
+                           : residual(s.x).slope;
   RefinedReport out{report_search(s.x, s.at.pr, s.at.pa, s.at.residual, s.fa.residual,
                                   s.fb.residual, start.nan_at_zero, start.defined,
-                                  residual.prior(), tol),
+                                  residual.prior(), tol, start.lo, slope, refined_error),
                     s.at.slope, s.at, start.lo, s.evaluations + (start.nan_at_zero ? 1 : 0)};
   if (out.report.status == Status::root && !holds_x_fixed(out) &&
       !(std::fabs(out.slope) > 0.0))

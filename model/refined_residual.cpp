@@ -31,7 +31,9 @@
 //   dP = ((1 - P) dpfn - P dpc) / pa,
 //   dR/dx = 1 - P_q pr_x,   dR/dtheta = -(P_theta + P_q pr_theta).
 // On the branch pr = 0 (A decides on the means) R = x - prior and pa is a
-// step: dR/dx = 1, dR/dtheta = -dprior/dtheta, d pa = 0.
+// step: dR/dx = 1, dR/dtheta = -dprior/dtheta, d pa = 0.  Where pr is 0
+// by underflow alone (response_underflows) the joint probabilities are
+// those at weight 0, their limit, with pr's partials 0.
 //
 // Deep in the tails a limit k = -M / sqrt(V) rounded by a few ulps moves L
 // by about k^2 eps relatively, and the posterior with it; where |k| > 4 the
@@ -47,12 +49,15 @@
 // case, never by the subtraction 1 - pa.
 //
 // Square roots are sqrt here (the model's power 0.5 gives the same value
-// up to an ulp for the variances of valid sets).
+// up to an ulp for the variances of valid sets).  The means M and m are
+// formed by differences (model/weighted_mean.hpp), so that k and z are
+// accurate relative to their own size whatever the scale of the means.
 #include "model/refined_residual.hpp"
 
 #include <cmath>
 
 #include "model/prepared_residual.hpp"
+#include "model/weighted_mean.hpp"
 #include "normal/bivariate_rational.hpp"
 #include "normal/normal_tail.hpp"
 #include "normal/upper_partials.hpp"
@@ -114,7 +119,7 @@ inline Forms forms(double q, const Params& p, const CaseLayout& cl, double s_aw)
   const double cov_vo = at(p, cl.cov_vo), mean_u = at(p, cl.mean_u);
   const double v = (1.0 - q) * (1.0 - q) * p.svva + q * q * var_u + 2.0 * q * (1.0 - q) * cov_vu;
   const double sv = std::sqrt(v);
-  const double m = (1.0 - q) * p.mva + q * mean_u - p.msa;
+  const double m = mean_by_differences(1.0 - q, p.mva, q, mean_u, p.msa);
   const double c = q * (var_u - p.sawa) + (1.0 - q) * (cov_vu - cov_vo);
   return Forms{v, sv, m, -m / sv, c, c / (s_aw * sv)};
 }
@@ -131,24 +136,35 @@ inline Twin twin_times(const Twin& a, double b) noexcept {
   const Twin p = twin_times(a.hi, b);
   return Twin{p.hi, p.lo + a.lo * b};
 }
+inline Twin twin_times(const Twin& a, const Twin& b) noexcept {
+  const Twin p = twin_times(a.hi, b.hi);
+  return Twin{p.hi, p.lo + a.hi * b.lo + a.lo * b.hi};
+}
 inline Twin plus(const Twin& a, const Twin& b) noexcept {
   const double s = a.hi + b.hi;
   return Twin{s, sum_error(a.hi, b.hi, s) + a.lo + b.lo};
+}
+inline Twin twin_minus(double a, double b) noexcept {
+  const double s = a - b;
+  return Twin{s, sum_error(a, -b, s)};
 }
 
 // Beyond this |k| the rounding of k is taken back (k_remainder).
 constexpr double k_exact_from = 4.0;
 
 // The exact k at weight q minus the double f.k: m, v and sqrt(v) in
-// double-double from the set's doubles.  A limit k rounded by a few ulps
-// moves L by about k^2 eps relatively (1e-13 at k = 30), and the ratio
-// pfn / pa by as much: the first-order correction L + dL/dk (k exact - k)
-// removes it where |k| > k_exact_from.
+// double-double from the set's doubles, m by its differences as f.m is
+// (weighted_mean.hpp), so that it is exact relative to their scale, not to
+// that of the means.  A limit k rounded by a few ulps moves L by about
+// k^2 eps relatively (1e-13 at k = 30), and the ratio pfn / pa by as much:
+// the first-order correction L + dL/dk (k exact - k) removes it where
+// |k| > k_exact_from.
 double k_remainder(double q, const Params& p, const CaseLayout& cl, const Forms& f) noexcept {
   const double var_u = at(p, cl.var_u), cov_vu = at(p, cl.cov_vu), mean_u = at(p, cl.mean_u);
   const double o = 1.0 - q;
   const Twin omq{o, -q - (o - 1.0)};  // exact: |1| >= |q|
-  const Twin m = plus(plus(twin_times(omq, p.mva), twin_times(q, mean_u)), Twin{-p.msa, 0.0});
+  const Twin m = plus(twin_times(omq, twin_minus(p.mva, p.msa)),
+                      twin_times(twin_minus(mean_u, p.msa), q));
   const Twin om2 = twin_times(omq.hi, omq.hi);
   const Twin om2x{om2.hi, om2.lo + 2.0 * omq.hi * omq.lo};
   const Twin v = plus(plus(twin_times(om2x, p.svva), twin_times(twin_times(q, q), var_u)),
@@ -167,7 +183,9 @@ inline double with_exact_k(double value, double dk, double q, const Params& p,
                            const CaseLayout& cl, const Forms& f) noexcept {
   const double a = std::fabs(f.k);
   if (!(a > k_exact_from && a < 1e100) || !(dk != 0.0)) return value;
-  return value + dk * k_remainder(q, p, cl, f);
+  // Near DBL_MAX the double-double forms overflow: no correction there.
+  const double r = k_remainder(q, p, cl, f);
+  return std::isfinite(r) ? value + dk * r : value;
 }
 
 // L alone (its partial in k only where the correction needs it).
@@ -195,13 +213,17 @@ inline FormGradient form_gradient(double q, const Params& p, const CaseLayout& c
                                   const Forms& f, const UpperPartials& d) noexcept {
   const double var_u = at(p, cl.var_u), cov_vu = at(p, cl.cov_vu);
   const double cov_vo = at(p, cl.cov_vo), mean_u = at(p, cl.mean_u);
-  const double g_v = ratio(-(times(d.dk, f.k) + times(d.dr, f.rho)), 2.0 * f.v);
+  // Twice the gradient times half the derivatives of v, m and c in q: the
+  // same products (the factors 2 are exact), without 2 v, 2 svva or the
+  // differences of the quantities overflowing near DBL_MAX.
+  const double g_v2 = ratio(-(times(d.dk, f.k) + times(d.dr, f.rho)), f.v);
   const double g_m = ratio(-d.dk, f.sv);
   const double g_c = ratio(d.dr, s_aw * f.sv);
-  const double v_q = -2.0 * (1.0 - q) * p.svva + 2.0 * q * var_u + 2.0 * (1.0 - 2.0 * q) * cov_vu;
-  const double m_q = mean_u - p.mva;
-  const double c_q = (var_u - p.sawa) - (cov_vu - cov_vo);
-  return FormGradient{g_v, g_m, g_c, g_v * v_q + g_m * m_q + g_c * c_q};
+  const double half_v_q = -(1.0 - q) * p.svva + q * var_u + (1.0 - 2.0 * q) * cov_vu;
+  const double half_m_q = 0.5 * mean_u - 0.5 * p.mva;
+  const double half_c_q = (0.5 * var_u - 0.5 * p.sawa) - (0.5 * cov_vu - 0.5 * cov_vo);
+  return FormGradient{0.5 * g_v2, g_m, g_c,
+                      g_v2 * half_v_q + (2.0 * g_m) * half_m_q + (2.0 * g_c) * half_c_q};
 }
 
 inline CaseSlope case_slope(double q, const Params& p, const CaseLayout& cl, double s_aw,
@@ -257,7 +279,7 @@ struct Standardised {
 };
 
 inline Standardised standardised(double x, const Params& p) noexcept {
-  const double m = x * p.mwb + (1.0 - x) * p.mvb - p.mcb;
+  const double m = mean_by_differences(x, p.mwb, 1.0 - x, p.mvb, p.mcb);
   const double v = x * x + (1.0 - x) * (1.0 - x) * std::fabs(p.svvb) + 2.0 * x * (1.0 - x) * p.svwb;
   const double sv = std::sqrt(v);
   return Standardised{m, v, sv, m / sv};
@@ -280,19 +302,19 @@ Response response(double x, const Params& p, double* dpr) noexcept {
   if (std::isfinite(z)) {
     const double phi = inv_sqrt_2pi * std::exp(-0.5 * z * z);
     g_m = phi / sv;
-    g_v = -phi * z / (2.0 * v);
+    g_v = -phi * z / v;  // 2 dpr/dv, as below: 2 v may overflow
   } else if (std::isnan(z)) {
     g_m = g_v = z;
   }
-  const double v_x = 2.0 * x - 2.0 * (1.0 - x) * avv + 2.0 * (1.0 - 2.0 * x) * p.svwb;
+  const double half_v_x = x - (1.0 - x) * avv + (1.0 - 2.0 * x) * p.svwb;
   if (dpr != nullptr) {
     dpr[q_mwb] = g_m * x;
     dpr[q_mvb] = g_m * (1.0 - x);
     dpr[q_mcb] = -g_m;
-    dpr[q_svvb] = g_v * (1.0 - x) * (1.0 - x) * (p.svvb < 0.0 ? -1.0 : 1.0);
-    dpr[q_svwb] = g_v * 2.0 * x * (1.0 - x);
+    dpr[q_svvb] = 0.5 * g_v * (1.0 - x) * (1.0 - x) * (p.svvb < 0.0 ? -1.0 : 1.0);
+    dpr[q_svwb] = g_v * x * (1.0 - x);
   }
-  return Response{pr, g_m * (p.mwb - p.mvb) + g_v * v_x};
+  return Response{pr, g_m * (p.mwb - p.mvb) + g_v * half_v_x};
 }
 
 }  // namespace
@@ -314,7 +336,7 @@ double RefinedResidual::on_the_means(double x) const noexcept {
 RefinedPoint RefinedResidual::without_slope(double x) const noexcept {
   const double pr = refined_pr(x, p_);
   const double nan = std::nan("");
-  if (!(pr == 0.0)) {
+  if (!(pr == 0.0) || response_underflows(x, p_)) {
     const Forms c = forms(pr, p_, case_c, s_aw_);
     const Forms f = forms(pr, p_, case_f, s_aw_);
     const double pc = case_value(pr, p_, case_c, h_c_, c);
@@ -328,7 +350,7 @@ RefinedPoint RefinedResidual::without_slope(double x) const noexcept {
 TailLogs RefinedResidual::logs(double x, const RefinedPoint* known) const noexcept {
   // The joint probabilities at weight pr, their limit where pr underflows;
   // A acts on the means only where the model's pr is 0 (the step at x = 0,
-  // or no variance with z = -inf).  A probability between log_direct_below
+  // or no variance with z = -inf: not response_underflows).  A probability between log_direct_below
   // and 0.99 gives its logarithms from its double (log1p(-p) then loses at
   // most 100 eps of 1 - p); beyond, from the tail forms.
   const double nan = std::nan("");
@@ -345,7 +367,7 @@ TailLogs RefinedResidual::logs(double x, const RefinedPoint* known) const noexce
     const double z = standardised(x, p_).z;
     out.log_pr = log_normal_upper(-z);
     out.log1m_pr = log_normal_upper(z);
-    zero = z == -HUGE_VAL;
+    zero = z == -HUGE_VAL && !response_underflows(x, p_);
   }
   if (zero) {
     out.log_pa = std::log(pa0_);
@@ -383,7 +405,7 @@ Residual RefinedResidual::value(double x) const noexcept {
 
 RefinedPoint RefinedResidual::operator()(double x) const noexcept {
   const Response q = response(x, p_, nullptr);
-  if (!(q.pr == 0.0)) {
+  if (!(q.pr == 0.0) || response_underflows(x, p_)) {
     const CaseSlope c = case_slope(q.pr, p_, case_c, s_aw_, h_c_);
     const CaseSlope f = case_slope(q.pr, p_, case_f, s_aw_, h_f_);
     const double pa = c.value + f.value;
@@ -400,7 +422,7 @@ ResidualPartials RefinedResidual::partials(double x, const RefinedPoint* known) 
   ResidualPartials out{};
   const Response q = response(x, p_, out.dpr);
   out.dpr_dx = q.dx;
-  if (!(q.pr == 0.0)) {
+  if (!(q.pr == 0.0) || response_underflows(x, p_)) {
     const bool reuse = known != nullptr && known->pr == q.pr;
     const CasePartials c =
         case_partials(q.pr, p_, case_c, a_, s_aw_, h_c_, reuse ? known->pc : std::nan(""));

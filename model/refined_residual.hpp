@@ -70,4 +70,11 @@ class RefinedResidual {
   double prior_;
 };
 
+// dr/dx of the model at x by the refined residual: the conditioning of a
+// root x* of either method (x* moves by about e / |dr/dx| when r moves by
+// e), NaN where r is NaN.
+inline double model_slope(const Params& p, double x) noexcept {
+  return RefinedResidual(p)(x).slope;
+}
+
 }  // namespace kzrv

@@ -3,32 +3,54 @@
 #include <cmath>
 
 namespace kzrv {
+namespace {
 
-double root_bound(double tol, double pa) noexcept {
+// The root finder's part of the bound: 4 tol |dr/dx|, with the capped
+// 1000 tol where the slope is not all that is assumed.
+double step_term(double tol, double slope) noexcept {
   // A NaN or negative tolerance works as 0 in the root finders.
-  const double t = tol >= 0.0 ? root_residual_slope * tol : 0.0;
-  const double f = root_residual_floor / (pa < 1.0 ? pa : 1.0);
-  return (t < root_residual_tol_cap ? t : root_residual_tol_cap) +
-         (f < root_residual_floor_cap ? f : root_residual_floor_cap);
+  const double step = root_residual_step_slope * (tol >= 0.0 ? tol : 0.0) * std::fabs(slope);
+  return step == step ? step : 0.0;
 }
 
-Status classify_root(bool bracketed, double residual, double pa, double tol) noexcept {
+double tolerance_term(double tol, double slope) noexcept {
+  const double capped = root_residual_slope * (tol >= 0.0 ? tol : 0.0);
+  return (capped < root_residual_tol_cap ? capped : root_residual_tol_cap) + step_term(tol, slope);
+}
+
+}  // namespace
+
+double root_bound(double tol, double pa, double slope) noexcept {
+  const double f = root_residual_floor / (pa < 1.0 ? pa : 1.0);
+  return tolerance_term(tol, slope) + (f < root_residual_floor_cap ? f : root_residual_floor_cap);
+}
+
+Status classify_root(bool bracketed, double residual, double pa, double tol, double slope,
+                     double method_error, Place place) noexcept {
+  const Status above = bracketed ? Status::jump : Status::end;
   // A NaN pa (no posterior) leaves the floor at its cap.
-  if (std::fabs(residual) <= root_bound(tol, pa)) return Status::root;
-  return bracketed ? Status::jump : Status::end;
+  const double error = method_error / (pa < 1.0 ? pa : 1.0);
+  if (!(std::fabs(residual) <= root_bound(tol, pa, slope))) return above;
+  if (place == Place::lower_end && residual != 0.0 &&
+      !(residual < 0.0 && -residual <= step_term(tol, slope) + error))
+    return above;
+  return error > root_residual_floor_cap ? Status::unverified : Status::root;
 }
 
 EquilibriumReport report_search(double x, double pr, double pa, double residual, double r_lo,
                                 double r1, bool nan_at_zero, bool defined, double prior,
-                                double tol) noexcept {
+                                double tol, double lo, double slope,
+                                double method_error) noexcept {
   if (!defined) {
     const double nan = std::nan("");
     return EquilibriumReport{Equilibrium{nan, nan, nan, prior}, nan, false, nan_at_zero,
-                             Status::undefined};
+                             Status::undefined, nan};
   }
   const bool bracketed = strict_sign_change(r_lo, r1);
+  const Place place = x == lo ? Place::lower_end : x == 1.0 ? Place::upper_end : Place::inside;
   return EquilibriumReport{Equilibrium{x, pr, pa, prior}, residual, bracketed, nan_at_zero,
-                           classify_root(bracketed, residual, pa, tol)};
+                           classify_root(bracketed, residual, pa, tol, slope, method_error, place),
+                           slope};
 }
 
 }  // namespace kzrv

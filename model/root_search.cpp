@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "model/refined_residual.hpp"
 #include "numeric/zeroin.hpp"
 
 namespace kzrv {
@@ -63,7 +64,8 @@ EquilibriumReport report_equilibrium(const Params& p, double tol) noexcept {
   const PreparedResidual residual(p);
   const RootSearch s = search_root(residual, tol);
   return report_search(s.x, s.at.pr, s.at.pa, s.at.residual, s.r_lo, s.r1, s.nan_at_zero,
-                       s.defined, residual.prior(), tol);
+                       s.defined, residual.prior(), tol, s.lo, model_slope(p, s.x),
+                       five_point_error);
 }
 
 }  // namespace kzrv

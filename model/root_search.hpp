@@ -31,8 +31,9 @@ struct RootSearch {
 RootSearch search_root(const PreparedResidual& residual, double tol) noexcept;
 
 // The legacy solve of a resolved set, reported (report_search): x* as
-// solve_equilibrium gives it, at the cost of solve_equilibrium alone.  The
-// set is not validated here.
+// solve_equilibrium gives it, at the cost of solve_equilibrium and one
+// evaluation of the model's slope dr/dx at x* (model_slope).  The set is
+// not validated here.
 EquilibriumReport report_equilibrium(const Params& p, double tol) noexcept;
 
 }  // namespace kzrv

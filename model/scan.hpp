@@ -4,12 +4,12 @@
 // lo (model/search_interval.hpp) instead of 0, the grid points at or
 // below lo left out.  Each interval whose ends have strictly opposite
 // signs is refined by the method's bracketing root finder, and a grid
-// point where r is exactly 0 is a root.  An end of the interval where r is
-// 0 to within the root bound (model/report.hpp) without a sign change in
-// the grid interval next to it is a root too, held at the end: this is
-// what the solve reports as a root at an end, so every root the solve
-// reports is one the scan lists.  An interval with a NaN end is not a
-// sign change.
+// point where r is exactly 0 is a root.  An end of the interval that
+// classify_root (model/report.hpp) takes for a root or an unverified root
+// without a sign change in the grid interval next to it is listed too,
+// held at the end: this is what the solve reports at an end, so every root
+// the solve reports is one the scan lists.  An interval with a NaN end is
+// not a sign change.
 //
 // The scan is a bracketing device only: roots closer together than the
 // grid step, or a pair of roots inside one interval, are not resolved.
@@ -38,17 +38,22 @@ struct ScanSummary {
 
 // eval(x): a point with .residual, .pr and .pa at x.
 // refine(x0, p0, x1, p1): the root of the bracket [x0, x1] as {x, point}.
-// status(point): the status of a refined root (root, jump or flat).
+// status(x, point): the status of a refined root (root, unverified, jump or
+// flat).  method_error: the absolute error of the method's joint
+// probabilities (model/report.hpp).
 // keep(x, point, status, at_end): called for each root in increasing order.
 template <class Eval, class Refine, class RootStatus, class Keep>
 ScanSummary scan_roots(const Eval& eval, std::int64_t intervals, double tol, const Refine& refine,
-                       const RootStatus& status, const Keep& keep) noexcept {
+                       const RootStatus& status, double method_error, const Keep& keep) noexcept {
   const auto start = search_interval(eval);
   ScanSummary out{0, start.nan_at_zero, start.defined, false};
   if (!start.defined || intervals < 1) return out;
-  auto near_zero = [tol](const auto& v) {
-    return v.residual != 0.0 && std::fabs(v.residual) <= root_bound(tol, v.pa);
+  // The status of an end without a sign change next to it: a root or an
+  // unverified one is listed (an exact zero is listed on its own).
+  auto end_status = [tol, method_error](const auto& v, Place place) {
+    return classify_root(false, v.residual, v.pa, tol, std::nan(""), method_error, place);
   };
+  auto listed = [](Status s) { return s == Status::root || s == Status::unverified; };
   auto emit = [&](double x, const auto& v, Status s, bool at_end) {
     keep(x, v, s, at_end);
     ++out.count;
@@ -68,18 +73,22 @@ ScanSummary scan_roots(const Eval& eval, std::int64_t intervals, double tol, con
     if (!(x1 > lo)) continue;
     const auto v1 = eval(x1);
     const bool change = strict_sign_change(v0.residual, v1.residual);
-    if (first && !change && near_zero(v0)) emit(x0, v0, Status::root, true);
+    if (first && !change && v0.residual != 0.0) {
+      const Status s = end_status(v0, Place::lower_end);
+      if (listed(s)) emit(x0, v0, s, true);
+    }
     if (change) {
       const auto root = refine(x0, v0, x1, v1);
-      emit(root.x, root.at, status(root.at), false);
+      emit(root.x, root.at, status(root.x, root.at), false);
       ++crossings;
     }
     const bool last = i == intervals;
     if (v1.residual == 0.0) {
       emit(x1, v1, Status::root, last);
       if (!last) ++crossings;
-    } else if (last && !change && near_zero(v1)) {
-      emit(x1, v1, Status::root, true);
+    } else if (last && !change) {
+      const Status s = end_status(v1, Place::upper_end);
+      if (listed(s)) emit(x1, v1, s, true);
     }
     first = false;
     x0 = x1;

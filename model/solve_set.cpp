@@ -28,7 +28,7 @@ SetSolution solve_then(const double* pset, const Layout& layout, const SolveOpti
     after(nullptr, nullptr);
     return SetSolution{set.code,
                        EquilibriumReport{Equilibrium{nan, nan, nan, nan}, nan, false, false,
-                                         Status::invalid},
+                                         Status::invalid, nan},
                        TailLogs{nan, nan, nan, nan}};
   }
   if (options.method == Method::legacy) {
@@ -82,8 +82,8 @@ SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& o
   if (set.code < 0) return SetScan{set.code, Status::invalid, ScanSummary{}, nan};
   std::int64_t k = 0;
   double prior = nan;
-  auto write = [&](double x, const auto& at, Status s, const TailLogs& logs) {
-    out.root(k, FoundRoot{x, at.pr, at.pa, prior, at.residual, logs, s});
+  auto write = [&](double x, const auto& at, Status s, double slope, const TailLogs& logs) {
+    out.root(k, FoundRoot{x, at.pr, at.pa, prior, at.residual, slope, logs, s});
   };
   ScanSummary summary;
   if (options.method == Method::legacy) {
@@ -91,7 +91,8 @@ SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& o
     prior = residual.prior();
     summary = scan_legacy(residual, options.tol, options.grid,
                           [&](double x, const Residual& at, Status s, bool) {
-                            if (k < out.capacity) write(x, at, s, logs_of(at.pr, at.pa));
+                            if (k < out.capacity)
+                              write(x, at, s, model_slope(set.p, x), logs_of(at.pr, at.pa));
                             ++k;
                           });
   } else {
@@ -100,7 +101,12 @@ SetScan scan_set(const double* pset, const Layout& layout, const SolveOptions& o
     summary = scan_refined(residual, options.tol, options.grid,
                            [&](double x, const RefinedPoint& at, Status s, bool at_end) {
                              if (k < out.capacity) {
-                               write(x, at, s, residual.logs(x, &at));
+                               // A root held at a grid value comes without its slope.
+                               write(x, at, s,
+                                     at.slope == at.slope || at.residual != at.residual
+                                         ? at.slope
+                                         : residual(x).slope,
+                                     residual.logs(x, &at));
                                if (double* d = out.sensitivities(k))
                                  root_sensitivities(residual, x, at, s, at_end, d);
                              }

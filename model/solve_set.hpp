@@ -54,13 +54,15 @@ SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptio
                       const SolveProduct& product) noexcept;
 
 // The values of a solved set or of a root: x, pr(x), pa(x), prior, r(x),
-// log pa, log(1 - pa), log pr, log(1 - pr) (refined: RefinedResidual::logs).
-inline constexpr int value_count = 9;
+// dr/dx at x (the model's, model_slope, for either method), log pa,
+// log(1 - pa), log pr, log(1 - pr) (refined: RefinedResidual::logs).
+inline constexpr int value_count = 10;
 
 // A root of a scan as it is handed out: its values, the logarithms of its
 // probabilities and its status (root, jump or flat).
 struct FoundRoot {
   double x, pr, pa, prior, residual;
+  double slope;  // the model's dr/dx at x (the refined residual's, for either method)
   TailLogs logs;
   Status status;
 };

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # kzrv solve against libkzrv's batch on the same 10^6 sets, in one run
-# (release build; bench/cli_speed.cpp).  Arguments: [N] [DIR] (the CSV is
-# written to DIR, /tmp by default).  KZRV=path times another kzrv binary.
+# (release build; bench/cli_speed.cpp).  Arguments: [--rounds R]
+# [--one-thread R1] [--before KZRV0] [--keep] [N] [DIR] (the CSV is written
+# to DIR, /tmp by default; KZRV0: an older kzrv timed in the same rounds).
+# KZRV=path times another kzrv binary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh

@@ -2,10 +2,11 @@
 // it, write it, and go on, so output starts at once and memory does not
 // grow with the input.  A block is cut into ranges of rows; the threads of
 // libkzrv's pool take one range after another and parse, compute and
-// format it into a buffer of its own, and one of them reads the blocks and
-// writes the buffers in order, so the bytes do not depend on the threads.
-// A few blocks are in flight at once, so no thread waits for the last
-// range of a block before it starts on the next.
+// format it into a buffer of its own, and between ranges one of them at a
+// time reads the next block or writes the buffers in order, so the bytes
+// do not depend on the threads.  A few blocks are computed at once, and a
+// few more wait to be written, so no thread waits for the last range of a
+// block before it starts on the next.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +35,9 @@ class RowCells {
   bool note_;
 };
 
-// What a command does with the rows of a block.  Blocks in flight have
-// slots 0..slots-1, each with results of its own.
+// What a command does with the rows of a block.  Blocks being computed
+// have slots 0..slots-1, each with results of its own; a slot is used
+// again once every range of its block is formatted.
 class Work {
  public:
   static constexpr std::size_t slots = 3;

@@ -135,11 +135,13 @@ TEST(Branches, InvalidSetsAndNoEquilibrium) {
   for (int i = 0; i < 14; ++i) bad_layout[i] = i + 1;
   bad_layout[3] = 15;
   EXPECT_EQ(r(readme, bad_layout, KZRV_MCB, -0.3, 0.3), KZRV_BAD_LAYOUT);
-  // B never responds (pr underflows to 0) and A never acts (mva < msa): the
-  // residual is NaN everywhere, no equilibrium anywhere.
+  // B's response underflows to 0 and A, its v without variance below its
+  // threshold, never acts at weight 0: the residual is NaN everywhere in
+  // doubles, no equilibrium anywhere.
   double never[14];
   std::memcpy(never, readme, sizeof never);
   never[KZRV_MCB] = 100.0;
+  never[KZRV_SVVA] = never[KZRV_SVAA] = never[KZRV_SVWA] = 0.0;
   EXPECT_EQ(r(never, nullptr, KZRV_MWB, 1.0, 2.0), KZRV_BRANCHES_NO_START);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(r.counts[k], 0);
 }

@@ -38,10 +38,10 @@ std::vector<std::string> field_names(std::int32_t table, std::int32_t sensitivit
 TEST(Schema, FieldsOfEachTable) {
   using V = std::vector<std::string>;
   EXPECT_EQ(field_names(KZRV_TABLE_SOLVE, 0),
-            (V{"row", "x", "pr", "pa", "prior", "residual", "log_pa", "log1m_pa", "log_pr",
-               "log1m_pr", "status", "code", "meaning", "sign_change", "nan_at_0"}));
+            (V{"row", "x", "pr", "pa", "prior", "residual", "dr_dx", "log_pa", "log1m_pa",
+               "log_pr", "log1m_pr", "status", "code", "meaning", "sign_change", "nan_at_0"}));
   EXPECT_EQ(field_names(KZRV_TABLE_EQUILIBRIA, 0),
-            (V{"row", "roots", "root", "x", "pr", "pa", "prior", "residual", "log_pa",
+            (V{"row", "roots", "root", "x", "pr", "pa", "prior", "residual", "dr_dx", "log_pa",
                "log1m_pa", "log_pr", "log1m_pr", "status", "code", "meaning", "nan_at_0",
                "roots_missed"}));
   EXPECT_EQ(field_names(KZRV_TABLE_CHECK, 0), (V{"row", "code", "meaning"}));
@@ -54,21 +54,21 @@ TEST(Schema, FieldsOfEachTable) {
   EXPECT_STREQ(kzrv_item_kind_name(4), "timed_out");
   EXPECT_STREQ(kzrv_item_kind_name(5), "unknown");
   const V solve = field_names(KZRV_TABLE_SOLVE, 1);
-  ASSERT_EQ(solve.size(), 15u + 42u);
-  EXPECT_EQ(solve[15], "dx_dmsa");
-  EXPECT_EQ(solve[15 + 13], "dx_dsvwb");
-  EXPECT_EQ(solve[15 + 14], "dpr_dmsa");
-  EXPECT_EQ(solve[15 + 41], "dpa_dsvwb");
+  ASSERT_EQ(solve.size(), 16u + 42u);
+  EXPECT_EQ(solve[16], "dx_dmsa");
+  EXPECT_EQ(solve[16 + 13], "dx_dsvwb");
+  EXPECT_EQ(solve[16 + 14], "dpr_dmsa");
+  EXPECT_EQ(solve[16 + 41], "dpa_dsvwb");
   kzrv_field f;
-  ASSERT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 15 + 16, &f), 0);
+  ASSERT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 16 + 16, &f), 0);
   EXPECT_EQ(f.source, KZRV_SOURCE_SENSITIVITY);
   EXPECT_EQ(f.index, 16);
-  ASSERT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 10, &f), 0);  // status: the name of info[1]
+  ASSERT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 11, &f), 0);  // status: the name of info[1]
   EXPECT_EQ(f.kind, KZRV_FIELD_TEXT);
   EXPECT_EQ(f.source, KZRV_SOURCE_STATUS);
   EXPECT_EQ(f.index, 1);
   for (auto [table, i] : {std::pair{4, 0}, {-1, 0}, {KZRV_TABLE_SOLVE, -1},
-                          {KZRV_TABLE_SOLVE, 57}, {KZRV_TABLE_CHECK, 3}})
+                          {KZRV_TABLE_SOLVE, 58}, {KZRV_TABLE_CHECK, 3}})
     EXPECT_EQ(kzrv_table_field(table, i, &f), KZRV_ERROR_ARGUMENT) << table << " " << i;
   EXPECT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 0, nullptr), KZRV_ERROR_ARGUMENT);
   EXPECT_EQ(kzrv_table_size(7, 0), -1);

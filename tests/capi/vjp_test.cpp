@@ -26,7 +26,8 @@ struct Solved {
 
 Solved solve(const std::vector<double>& sets, const kzrv_options& o) {
   const std::int64_t n = static_cast<std::int64_t>(sets.size() / 14);
-  Solved s{std::vector<double>(KZRV_VALUES_WIDTH * n), std::vector<double>(42 * n), std::vector<std::int32_t>(4 * n)};
+  Solved s{std::vector<double>(KZRV_VALUES_WIDTH * n), std::vector<double>(42 * n),
+           std::vector<std::int32_t>(4 * n)};
   EXPECT_EQ(kzrv_solve(n, sets.data(), nullptr, &o, s.results.data(), s.info.data(), s.sens.data()), 0);
   return s;
 }

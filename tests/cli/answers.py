@@ -6,10 +6,10 @@ import os
 from support import (INT_MAX, QUANTITIES, csv_text, equilibria_reference, refined_reference, reference_sets,
                      repeated_input, rows)
 
-SOLVE_HEADER = ("row,x,pr,pa,prior,residual,log_pa,log1m_pa,log_pr,log1m_pr,status,code,meaning,"
+SOLVE_HEADER = ("row,x,pr,pa,prior,residual,dr_dx,log_pa,log1m_pa,log_pr,log1m_pr,status,code,meaning,"
                 "sign_change,nan_at_0")
-EQUILIBRIA_HEADER = ("row,roots,root,x,pr,pa,prior,residual,log_pa,log1m_pa,log_pr,log1m_pr,status,code,"
-                     "meaning,nan_at_0,roots_missed")
+EQUILIBRIA_HEADER = ("row,roots,root,x,pr,pa,prior,residual,dr_dx,log_pa,log1m_pa,log_pr,log1m_pr,status,"
+                     "code,meaning,nan_at_0,roots_missed")
 
 
 def solve_against_mpmath(ctx):

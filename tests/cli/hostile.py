@@ -468,6 +468,29 @@ def record_faults(ctx):
                   f"a 1 MiB line of empty fields: refused, peak {peak / 1024:.0f} MB")
 
 
+def extreme_sets(ctx):
+    # Every mean, threshold and variance at DBL_MAX, the correlation terms 0:
+    # the standardised quantities are 0, and x* = 3/5 in closed form
+    # (tests/hostile_inputs/hostile_model_test.cpp derives it).
+    big = "1.7976931348623157e308"
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "max.csv")
+        with open(path, "w") as f:
+            f.write(",".join(QUANTITIES) + "\n" + ",".join([big] * 5 + ["0"] * 3 + [big] * 5 + ["0"]) + "\n")
+        for method, err in [("legacy", 1e-7), ("refined", 1e-15)]:
+            status, out, e = ctx.run("solve", path, "--method", method)
+            table = rows(out)
+            ctx.check(status == 0 and len(table) == 1 and table[0]["status"] == "root"
+                      and abs(float(table[0]["x"]) - 0.6) <= err,
+                      f"solve --method {method} of a set at DBL_MAX: x* = 0.6, a root")
+    # At the loosest accepted tolerance a simple root of a continuous
+    # residual is a root, not a jump.
+    status, out, e = ctx.run("solve", os.path.join(ctx.source, "examples", "batch.csv"), "--tol", "1e-3")
+    statuses = {r["status"] for r in rows(out)}
+    ctx.check(status == 0 and "jump" not in statuses and "root" in statuses,
+              f"solve examples/batch.csv --tol 1e-3: no jump ({sorted(statuses)})")
+
+
 def run_all(ctx):
     options(ctx)
     bad_inputs(ctx)
@@ -477,3 +500,4 @@ def run_all(ctx):
     files_users_have(ctx)
     escaping(ctx)
     record_faults(ctx)
+    extreme_sets(ctx)

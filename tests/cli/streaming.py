@@ -1,12 +1,16 @@
 """kzrv as a stream: output before the input ends, peak memory flat in the
 number of rows, and no more threads than cores or pieces of work."""
+import csv
+import io
 import os
 import pty
+import random
 import re
 import select
 import subprocess
 import tempfile
 import threading
+import time
 
 from support import INT_MAX, repeated_input, standard_lines
 
@@ -163,7 +167,75 @@ def thread_bound(ctx):
                       f"(started {created}, {peak} at once)")
 
 
+def records_across_reads(ctx):
+    # Records are parsed where they were read: quoted labels with line
+    # breaks (LF and CRLF), doubled quotes and commas, of lengths that put
+    # record ends on every side of the reads and of the blocks, from a file
+    # and from a pipe that pauses inside records.  Python's csv module is
+    # the oracle, a quoted CRLF read as LF.
+    lines = standard_lines(ctx)
+    header, values = lines[0], lines[1]
+    gen = random.Random(7)
+    pieces = ["a", "b,c", 'say ""hi""', "two\r\nlines", "three\nlines", "x" * 300, "\r\n", ""]
+    labels = ["".join(gen.choice(pieces) for _ in range(gen.randrange(0, 12))) for _ in range(9000)]
+    records = [f'"{label}",{values}' + gen.choice(["\n", "\r\n"]) for label in labels]
+    text = ("label," + header + "\r\n" + "".join(records)).encode()
+    expected = [label.replace('""', '"').replace("\r\n", "\n") for label in labels]
+    oracle = [r[0].replace("\r\n", "\n") for r in csv.reader(io.StringIO(text.decode(), newline=""))][1:]
+
+    def labels_of(out):
+        table = list(csv.DictReader(io.StringIO(out.decode(), newline="")))
+        return [r["label"] for r in table], [r["row"] for r in table]
+
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "labels.csv")
+        with open(path, "wb") as f:
+            f.write(text)
+        status, out, _ = ctx.run("check", path, binary=True)
+    got, numbers = labels_of(out)
+    ctx.check(status == 0 and oracle == expected and got == expected
+              and numbers == [str(i) for i in range(1, len(labels) + 1)],
+              f"check of {len(text) >> 20} MB of quoted multi-line labels: each carried exactly, rows numbered")
+    p = subprocess.Popen([ctx.kzrv, "check", "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+
+    def trickle():
+        at = 0
+        while at < len(text):
+            step = gen.randrange(1, 6000)
+            p.stdin.write(text[at:at + step])
+            p.stdin.flush()
+            at += step
+            if gen.random() < 0.05:
+                time.sleep(0.002)  # the rest of a record comes later
+        p.stdin.close()
+
+    writer = threading.Thread(target=trickle)
+    writer.start()
+    piped = p.stdout.read()
+    writer.join()
+    p.wait()
+    ctx.check(p.returncode == 0 and piped == out, "the same from a pipe that pauses inside records")
+    # Bad rows far apart: skipped in their places, or the run stopped at the first.
+    bad = [2999, 7000]
+    for i in bad:
+        records[i] = records[i].replace(f",{values}", "," + values.replace(values.split(",")[0], "abc", 1), 1)
+    line = 1 + sum(r.count("\n") for r in records[:bad[0]]) + 1
+    first = f"line {line}, column 2 (msa): not a number: 'abc'"
+    bad_text = ("label," + header + "\r\n" + "".join(records)).encode()
+    status, out, e = ctx.run("check", "-", "--on-error", "skip", stdin=bad_text, binary=True)
+    table = list(csv.DictReader(io.StringIO(out.decode(), newline="")))
+    ctx.check(status == 3 and len(table) == len(labels) and [i for i, r in enumerate(table) if r["note"]] == bad
+              and table[bad[0]]["note"] == first
+              and e.decode() == f"kzrv: 2 of {len(labels)} rows skipped; the first: <stdin>, {first}\n",
+              "bad rows blocks apart under --on-error skip: each in its place, the first named")
+    status, out, e = ctx.run("check", "-", stdin=bad_text, binary=True)
+    ctx.check(status == 1 and out.count(b"\n") - sum(label.count("\n") for label in expected[:bad[0]]) == 1 + bad[0]
+              and e.decode() == f"kzrv: <stdin>, {first} ({bad[0]} rows were written before it)\n",
+              "a bad row after a few blocks under --on-error stop: the rows before it, then its error")
+
+
 def run_all(ctx):
+    records_across_reads(ctx)
     output_before_end_of_input(ctx)
     progress(ctx)
     progress_counts_rows_written(ctx)

@@ -16,10 +16,10 @@ INT_MAX = 2**31 - 1
 # sanitizers' runtime must come first): the schema of include/kzrv.h and the
 # words of kzrv_options_problem.
 SCHEMA = {
-    "solve": ["row", "x", "pr", "pa", "prior", "residual", "log_pa", "log1m_pa", "log_pr", "log1m_pr", "status",
-              "code", "meaning", "sign_change", "nan_at_0"],
-    "equilibria": ["row", "roots", "root", "x", "pr", "pa", "prior", "residual", "log_pa", "log1m_pa", "log_pr",
-                   "log1m_pr", "status", "code", "meaning", "nan_at_0", "roots_missed"],
+    "solve": ["row", "x", "pr", "pa", "prior", "residual", "dr_dx", "log_pa", "log1m_pa", "log_pr", "log1m_pr",
+              "status", "code", "meaning", "sign_change", "nan_at_0"],
+    "equilibria": ["row", "roots", "root", "x", "pr", "pa", "prior", "residual", "dr_dx", "log_pa", "log1m_pa",
+                   "log_pr", "log1m_pr", "status", "code", "meaning", "nan_at_0", "roots_missed"],
     "check": ["row", "code", "meaning"],
 }
 TABLES = {"solve": 0, "equilibria": 1, "check": 2}

@@ -120,6 +120,31 @@ TEST(HostileModel, HugeMeansGiveProbabilities) {
         }
 }
 
+// Every mean, threshold and variance at one extreme scale s, the
+// correlation terms 0: B's argument is x (s - s) + (1 - x)(s - s) = 0
+// over its deviation, so pr = 1/2 at every belief above 0; h = k_c = k_f =
+// 0, rho_c = q / (sqrt(s + 1) sqrt((1 - q)^2 s + q^2)) -> 0 and rho_f =
+// q / sqrt((1 - q)^2 + q^2) = 1/sqrt(2) at q = 1/2, so pc = 1/4 and pfn =
+// 1/4 + asin(rho_f) / (2 pi) = 3/8: the posterior, and x*, is 3/5.  The
+// standardised quantities are ordinary numbers whatever s.
+TEST(HostileModel, EveryScaleAtItsExtremeHasItsClosedForm) {
+  HostLibrary lib;
+  lib.init();
+  Model m(lib);
+  for (const double s : {1e155, 1e200, 1.7976931348623157e308}) {
+    const double set[14] = {s, s, s, s, s, 0.0, 0.0, 0.0, s, s, s, s, s, 0.0};
+    const std::int32_t one = 1;
+    const double tol = 1e-10;
+    Guarded<double> out(4, 0.0);
+    bounded("solve_eq_kzrv__ at scale " + show(s), [&] { return m.solve(&one, set, &tol, out.data()); });
+    EXPECT_TRUE(out.guards_intact());
+    EXPECT_NEAR(out[0], 0.6, 1e-7) << show(s);  // the five-point method's error
+    EXPECT_EQ(out[1], 0.5) << show(s);
+    EXPECT_NEAR(out[2], 0.625, err) << show(s);
+    EXPECT_EQ(out[3], 0.5) << show(s);
+  }
+}
+
 // Index variables outside 1..14 are refused (-8, and -1 everywhere from the
 // batch solver) without reading outside the set; duplicates are positions
 // like any other.

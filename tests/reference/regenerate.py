@@ -31,6 +31,7 @@ GENERATORS = {
     "equilibrium": ["equilibrium_table.inc"],
     "nan_at_zero": ["nan_at_zero_table.inc"],
     "lower_end": ["lower_end_table.inc"],
+    "underflow": ["underflow_table.inc"],
     "certified": ["certified_table.inc"],
     "bvn": ["bvn_table.inc"],
     "bvnd": ["bvnd_table.inc"],

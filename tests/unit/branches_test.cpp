@@ -5,6 +5,7 @@
 // fold, appear inside the range, appear at its far end or leave the valid
 // region.
 #include "model/branches.hpp"
+#include "model/refined_residual.hpp"
 
 #include <gtest/gtest.h>
 
@@ -251,25 +252,23 @@ TEST(Branches, APairInsideTheRangeIsFoundByTheInteriorScans) {
   EXPECT_EQ(alone.branches.size(), 1u);
 }
 
-TEST(Branches, AJumpOfTheResidualStallsTheBranchesOnBothSides) {
-  // mcb far above B's means: pr(x) = Phi((1 - mcb) / sqrt(x^2 + (1 - x)^2)),
-  // which underflows to 0 at z about -38.5, where A decides on the means and
-  // the equilibrium jumps to the prior (x - prior = 0).  Both branches stop
-  // at that jump, the one from the start where its pr underflows.
+TEST(Branches, AnUnderflowingResponseIsNoJump) {
+  // mcb far above B's means: pr(x) = Phi((1 - mcb) / sqrt(x^2 + (1 - x)^2))
+  // underflows to 0 from about mcb = 39 on.  The joint probabilities are
+  // continuous in the weight, so r is: the one branch runs through to the
+  // end of the range, where x* is the posterior at weight 0.
   const double set[14] = {0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 20.0, 1.0, 1.0, 1.0, 0.0};
-  const Collected c = follow(set, kzrv::q_mcb, 20.0, 40.0);
-  ASSERT_EQ(c.branches.size(), 2u);
-  for (const auto& b : c.branches) EXPECT_EQ(b.status, BranchStatus::stalled);
-  EXPECT_EQ(c.branches[1].found, BranchOrigin::end_scan);
-  const auto& last = c.points[static_cast<std::size_t>(c.branches[0].points - 1)];
-  EXPECT_GT(last.pr, 0.0);
-  EXPECT_LT(last.pr, 1e-320);  // the last subnormals before 0
-  const double prior = 0.5 * std::erfc(-0.3 / std::sqrt(1.6) / std::sqrt(2.0));
-  for (const auto& p : c.of(1)) {
-    EXPECT_NEAR(p.x, prior, 1e-15);
-    EXPECT_EQ(p.pr, 0.0);
-  }
-  EXPECT_LT(c.branches[1].theta_end - c.branches[0].theta_end, 1.0);
+  const Collected c = follow(set, kzrv::q_mcb, 20.0, 60.0);
+  ASSERT_EQ(c.branches.size(), 1u);
+  EXPECT_EQ(c.branches[0].status, BranchStatus::complete);
+  kzrv::Params p = kzrv::resolve(set, kzrv::Layout::standard());
+  p.mcb = 60.0;
+  const kzrv::RefinedPoint at = kzrv::RefinedResidual(p).without_slope(0.5);
+  ASSERT_EQ(at.pr, 0.0);
+  const double limit = at.pfn / at.pa;
+  const auto& last = c.points.back();
+  EXPECT_EQ(last.pr, 0.0);
+  EXPECT_NEAR(last.x, limit, 1e-12);
 }
 
 TEST(Branches, TheBudgetEndsTheBranchOnIt) {

@@ -99,22 +99,23 @@ TEST(EquilibriumResidual, GeneralBeliefWeighsByTheResponse) {
   EXPECT_TRUE(std::isnan(r.residual));
 }
 
-TEST(EquilibriumResidual, PhiCutBelowMinus37GivesTheZeroBranch) {
+TEST(EquilibriumResidual, UnderflowOfTheResponseIsItsLimitNotTheZeroBranch) {
   Params p = base();
-  p.mvb = p.mwb = -40.0;  // m / v^0.5 well below -37 for every x in (0, 1]
+  p.mvb = p.mwb = -40.0;  // m / v^0.5 well below -38 for every x in (0, 1]
   p.mva = 0.5;
+  // pr underflows, but the model's pr is positive: the joint probabilities
+  // are those at weight 0, their limit, not A's action on the means.
   for (double x : {0.3, 1.0}) {
     const kzrv::Residual r = kzrv::equilibrium_residual(x, p);
     EXPECT_EQ(r.pr, 0.0);
-    EXPECT_EQ(r.pa, 1.0);
-    EXPECT_EQ(r.residual, x - kzrv::pf_prior(p));
+    EXPECT_TRUE(kzrv::response_underflows(x, p));
+    EXPECT_EQ(r.pa, kzrv::pc(0.0, p) + kzrv::pfn(0.0, p));
+    EXPECT_EQ(r.residual, x - kzrv::pfn(0.0, p) / r.pa);
+    EXPECT_NE(r.residual, x - kzrv::pf_prior(p));
   }
-  // Just above the cut (m / v^0.5 = -36 at x = 1) the joint probabilities
-  // are used, at a tiny weight.
-  p.mvb = p.mwb = -36.0;
-  const kzrv::Residual r = kzrv::equilibrium_residual(1.0, p);
-  EXPECT_GT(r.pr, 0.0);
-  EXPECT_EQ(r.pa, kzrv::pc(r.pr, p) + kzrv::pfn(r.pr, p));
+  // The zero branch stays where pr is 0 in the model: at belief 0.
+  EXPECT_FALSE(kzrv::response_underflows(0.0, p));
+  EXPECT_EQ(kzrv::equilibrium_residual(0.0, p).residual, -kzrv::pf_prior(p));
 }
 
 TEST(Equilibrium, AgreesWithTheHighPrecisionEquilibrium) {
@@ -141,12 +142,14 @@ const RefRow lower_end_reference[] = {
 #include "reference/lower_end_table.inc"
 };
 
-TEST(Equilibrium, NaNBeyondTheSmallestNormalFindsTheRoot) {
-  // B's response underflows at 2^-1022 too: the search starts at the first
-  // belief where r is a number, found on the NaN boundary, for both methods.
+TEST(Equilibrium, UnderflowingResponseFindsTheExactRoot) {
+  // B's response underflows on a stretch of small beliefs beyond 0 (and at
+  // the root: pr(x*) down to 6e-77) and A, acting on the means, would never
+  // act there.  With the joint probabilities at their limit r is a number
+  // from 2^-1022 on, and both methods find the model's root.
   for (const RefRow& row : lower_end_reference) {
     const Params p = kzrv::resolve(row.set, kzrv::Layout::standard());
-    ASSERT_TRUE(std::isnan(kzrv::equilibrium_residual(kzrv::search_start_above_zero, p).residual));
+    EXPECT_FALSE(std::isnan(kzrv::equilibrium_residual(kzrv::search_start_above_zero, p).residual));
     const kzrv::EquilibriumReport r = kzrv::report_equilibrium(p, 1e-10);
     EXPECT_NEAR(r.eq.x, row.x, 5e-7);  // the five-point method's error
     EXPECT_EQ(r.status, kzrv::Status::root);
@@ -156,12 +159,59 @@ TEST(Equilibrium, NaNBeyondTheSmallestNormalFindsTheRoot) {
     const kzrv::RefinedReport f = kzrv::solve_refined(p, 1e-14);
     EXPECT_NEAR(f.report.eq.x, row.x, 1e-14);
     EXPECT_EQ(f.report.status, kzrv::Status::root);
-    // The lower end is the first double where r is a number.
-    const kzrv::PreparedResidual residual(p);
-    const auto start = kzrv::search_interval(residual);
-    EXPECT_TRUE(start.defined);
-    EXPECT_FALSE(std::isnan(start.at_lo.residual));
-    EXPECT_TRUE(std::isnan(residual(std::nextafter(start.lo, 0.0)).residual));
+  }
+  // With A's v also without variance (below A's threshold) A never acts at
+  // weight 0: r is NaN on the stretch where pr underflows, and the search
+  // starts at the first double where r is a number, found on the NaN
+  // boundary, for both methods.  There w_A, of smaller variance than a_A,
+  // is far less likely to clear the threshold: the posterior is about 0 and
+  // r about x > 0, an end, not a root.
+  Params p = kzrv::resolve(lower_end_reference[0].set, kzrv::Layout::standard());
+  p.svva = p.svaa = p.svwa = 0.0;
+  const kzrv::PreparedResidual legacy(p);
+  const kzrv::RefinedResidual refined(p);
+  auto refined_point = [&](double x) { return refined.without_slope(x); };
+  const auto legacy_start = kzrv::search_interval(legacy);
+  const auto refined_start = kzrv::search_interval(refined_point);
+  for (const double lo : {legacy_start.lo, refined_start.lo}) EXPECT_GT(lo, 0.1);
+  EXPECT_TRUE(legacy_start.defined && refined_start.defined);
+  EXPECT_TRUE(std::isnan(legacy(std::nextafter(legacy_start.lo, 0.0)).residual));
+  EXPECT_TRUE(std::isnan(refined_point(std::nextafter(refined_start.lo, 0.0)).residual));
+  EXPECT_EQ(kzrv::report_equilibrium(p, 1e-12).status, kzrv::Status::end);
+  EXPECT_EQ(kzrv::solve_refined(refined, 1e-14).report.status, kzrv::Status::end);
+}
+
+struct UnderflowRow {
+  double set[14];
+  int count;
+  double roots[3][3];  // x, pr(x), pa(x)
+};
+
+const UnderflowRow underflow_reference[] = {
+#include "reference/underflow_table.inc"
+};
+
+TEST(Equilibrium, NoRootWhereOnlyTheResponseUnderflows) {
+  // pr(x) underflows on a stretch of beliefs that holds the prior, where A
+  // acting on the means alone would make x = prior a root: every root either
+  // method lists is one of the model's, and the solve finds one of them.
+  for (const UnderflowRow& row : underflow_reference) {
+    const Params p = kzrv::resolve(row.set, kzrv::Layout::standard());
+    for (const bool refined : {false, true}) {
+      const double err = refined ? 1e-13 : 5e-7;
+      double roots[4 * 8];
+      const std::int64_t n = refined ? kzrv::find_equilibria_refined(p, 1e-14, 200, roots, 8, nullptr)
+                                     : kzrv::find_equilibria(p, 1e-12, 200, roots, 8);
+      ASSERT_EQ(n, row.count) << "prior " << kzrv::pf_prior(p) << " refined " << refined;
+      for (int i = 0; i < row.count; ++i) EXPECT_NEAR(roots[4 * i], row.roots[i][0], err);
+      const kzrv::EquilibriumReport r = refined ? kzrv::solve_refined(p, 1e-14).report
+                                                : kzrv::report_equilibrium(p, 1e-12);
+      EXPECT_EQ(r.status, kzrv::Status::root);
+      double nearest = 1.0;
+      for (int i = 0; i < row.count; ++i) nearest = std::fmin(nearest, std::fabs(r.eq.x - row.roots[i][0]));
+      EXPECT_LE(nearest, err) << "x* " << r.eq.x << " refined " << refined;
+      EXPECT_GT(std::fabs(r.eq.x - kzrv::pf_prior(p)), 1e-4);  // not the phantom at the prior
+    }
   }
 }
 
@@ -186,12 +236,13 @@ TEST(Equilibrium, NaNAtBeliefZeroFindsTheRootAboveZero) {
 }
 
 TEST(Equilibrium, NaNEverywhereIsUndefinedNotARoot) {
-  // B never responds at any belief (Phi underflows at both ends) and A
-  // never acts: r is NaN on all of [0, 1]; there is no equilibrium, and
-  // no interior point is passed off as one.
+  // B's response underflows at every belief and A, its v without variance
+  // below its threshold, never acts at weight 0: r is NaN on all of
+  // [0, 1]; no interior point is passed off as an equilibrium.
   Params p = base();
   p.msa = 0.5;
   p.mcb = 50.0;
+  p.svva = p.svaa = p.svwa = 0.0;
   const kzrv::EquilibriumReport r = kzrv::report_equilibrium(p, 1e-10);
   EXPECT_TRUE(r.nan_at_zero);
   EXPECT_FALSE(r.bracketed);
@@ -224,33 +275,55 @@ TEST(Equilibrium, BracketClosedOnAJumpIsNotARoot) {
 }
 
 TEST(Equilibrium, StatusRule) {
+  using kzrv::Place;
+  using kzrv::Status;
+  constexpr double five = kzrv::five_point_error, refined = kzrv::refined_error;
   struct Case {
     bool bracketed;
     double residual, pa, tol;
-    kzrv::Status want;
+    Status want;
+    double slope = nan;  // dr/dx at x* (NaN: not known)
+    double error = five;
+    Place place = Place::inside;
   } cases[] = {
-      {true, 0.0, 0.5, 1e-10, kzrv::Status::root},
-      {false, 0.0, 0.5, 1e-10, kzrv::Status::root},
-      {true, 1.0e-6, 1.0, 1e-10, kzrv::Status::root},
-      {true, -1.2e-6, 1.0, 1e-10, kzrv::Status::jump},
-      {true, -1.9e-6, 0.0017, 1e-10, kzrv::Status::root},  // the posterior's error grows as 1 / pa
-      {true, 0.38, 0.6, 1e-10, kzrv::Status::jump},
-      {false, -0.2, 0.6, 1e-10, kzrv::Status::end},
-      {false, 3e-14, 0.1, 1e-10, kzrv::Status::root},
-      {false, nan, 0.0, 1e-10, kzrv::Status::end},
-      {true, nan, 0.0, 1e-10, kzrv::Status::jump},
-      {true, 0.1, nan, 1e-10, kzrv::Status::jump},
-      {true, 5e-4, 1.0, 1e-6, kzrv::Status::jump},     // the tolerance's share is capped at 1e-6
-      {true, 1.9e-6, 1.0, 1e-6, kzrv::Status::root},
-      {false, 0.40, 0.5, 1.0, kzrv::Status::end},      // a loose tolerance is no excuse
-      {true, 9e-5, 1e-9, 1e-10, kzrv::Status::root},    // the floor's share is capped at 1e-4
-      {true, 2e-4, 1e-9, 1e-10, kzrv::Status::jump},
-      {true, 5e-4, 1.0, nan, kzrv::Status::jump},
-      {true, 2e-6, 1.0, -1.0, kzrv::Status::jump},
+      {true, 0.0, 0.5, 1e-10, Status::root},
+      {false, 0.0, 0.5, 1e-10, Status::root},
+      {true, 1.0e-6, 1.0, 1e-10, Status::root},
+      {true, -1.2e-6, 1.0, 1e-10, Status::jump},
+      {true, -1.9e-6, 0.0017, 1e-10, Status::root},  // the posterior's error grows as 1 / pa
+      {true, 0.38, 0.6, 1e-10, Status::jump},
+      {false, -0.2, 0.6, 1e-10, Status::end},
+      {false, 3e-14, 0.1, 1e-10, Status::root},
+      {false, nan, 0.0, 1e-10, Status::end},
+      {true, nan, 0.0, 1e-10, Status::jump},
+      {true, 0.1, nan, 1e-10, Status::jump},
+      {true, 5e-4, 1.0, 1e-6, Status::jump},     // without a slope the tolerance's share is capped
+      {true, 1.9e-6, 1.0, 1e-6, Status::root},
+      {false, 0.40, 0.5, 1.0, Status::end},      // a loose tolerance is no excuse
+      // x* within 2 tol of a sign change: r within 2 tol |dr/dx|, at every tolerance
+      {true, 2.3e-3, 1.0, 1e-3, Status::root, 1.2},
+      {true, 6e-3, 1.0, 1e-3, Status::jump, 1.2},
+      {true, 9e-5, 1e-9, 1e-10, Status::root, nan, refined},  // the floor's share is capped at 1e-4
+      {true, 2e-4, 1e-9, 1e-10, Status::jump, nan, refined},
+      // the five-point error over pa beyond the cap: not established for the model
+      {true, 9e-5, 1e-9, 1e-10, Status::unverified},
+      {true, 1e-12, 2e-51, 1e-10, Status::unverified, 1.0},
+      {true, 1e-12, 2e-3, 1e-10, Status::root, 1.0},
+      {true, 5e-4, 1.0, nan, Status::jump},
+      {true, 2e-6, 1.0, -1.0, Status::jump},
+      // the lower end: r(lo) = 0, or negative within the step and the method's error
+      {true, -1e-7, 0.5, 1e-10, Status::root, 1.0, five, Place::lower_end},
+      {true, -1e-7, 0.5, 1e-10, Status::jump, 1.0, refined, Place::lower_end},
+      {false, -1e-7, 0.5, 1e-10, Status::end, nan, refined, Place::lower_end},
+      {false, 2.2250738585072014e-308, 1.0, 1e-10, Status::end, 1.0, refined, Place::lower_end},
+      {false, 0.0, 1.0, 1e-10, Status::root, nan, refined, Place::lower_end},
+      // the upper end: a posterior that rounds to just above 1
+      {false, -1.1e-16, 0.3, 0.0, Status::root, nan, refined, Place::upper_end},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(kzrv::classify_root(c.bracketed, c.residual, c.pa, c.tol), c.want)
-        << c.bracketed << " " << c.residual << " " << c.pa << " " << c.tol;
+    EXPECT_EQ(kzrv::classify_root(c.bracketed, c.residual, c.pa, c.tol, c.slope, c.error, c.place),
+              c.want)
+        << c.bracketed << " " << c.residual << " " << c.pa << " " << c.tol << " " << c.slope;
 }
 
 TEST(Equilibrium, ExactZeroAtBeliefZeroGivesZero) {
@@ -278,6 +351,76 @@ TEST(Equilibrium, HostileTolerancesReturn) {
   }
   const kzrv::Equilibrium wide = kzrv::solve_equilibrium(p, std::numeric_limits<double>::infinity());
   EXPECT_TRUE(wide.x == 0.0 || wide.x == 1.0);
+}
+
+TEST(Equilibrium, LegacyRootBeyondItsErrorIsUnverified) {
+  // A's threshold 14.5 deviations up: pa(x*) ~ 2e-51, where the five-point
+  // method's 1.5e-7 is no bound on the posterior.  Its x* is a root of its
+  // own residual only: the refined method's root, whose residual is
+  // accurate relative to pa, lies 2e-3 away, where the slope 2.1 makes the
+  // model's r at the legacy x* about 5e-3.
+  Params p = base();
+  p.msa = 14.53;
+  const kzrv::EquilibriumReport legacy = kzrv::report_equilibrium(p, 1e-10);
+  EXPECT_EQ(legacy.status, kzrv::Status::unverified);
+  EXPECT_LT(legacy.eq.pa, 1e-50);
+  const kzrv::RefinedReport refined = kzrv::solve_refined(p, 1e-14);
+  EXPECT_EQ(refined.report.status, kzrv::Status::root);
+  EXPECT_GT(std::fabs(refined.report.eq.x - legacy.eq.x), 1e-3);
+  EXPECT_GT(std::fabs(kzrv::RefinedResidual(p).value(legacy.eq.x).residual), 1e-3);
+  EXPECT_NEAR(legacy.slope, refined.report.slope, 0.1);
+}
+
+TEST(Equilibrium, ZeroVarianceEndsAreNoRoots) {
+  // A's v and w without variance, w below A's threshold: pfn(q) = 0 at every
+  // weight, so the model's posterior is 0 and r(x) = x wherever A acts.
+  // At belief 0 B never responds and A never acts (r(0) = 0/0): r = x > 0
+  // on the whole interval, and 2^-1022 is its lower end, not a root.
+  // msa mva maa mwa svva svaa svwa sawa swwa mcb mvb mwb svvb svwb
+  const Params p{0.5, 0.0, 0.0, 0.3, 0.0, 0.0, 0.0, 0.0, 0.0, 0.5, 0.0, 1.0, 1.0, 0.0};
+  const kzrv::EquilibriumReport legacy = kzrv::report_equilibrium(p, 1e-10);
+  const kzrv::RefinedReport refined = kzrv::solve_refined(p, 1e-10);
+  for (const kzrv::EquilibriumReport* r : {&legacy, &refined.report}) {
+    EXPECT_EQ(r->eq.x, kzrv::search_start_above_zero);
+    EXPECT_EQ(r->residual, r->eq.x);
+    EXPECT_EQ(r->status, kzrv::Status::end);
+  }
+  double roots[4 * 4];
+  EXPECT_EQ(kzrv::find_equilibria(p, 1e-10, 100, roots, 4), 0);
+  EXPECT_EQ(kzrv::find_equilibria_refined(p, 1e-10, 100, roots, 4, nullptr), 0);
+}
+
+TEST(Equilibrium, ExtremeScalesHaveTheirClosedForm) {
+  // Every mean, threshold and variance at s, the correlation terms 0: the
+  // standardised limits are 0, pr = 1/2 above belief 0, and the posterior is
+  // (1/4 + asin(1/sqrt 2) / (2 pi)) / (1/2 + asin(1/sqrt 2) / (2 pi)) = 3/5
+  // (hostile_model_test.cpp derives it).
+  for (const double s : {1e155, 1e300, std::numeric_limits<double>::max()}) {
+    const Params p{s, s, s, s, s, 0.0, 0.0, 0.0, s, s, s, s, s, 0.0};
+    const kzrv::EquilibriumReport legacy = kzrv::report_equilibrium(p, 1e-10);
+    EXPECT_NEAR(legacy.eq.x, 0.6, 1e-7) << s;
+    EXPECT_EQ(legacy.status, kzrv::Status::root) << s;
+    const kzrv::RefinedReport refined = kzrv::solve_refined(p, 1e-14);
+    EXPECT_NEAR(refined.report.eq.x, 0.6, 1e-15) << s;
+    EXPECT_EQ(refined.report.eq.pr, 0.5) << s;
+    EXPECT_EQ(refined.report.status, kzrv::Status::root) << s;
+  }
+  // With A's v and w correlated: the set near DBL_MAX and the same set with
+  // its means scaled by 2^-400 and its variances by 2^-800 have the same
+  // standardised quantities (the unit variances of a_A and w_B are nothing
+  // at either scale), so the same x*, pr, pa and dr/dx, bit for bit.
+  const double m = 0.9 * std::numeric_limits<double>::max(), k = 0x1p-400;
+  const Params big{m, m, m, m, 0.64 * m, 0.0, -0.3 * m, 0.0, 0.81 * m, m, m, m, 0.75 * m, 0.0};
+  Params small = big;
+  for (double* v : {&small.msa, &small.mva, &small.maa, &small.mwa, &small.mcb, &small.mvb, &small.mwb})
+    *v *= k;
+  for (double* v : {&small.svva, &small.svwa, &small.swwa, &small.svvb}) *v *= k * k;
+  const kzrv::RefinedReport a = kzrv::solve_refined(big, 1e-14), b = kzrv::solve_refined(small, 1e-14);
+  EXPECT_EQ(a.report.status, kzrv::Status::root);
+  EXPECT_EQ(a.report.eq.x, b.report.eq.x);
+  EXPECT_EQ(a.report.eq.pa, b.report.eq.pa);
+  EXPECT_EQ(a.report.slope, b.report.slope);
+  EXPECT_EQ(kzrv::report_equilibrium(big, 1e-12).eq.x, kzrv::report_equilibrium(small, 1e-12).eq.x);
 }
 
 }  // namespace

@@ -68,10 +68,11 @@ TEST(PreparedJointAction, SameBitsAsPlain) {
 }
 
 // The residual composed of the plain routines: pr, then pc and pfn at
-// weight pr, or A's action on the means when pr is 0.
+// weight pr (0 where pr underflows), or A's action on the means where pr
+// is 0 in the model.
 kzrv::Residual plain_residual(double x, const kzrv::Params& p) {
   const double pr = kzrv::response_probability(x, p);
-  if (!(pr == 0.0)) {
+  if (!(pr == 0.0) || kzrv::response_underflows(x, p)) {
     const double c = kzrv::pc(pr, p), f = kzrv::pfn(pr, p);
     return {x - f / (c + f), pr, c + f};
   }

@@ -9,27 +9,26 @@ namespace {
 
 // A block ends at about this much text, or this many carried fields, so
 // that memory stays bounded whatever the width of the rows.
-constexpr std::size_t block_text_bytes = std::size_t{4} << 20;
+constexpr std::size_t block_text_bytes = std::size_t{1} << 20;
 constexpr std::size_t block_fields = std::size_t{1} << 20;
 
 }  // namespace
 
 void read_block(RecordScanner& scanner, const Header& header, Block& block, std::int64_t first_row,
                 std::size_t max_rows, bool wait) {
-  block.text.clear();
   block.records.clear();
   block.failure.reset();
   block.end = false;
   block.first_row = first_row;
   const std::size_t rows = std::min(max_rows, std::max<std::size_t>(1, block_fields / (header.carried.size() + 1)));
   try {
-    while (block.records.size() < rows && block.text.size() < block_text_bytes) {
-      if ((!wait || !block.records.empty()) && !scanner.ready()) return;
+    if (!block.storage) block.storage.reset(new char[buffer_bytes]);
+    scanner.start(block.storage.get());
+    while (block.records.size() < rows && scanner.kept() < block_text_bytes) {
       RecordSpan span;
-      if (!scanner.next(block.text, span, header.columns())) {
-        block.end = true;
-        return;
-      }
+      const RecordScanner::Got got = scanner.next(span, header.columns(), wait && block.records.empty());
+      if (got == RecordScanner::Got::end) block.end = true;
+      if (got != RecordScanner::Got::record) break;
       block.records.push_back(span);
     }
   } catch (const Failure& f) {
@@ -39,6 +38,7 @@ void read_block(RecordScanner& scanner, const Header& header, Block& block, std:
     block.failure = Failure{"out of memory"};
     block.end = true;
   }
+  block.text = scanner.text();
 }
 
 }  // namespace kzrv_cli

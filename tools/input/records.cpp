@@ -11,7 +11,10 @@ namespace kzrv_cli {
 
 namespace {
 
-constexpr std::size_t read_bytes = std::size_t{1} << 16;
+// The most a read asks for: large enough that reads are few, small enough
+// that the bytes read beyond a block's last record, which move to the next
+// block's buffer, are few too.
+constexpr std::size_t read_bytes = std::size_t{1} << 17;
 
 // The byte order of a first line in UTF-16, or nullptr.  The byte order
 // mark says it (FF FE little-endian, FE FF big-endian); without one, text
@@ -28,6 +31,8 @@ const char* utf16_order(std::string_view line) {
   if (byte(0) == 0 && byte(1) != 0 && (!two || (byte(2) == 0 && byte(3) != 0))) return "big-endian";
   return nullptr;
 }
+
+std::uint32_t at(std::size_t offset) { return static_cast<std::uint32_t>(offset); }
 
 bool blank(std::string_view line) {
   for (char c : line)
@@ -78,7 +83,8 @@ std::string_view field_value(std::string_view text, Field f, std::string& scratc
   const std::string_view raw = text.substr(f.begin, f.end - f.begin);
   if (f.kind == Field::plain) return raw;
   if (f.kind == Field::quoted) return raw.substr(1, raw.size() - 2 + (raw.size() < 2 ? 1 : 0));
-  // The quoted part with "" as ", then whatever follows the closing quote.
+  // The quoted part with "" as " and a CRLF line break as '\n', then
+  // whatever follows the closing quote.
   scratch.clear();
   std::size_t i = 1;
   for (; i < raw.size(); ++i) {
@@ -91,128 +97,173 @@ std::string_view field_value(std::string_view text, Field f, std::string& scratc
       ++i;
       break;
     }
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
     scratch += raw[i];
   }
   scratch.append(raw.substr(i < raw.size() ? i : raw.size()));
   return scratch;
 }
 
-RecordScanner::RecordScanner(Source& source) : source_(source), buffer_(max_record_bytes + 2 * read_bytes) {}
+RecordScanner::RecordScanner(Source& source)
+    : source_(source), own_(new char[buffer_bytes]), buffer_(own_.get()) {}
 
-bool RecordScanner::holds_quote(std::string_view line) {
-  const auto from = static_cast<std::size_t>(line.data() - buffer_.data());
-  if (!quote_known_ || from < quote_from_ || quote_at_ < from) {
-    const auto* q = static_cast<const char*>(std::memchr(buffer_.data() + from, '"', stop_ - from));
-    quote_at_ = q ? static_cast<std::size_t>(q - buffer_.data()) : stop_;
-    quote_from_ = from;
-    quote_known_ = true;
-  }
-  return quote_at_ < from + line.size();
+void RecordScanner::start(char* buffer) {
+  // The bytes not looked at yet move to the front of the new buffer (the
+  // same one when its block took no record).
+  const std::size_t pending = stop_ - begin_;
+  std::memmove(buffer, buffer_ + begin_, pending);
+  buffer_ = buffer;
+  kept_ = begin_ = 0;
+  stop_ = pending;
+  quote_known_ = false;
+  if (own_ && buffer != own_.get()) own_.reset();
 }
 
-bool RecordScanner::refill() {
-  if (end_) return false;
-  quote_known_ = false;  // the bytes move
-  if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, stop_ - begin_);
-    stop_ -= begin_;
-    begin_ = 0;
+bool RecordScanner::holds_quote(std::size_t begin, std::size_t end) {
+  if (!quote_known_ || begin < quote_from_ || quote_at_ < begin) {
+    const auto* q = static_cast<const char*>(std::memchr(buffer_ + begin, '"', stop_ - begin));
+    quote_at_ = q ? static_cast<std::size_t>(q - buffer_) : stop_;
+    quote_from_ = begin;
+    quote_known_ = true;
   }
-  const std::size_t got = source_.read(buffer_.data() + stop_, buffer_.size() - stop_);
+  return quote_at_ < end;
+}
+
+RecordScanner::Read RecordScanner::refill(std::size_t& from, bool wait) {
+  if (end_) return Read::at_end;
+  if (!wait && !source_.ready()) return Read::later;
+  if (buffer_bytes - stop_ < read_bytes && from > kept_) {
+    // Room made by moving the bytes from `from` on (the record begun) down
+    // to the end of the records kept.
+    const std::size_t shift = from - kept_;
+    std::memmove(buffer_ + kept_, buffer_ + from, stop_ - from);
+    from -= shift;
+    begin_ -= shift;
+    stop_ -= shift;
+  }
+  if (stop_ == buffer_bytes) return Read::no_room;
+  quote_known_ = false;  // the bytes moved or grew
+  const std::size_t got = source_.read(buffer_ + stop_, std::min(read_bytes, buffer_bytes - stop_));
   if (got == 0) {
     end_ = true;
-    return false;
+    return Read::at_end;
   }
   stop_ += got;
   read_.fetch_add(static_cast<std::int64_t>(got), std::memory_order_relaxed);
-  return true;
+  return Read::line;
 }
 
-bool RecordScanner::next_line(std::string_view& line, bool& too_long) {
-  too_long = false;
+RecordScanner::Read RecordScanner::next_line(std::size_t& from, Line& l, bool wait) {
+  l.too_long = l.cr = false;
   std::size_t searched = begin_;  // bytes before it hold no line feed
   for (;;) {
-    const auto* nl = static_cast<const char*>(std::memchr(buffer_.data() + searched, '\n', stop_ - searched));
+    const auto* nl = static_cast<const char*>(std::memchr(buffer_ + searched, '\n', stop_ - searched));
     if (nl != nullptr || (end_ && begin_ < stop_)) {
-      const std::size_t end = nl ? static_cast<std::size_t>(nl - buffer_.data()) : stop_;
-      line = std::string_view(buffer_.data() + begin_, end - begin_);
+      const std::size_t end = nl ? static_cast<std::size_t>(nl - buffer_) : stop_;
+      l.begin = begin_;
+      l.end = end;
       begin_ = nl ? end + 1 : stop_;
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (l.end > l.begin && buffer_[l.end - 1] == '\r') --l.end, l.cr = true;
       ++line_;
-      if (line.size() > max_record_bytes) {
-        too_long = true;
-        line = {};
-      }
-      return true;
+      if (l.end - l.begin > max_record_bytes) l.too_long = true, l.end = l.begin;
+      return Read::line;
     }
-    if (end_) return false;
+    if (end_) return Read::at_end;
     if (stop_ - begin_ > max_record_bytes) {
-      // Too long: dropped through its line feed, whatever its length.
+      // Too long: dropped through its line feed, whatever its length, read
+      // into the room after the records kept.
       ++line_;
-      too_long = true;
-      line = {};
+      l.too_long = true;
+      from = begin_ = stop_ = l.begin = l.end = kept_;
+      quote_known_ = false;
       for (;;) {
-        begin_ = stop_ = 0;
-        if (!refill()) return true;
-        const auto* lf = static_cast<const char*>(std::memchr(buffer_.data(), '\n', stop_));
-        if (lf) {
-          begin_ = static_cast<std::size_t>(lf - buffer_.data()) + 1;
-          return true;
+        const std::size_t got = source_.read(buffer_ + kept_, std::min(read_bytes, buffer_bytes - kept_));
+        if (got == 0) {
+          end_ = true;
+          return Read::line;
+        }
+        read_.fetch_add(static_cast<std::int64_t>(got), std::memory_order_relaxed);
+        if (const auto* lf = static_cast<const char*>(std::memchr(buffer_ + kept_, '\n', got))) {
+          begin_ = static_cast<std::size_t>(lf - buffer_) + 1;
+          stop_ = kept_ + got;
+          return Read::line;
         }
       }
     }
     const std::size_t pending = stop_ - begin_;
-    refill();  // moves the pending bytes to the front
-    searched = pending;
+    const Read r = refill(from, wait);
+    if (r == Read::later || r == Read::no_room) return r;
+    searched = begin_ + pending;
   }
 }
 
-bool RecordScanner::ready() {
-  return end_ || std::memchr(buffer_.data() + begin_, '\n', stop_ - begin_) != nullptr || source_.ready();
-}
-
-bool RecordScanner::next(std::string& text, RecordSpan& span, std::size_t data_fields) {
-  std::string_view line;
-  bool too_long = false;
+RecordScanner::Got RecordScanner::next(RecordSpan& span, std::size_t data_fields, bool wait) {
   for (;;) {
-    if (!next_line(line, too_long)) return false;
-    if (line_ == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+    const std::int64_t lines_before = line_;
+    std::size_t from = begin_;  // the record's first byte, wherever refills move it
+    Line l;
+    // Without room or input for the rest of a record, it is read again
+    // from its start by the next call, in the next buffer when this one
+    // holds records (else it cannot be longer than the buffer).
+    const auto again = [&](Read r) {
+      begin_ = from;
+      line_ = lines_before;
+      if (r == Read::later) return Got::not_ready;
+      if (kept_ == 0)
+        throw Failure{fmt::format("{}, line {}: a record longer than {} bytes", source_.name(), line_ + 1,
+                                  buffer_bytes)};
+      return Got::full;
+    };
+    const Read first = next_line(from, l, wait);
+    if (first == Read::at_end) return Got::end;
+    if (first != Read::line) return again(first);
+    if (line_ == 1 && l.end - l.begin >= 3 && std::memcmp(buffer_ + l.begin, "\xEF\xBB\xBF", 3) == 0) l.begin += 3;
     if (line_ == 1)
-      if (const char* order = utf16_order(line))
+      if (const char* order = utf16_order({buffer_ + l.begin, l.end - l.begin}))
         throw Failure{fmt::format("{}: the input is UTF-16 ({}); convert it to UTF-8 "
                                   "(iconv -f UTF-16 -t UTF-8)", source_.name(), order)};
-    const auto at = static_cast<std::uint32_t>(text.size());
-    if (too_long) {
-      span = RecordSpan{at, at, line_, false, true};
-      return true;
+    if (l.too_long) {
+      span = RecordSpan{at(kept_), at(kept_), line_, false, true, false};
+      return Got::record;
     }
-    if (blank(line)) continue;
-    const bool quotes = holds_quote(line);
-    const bool hash = line.front() == '#';
+    const std::string_view text(buffer_ + l.begin, l.end - l.begin);
+    if (blank(text)) continue;
+    const bool quotes = holds_quote(l.begin, l.end);
+    const bool hash = text.front() == '#';
     Quoting q;
     if (!quotes) {
-      if (hash) q.commas = static_cast<std::size_t>(std::count(line.begin(), line.end(), ','));
+      if (hash) q.commas = static_cast<std::size_t>(std::count(text.begin(), text.end(), ','));
     } else {
-      q.scan(line);
+      q.scan(text);
     }
     // A comment: a '#' line that is not a row of the table.
     if (hash && (data_fields == 0 || (!q.open() && q.commas + 1 != data_fields))) continue;
-    span = RecordSpan{at, at, line_, quotes, false};
-    text.append(line);
+    span = RecordSpan{0, 0, line_, quotes, false, false};
+    from = l.begin;
+    std::size_t end = l.end;
+    // The record's length with its line breaks as '\n'.
+    std::size_t length = l.end - l.begin;
+    bool cr = l.cr;
     while (q.open()) {
-      if (!next_line(line, too_long))
+      const Read more = next_line(from, l, wait);
+      if (more == Read::later || more == Read::no_room) return again(more);
+      if (more == Read::at_end)
         throw Failure{fmt::format("{}, line {}: a quoted field is not closed before the end of the input",
                                   source_.name(), span.line)};
-      if (too_long || text.size() - at + 1 + line.size() > max_record_bytes)
+      if (l.too_long || length + 1 + (l.end - l.begin) > max_record_bytes)
         throw Failure{fmt::format("{}, line {}: a quoted field longer than {} bytes (is a quote not closed?)",
                                   source_.name(), span.line, max_record_bytes)};
-      text += '\n';
-      text.append(line);
+      span.crlf = span.crlf || cr;
+      length += 1 + (l.end - l.begin);
       q.scan("\n");
-      q.scan(line);
+      q.scan({buffer_ + l.begin, l.end - l.begin});
+      cr = l.cr;
+      end = l.end;
     }
-    span.end = static_cast<std::uint32_t>(text.size());
-    return true;
+    span.begin = at(from);
+    span.end = at(end);
+    kept_ = end;
+    return Got::record;
   }
 }
 

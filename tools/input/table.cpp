@@ -39,9 +39,9 @@ const std::array<std::string, n_quantities>& quantity_names() {
 }
 
 Header read_header(RecordScanner& scanner, const std::vector<std::string>& reserved, bool distinct_names) {
-  std::string text;
   RecordSpan span;
-  if (!scanner.next(text, span, 0)) throw Failure{fmt::format("{}: no header line", scanner.name())};
+  if (scanner.next(span, 0) != RecordScanner::Got::record) throw Failure{fmt::format("{}: no header line", scanner.name())};
+  const std::string_view text = scanner.text();
   if (span.too_long)
     throw Failure{fmt::format("{}, line {}: a line longer than {} bytes", scanner.name(), span.line, max_record_bytes)};
   Header h;

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -148,23 +150,38 @@ Sink::~Sink() {
   }
 }
 
-void Sink::write(std::string_view bytes, const std::vector<std::uint32_t>& ends) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
+void Sink::write(const Piece* pieces, std::size_t n) {
+  const auto rows = [](const Piece& p) { return p.ends ? p.ends->size() : 0; };
+  std::size_t first = 0, done = 0;  // writing goes on at byte `done` of piece `first`
+  for (;;) {
+    while (first < n && done == pieces[first].bytes.size()) rows_written_ += rows(pieces[first++]), done = 0;
+    if (first == n) return;
+    iovec parts[64];
+    int k = 0;
+    for (std::size_t p = first; p < n && k < 64; ++p, ++k) {
+      const std::size_t skip = p == first ? done : 0;
+      parts[k].iov_base = const_cast<char*>(pieces[p].bytes.data() + skip);
+      parts[k].iov_len = pieces[p].bytes.size() - skip;
+    }
+    ssize_t put = ::writev(fd_, parts, k);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       const int error = put < 0 ? errno : EIO;
-      for (std::uint32_t end : ends)
-        if (end <= done) ++rows_written_;
+      if (pieces[first].ends)
+        for (std::uint32_t end : *pieces[first].ends)
+          if (end <= done) ++rows_written_;
       std::string message = fmt::format("cannot write {}: {}", shown_path_, system_message(error));
       if ((!to_file() || direct_) && rows_written_ > 0)
         message += fmt::format(" ({} written before it)", count_of(rows_written_, "row was", "rows were"));
       throw Failure{message};
     }
-    done += static_cast<std::size_t>(put);
+    for (auto left = static_cast<std::size_t>(put); left > 0;) {
+      const std::size_t step = std::min(left, pieces[first].bytes.size() - done);
+      done += step;
+      left -= step;
+      if (done == pieces[first].bytes.size()) rows_written_ += rows(pieces[first++]), done = 0;
+    }
   }
-  rows_written_ += ends.size();
 }
 
 void Sink::commit() {

@@ -25,10 +25,19 @@ class Sink {
   Sink& operator=(const Sink&) = delete;
   ~Sink();
 
-  // Writes bytes holding whole rows, which end at the offsets `ends`
-  // (ascending, the last one bytes.size()); a failure is a Failure that
-  // says how many rows reached the output before it.
-  void write(std::string_view bytes, const std::vector<std::uint32_t>& ends);
+  // Bytes holding whole rows, which end at the offsets `ends` (ascending,
+  // the last one bytes.size(); none for a header).
+  struct Piece {
+    std::string_view bytes;
+    const std::vector<std::uint32_t>* ends = nullptr;
+  };
+  // Writes the pieces in order, in as few calls as the system allows; a
+  // failure is a Failure that says how many rows reached the output before it.
+  void write(const Piece* pieces, std::size_t n);
+  void write(std::string_view bytes, const std::vector<std::uint32_t>& ends) {
+    const Piece piece{bytes, &ends};
+    write(&piece, 1);
+  }
   void commit();  // for a file: sync, close and rename into place
   bool to_file() const { return !path_.empty(); }
   std::uint64_t rows_written() const { return rows_written_; }

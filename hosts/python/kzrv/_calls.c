@@ -34,7 +34,7 @@ typedef void (*defaults_fn)(options *);
 typedef const char *(*problem_fn)(const options *, int32_t);
 typedef const char *(*word_fn)(int32_t);
 
-enum { NSET = 14, VALUES = 9, INFO = 4, SENSITIVITIES = 42, MAX_FIELDS = 64 };
+enum { NSET = 14, VALUES = 10, INFO = 4, SENSITIVITIES = 42, MAX_FIELDS = 64 }; /* kzrv_row_width */
 /* enum kzrv_field_source and kzrv_field_kind */
 enum { SRC_ROW = 0, SRC_VALUES = 1, SRC_INFO = 2, SRC_STATUS = 3, SRC_MEANING = 4,
        SRC_SENSITIVITY = 5 };

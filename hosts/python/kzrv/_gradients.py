@@ -67,7 +67,8 @@ def _rows(solution: Any, n: int) -> Any:
     if kept is not None and kept.values is not None:
         return kept.values, kept.info
     try:
-        columns = [solution[f] for f in ("x", "pr", "pa", "prior", "residual")]
+        columns = [solution[f] for f in ("x", "pr", "pa", "prior", "residual", "dr_dx", "log_pa",
+                                         "log1m_pa", "log_pr", "log1m_pr")]
         info = [solution.code, solution.status, solution.sign_change, solution.nan_at_0]
     except (AttributeError, TypeError, KeyError):
         raise TypeError("solution: expected the Solution of kzrv.solve for these sets") from None
@@ -78,16 +79,17 @@ def _rows(solution: Any, n: int) -> Any:
         values = [c] if _inputs.is_real(c) or isinstance(c, (bool, int)) else list(c)
         if len(values) != n:
             raise ValueError("solution: %d rows, %d sets" % (len(values), n))
-        if i < 5:
+        if i < len(columns):
             if np is not None:
                 results[i] = values
             else:
                 results[i::_schema.VALUES] = array.array("d", values)
         else:
+            j = i - len(columns)
             if np is not None:
-                flags[i - 5] = [int(v) for v in values]
+                flags[j] = [int(v) for v in values]
             else:
-                flags[i - 5::_schema.INFO] = array.array("i", [int(v) for v in values])
+                flags[j::_schema.INFO] = array.array("i", [int(v) for v in values])
     return results, flags
 
 

@@ -65,7 +65,8 @@ class Namespace(unittest.TestCase):
         self.assertEqual(kzrv.PARAMETERS[0], "msa")
         self.assertEqual(kzrv.PARAMETERS[13], "svwb")
         self.assertIsNone(lib.kzrv_quantity_name(14))
-        self.assertEqual(kzrv.STATUSES, ("invalid", "root", "end", "jump", "flat", "undefined"))
+        self.assertEqual(kzrv.STATUSES, ("invalid", "root", "end", "jump", "flat", "undefined",
+                                         "unverified"))
         self.assertEqual(kzrv.METHODS, ("legacy", "refined"))
         self.assertEqual(kzrv.meaning(1), "admissible")
         self.assertEqual(kzrv.meaning(-9), "a value is not a finite number")
@@ -422,7 +423,7 @@ class Frames(unittest.TestCase):
                                          for p in kzrv.PARAMETERS})).to_frame()
         self.assertEqual(empty.shape, (0, len(SOLVE)))
         self.assertEqual([str(t) for t in empty.dtypes],
-                         ["int64"] + ["float64"] * 9 + ["object", "int32", "object", "bool",
+                         ["int64"] + ["float64"] * 10 + ["object", "int32", "object", "bool",
                                                         "bool"])
         full = kzrv.solve(self.frame(table_sets())).to_frame()
         self.assertEqual(list(empty.dtypes), list(full.dtypes))

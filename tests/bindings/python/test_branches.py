@@ -137,14 +137,18 @@ class Statuses(unittest.TestCase):
         self.assertLess(kzrv.check(THREE[:5] + [end + 1e-9] + THREE[6:]), 0)
 
     def test_no_equilibrium_at_the_start(self):
-        # mcb = 40: B never responds and r is NaN; the end scan at mcb = 0
-        # finds the three equilibria and follows them back.
-        got = kzrv.branches(THREE, "mcb", 40.0, 0.0)
+        # mcb = 40: B's response underflows and A, its v without variance
+        # below its threshold, never acts at weight 0: r is NaN; the end
+        # scan at mcb = 0 finds an equilibrium and follows it back.
+        silent = THREE[:4] + [0.0, 0.0, 0.0] + THREE[7:9] + [40.0] + THREE[10:]
+        got = kzrv.branches(silent, "mcb", 40.0, 0.0)
         self.assertFalse(got.start_found)
         self.assertEqual(set(values(got.branches.found)), {"end_scan"})
-        self.assertEqual(got.folds.size, 1)
         self.assertIn("no equilibrium at mcb = 40", got.summary())
-        never = THREE[:9] + [100.0] + THREE[10:]
+        # Where only B's response underflows, r is its limit at weight 0:
+        # the equilibrium is found at the start and followed all the way.
+        self.assertTrue(kzrv.branches(THREE, "mcb", 40.0, 0.0).start_found)
+        never = silent[:9] + [100.0] + silent[10:]
         empty = kzrv.branches(never, "mwb", 1.0, 2.0)
         self.assertFalse(empty.start_found)
         self.assertEqual([empty.points.size, empty.folds.size, empty.branches.size], [0, 0, 0])

@@ -17,7 +17,8 @@
   status <- match(solution$status, .names()$statuses) - 1L
   status[is.na(status)] <- -1L
   list(as.double(rbind(solution$x, solution$pr, solution$pa, solution$prior, solution$residual,
-                       solution$log_pa, solution$log1m_pa, solution$log_pr, solution$log1m_pr)),
+                       solution$dr_dx, solution$log_pa, solution$log1m_pa, solution$log_pr,
+                       solution$log1m_pr)),
        as.integer(rbind(solution$code, status, solution$sign_change, solution$nan_at_0)))
 }
 

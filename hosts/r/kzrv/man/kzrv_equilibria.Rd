@@ -50,7 +50,9 @@ increasing order of \code{x} within a set: the carried columns of a data
 frame \code{x}, then the columns of the library's equilibria table:
 \code{row} (the set's number), \code{roots} (its number of roots),
 \code{root} (the root's number in its set), \code{x}, \code{pr}, \code{pa},
-\code{prior}, \code{residual}, \code{status} (\code{"root"}, \code{"jump"}
+\code{prior}, \code{residual}, \code{dr_dx}, \code{log_pa},
+\code{log1m_pa}, \code{log_pr}, \code{log1m_pr} (as in
+\code{\link{kzrv_solve}}), \code{status} (\code{"root"}, \code{"jump"}
 or \code{"flat"}), \code{code}, \code{meaning}, \code{nan_at_0} and
 \code{roots_missed}, and with sensitivities \code{dx_d<q>},
 \code{dpr_d<q>}, \code{dpa_d<q>}.  A set without roots has one row with

@@ -65,6 +65,13 @@ they are unique):
 \item{pa}{the probability that A acts at \eqn{x^*}.}
 \item{prior}{\eqn{P(w_A > a_A)}.}
 \item{residual}{\eqn{r(x^*)}.}
+\item{dr_dx}{\eqn{dr/dx} at \eqn{x^*}, the model's (by the refined
+  residual) for either method: \eqn{x^*} is uncertain by about
+  \eqn{10^{-16} / |dr/dx|}.}
+\item{log_pa, log1m_pa, log_pr, log1m_pr}{\eqn{\log pa}, \eqn{\log(1 - pa)},
+  \eqn{\log pr}, \eqn{\log(1 - pr)} at \eqn{x^*}: with the refined method
+  accurate also where the probabilities underflow; with the legacy method
+  the logarithms of its values.}
 \item{status}{\code{"root"}: \eqn{r(x^*)} is 0 to within the root
   finder's tolerance and the residual's own error, \eqn{x^*} is an
   equilibrium; \code{"end"}: no sign change, \eqn{x^*} is the end with the

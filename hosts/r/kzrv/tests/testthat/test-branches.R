@@ -109,7 +109,9 @@ test_that("print, summary and plot; no equilibrium at `start`", {
   expect_invisible(plot(b))
   grDevices::dev.off()
   expect_gt(file.size(path), 0)
-  none <- kzrv_branches(replace(three, 10, 100), "mwb", 1, 2)
+  # B's response underflows and A, its v without variance below its
+  # threshold, never acts at weight 0: r is NaN, no equilibrium.
+  none <- kzrv_branches(replace(three, c(5, 6, 7, 10), c(0, 0, 0, 100)), "mwb", 1, 2)
   expect_false(none$start_found)
   expect_identical(nrow(none$branches), 0L)
   expect_output(print(none), "0 branches, 0 folds, 0 points (no equilibrium at mwb = 1)", fixed = TRUE)

@@ -1,11 +1,11 @@
 # The results are the library's schema, the same on every surface: the
 # columns of a solve and of a scan in their order after the carried
 # columns of the input, a row a set (solve) or a root (scan).
-solve_fields <- c("row", "x", "pr", "pa", "prior", "residual", "log_pa", "log1m_pa", "log_pr",
-                  "log1m_pr", "status", "code", "meaning", "sign_change", "nan_at_0")
-equilibria_fields <- c("row", "roots", "root", "x", "pr", "pa", "prior", "residual", "log_pa",
-                       "log1m_pa", "log_pr", "log1m_pr", "status", "code", "meaning", "nan_at_0",
-                       "roots_missed")
+solve_fields <- c("row", "x", "pr", "pa", "prior", "residual", "dr_dx", "log_pa", "log1m_pa",
+                  "log_pr", "log1m_pr", "status", "code", "meaning", "sign_change", "nan_at_0")
+equilibria_fields <- c("row", "roots", "root", "x", "pr", "pa", "prior", "residual", "dr_dx",
+                       "log_pa", "log1m_pa", "log_pr", "log1m_pr", "status", "code", "meaning",
+                       "nan_at_0", "roots_missed")
 q <- kzrv_quantities()
 sens_fields <- c(paste0("dx_d", q), paste0("dpr_d", q), paste0("dpa_d", q))
 three <- c(1.0, 0.0, 0.0, 0.5, 1.0, 0.5, -0.5, 0.0, 1.0, 0.0, -1.0, 1.0, 1.0, -0.98)
@@ -33,7 +33,7 @@ test_that("solve: the schema's columns after the carried ones, a row a set", {
                    c("id", "region", solve_fields, sens_fields))
   expect_identical(vapply(as.data.frame(res)[solve_fields], typeof, ""),
                    c(row = "integer", x = "double", pr = "double", pa = "double",
-                     prior = "double", residual = "double", log_pa = "double",
+                     prior = "double", residual = "double", dr_dx = "double", log_pa = "double",
                      log1m_pa = "double", log_pr = "double", log1m_pr = "double",
                      status = "character",
                      code = "integer", meaning = "character", sign_change = "logical",

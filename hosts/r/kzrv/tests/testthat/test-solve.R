@@ -1,5 +1,5 @@
 # The library's schema (KZRV_TABLE_SOLVE), the same on every surface.
-columns <- c("row", "x", "pr", "pa", "prior", "residual", "log_pa", "log1m_pa", "log_pr",
+columns <- c("row", "x", "pr", "pa", "prior", "residual", "dr_dx", "log_pa", "log1m_pa", "log_pr",
              "log1m_pr", "status", "code", "meaning", "sign_change", "nan_at_0")
 
 test_that("each set is solved on its own; an invalid set marks its own row", {
