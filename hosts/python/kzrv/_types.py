@@ -10,7 +10,7 @@ from typing import Literal
 Method = Literal["legacy", "refined"]
 
 # What a solve says of its x* (the status field of Solution and Equilibria).
-Status = Literal["root", "end", "jump", "invalid", "flat", "undefined"]
+Status = Literal["root", "end", "jump", "invalid", "flat", "undefined", "unverified"]
 
 # How a branch ends and which scan found it (BranchTable's status, found).
 BranchStatus = Literal["complete", "reached_start", "fold", "closed", "left_valid_region",
