@@ -4,7 +4,7 @@
     kzrv.solve(sets)              # per set: row, x, pr, pa, prior, residual, status, code, ...
     kzrv.equilibria(sets)         # every root of each set, one row a root
     kzrv.equilibria(sets, certified=True)  # proven enclosures of every root (optional component)
-    kzrv.check(sets)              # validation codes; kzrv.meaning(code)
+    kzrv.check(sets)              # row, code, meaning of each set; kzrv.meaning(code)
     kzrv.solve_vjp(sets, pa=c, solution=s)  # cotangents times the solve's derivatives
     kzrv.torch.solve(t)           # x*, pr*, pa* of an (n, 14) tensor, with autograd
     kzrv.bvnd(h, k, r)            # kernels on numbers or numpy arrays (broadcast)

@@ -150,8 +150,8 @@ def _with_index(kind: Any, fields: Any, values: Any, index: Any) -> Any:
 
 
 class Checks(Table):
-    """The validation of each set of a DataFrame, in the fields of
-    libkzrv's check table after the carried columns: row, code, meaning."""
+    """The validation of each set of a batch, in the fields of libkzrv's
+    check table (after a DataFrame's carried columns): row, code, meaning."""
 
     __slots__ = ()
 

@@ -169,26 +169,29 @@ def check(psets: Any, *, layout: Any = None, axis: Optional[int] = None) -> Any:
 
     Returns
     -------
-    int, numpy array or Checks
-        An int for one set; an int32 array (a list without numpy) for a
-        batch of numbers; for a DataFrame the fields of libkzrv's check
-        table (row, code, meaning) after the carried columns, with
+    int or Checks
+        An int for one set; for a batch the fields of libkzrv's check
+        table (row, code, meaning: an int32 array, a list without numpy,
+        for code), for a DataFrame after its carried columns, with
         ``to_frame()`` a DataFrame with its index.
 
     Examples
     --------
     >>> kzrv.check([float("nan")] * 14)
     -9
+    >>> list(kzrv.check([[float("nan")] * 14, [0.0] * 12 + [1.0, 2.0]]).code)
+    [-9, -6]
     """
     sets = _inputs.parameter_sets(psets, axis=axis, with_layout=layout is not None)
     codes = validate(sets, _inputs.layout(layout))
-    if sets.index is not None:
-        _frames.refuse_clashes(sets, _schema.names(_schema.CHECK))
-        out = _schema.Outputs(None, codes, None, numbers(1, sets.n))
-        return _frames.frame(sets, _schema.columns(_schema.CHECK, out), Checks)
     if sets.single:
         return int(codes[0])
-    return codes if np is not None else list(codes)
+    out = _schema.Outputs(None, codes, None, numbers(1, sets.n))
+    if sets.index is not None:
+        _frames.refuse_clashes(sets, _schema.names(_schema.CHECK))
+        return _frames.frame(sets, _schema.columns(_schema.CHECK, out), Checks)
+    columns = _schema.columns(_schema.CHECK, out)
+    return Checks(list(columns), list(columns.values()))
 
 
 def validate(sets: Sets, lay: Any) -> Any:

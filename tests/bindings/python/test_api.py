@@ -171,7 +171,7 @@ class Solve(unittest.TestCase):
         self.assertEqual(repr(kzrv.solve(moved, 1e-10, layout=positions)), want)
         self.assertEqual(repr(kzrv.solve(moved, 1e-10,
                                          layout=dict(zip(kzrv.PARAMETERS, positions)))), want)
-        self.assertEqual(values(kzrv.check(moved, layout=positions)), [1] * len(sets))
+        self.assertEqual(values(kzrv.check(moved, layout=positions).code), [1] * len(sets))
         bad = list(range(1, 15))
         bad[3] = 15
         self.assertEqual(values(kzrv.solve(sets, layout=bad).code), [-8] * len(sets))
@@ -185,7 +185,7 @@ class Solve(unittest.TestCase):
     def test_empty_batch(self):
         got = kzrv.solve([], 1e-10)
         self.assertEqual([len(f) for f in got], [0] * len(SOLVE))
-        self.assertEqual(len(kzrv.check([])), 0)
+        self.assertEqual(kzrv.check([]).size, 0)
         self.assertEqual([len(f) for f in kzrv.equilibria([], 1e-10)], [0] * len(EQUILIBRIA))
 
     def test_the_fields_are_the_librarys_table(self):
@@ -321,7 +321,7 @@ class MaskedValues(unittest.TestCase):
         for sets in (masked, objects):
             got = kzrv.solve(sets)
             self.assertEqual(got.code.tolist(), [1, -9])
-            self.assertEqual(kzrv.check(sets).tolist(), [1, -9])
+            self.assertEqual(values(kzrv.check(sets).code), [1, -9])
             self.assertEqual(kzrv.equilibria(sets).code.tolist(), [1, -9])
             self.assertEqual(bits(got.x[0]), bits(kzrv.solve(VALID).x))
         h = np.ma.masked_array([0.0, 0.5, 1.0], mask=[False, True, False])
@@ -372,13 +372,13 @@ class Check(unittest.TestCase):
         self.assertEqual(kzrv.check([nan] * 14), -9)
         for pset, code in NONFINITE:
             self.assertEqual(kzrv.check(pset), code)
-        self.assertEqual(values(kzrv.check([VALID, BAD_VB] + [s for s, _ in NONFINITE])),
+        self.assertEqual(values(kzrv.check([VALID, BAD_VB] + [s for s, _ in NONFINITE]).code),
                          [1, -6, -9, -9, -9])
 
     def test_codes_as_lib_kzrv(self):
         lib = legacy.load()
         sets = table_sets() + [BAD_VB]
-        self.assertEqual(values(kzrv.check(sets)), lib.check(sets))
+        self.assertEqual(values(kzrv.check(sets).code), lib.check(sets))
 
 
 @unittest.skipIf(pd is None, "pandas not available")
@@ -393,6 +393,8 @@ class Frames(unittest.TestCase):
         result = kzrv.solve(df, 1e-10)
         # the one result class, whatever went in
         self.assertIs(type(result), kzrv.Solution)
+        self.assertIs(type(kzrv.check(df)), type(kzrv.check(sets)))
+        self.assertIs(type(kzrv.equilibria(df)), type(kzrv.equilibria(sets)))
         self.assertIn("Solution: 4 rows", result.summary())
         self.assertIn("<th>a</th>", result._repr_html_())
         got = result.to_frame()
