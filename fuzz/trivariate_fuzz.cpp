@@ -10,10 +10,18 @@
 // exchanged (limits with their correlations).  The accuracy checks are
 // made where the matrix is comfortably definite (determinant above 1e-3);
 // closer to singular only the range [0, 1] is checked.
+//
+// libkzrv's trivariate (Plackett's identity along a path of matrices) on
+// the same arguments: NaN exactly for a NaN argument, a correlation beyond
+// +-1 or a matrix that is not semidefinite; otherwise in [0, 1], within
+// its bound of tvnd_ (both are accurate to 5e-16) and the same under the
+// exchange of variables where the matrix is comfortably definite, and
+// never more integrand evaluations than its panel budget allows.
 #include <algorithm>
 
 #include "fuzz/fuzz_input.hpp"
 #include "lib_kzrv.h"
+#include "normal/trivariate_plackett.hpp"
 
 namespace {
 
@@ -45,6 +53,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool in_range = std::fabs(r21) < 1.0 && std::fabs(r31) < 1.0 && std::fabs(r32) < 1.0;
   const double det = 1.0 - r21 * r21 - r31 * r31 - r32 * r32 + 2.0 * r21 * r31 * r32;
   const bool limits_ok = !std::isnan(limit[0]) && !std::isnan(limit[1]) && !std::isnan(limit[2]);
+
+  const double q = kzrv::trivariate_plackett(limit, correl);
+  const int evaluations = kzrv::trivariate_path::evaluations(limit, correl);
+  FUZZ_CHECK(evaluations <= 32 * (2 * kzrv::trivariate_path::max_panels - 1), evaluations);
+  const bool no_matrix = std::isnan(r21) || std::isnan(r31) || std::isnan(r32) ||
+                         std::fabs(r21) > 1.0 || std::fabs(r31) > 1.0 || std::fabs(r32) > 1.0;
+  if (!limits_ok || no_matrix) FUZZ_CHECK(std::isnan(q), q);
+  if (limits_ok && !no_matrix && det > 1e-12) FUZZ_CHECK(q >= 0.0 && q <= 1.0, q, det);
+  if (limits_ok && in_range && det > 1e-3) {
+    FUZZ_CHECK(std::fabs(q - p) <= 1e-15, limit[0], limit[1], limit[2], q - p);
+    const double s12[3] = {limit[1], limit[0], limit[2]}, c12[3] = {r21, r32, r31};
+    FUZZ_CHECK(std::fabs(kzrv::trivariate_plackett(s12, c12) - q) <= 5e-16, q);
+  }
+
   if (!(in_range && det > 0.0 && limits_ok)) return 0;
 
   FUZZ_CHECK(p >= -1e-12 && p <= 1.0 + 1e-12, limit[0], limit[1], limit[2], p);

@@ -213,9 +213,24 @@ const char *kzrv_method_name(int32_t method);
  *   sign_upper, code, meaning: the rows of kzrv_certified_rows
  *   (include/kzrv_certified.h; bounds as values, kind by KZRV_SOURCE_KIND).
  *   A set without items, or an invalid one, is one row with items 0,
- *   item 0, NaN bounds, no kind, signs 2 (not known) and its code. */
+ *   item 0, NaN bounds, no kind, signs 2 (not known) and its code.
+ * The tables of a map (kzrv_map), row i its item i, values and info its
+ * columns there (point_values and point_curve, cusp_values and cusp_curve,
+ * curve_values and curve_info, cell_values and cell_count); theta1 is
+ * quantity1, theta2 quantity2:
+ *   KZRV_SOURCE_POSITION     i, the item's number from 0
+ *   KZRV_SOURCE_CURVE_END    kzrv_curve_end_name(info[index])
+ *   KZRV_SOURCE_CURVE_ORIGIN kzrv_curve_origin_name(info[index])
+ * KZRV_TABLE_MAP_POINTS: curve, theta1, theta2, x, dr_dtheta1, dr_dtheta2, d2r_dx2.
+ * KZRV_TABLE_MAP_CUSPS: curve, theta1, theta2, x.
+ * KZRV_TABLE_MAP_CURVES: curve, first_end, last_end, found, seed_theta1,
+ *   seed_theta2, first_point, points.
+ * KZRV_TABLE_MAP_REGIONS: theta1, theta2, count (a cell's centre and its
+ *   number of equilibria, -1 where the set is invalid). */
 enum kzrv_table {
-  KZRV_TABLE_SOLVE = 0, KZRV_TABLE_EQUILIBRIA = 1, KZRV_TABLE_CHECK = 2, KZRV_TABLE_CERTIFIED = 3
+  KZRV_TABLE_SOLVE = 0, KZRV_TABLE_EQUILIBRIA = 1, KZRV_TABLE_CHECK = 2, KZRV_TABLE_CERTIFIED = 3,
+  KZRV_TABLE_MAP_POINTS = 4, KZRV_TABLE_MAP_CUSPS = 5, KZRV_TABLE_MAP_CURVES = 6,
+  KZRV_TABLE_MAP_REGIONS = 7
 };
 enum kzrv_field_kind {
   KZRV_FIELD_REAL = 0,    /* a double; NaN is a missing value */
@@ -226,7 +241,8 @@ enum kzrv_field_kind {
 enum kzrv_field_source {
   KZRV_SOURCE_ROW = 0, KZRV_SOURCE_VALUES = 1, KZRV_SOURCE_INFO = 2, KZRV_SOURCE_STATUS = 3,
   KZRV_SOURCE_MEANING = 4, KZRV_SOURCE_SENSITIVITY = 5, KZRV_SOURCE_COUNT = 6,
-  KZRV_SOURCE_ROOT = 7, KZRV_SOURCE_KIND = 8
+  KZRV_SOURCE_ROOT = 7, KZRV_SOURCE_KIND = 8, KZRV_SOURCE_POSITION = 9,
+  KZRV_SOURCE_CURVE_END = 10, KZRV_SOURCE_CURVE_ORIGIN = 11
 };
 typedef struct kzrv_field {
   const char *name; /* a static string */
@@ -841,8 +857,8 @@ const char *kzrv_map_options_problem(const kzrv_map_options *options, int32_t qu
  * not finite or equal, refused options, a NULL pset, counts or base, a
  * negative capacity or a positive one with a NULL array, or arrays that
  * overlap each other or the inputs.  Cost: a few branch runs (one per
- * line) and the curves' points; the region grid costs cells^2 times the
- * curve points in comparisons, no model evaluation. */
+ * line) and the curves' points; the region grid costs cells times the
+ * curve points in comparisons and cells^2 additions, no model evaluation. */
 int32_t kzrv_map(const double *pset, const int32_t *layout, int32_t quantity1, double from1,
                  double to1, int32_t quantity2, double from2, double to2,
                  const kzrv_map_options *options, int64_t point_capacity, double *point_values,

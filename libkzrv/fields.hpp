@@ -69,6 +69,42 @@ inline constexpr kzrv_field certified_fields[] = {
 
 #undef KZRV_SOLVED_FIELDS
 
+// The tables of a map (kzrv_map): values the doubles of an item (a fold
+// point, a cusp, a curve, a cell), info its int32s.
+inline constexpr kzrv_field map_point_fields[] = {
+    {"curve", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
+    {"theta1", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
+    {"theta2", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
+    {"x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 2},
+    {"dr_dtheta1", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 3},
+    {"dr_dtheta2", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 4},
+    {"d2r_dx2", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 5},
+};
+
+inline constexpr kzrv_field map_cusp_fields[] = {
+    {"curve", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
+    {"theta1", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
+    {"theta2", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
+    {"x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 2},
+};
+
+inline constexpr kzrv_field map_curve_fields[] = {
+    {"curve", KZRV_FIELD_INTEGER, KZRV_SOURCE_POSITION, 0},
+    {"first_end", KZRV_FIELD_TEXT, KZRV_SOURCE_CURVE_END, 0},
+    {"last_end", KZRV_FIELD_TEXT, KZRV_SOURCE_CURVE_END, 1},
+    {"found", KZRV_FIELD_TEXT, KZRV_SOURCE_CURVE_ORIGIN, 2},
+    {"seed_theta1", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
+    {"seed_theta2", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
+    {"first_point", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 3},
+    {"points", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 4},
+};
+
+inline constexpr kzrv_field map_region_fields[] = {
+    {"theta1", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
+    {"theta2", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
+    {"count", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
+};
+
 // The position of the field `name` of a table (in values or info, as its
 // source says): a name the table does not
 // have is an error of the compilation (a throw in a constant evaluation).

@@ -11,6 +11,7 @@
 
 #include "libkzrv/api.hpp"
 #include "libkzrv/common/sized.hpp"
+#include "libkzrv/fields.hpp"
 #include "model/fold_curves.hpp"
 #include "model/names.hpp"
 #include "model/validate.hpp"
@@ -41,35 +42,47 @@ class Columns final : public kzrv::MapSink {
   std::int32_t *point_curve = nullptr, *cusp_curve = nullptr, *curve_info = nullptr,
                *cell_count = nullptr;
 
+  // Each value at the position of its field in the schema's map tables.
   void point(std::int64_t i, const kzrv::FoldPoint& p) noexcept override {
+    using kzrv::fields::at, kzrv::fields::map_point_fields;
     if (i >= point_capacity) return;
     double* v = point_values + kzrv_map_point_width * i;
-    v[0] = p.theta1, v[1] = p.theta2, v[2] = p.x;
-    v[3] = p.r_theta1, v[4] = p.r_theta2, v[5] = p.r_xx;
-    point_curve[i] = p.curve;
+    v[at(map_point_fields, "theta1")] = p.theta1;
+    v[at(map_point_fields, "theta2")] = p.theta2;
+    v[at(map_point_fields, "x")] = p.x;
+    v[at(map_point_fields, "dr_dtheta1")] = p.r_theta1;
+    v[at(map_point_fields, "dr_dtheta2")] = p.r_theta2;
+    v[at(map_point_fields, "d2r_dx2")] = p.r_xx;
+    point_curve[i + at(map_point_fields, "curve")] = p.curve;
   }
   void cusp(std::int64_t i, const kzrv::MapCusp& c) noexcept override {
+    using kzrv::fields::at, kzrv::fields::map_cusp_fields;
     if (i >= cusp_capacity) return;
     double* v = cusp_values + 3 * i;
-    v[0] = c.theta1, v[1] = c.theta2, v[2] = c.x;
-    cusp_curve[i] = c.curve;
+    v[at(map_cusp_fields, "theta1")] = c.theta1;
+    v[at(map_cusp_fields, "theta2")] = c.theta2;
+    v[at(map_cusp_fields, "x")] = c.x;
+    cusp_curve[i + at(map_cusp_fields, "curve")] = c.curve;
   }
   void curve(std::int64_t i, const kzrv::FoldCurve& c) noexcept override {
+    using kzrv::fields::at, kzrv::fields::map_curve_fields;
     if (i >= curve_capacity) return;
-    curve_values[2 * i] = c.seed_theta1;
-    curve_values[2 * i + 1] = c.seed_theta2;
+    double* v = curve_values + 2 * i;
+    v[at(map_curve_fields, "seed_theta1")] = c.seed_theta1;
+    v[at(map_curve_fields, "seed_theta2")] = c.seed_theta2;
     std::int32_t* info = curve_info + kzrv_map_curve_width * i;
-    info[0] = static_cast<std::int32_t>(c.first_end);
-    info[1] = static_cast<std::int32_t>(c.last_end);
-    info[2] = static_cast<std::int32_t>(c.found);
-    info[3] = narrow(c.first_point);
-    info[4] = narrow(c.points);
+    info[at(map_curve_fields, "first_end")] = static_cast<std::int32_t>(c.first_end);
+    info[at(map_curve_fields, "last_end")] = static_cast<std::int32_t>(c.last_end);
+    info[at(map_curve_fields, "found")] = static_cast<std::int32_t>(c.found);
+    info[at(map_curve_fields, "first_point")] = narrow(c.first_point);
+    info[at(map_curve_fields, "points")] = narrow(c.points);
   }
   void cell(std::int64_t i, const kzrv::MapCell& c) noexcept override {
+    using kzrv::fields::at, kzrv::fields::map_region_fields;
     if (i >= cell_capacity) return;
-    cell_values[2 * i] = c.theta1;
-    cell_values[2 * i + 1] = c.theta2;
-    cell_count[i] = c.count;
+    cell_values[2 * i + at(map_region_fields, "theta1")] = c.theta1;
+    cell_values[2 * i + at(map_region_fields, "theta2")] = c.theta2;
+    cell_count[i + at(map_region_fields, "count")] = c.count;
   }
 };
 
@@ -93,7 +106,7 @@ const char* read_map_options(const kzrv_map_options* options, std::int32_t quant
   if (quantity1 == quantity2) return "the two quantities must differ";
   const auto range = [](double from, double to) { return std::isfinite(to - from) && from != to; };
   if (!range(from1, to1) || !range(from2, to2))
-    return "from and to must differ and be finite, and so must to - from";
+    return "start and stop must differ and be finite, and so must stop - start";
   if (!(o.tol >= 1e-14 && o.tol <= 1e-6)) return "tol must be in [1e-14, 1e-6]";
   if (!(o.max_step > 0.0 && o.max_step <= 0.25)) return "max_step must be in (0, 0.25]";
   if (o.max_points < 1 || o.max_points > 10000000) return "max_points must be in 1..10000000";

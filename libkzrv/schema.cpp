@@ -34,7 +34,8 @@ constexpr std::int32_t width(const kzrv_field (&fields)[N], bool values) {
   for (const kzrv_field& f : fields) {
     const bool from_values = f.source == KZRV_SOURCE_VALUES;
     const bool from_info = f.source == KZRV_SOURCE_INFO || f.source == KZRV_SOURCE_STATUS ||
-                           f.source == KZRV_SOURCE_MEANING || f.source == KZRV_SOURCE_KIND;
+                           f.source == KZRV_SOURCE_MEANING || f.source == KZRV_SOURCE_KIND ||
+                           f.source == KZRV_SOURCE_CURVE_END || f.source == KZRV_SOURCE_CURVE_ORIGIN;
     if ((values ? from_values : from_info) && f.index + 1 > w) w = f.index + 1;
   }
   return w;
@@ -46,6 +47,12 @@ static_assert(width(equilibria_fields, true) == KZRV_VALUES_WIDTH &&
 static_assert(int{KZRV_CERTIFIED_INFO_WIDTH} == int{KZRV_INFO_WIDTH});
 static_assert(width(certified_fields, true) == KZRV_CERTIFIED_BOUNDS_WIDTH &&
               width(certified_fields, false) == KZRV_CERTIFIED_INFO_WIDTH);
+static_assert(width(map_point_fields, true) == kzrv_map_point_width &&
+              width(map_point_fields, false) == 1);
+static_assert(width(map_cusp_fields, true) == 3 && width(map_cusp_fields, false) == 1);
+static_assert(width(map_curve_fields, true) == 2 &&
+              width(map_curve_fields, false) == kzrv_map_curve_width);
+static_assert(width(map_region_fields, true) == 2 && width(map_region_fields, false) == 1);
 
 struct Table {
   const kzrv_field* fields;
@@ -63,6 +70,10 @@ bool find_table(std::int32_t id, Table& out) noexcept {
     case KZRV_TABLE_EQUILIBRIA: out = table(equilibria_fields); return true;
     case KZRV_TABLE_CHECK: out = table(check_fields); return true;
     case KZRV_TABLE_CERTIFIED: out = table(certified_fields); return true;
+    case KZRV_TABLE_MAP_POINTS: out = table(map_point_fields); return true;
+    case KZRV_TABLE_MAP_CUSPS: out = table(map_cusp_fields); return true;
+    case KZRV_TABLE_MAP_CURVES: out = table(map_curve_fields); return true;
+    case KZRV_TABLE_MAP_REGIONS: out = table(map_region_fields); return true;
     default: return false;
   }
 }

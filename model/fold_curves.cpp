@@ -40,11 +40,14 @@
 // near a fold R ~ R_theta . dtheta + R_xx dx^2 / 2, so the two equilibria
 // exist on the side where R_xx (R_theta . dtheta) < 0.  The count at the
 // base cell (holding the set's own thetas, or the centre) is the refined
-// scan's; the count at any other cell's centre is the base count plus +-2
-// for every curve chord that the straight segment from the base crosses.
-// The valid region is convex (the covariance matrices are affine in the
-// thetas and semidefinite ones form a convex cone), so those segments stay
-// inside it.  Equilibria entering [0, 1] through its ends are not curves
+// scan's; in each row, the count at the valid cell nearest the base column
+// is the base count plus +-2 for every curve chord that the straight
+// segment from the base crosses, and along the row it changes by the
+// chords that cross the row's line.  The valid region is convex (the
+// covariance matrices are affine in the thetas and semidefinite ones form
+// a convex cone), so those paths stay inside it.  A cusp is stored as a
+// point of its curve, so R_xx keeps one sign along each chord and no chord
+// cuts off a cusp's tip.  Equilibria entering [0, 1] through its ends are not curves
 // of this map: r(0) <= 0 <= r(1) for every set, so that happens only
 // where r(0) = 0 or r(1) = 0 exactly.
 #include "model/fold_curves.hpp"
@@ -161,7 +164,8 @@ class Mapper {
   bool tangent(const First& f, const Second& s, const double ref[3], double t[3]) const noexcept;
   bool correct(const Y& yp, const double plane[3], int fixed, double wall, Node& out,
                int& iterations) const noexcept;
-  bool locate_cusp(const Node& a, const Node& b, MapCusp& c) const noexcept;
+  bool locate_cusp(const Node& a, const Node& b, Node& at) const noexcept;
+  std::int32_t crossings(double s1, double s2, double e1, double e2) const noexcept;
   void seek_seeds(bool along_first, double u, FoldCurveOrigin origin) noexcept;
   bool near_segment(const Y& q, const Y& a, const Y& b, double reach) const noexcept;
   TraceEnd trace(Node cur, bool record, const Y& ring, std::int32_t curve) noexcept;
@@ -265,7 +269,7 @@ bool Mapper::correct(const Y& yp, const double plane[3], int fixed, double wall,
   return false;
 }
 
-bool Mapper::locate_cusp(const Node& a, const Node& b, MapCusp& c) const noexcept {
+bool Mapper::locate_cusp(const Node& a, const Node& b, Node& at) const noexcept {
   const Y chord = diff(b.y, a.y);
   const double sb = dot(a.t, chord);
   if (!(sb > 0.0)) return false;
@@ -297,7 +301,7 @@ bool Mapper::locate_cusp(const Node& a, const Node& b, MapCusp& c) const noexcep
       side = 1;
     }
   }
-  c = MapCusp{th1(best.y.u1), th2(best.y.u2), best.y.x, -1};
+  at = best;
   return true;
 }
 
@@ -421,10 +425,12 @@ TraceEnd Mapper::trace(Node cur, bool record, const Y& ring, std::int32_t curve)
     ++steps_;
     ++taken;
     if (record && (n.s.rxx < 0.0) != (cur.s.rxx < 0.0)) {
-      MapCusp c;
-      if (locate_cusp(cur, n, c)) {
-        c.curve = curve;
-        sink_.cusp(cusps_++, c);
+      // The cusp is also a point of the curve, so that no chord cuts off
+      // its tip and R_xx keeps one sign along every chord.
+      Node tip;
+      if (locate_cusp(cur, n, tip)) {
+        sink_.cusp(cusps_++, MapCusp{th1(tip.y.u1), th2(tip.y.u2), tip.y.x, curve});
+        emit(tip, curve);
       }
     }
     const double reach = match_floor + 0.25 * ds * turn + 1e-3 * ds;
@@ -453,6 +459,45 @@ std::int32_t Mapper::count_at(double u1, double u2) const noexcept {
   return count;
 }
 
+// The change of the count along the segment from (s1, s2) to (e1, e2) in
+// the scaled plane: +-2 for every chord it crosses (half-open at the
+// chords' ends, so a segment through a curve point counts it once).  The
+// two equilibria lie where R_xx (R_theta . dtheta) < 0, R_xx read at the
+// chord's end where it is larger (a cusp, where it is 0, is a curve point,
+// so R_xx keeps one sign along each chord).
+std::int32_t Mapper::crossings(double s1, double s2, double e1, double e2) const noexcept {
+  const std::int64_t stored = std::min(points_, storage_.capacity);
+  const double d1 = e1 - s1, d2 = e2 - s2;
+  std::int32_t change = 0;
+  for (int c = 0; c < n_curves_; ++c) {
+    const CurveSpan& span = curves_[c];
+    for (std::int64_t k = span.first; k + 1 < span.first + span.count && k + 1 < stored; ++k) {
+      const FoldPoint& p0 = storage_.points[k];
+      const FoldPoint& p1 = storage_.points[k + 1];
+      const double a1 = (p0.theta1 - a_.from) / span1_, a2 = (p0.theta2 - b_.from) / span2_;
+      const double c1 = (p1.theta1 - a_.from) / span1_ - a1;
+      const double c2 = (p1.theta2 - b_.from) / span2_ - a2;
+      // start + s d = a + v c, s in [0, 1], v in [0, 1).
+      const double den = d1 * c2 - d2 * c1;
+      if (den == 0.0) continue;
+      const double w1 = a1 - s1, w2 = a2 - s2;
+      const double s = (w1 * c2 - w2 * c1) / den;
+      const double v = (w1 * d2 - w2 * d1) / den;
+      if (!(s >= 0.0 && s <= 1.0 && v >= 0.0 && v < 1.0)) continue;
+      const FoldPoint& q = std::fabs(p0.r_xx) >= std::fabs(p1.r_xx) ? p0 : p1;
+      const double along = q.r_theta1 * span1_ * d1 + q.r_theta2 * span2_ * d2;
+      change += along * q.r_xx < 0.0 ? 2 : -2;
+    }
+  }
+  return change;
+}
+
+// The grid, a row at a time: the count at the row's valid cell nearest the
+// base column by the straight segment from the base (inside the valid
+// region, which is convex), then along the row by the chords that cross
+// its line, each at the first cell centre beyond it.  The valid cells of a
+// row are an interval, so the walk along it stays valid too.  Cost: cells
+// times the chords, twice, and cells^2 additions.
 void Mapper::regions(MapCounts& counts) noexcept {
   const std::int64_t n = o_.cells;
   const double nd = static_cast<double>(n);
@@ -474,37 +519,51 @@ void Mapper::regions(MapCounts& counts) noexcept {
   }
   counts.base_count = count_at(bu1, bu2);
   const std::int64_t stored = std::min(points_, storage_.capacity);
+  // step[m]: the change of the count from centre m - 1 to centre m.
+  std::int32_t step[max_map_cells + 1];
+  bool row_valid[max_map_cells];
+  std::int32_t row_count[max_map_cells];
   for (std::int64_t j = 0; j < n; ++j) {
+    const double cu2 = centre(j);
+    std::int64_t first = -1, last = -1;
     for (std::int64_t i = 0; i < n; ++i) {
-      const double cu1 = centre(i), cu2 = centre(j);
-      std::int32_t count = -1;
-      if (valid(cu1, cu2)) {
-        count = counts.base_count;
-        const double d1 = cu1 - bu1, d2 = cu2 - bu2;
-        for (int c = 0; c < n_curves_; ++c) {
-          const CurveSpan& s = curves_[c];
-          for (std::int64_t k = s.first; k + 1 < s.first + s.count && k + 1 < stored; ++k) {
-            const FoldPoint& p0 = storage_.points[k];
-            const FoldPoint& p1 = storage_.points[k + 1];
-            const double a1 = (p0.theta1 - a_.from) / span1_, a2 = (p0.theta2 - b_.from) / span2_;
-            const double e1 = (p1.theta1 - a_.from) / span1_ - a1;
-            const double e2 = (p1.theta2 - b_.from) / span2_ - a2;
-            // base + s d = a + v e, s in [0, 1], v in [0, 1).
-            const double den = d1 * e2 - d2 * e1;
-            if (den == 0.0) continue;
-            const double w1 = a1 - bu1, w2 = a2 - bu2;
-            const double s_ = (w1 * e2 - w2 * e1) / den;
-            const double v = (w1 * d2 - w2 * d1) / den;
-            if (!(s_ >= 0.0 && s_ <= 1.0 && v >= 0.0 && v < 1.0)) continue;
-            const FoldPoint& q = v < 0.5 ? p0 : p1;
-            // The two equilibria lie where r_xx (r_theta . dtheta) < 0.
-            const double along = q.r_theta1 * span1_ * d1 + q.r_theta2 * span2_ * d2;
-            count += along * q.r_xx < 0.0 ? 2 : -2;
-          }
+      row_valid[i] = valid(centre(i), cu2);
+      if (row_valid[i]) {
+        if (first < 0) first = i;
+        last = i;
+      }
+    }
+    std::int32_t at_start = 0;
+    const std::int64_t start = first < 0 ? -1 : std::clamp(bi, first, last);
+    if (start >= 0) {
+      at_start = counts.base_count + crossings(bu1, bu2, centre(start), cu2);
+      for (std::int64_t m = 0; m <= n; ++m) step[m] = 0;
+      for (int c = 0; c < n_curves_; ++c) {
+        const CurveSpan& span = curves_[c];
+        for (std::int64_t k = span.first; k + 1 < span.first + span.count && k + 1 < stored; ++k) {
+          const FoldPoint& p0 = storage_.points[k];
+          const FoldPoint& p1 = storage_.points[k + 1];
+          const double a2 = (p0.theta2 - b_.from) / span2_, b2 = (p1.theta2 - b_.from) / span2_;
+          if ((a2 <= cu2) == (b2 <= cu2)) continue;  // half-open, as in crossings()
+          const double a1 = (p0.theta1 - a_.from) / span1_, b1 = (p1.theta1 - a_.from) / span1_;
+          const double u = a1 + (cu2 - a2) / (b2 - a2) * (b1 - a1);
+          const FoldPoint& q = std::fabs(p0.r_xx) >= std::fabs(p1.r_xx) ? p0 : p1;
+          const std::int32_t change = q.r_theta1 * q.r_xx < 0.0 ? 2 : -2;  // moving to larger u1
+          // The first centre beyond u: centre m > u for m >= ceil(u n - 1/2).
+          const double m = std::ceil(u * nd - 0.5);
+          step[m <= 0.0 ? 0 : m >= nd ? n : static_cast<std::int64_t>(m)] += change;
         }
       }
-      sink_.cell(j * n + i, MapCell{th1(cu1), th2(cu2), count});
     }
+    // The row's counts, then the row in order.
+    for (std::int64_t i = 0; i < n; ++i) row_count[i] = -1;
+    if (start >= 0) {
+      row_count[start] = at_start;
+      for (std::int64_t i = start; i < last; ++i) row_count[i + 1] = row_count[i] + step[i + 1];
+      for (std::int64_t i = start; i > first; --i) row_count[i - 1] = row_count[i] - step[i];
+    }
+    for (std::int64_t i = 0; i < n; ++i)
+      sink_.cell(j * n + i, MapCell{th1(centre(i)), th2(cu2), row_valid[i] ? row_count[i] : -1});
   }
   counts.cells = n * n;
 }

@@ -29,8 +29,8 @@ constexpr std::size_t rows_a_range = 32;
 // Blocks read and not yet written: the most whose output waits, in order,
 // for an earlier range (one whose thread the system has put aside while
 // the others go on), and the most bytes of output waiting so.
-constexpr std::size_t in_order = 12;
-constexpr std::size_t waiting_bytes = std::size_t{2} << 20;
+constexpr std::size_t in_order = 8;
+constexpr std::size_t waiting_bytes = std::size_t{1} << 20;
 
 // A range of rows formatted: its bytes, where each output row ends, and
 // its bad rows (the first one's error); in cache lines of its own, as the

@@ -37,6 +37,7 @@ int run(int argc, char** argv) {
     case Command::check: return run_check(*options);
     case Command::residual: return run_residual(*options);
     case Command::branches: return run_branches(*options);
+    case Command::map: return run_map(*options);
   }
   return exit_failure;
 }

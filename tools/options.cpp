@@ -21,25 +21,26 @@ namespace kzrv_cli {
 
 namespace {
 
-constexpr std::string_view commands_list = "solve, equilibria, check, residual, branches, help";
+constexpr std::string_view commands_list = "solve, equilibria, check, residual, branches, map, help";
 
 // The commands an option belongs to, by name.
 struct Commands {
-  bool solve = false, equilibria = false, check = false, residual = false, branches = false;
+  bool solve = false, equilibria = false, check = false, residual = false, branches = false, map = false;
 
   bool has(Command c) const {
     return (c == Command::solve && solve) || (c == Command::equilibria && equilibria) ||
            (c == Command::check && check) || (c == Command::residual && residual) ||
-           (c == Command::branches && branches);
+           (c == Command::branches && branches) || (c == Command::map && map);
   }
 };
 
 constexpr Commands every_command{.solve = true, .equilibria = true, .check = true, .residual = true,
-                                 .branches = true};
+                                 .branches = true, .map = true};
 constexpr Commands batch_commands{.solve = true, .equilibria = true, .check = true};
 constexpr Commands solver_commands{.solve = true, .equilibria = true};
 constexpr Commands equilibria_only{.equilibria = true};
 constexpr Commands branches_only{.branches = true};
+constexpr Commands map_only{.map = true};
 
 kzrv_options library_defaults() {
   kzrv_options o;
@@ -50,6 +51,12 @@ kzrv_options library_defaults() {
 kzrv_branch_options branch_defaults() {
   kzrv_branch_options o;
   kzrv_default_branch_options(&o);
+  return o;
+}
+
+kzrv_map_options map_defaults() {
+  kzrv_map_options o;
+  kzrv_default_map_options(&o);
   return o;
 }
 
@@ -68,17 +75,18 @@ std::string quantity_list() {
   return names;
 }
 
-// The kind of an option's value: none (a switch), a text, a real number or
-// a whole number, read by the one reader of its kind before the option
-// applies it.
-enum class Kind { none, text, real, whole };
+// The kind of an option's value: none (a switch), a text, a real number, a
+// whole number, or an axis (a quantity's name and two real numbers), read
+// by the one reader of its kind before the option applies it.
+enum class Kind { none, text, real, whole, axis };
 
 // An option's value as its function receives it.
 struct Value {
   std::string_view option;  // its long name, for the messages
-  const std::string& text;  // as given
+  const std::string& text;  // as given (an axis: its words joined by spaces)
   double real;              // Kind::real
   std::int64_t whole;       // Kind::whole
+  Axis axis;                // Kind::axis
 };
 
 // Which scan of `kzrv equilibria` an option belongs to.
@@ -136,6 +144,20 @@ double real_number(std::string_view option, const std::string& text) {
   if (text.empty() || !read_number(text, v))
     throw usage(fmt::format("{} {}: not a number", option, excerpt(text)));
   return v;
+}
+
+// A quantity by its name, or a failure that lists the quantities.
+std::int32_t quantity_named(std::string_view option, const std::string& text) {
+  for (std::int32_t k = 0; kzrv_quantity_name(k) != nullptr; ++k)
+    if (text == kzrv_quantity_name(k)) return k;
+  throw usage(fmt::format("{} {}: not a quantity (the quantities: {})", option, excerpt(text), quantity_list()));
+}
+
+// An axis from its three words: a quantity's name and the two ends of its
+// range (the range's rules are the library's).
+Axis axis_of(std::string_view option, const std::vector<std::string>& words) {
+  if (words.size() != 3) throw usage(fmt::format("{}: give a quantity and two numbers, as {} mcb -1 3", option, option));
+  return Axis{quantity_named(option, words[0]), real_number(option, words[1]), real_number(option, words[2])};
 }
 
 // The value of an option that names one of its choices ("csv", "json"),
@@ -234,14 +256,7 @@ const Flag flags[] = {
      [](Options& o, const Value& v) { o.certified_options.max_seconds = v.real; }, "max_seconds",
      Scan::certified},
     {"--quantity", Kind::text, "NAME", "the quantity that moves (one of the 14 input columns)", branches_only,
-     nullptr,
-     [](Options& o, const Value& v) {
-       for (std::int32_t k = 0; kzrv_quantity_name(k) != nullptr; ++k)
-         if (v.text == kzrv_quantity_name(k)) o.quantity = k;
-       if (o.quantity < 0)
-         throw usage(fmt::format("--quantity {}: not a quantity (the quantities: {})", excerpt(v.text),
-                                 quantity_list()));
-     },
+     nullptr, [](Options& o, const Value& v) { o.quantity = quantity_named(v.option, v.text); },
      "quantity", Scan::any, true},
     {"--start", Kind::real, "FLOAT", "its first value", branches_only, nullptr,
      [](Options& o, const Value& v) { o.start = v.real; }, "start", Scan::any, true},
@@ -274,6 +289,38 @@ const Flag flags[] = {
     {"--scans", Kind::whole, "INT", "interior scans, evenly spaced, for equilibria no branch passed", branches_only,
      [] { return shown(branch_defaults().scans); }, [](Options& o, const Value& v) { o.branch.scans = v.whole; },
      "scans"},
+    {"--x", Kind::axis, "NAME START STOP", "the quantity across the map (theta1) and its range", map_only, nullptr,
+     [](Options& o, const Value& v) { o.x = v.axis; }, nullptr, Scan::any, true},
+    {"--y", Kind::axis, "NAME START STOP", "the quantity up the map (theta2) and its range", map_only, nullptr,
+     [](Options& o, const Value& v) { o.y = v.axis; }, nullptr, Scan::any, true},
+    {"--row", Kind::whole, "INT", "the parameter set mapped (1: the first)", map_only,
+     [] { return std::string("1"); }, set_row},
+    {"--table", Kind::text, "points|cusps|curves|regions",
+     "the table written: the fold curves' points, the cusps, the curves, or the region grid's cells",
+     map_only, [] { return std::string("points"); },
+     [](Options& o, const Value& v) {
+       static constexpr std::pair<const char*, MapTable> tables[] = {{"points", MapTable::points},
+                                                                     {"cusps", MapTable::cusps},
+                                                                     {"curves", MapTable::curves},
+                                                                     {"regions", MapTable::regions}};
+       o.map_table = choice(v, tables);
+     }},
+    {"--tol", Kind::real, "FLOAT", "Newton tolerance of each fold point, in the unit square and x", map_only,
+     [] { return shown(map_defaults().tol); }, [](Options& o, const Value& v) { o.map.tol = v.real; }, "tol"},
+    {"--max-step", Kind::real, "FLOAT", "the longest continuation step there", map_only,
+     [] { return shown(map_defaults().max_step); }, [](Options& o, const Value& v) { o.map.max_step = v.real; },
+     "max_step"},
+    {"--max-points", Kind::whole, "INT", "the points of all fold curves together", map_only,
+     [] { return shown(map_defaults().max_points); },
+     [](Options& o, const Value& v) { o.map.max_points = v.whole; }, "max_points"},
+    {"--lines", Kind::whole, "INT", "interior lines of each direction searched for folds", map_only,
+     [] { return shown(map_defaults().lines); }, [](Options& o, const Value& v) { o.map.lines = v.whole; },
+     "lines"},
+    {"--cells", Kind::whole, "INT", "cells of the region grid along each axis", map_only,
+     [] { return shown(map_defaults().cells); }, [](Options& o, const Value& v) { o.map.cells = v.whole; },
+     "cells"},
+    {"--grid", Kind::whole, "INT", "intervals of the line searches' scans over the beliefs", map_only,
+     [] { return shown(map_defaults().grid); }, [](Options& o, const Value& v) { o.map.grid = v.whole; }, "grid"},
     {"--points", Kind::whole, "INT", "beliefs, evenly spaced from 0 to 1", Commands{.residual = true},
      [] { return shown(Options{}.points); },
      [](Options& o, const Value& v) {
@@ -300,8 +347,9 @@ Options defaults_of(Command command) {
   o.command = command;
   o.library = library_defaults();
   o.branch = branch_defaults();
+  o.map = map_defaults();
   o.certified_options = certified_defaults();
-  if (command == Command::branches) o.row = 1;
+  if (command == Command::branches || command == Command::map) o.row = 1;
   return o;
 }
 
@@ -345,6 +393,10 @@ void check(const Options& o, const std::vector<const Flag*>& given, std::string_
   if (o.command == Command::branches)
     if (const char* problem = kzrv_branch_options_problem(&o.branch, o.quantity, o.start, o.stop))
       refused(o.command, problem);
+  if (o.command == Command::map)
+    if (const char* problem =
+            kzrv_map_options_problem(&o.map, o.x.quantity, o.x.from, o.x.to, o.y.quantity, o.y.from, o.y.to))
+      refused(o.command, problem);
 #ifdef KZRV_HAVE_CERTIFIED
   if (o.certified)
     if (const char* problem = kzrv_certified_options_problem(&o.certified_options)) refused(o.command, problem);
@@ -372,6 +424,7 @@ const Subcommand subcommands[] = {
     {"check", Command::check, "Each set's validation code and its meaning"},
     {"residual", Command::residual, "The residual, pr and pa over beliefs in [0, 1] for one set"},
     {"branches", Command::branches, "Follow every equilibrium of one set as one quantity moves, through its folds"},
+    {"map", Command::map, "The fold curves, cusps and regions by number of equilibria of one set in a plane of two quantities"},
 };
 
 // An option the command does not take, named before the parser would
@@ -434,6 +487,7 @@ std::optional<Options> parse_command_line(int argc, char** argv) {
   app.set_version_flag("--version", version_text());
   // Each option's text lands here, by table entry.
   std::vector<std::string> texts(std::size(flags));
+  std::vector<std::vector<std::string>> words(std::size(flags));  // Kind::axis
   std::vector<bool> switches(std::size(flags));
   std::vector<CLI::App*> subs;
   for (const Subcommand& s : subcommands) {
@@ -446,6 +500,9 @@ std::optional<Options> parse_command_line(int argc, char** argv) {
       if (!default_text.empty()) help += " (default " + default_text + ")";
       if (f.kind == Kind::none) {
         sub->add_flag_callback(f.names, [&switches, k] { switches[k] = true; }, help);
+      } else if (f.kind == Kind::axis) {
+        CLI::Option* opt = sub->add_option(f.names, words[k], help);
+        opt->type_name(f.value)->expected(3)->allow_extra_args(false)->option_text(f.value);
       } else {
         CLI::Option* opt = sub->add_option(f.names, texts[k], help);
         opt->type_name(f.value);
@@ -527,7 +584,8 @@ std::optional<Options> parse_command_line(int argc, char** argv) {
     if (!there) continue;
     const std::string& text = texts[k];
     const Value v{name, text, f.kind == Kind::real ? real_number(name, text) : 0.0,
-                  f.kind == Kind::whole ? whole_number(name, text) : 0};
+                  f.kind == Kind::whole ? whole_number(name, text) : 0,
+                  f.kind == Kind::axis ? axis_of(name, words[k]) : Axis{}};
     f.apply(o, v);
     given.push_back(&f);
   }

@@ -3,9 +3,9 @@
 // the commands that take it, its default (from the library) and the
 // function that applies it to the run's Options.  What is left to one
 // function is the rules between options and the library's own rules: what
-// a solve, a scan, the branches or the certified scan accept
+// a solve, a scan, the branches, a map or the certified scan accept
 // (kzrv_options_problem, kzrv_branch_options_problem,
-// kzrv_certified_options_problem), refused in the library's words after
+// kzrv_map_options_problem, kzrv_certified_options_problem), refused in the library's words after
 // the option they are about.  Nothing of those rules is written here.
 #pragma once
 
@@ -20,10 +20,18 @@
 
 namespace kzrv_cli {
 
-enum class Command { solve, equilibria, check, residual, branches };
+enum class Command { solve, equilibria, check, residual, branches, map };
 enum class Progress { automatic, on, off };
 // The table kzrv branches writes.
 enum class BranchTable { points, folds, branches };
+// The table kzrv map writes.
+enum class MapTable { points, cusps, curves, regions };
+
+// One axis of a map: a quantity (enum kzrv_quantity) and its range.
+struct Axis {
+  std::int32_t quantity = -1;
+  double from = 0.0, to = 0.0;
+};
 
 struct Options {
   Command command = Command::solve;
@@ -35,7 +43,7 @@ struct Options {
   bool skip_bad_rows = false;  // --on-error skip
   kzrv_options library{};      // tol, threads, method, grid
   bool sensitivities = false;
-  std::int64_t row = 0;        // 0: every row; residual: 0 is the first; branches: 1 by default
+  std::int64_t row = 0;        // 0: every row; residual: 0 is the first; branches, map: 1 by default
   std::int64_t points = 201;  // residual: the beliefs, as on every surface
   Progress progress = Progress::automatic;
   // equilibria --certified (available when this kzrv was built with libkzrv_certified)
@@ -46,6 +54,10 @@ struct Options {
   double start = 0.0, stop = 0.0;
   kzrv_branch_options branch{};
   BranchTable table = BranchTable::points;
+  // map
+  Axis x, y;
+  kzrv_map_options map{};
+  MapTable map_table = MapTable::points;
 };
 
 // Whether this kzrv can run the certified scan (it was linked with libkzrv_certified).

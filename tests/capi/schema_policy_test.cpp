@@ -67,11 +67,11 @@ TEST(Schema, FieldsOfEachTable) {
   EXPECT_EQ(f.kind, KZRV_FIELD_TEXT);
   EXPECT_EQ(f.source, KZRV_SOURCE_STATUS);
   EXPECT_EQ(f.index, 1);
-  for (auto [table, i] : {std::pair{4, 0}, {-1, 0}, {KZRV_TABLE_SOLVE, -1},
+  for (auto [table, i] : {std::pair{8, 0}, {-1, 0}, {KZRV_TABLE_SOLVE, -1},
                           {KZRV_TABLE_SOLVE, 58}, {KZRV_TABLE_CHECK, 3}})
     EXPECT_EQ(kzrv_table_field(table, i, &f), KZRV_ERROR_ARGUMENT) << table << " " << i;
   EXPECT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 0, nullptr), KZRV_ERROR_ARGUMENT);
-  EXPECT_EQ(kzrv_table_size(7, 0), -1);
+  EXPECT_EQ(kzrv_table_size(8, 0), -1);
 }
 
 TEST(Policy, OptionsRefusedInOneWording) {

@@ -45,7 +45,7 @@ def options(ctx):
         (["solve", ""], "the input file name is empty"),
         (["solve", std, "--example"], "give a FILE or --example, not both"),
         (["check", std, "-o", ""], "the output file name (-o) is empty"),
-        (["foo"], "unknown command 'foo' (the commands are solve, equilibria, check, residual, branches, help)"),
+        (["foo"], "unknown command 'foo' (the commands are solve, equilibria, check, residual, branches, map, help)"),
         (["\x1b[2Jx"], "unknown command '\\x1b[2Jx'"),
         ([], "a command is required"),
         # An option the command does not take is named, not the file before it.

@@ -17,11 +17,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import answers  # noqa: E402
 import branches  # noqa: E402
 import hostile  # noqa: E402
+import maps  # noqa: E402
 import streaming  # noqa: E402
 from support import Context  # noqa: E402
 
 ctx = Context(sys.argv)
-for section in (answers, hostile, branches, streaming):
+for section in (answers, hostile, branches, maps, streaming):
     section.run_all(ctx)
 print(f"{len(ctx.failures)} failure(s)")
 for what in ctx.failures:

@@ -21,8 +21,14 @@ SCHEMA = {
     "equilibria": ["row", "roots", "root", "x", "pr", "pa", "prior", "residual", "dr_dx", "log_pa", "log1m_pa",
                    "log_pr", "log1m_pr", "status", "code", "meaning", "nan_at_0", "roots_missed"],
     "check": ["row", "code", "meaning"],
+    "map_points": ["curve", "theta1", "theta2", "x", "dr_dtheta1", "dr_dtheta2", "d2r_dx2"],
+    "map_cusps": ["curve", "theta1", "theta2", "x"],
+    "map_curves": ["curve", "first_end", "last_end", "found", "seed_theta1", "seed_theta2", "first_point",
+                   "points"],
+    "map_regions": ["theta1", "theta2", "count"],
 }
-TABLES = {"solve": 0, "equilibria": 1, "check": 2}
+TABLES = {"solve": 0, "equilibria": 1, "check": 2, "map_points": 4, "map_cusps": 5, "map_curves": 6,
+          "map_regions": 7}
 
 
 class Field(ctypes.Structure):

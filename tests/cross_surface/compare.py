@@ -72,6 +72,9 @@ def kinds():
                           ("certified", _schema.CERTIFIED)):
         for sens in (False, True):
             out[(table, sens)] = [(f.name, kind_names[f.kind]) for f in _schema.TABLES[number, sens]]
+    for table, number in (("map_points", _schema.MAP_POINTS), ("map_cusps", _schema.MAP_CUSPS),
+                          ("map_curves", _schema.MAP_CURVES), ("map_regions", _schema.MAP_REGIONS)):
+        out[(table, False)] = [(f.name, kind_names[f.kind]) for f in _schema.TABLES[number, False]]
     return out
 
 
@@ -281,6 +284,21 @@ def branch_refusal(field, value, text):
             'kzrv_branches(set, "mcb", -0.3, 0.3, %s = %s)' % (field, text))
 
 
+MAP_PLANE = ["map", "--x", "mcb", "-1", "3", "--y", "mvb", "-2", "3"]
+
+
+def map_refusal(fields, cli, python, r):
+    """The row of a map refused: the struct's fields (with "quantity2" for
+    the second axis's quantity), the command line's arguments beyond the
+    plane, the Python call's keywords and axes, R's arguments."""
+    return ("map", fields, MAP_PLANE[:5] + cli if "quantity2" in fields else MAP_PLANE + cli,
+            lambda s, p: kzrv.equilibrium_map(p, ("mcb", -1.0, 3.0),
+                                              ("mcb" if "quantity2" in fields else "mvb", -2.0, 3.0),
+                                              **python),
+            'kzrv_map(set, list("mcb", -1, 3), list(%s, -2, 3)%s)' % (
+                '"mcb"' if "quantity2" in fields else '"mvb"', r))
+
+
 REFUSALS = [
     ("options", {"tol": -1.0}, ["solve", "--tol", "-1"],
      lambda s, p: kzrv.solve(s, tol=-1.0), "kzrv_solve(sets, tol = -1)"),
@@ -298,6 +316,9 @@ REFUSALS = [
        ("scans", 65, "65")]],
     ("branch", {"start": 1.0, "stop": 1.0}, ["branches", "--quantity", "mcb", "--start", "1", "--stop", "1"],
      lambda s, p: kzrv.branches(p, "mcb", 1.0, 1.0), 'kzrv_branches(set, "mcb", 1, 1)'),
+    map_refusal({"quantity2": "mcb"}, ["--y", "mcb", "-2", "3"], {}, ""),
+    map_refusal({"cells": 0}, ["--cells", "0"], {"cells": 0}, ", cells = 0"),
+    map_refusal({"max_step": 0.5}, ["--max-step", "0.5"], {"max_step": 0.5}, ", max_step = 0.5"),
     ("certified", {"max_intervals": 0}, ["equilibria", "--certified", "--max-intervals", "0"],
      lambda s, p: kzrv.equilibria(s, certified=True, max_intervals=0),
      "kzrv_equilibria(sets, certified = TRUE, max_intervals = 0)"),
@@ -340,6 +361,14 @@ def struct_words(struct, fields):
         for k, v in fields.items():
             setattr(o, k, v)
         p = lib.kzrv_branch_options_problem(ctypes.byref(o), kzrv.PARAMETERS.index("mcb"), a, b)
+    elif struct == "map":
+        lib, o = _loading.reentrant(), _signatures.MapOptions()
+        lib.kzrv_default_map_options(ctypes.byref(o))
+        q2 = kzrv.PARAMETERS.index(fields.pop("quantity2", "mvb"))
+        for k, v in fields.items():
+            setattr(o, k, v)
+        p = lib.kzrv_map_options_problem(ctypes.byref(o), kzrv.PARAMETERS.index("mcb"), -1.0, 3.0,
+                                         q2, -2.0, 3.0)
     else:
         lib, o = _loading.certified(), _signatures.CertifiedOptions()
         lib.kzrv_certified_default_options(ctypes.byref(o))
@@ -395,6 +424,73 @@ def compare(name, got_columns, got_rows, want_columns, want_rows, schema):
     return errors
 
 
+# The maps of the README's set through every surface: a closed fold curve
+# with two cusps, and curves that stop at the edge of the valid region
+# (cells there -1).  Each plane as (x, y, cells).
+MAP_SET = [1.0, 0.0, 0.0, 0.5, 1.0, 0.5, -0.5, 0.0, 1.0, 0.0, -1.0, 1.0, 1.0, -0.98]
+MAP_PLANES = [(("maa", -3.0, 3.0), ("mcb", -3.0, 3.0), 24), (("svva", -1.0, 3.0), ("mcb", -3.0, 3.0), 16)]
+MAP_TABLES = ["points", "cusps", "curves", "regions"]
+
+R_MAPS = r"""
+args <- commandArgs(trailingOnly = TRUE)
+library(kzrv, lib.loc = args[1])
+set <- as.numeric(strsplit(args[3], ",")[[1]])
+for (k in seq(4, length(args), by = 7)) {
+  a <- args[k:(k + 6)]
+  m <- kzrv_map(set, list(a[2], as.numeric(a[3]), as.numeric(a[4])),
+                list(a[5], as.numeric(a[6]), as.numeric(a[7])), cells = as.numeric(a[1]))
+  for (t in c("points", "cusps", "curves", "regions")) {
+    df <- m[[t]]
+    for (name in names(df)) {
+      v <- df[[name]]
+      if (is.double(v)) df[[name]] <- ifelse(is.na(v), "NA", sprintf("%.17g", v))
+    }
+    utils::write.csv(df, file.path(args[2], sprintf("map%d_%s.csv", (k - 4) / 7, t)),
+                     row.names = FALSE, quote = TRUE)
+  }
+}
+"""
+
+
+def map_table(a, schema):
+    """The four tables of each plane's map, the command line's JSON Lines
+    the reference, Python's and R's compared with them bit for bit."""
+    errors = []
+    with tempfile.TemporaryDirectory() as d:
+        path = os.path.join(d, "set.csv")
+        with open(path, "w") as f:
+            f.write("id," + ",".join(kzrv.PARAMETERS) + "\n")
+            f.write("readme," + ",".join(repr(v) for v in MAP_SET) + "\n")
+        if a.rscript:
+            planes = []
+            for x, y, cells in MAP_PLANES:
+                planes += [str(cells), x[0], repr(x[1]), repr(x[2]), y[0], repr(y[1]), repr(y[2])]
+            subprocess.run([a.rscript, "-e", R_MAPS, os.path.abspath(a.r_lib), d,
+                            ",".join(repr(v) for v in MAP_SET)] + planes, check=True)
+        for k, (x, y, cells) in enumerate(MAP_PLANES):
+            py = kzrv.equilibrium_map(MAP_SET, x, y, cells=cells)
+            for table in MAP_TABLES:
+                fields = schema[("map_" + table, False)]
+                columns = [f for f, _ in fields]
+                cli = run_cli(a.kzrv, "map", path, ["--x", x[0], repr(x[1]), repr(x[2]), "--y", y[0],
+                                                     repr(y[1]), repr(y[2]), "--cells", str(cells),
+                                                     "--table", table])
+                errors += compare("command line map %d %s (columns)" % (k, table),
+                                  list(cli[0].keys()) if cli else ["id", "row"] + columns, cli,
+                                  ["id", "row"] + columns, cli, fields)
+                want = [{c: r[c] for c in columns} for r in cli]
+                got = getattr(py, table)
+                errors += compare("Python map %d %s" % (k, table), list(got._fields),
+                                  frame_rows(got.to_frame()), columns, want, fields)
+                if a.rscript:
+                    with open(os.path.join(d, "map%d_%s.csv" % (k, table)), newline="") as f:
+                        reader = csv.DictReader(f)
+                        errors += compare("R map %d %s" % (k, table), reader.fieldnames or columns,
+                                          list(reader), columns, want, fields)
+                print("map %s x %s %s: %d rows" % (x[0], y[0], table, len(cli)))
+    return errors
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--kzrv", required=True)
@@ -420,6 +516,7 @@ def main():
     errors += tolerance_table(a, sets, dsets)
     errors += refusal_table(a, sets)
     errors += views(a, sets, r_tables)
+    errors += map_table(a, schema)
     for table, methods in CASES[:2] + (CASES[2:] if a.certified else []):
         for method in methods:
             sens = method == "refined"

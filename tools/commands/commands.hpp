@@ -15,6 +15,7 @@ int run_equilibria(const Options& options);
 int run_check(const Options& options);
 int run_residual(const Options& options);
 int run_branches(const Options& options);
+int run_map(const Options& options);
 // equilibria --certified
 int run_certified(const Options& options);
 

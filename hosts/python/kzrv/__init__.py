@@ -11,6 +11,8 @@
     kzrv.plot_residual(pset)      # the residual curve with its equilibria
     b = kzrv.branches(pset, "mcb", -0.5, 1.0)  # x* as one quantity moves; folds
     kzrv.plot_branches(b)         # x* against it, stable parts solid
+    m = kzrv.equilibrium_map(pset, ("mcb", -1, 3), ("mvb", -2, 3))  # fold curves, cusps
+    m.count(1.5, 2.5); kzrv.plot_map(m)  # regions by their number of equilibria
 
 A parameter set is 14 numbers in the order of kzrv.PARAMETERS, or a mapping
 from those names to numbers; batches are lists of sets, (n, 14) arrays (one
@@ -38,20 +40,21 @@ from ._solve import check, solve
 from ._gradients import Gradient, solve_vjp
 from ._equilibria import InvalidSet, equilibria
 from ._branches import Branches, branches
+from ._maps import EquilibriumMap, equilibrium_map
 from ._kernels import bvn, bvnd, cdfbvn, pc, pfn, phi, pr, prior, residual, tvn
 from ._reentrant import Batch, Reentrant
 from ._utilities import Eigen, eigen, find_root, integrate, kronrod, zeroin
-from ._plot import plot_branches, plot_residual, plot_sensitivities
+from ._plot import plot_branches, plot_map, plot_residual, plot_sensitivities
 from . import legacy
 
 __all__ = ["__version__", "PARAMETERS", "STATUSES", "METHODS", "meaning", "thread_count",
            "Method", "Status", "BranchStatus", "BranchOrigin", "ItemKind",
            "solve", "check", "Solution", "Checks", "solve_vjp", "Gradient", "equilibria", "Equilibria", "Root", "InvalidSet",
            "CertifiedItems",
-           "branches", "Branches",
+           "branches", "Branches", "equilibrium_map", "EquilibriumMap",
            "phi", "bvn", "bvnd", "cdfbvn", "tvn", "pr", "pc", "pfn", "prior", "residual",
            "zeroin", "find_root", "RootResult", "integrate", "kronrod", "eigen", "Eigen",
-           "plot_residual", "plot_sensitivities", "plot_branches", "Reentrant", "Batch",
+           "plot_residual", "plot_sensitivities", "plot_branches", "plot_map", "Reentrant", "Batch",
            "Unavailable", "legacy"]
 
 

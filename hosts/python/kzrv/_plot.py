@@ -1,12 +1,12 @@
-"""The residual curve of a set, the sensitivities of a solve and the branches
-of equilibria, drawn with
-matplotlib."""
+"""The residual curve of a set, the sensitivities of a solve, the branches
+of equilibria and a map of equilibria, drawn with matplotlib."""
 from typing import Any, Iterator, List, Tuple
 
 from . import _inputs
 from ._branches import Branches
 from ._equilibria import equilibria
 from ._kernels import residual, residual_refined
+from ._maps import EquilibriumMap
 from ._names import PARAMETERS
 from ._types import Method
 
@@ -252,4 +252,81 @@ def plot_branches(result: Any, ax: Any = None) -> Any:
             handles.append(Line2D([], [], linestyle=style, color="0.3"))
             names.append(name)
         ax.legend(handles, names, loc="best", fontsize=8)
+    return ax
+
+
+def plot_map(result: Any, ax: Any = None) -> Any:
+    """Draws a map of equilibria (what kzrv.equilibrium_map returned): the
+    regions shaded by their number of equilibria, with a legend (cells
+    where the set is invalid left white), each fold curve in a colour of
+    its own, the cusps marked and the set itself marked.
+
+    Parameters
+    ----------
+    result : EquilibriumMap
+    ax : matplotlib Axes, optional
+        Where to draw (a new figure's Axes when None).
+
+    Returns
+    -------
+    matplotlib.axes.Axes
+        The Axes drawn on, theta1 across and theta2 up.
+
+    Examples
+    --------
+    >>> import matplotlib
+    >>> matplotlib.use("Agg")
+    >>> m = kzrv.equilibrium_map([1.0, 0.0, 0.0, 0.5, 1.0, 0.5, -0.5, 0.0, 1.0, 0.0, -1.0,
+    ...                           1.0, 1.0, -0.98], ("maa", -3.0, 3.0), ("mcb", -3.0, 3.0),
+    ...                          cells=40)
+    >>> ax = kzrv.plot_map(m)
+    >>> ax.get_xlabel(), ax.get_ylabel(), len(ax.lines)
+    ('maa', 'mcb', 3)
+    """
+    if not isinstance(result, EquilibriumMap):
+        raise TypeError("result: expected what kzrv.equilibrium_map returned, got %s"
+                        % type(result).__name__)
+    np = _inputs.np
+    if np is None:
+        raise ImportError("plot_map needs numpy (python3-numpy) and matplotlib")
+    from matplotlib.colors import BoundaryNorm, ListedColormap
+    from matplotlib.patches import Patch
+    ax = _axes(ax)
+    (q1, q2), ((a, b), (c, d)) = result.quantities, result.ranges
+    handles = []
+    counts = result.counts()
+    if counts.size:
+        shown = sorted(int(v) for v in np.unique(counts) if v >= 0)
+        shades = ["#f2f2f2", "#c6dbef", "#6baed6", "#2171b5", "#08306b"]
+        colours = [shades[min(k // 2, len(shades) - 1)] if k % 2 else "#fde0c5" for k in shown]
+        index = np.full(counts.shape, np.nan)
+        for k, v in enumerate(shown):
+            index[counts == v] = k
+        if shown:
+            ax.pcolormesh(np.linspace(a, b, result.cells + 1), np.linspace(c, d, result.cells + 1),
+                          np.ma.masked_invalid(index), cmap=ListedColormap(colours),
+                          norm=BoundaryNorm(np.arange(len(shown) + 1) - 0.5, len(shown)),
+                          shading="flat")
+        handles += [Patch(facecolor=colour, edgecolor="0.5",
+                          label="%d equilibri%s" % (v, "um" if v == 1 else "a"))
+                    for v, colour in zip(shown, colours)]
+        if (counts < 0).any():
+            handles.append(Patch(facecolor="white", edgecolor="0.5", label="invalid set"))
+    p = result.points
+    curve, t1, t2 = np.asarray(p.curve), np.asarray(p.theta1), np.asarray(p.theta2)
+    for k in range(result.curves.size):
+        on = curve == k
+        handles += ax.plot(t1[on], t2[on], "-", color="C%d" % (k % 10), linewidth=1.6,
+                           label="fold curve %d" % k)
+    if result.cusps.size:
+        handles += ax.plot(list(result.cusps.theta1), list(result.cusps.theta2), "X",
+                           color="black", markersize=8, linestyle="None", label="cusp")
+    s1, s2 = result.set_theta
+    handles += ax.plot([s1], [s2], "*", color="C3", markersize=12, markeredgecolor="black",
+                       linestyle="None", label="the set")
+    ax.set_xlim(min(a, b), max(a, b))
+    ax.set_ylim(min(c, d), max(c, d))
+    ax.set_xlabel(q1)
+    ax.set_ylabel(q2)
+    ax.legend(handles=handles, loc="best", fontsize="small", framealpha=0.9)
     return ax

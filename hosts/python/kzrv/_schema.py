@@ -9,10 +9,12 @@ from typing import Any, Callable, Dict, NamedTuple, Tuple
 from ._inputs import np
 from ._loading import reentrant
 from ._names import STATUSES, meaning
-from ._signatures import (Field, KIND_BOOLEAN, SOURCE_COUNT, SOURCE_INFO, SOURCE_KIND,
-                          SOURCE_MEANING, SOURCE_ROOT, SOURCE_ROW, SOURCE_SENSITIVITY,
+from ._signatures import (Field, KIND_BOOLEAN, SOURCE_COUNT, SOURCE_CURVE_END,
+                          SOURCE_CURVE_ORIGIN, SOURCE_INFO, SOURCE_KIND, SOURCE_MEANING,
+                          SOURCE_POSITION, SOURCE_ROOT, SOURCE_ROW, SOURCE_SENSITIVITY,
                           SOURCE_STATUS, SOURCE_VALUES, TABLE_CERTIFIED, TABLE_CHECK,
-                          TABLE_EQUILIBRIA, TABLE_SOLVE)
+                          TABLE_EQUILIBRIA, TABLE_MAP_CURVES, TABLE_MAP_CUSPS,
+                          TABLE_MAP_POINTS, TABLE_MAP_REGIONS, TABLE_SOLVE)
 
 _lib = reentrant()
 
@@ -39,6 +41,12 @@ def _read(table: int, sensitivities: bool) -> Tuple[Column, ...]:
 TABLES: Dict[Tuple[int, bool], Tuple[Column, ...]] = {
     (t, s): _read(t, s) for t in (TABLE_SOLVE, TABLE_EQUILIBRIA, TABLE_CHECK, TABLE_CERTIFIED)
     for s in (False, True)}
+
+# The tables of a map (kzrv_map), which have no sensitivities.
+MAP_POINTS, MAP_CUSPS, MAP_CURVES, MAP_REGIONS = (
+    TABLE_MAP_POINTS, TABLE_MAP_CUSPS, TABLE_MAP_CURVES, TABLE_MAP_REGIONS)
+TABLES.update({(t, False): _read(t, False)
+               for t in (MAP_POINTS, MAP_CUSPS, MAP_CURVES, MAP_REGIONS)})
 
 
 def names(table: int, sensitivities: bool = False) -> Tuple[str, ...]:
@@ -139,5 +147,39 @@ def columns(table: int, out: Outputs) -> Dict[str, Any]:
                 v = info != 0 if np is not None else [c != 0 for c in info]
             else:
                 v = info
+        got[column.name] = v
+    return got
+
+
+def _name_of(lookup: Callable[[int], Any]) -> Callable[[int], str]:
+    return lambda number: (lookup(number) or b"").decode()
+
+
+def map_columns(table: int, values: Any, value_rows: int, info: Any, info_rows: int,
+                n: int) -> Dict[str, Any]:
+    """The fields of a map table for its first n items, read from kzrv_map's
+    columns (values: value_rows x room doubles, info: info_rows x room
+    int32s): name -> a numpy array of its own (a list without numpy)."""
+    def line(buf: Any, rows: int, i: int) -> Any:
+        if np is not None:
+            return buf[i, :n].copy()
+        return list(buf[i:rows * n:rows])
+    got: Dict[str, Any] = {}
+    for column in TABLES[table, False]:
+        if column.source == SOURCE_VALUES:
+            v = line(values, value_rows, column.position)
+        elif column.source == SOURCE_POSITION:
+            v = np.arange(n, dtype=np.int64) if np is not None else list(range(n))
+        elif column.source == SOURCE_CURVE_END:
+            v = _by_number(line(info, info_rows, column.position),
+                           _name_of(_lib.kzrv_curve_end_name))
+        elif column.source == SOURCE_CURVE_ORIGIN:
+            v = _by_number(line(info, info_rows, column.position),
+                           _name_of(_lib.kzrv_curve_origin_name))
+        elif column.source == SOURCE_INFO:
+            v = line(info, info_rows, column.position)
+        else:
+            raise RuntimeError("libkzrv: field %s of a map table has an unknown source"
+                               % column.name)
         got[column.name] = v
     return got

@@ -21,6 +21,8 @@ except ImportError:
 
 MODULES = ["kzrv._names", "kzrv._solve", "kzrv._equilibria", "kzrv._branches",
            "kzrv._utilities", "kzrv._kernels"]
+if np is not None:
+    MODULES.append("kzrv._maps")
 if np is not None and matplotlib is not None:
     MODULES.append("kzrv._plot")
 
@@ -55,7 +57,7 @@ class Examples(unittest.TestCase):
     def test_the_public_functions_have_examples(self):
         for name in ("solve", "check", "equilibria", "zeroin", "meaning", "eigen",
                      "plot_residual", "plot_sensitivities", "bvnd", "phi", "branches",
-                     "plot_branches"):
+                     "plot_branches", "equilibrium_map", "plot_map"):
             doc = getattr(kzrv, name).__doc__
             for section in ("Parameters", "Returns", "Examples"):
                 self.assertIn(section, doc, "%s: %s" % (name, section))

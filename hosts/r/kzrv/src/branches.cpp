@@ -1,6 +1,7 @@
 // The branches of equilibria of one set through libkzrv's kzrv_branches:
 // the library's columns into R vectors, called again with the room its
 // counts ask for when the first call's was too small.
+#include <algorithm>
 #include <cstdint>
 
 #include "glue.h"
@@ -10,12 +11,6 @@ namespace {
 constexpr int value_fields[3] = {5, 2, 2};  // points, folds, branches
 constexpr int info_fields[3] = {2, 2, 5};
 
-// Whole numbers the R code passes, clamped to the range int64_t holds
-// (the library's checks see the clamped ends as what they are).
-std::int64_t whole(double v) {
-  return v >= 0x1p62 ? INT64_C(1) << 62 : v < -0x1p62 ? -1 : static_cast<std::int64_t>(v);
-}
-
 kzrv_branch_options options_of(SEXP options) {
   kzrv::r::need_doubles(options, 5, true);
   const double* v = REAL(options);
@@ -23,9 +18,9 @@ kzrv_branch_options options_of(SEXP options) {
   kzrv_default_branch_options(&o);
   o.tol = v[0];
   o.max_step = v[1];
-  o.max_points = whole(v[2]);
-  o.grid = whole(v[3]);
-  o.scans = whole(v[4]);
+  o.max_points = kzrv::r::whole(v[2]);
+  o.grid = kzrv::r::whole(v[3]);
+  o.scans = kzrv::r::whole(v[4]);
   return o;
 }
 
@@ -80,7 +75,7 @@ SEXP kzrv_r_branches(SEXP pset, SEXP quantity, SEXP range, SEXP options, SEXP ro
 
   SEXP out = PROTECT(Rf_allocVector(VECSXP, 10));
   std::int64_t capacity[3], counts[3] = {0, 0, 0};
-  for (int k = 0; k < 3; ++k) capacity[k] = whole(REAL(room)[k]) < 0 ? 0 : whole(REAL(room)[k]);
+  for (int k = 0; k < 3; ++k) capacity[k] = std::max<std::int64_t>(0, kzrv::r::whole(REAL(room)[k]));
   std::int32_t code = 0;
   for (int call = 0; call < 2; ++call) {
     for (int k = 0; k < 3; ++k) {

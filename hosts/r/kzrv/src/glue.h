@@ -28,6 +28,12 @@ namespace kzrv::r {
 // A double vector of length n.
 inline SEXP doubles(R_xlen_t n) { return Rf_allocVector(REALSXP, n); }
 
+// A whole number the R code passes, clamped to the range int64_t holds
+// (the library's checks see the clamped ends as what they are).
+inline std::int64_t whole(double v) {
+  return v >= 0x1p62 ? INT64_C(1) << 62 : v < -0x1p62 ? -1 : static_cast<std::int64_t>(v);
+}
+
 // Stops unless x is a double vector (of a multiple of `multiple` elements,
 // exactly `multiple` when `one` is set).
 inline void need_doubles(SEXP x, R_xlen_t multiple = 1, bool one = false) {
@@ -130,6 +136,9 @@ SEXP kzrv_r_table(SEXP table, SEXP sensitivities);
 SEXP kzrv_r_branches(SEXP pset, SEXP quantity, SEXP range, SEXP options, SEXP room);
 SEXP kzrv_r_branch_defaults(void);
 SEXP kzrv_r_branch_problem(SEXP quantity, SEXP range, SEXP options);
+SEXP kzrv_r_map(SEXP pset, SEXP quantities, SEXP ranges, SEXP options);
+SEXP kzrv_r_map_defaults(void);
+SEXP kzrv_r_map_problem(SEXP quantities, SEXP ranges, SEXP options);
 SEXP kzrv_r_certified(SEXP psets, SEXP options);
 SEXP kzrv_r_certified_problem(SEXP options);
 SEXP kzrv_r_certified_built(void);

@@ -21,7 +21,8 @@ const R_CallMethodDef calls[] = {
     KZRV_CALL(kzrv_r_certified_built, 0), KZRV_CALL(kzrv_r_defaults, 0),
     KZRV_CALL(kzrv_r_branch_problem, 3), KZRV_CALL(kzrv_r_integer64, 1),
     KZRV_CALL(kzrv_r_vjp, 4),            KZRV_CALL(kzrv_r_derivative_names, 0),
-    KZRV_CALL(kzrv_r_solve_one, 5),
+    KZRV_CALL(kzrv_r_solve_one, 5),      KZRV_CALL(kzrv_r_map, 4),
+    KZRV_CALL(kzrv_r_map_defaults, 0),   KZRV_CALL(kzrv_r_map_problem, 3),
     {nullptr, nullptr, 0}};
 
 #undef KZRV_CALL
