@@ -92,7 +92,7 @@ def options(ctx):
     ctx.check(status == 0 and sections == ["NAME", "SYNOPSIS", "DESCRIPTION", "INPUT", "OUTPUT COLUMNS",
                                            "EXIT STATUS", "EXAMPLES", "SEE ALSO"], f"kzrv help --man: {sections}")
     parts = dict(re.findall(r"^\.SS kzrv (\w+)\n(.*?)(?=^\.S[SH] )", page, re.M | re.S))
-    for command in ["solve", "equilibria", "check", "residual", "branches"]:
+    for command in ["solve", "equilibria", "check", "residual", "branches", "map"]:
         _, help_text, _ = ctx.run("help", command)
         listed = set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", help_text)) - {"--help"}
         shown = set(o.replace("\\-", "-") for o in re.findall(r"^\.B (?:\\-o, )?(\\-\\-[a-z\\-]*[a-z])",

@@ -112,6 +112,15 @@ std::string joined(const std::vector<std::string>& names) {
 
 std::string table_names(const ColumnTable& t) { return joined(column_names({}, t)); }
 
+// The fields of one of the library's tables, by its schema.
+std::string schema_names(std::int32_t table) {
+  std::vector<std::string> names;
+  kzrv_field f{};
+  for (std::int32_t i = 0; i < kzrv_table_size(table, 0); ++i)
+    if (kzrv_table_field(table, i, &f) == 0) names.emplace_back(f.name);
+  return joined(names);
+}
+
 std::string columns_of(Command c) {
   switch (c) {
     case Command::solve:
@@ -127,6 +136,10 @@ std::string columns_of(Command c) {
     case Command::check: return table_names(check_columns(false)) + ".";
     case Command::residual:
       return joined(residual_column_names(false)) + " at each belief; with --method refined also `dr_dx`.";
+    case Command::map:
+      return "--table points: `row`, " + schema_names(KZRV_TABLE_MAP_POINTS) + "; --table cusps: `row`, " +
+             schema_names(KZRV_TABLE_MAP_CUSPS) + "; --table curves: `row`, " + schema_names(KZRV_TABLE_MAP_CURVES) +
+             "; --table regions: `row`, " + schema_names(KZRV_TABLE_MAP_REGIONS) + ".";
     case Command::branches:
       return "--table points: " + joined(branches_column_names(BranchTable::points, "<q>")) +
              "; --table folds: " + joined(branches_column_names(BranchTable::folds, "<q>")) +
@@ -143,13 +156,14 @@ std::string reference(ReferenceFormat format) {
   Writer w(format);
   w.title("kzrv", "equilibrium beliefs of the two-party belief model, solved with libkzrv", KZRV_CLI_VERSION);
   w.section("SYNOPSIS");
-  w.literal({"kzrv solve|equilibria|check|residual|branches [FILE|-] [OPTIONS]", "kzrv help [COMMAND]",
+  w.literal({"kzrv solve|equilibria|check|residual|branches|map [FILE|-] [OPTIONS]", "kzrv help [COMMAND]",
              "kzrv help --man | --rst", "kzrv --version"});
   w.section("DESCRIPTION");
   w.paragraph(
       "kzrv reads parameter sets as CSV, one set a row, and writes one table: each set's equilibrium belief x* "
       "(the root of r(x) = x - posterior(x) on [0, 1]), every equilibrium of each set, each set's validation, the "
-      "residual of one set over the beliefs, or the branches of equilibria of one set as one quantity moves.  "
+      "residual of one set over the beliefs, the branches of equilibria of one set as one quantity moves, or "
+      "the map of its equilibria in a plane of two quantities.  "
       "The numbers, statuses, codes, column names and refusals are libkzrv's, the same on every surface.");
   for (const CommandDoc& c : command_docs()) {
     w.subsection("kzrv " + c.name);
@@ -193,7 +207,8 @@ std::string reference(ReferenceFormat format) {
   w.literal({"kzrv solve sets.csv -o solved.csv", "kzrv solve --example --method refined --sensitivities",
              "kzrv equilibria sets.csv --format json", "kzrv equilibria sets.csv --certified",
              "kzrv check sets.csv", "kzrv residual sets.csv --row 2 --points 11",
-             "kzrv branches sets.csv --quantity mcb --start -0.5 --stop 1 --table folds"});
+             "kzrv branches sets.csv --quantity mcb --start -0.5 --stop 1 --table folds",
+             "kzrv map sets.csv --x mcb -1 3 --y mvb -2 3 --table regions"});
   w.section("SEE ALSO");
   w.paragraph(
       "The documentation site (scripts/docs.sh builds it) holds the model, the statuses and codes, the "
