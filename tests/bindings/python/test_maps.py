@@ -133,7 +133,7 @@ class Regions(unittest.TestCase):
                  ((x, y), {"cells": 0}, ValueError, r"^cells must be in 1\.\.4000$"),
                  ((x, y), {"max_step": 1.0}, ValueError, r"^max_step must be in \(0, 0\.25\]$"),
                  ((x, y), {"lines": 65}, ValueError, r"^lines must be in 0\.\.64$"),
-                 ((("mcb", -1.0), y), {}, TypeError, r"^x: expected \(quantity, from, to\)"),
+                 ((("mcb", -1.0), y), {}, TypeError, r"^x: expected \(quantity, start, stop\)"),
                  ((("mcc", -1.0, 3.0), y), {}, ValueError, "^quantity: 'mcc' is not a quantity"),
                  ((x, y), {"cells": 2.5}, TypeError, "^cells: ")]
         for axes, options, error, message in cases:
