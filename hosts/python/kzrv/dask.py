@@ -48,6 +48,7 @@ from ._options import options as _checked_options
 from ._record import Solution
 from ._slots import host_slots as _host_slots, task_threads as _task_threads
 from ._solve import solve as _solve_sets
+from ._types import Method, Selection
 
 __all__ = ["solve", "equilibria", "compute", "EQUILIBRIUM_COLUMNS", "CERTIFIED_COLUMNS"]
 
@@ -178,15 +179,15 @@ def _solve_rows(part: Any, **opts: Any) -> Any:
     """kzrv.solve of a partition; for select "follow", from the start set
     and x* its rows carry."""
     if opts.get("select") != "follow" or not isinstance(part, pd.DataFrame):
-        return _solve_sets(part, **opts)
+        return _solve_sets(part, **opts).to_frame()
     starts = part[[START_PREFIX + q for q in PARAMETERS]]
     starts = starts.rename(columns=lambda c: c[len(START_PREFIX):])
     x0 = part[START_PREFIX + "x"].to_numpy(dtype=np.float64, na_value=np.nan)
-    return _solve_sets(part, start=(starts, x0), **opts)
+    return _solve_sets(part, start=(starts, x0), **opts).to_frame()
 
 
-def solve(sets: Any, tol: float = 1e-10, *, method: Optional[str] = None,
-          select: Optional[str] = None, sensitivities: bool = False,
+def solve(sets: Any, tol: float = 1e-10, *, method: Optional[Method] = None,
+          select: Optional[Selection] = None, sensitivities: bool = False,
           threads_per_task: Optional[int] = None, layout: Any = None,
           axis: Optional[int] = None) -> Any:
     """kzrv.solve over a Dask collection, lazily, one task per partition.
@@ -295,7 +296,7 @@ def _equilibria_partition(part: Any, first: int, opts: Dict[str, Any], threads: 
                           slots: Dict[str, int]) -> Any:
     """One partition's equilibria (a task): a row per root."""
     got = _equilibria_sets(part, threads=_task_threads(threads, slots), **opts)
-    return _renumbered(got, first)
+    return _renumbered(got.to_frame(), first)
 
 
 def _equilibria_block(block: Any, first: int, opts: Dict[str, Any], threads: Optional[int],
@@ -351,7 +352,7 @@ def equilibria(sets: Any, tol: float = 1e-10, grid: int = 1000, *,
     if isinstance(sets, dd.DataFrame):
         _no_layout_or_axis(layout, axis)
         _check_frame(sets)
-        meta = _equilibria_sets(sets._meta, **opts)
+        meta = _equilibria_sets(sets._meta, **opts).to_frame()
         return _by_partition(sets, _equilibria_partition, (opts, threads, _host_slots()), meta,
                              "kzrv-equilibria-")
     if isinstance(sets, da.Array):
