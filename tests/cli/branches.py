@@ -201,15 +201,15 @@ def spans_and_tolerances(ctx):
     path = write_sets([BATCH])
     try:
         for to in ["1e6", "1e300"]:
-            status, out, err = ctx.run("branches", path, "--quantity", "msa", "--from", "0", "--to", to,
+            status, out, err = ctx.run("branches", path, "--quantity", "msa", "--start", "0", "--stop", to,
                                        "--table", "folds")
             folds = sorted(round(float(r["msa"]), 2) for r in rows(out))
             ctx.check(status == 0 and folds == [14.53, 17.98],
                       f"branches over msa 0..{to}: both folds ({folds})")
-            status, out, _ = ctx.run("branches", path, "--quantity", "msa", "--from", "0", "--to", to)
+            status, out, _ = ctx.run("branches", path, "--quantity", "msa", "--start", "0", "--stop", to)
             ctx.check(status == 0 and all(0.0 <= float(r[p]) <= 1.0 for r in rows(out) for p in ("pr", "pa")),
                       f"branches over msa 0..{to}: every pr and pa in [0, 1]")
-        status, out, err = ctx.run("branches", path, "--quantity", "msa", "--from", "0", "--to", "1",
+        status, out, err = ctx.run("branches", path, "--quantity", "msa", "--start", "0", "--stop", "1",
                                    "--tol", "1e-3")
         ctx.check(status == 0 and len(rows(out)) > 10 and err == "",
                   "branches --tol 1e-3: the equilibrium at msa = 0 found and followed")

@@ -45,7 +45,7 @@ def _labels(ax: Any, at: List[Tuple[float, float]], texts: List[str]) -> List[An
 
 
 def plot_residual(pset: Any, ax: Any = None, *, points: int = 201, grid: int = 1000,
-                  tol: float = 1e-10, method: Method = "legacy", layout: Any = None) -> Any:
+                  tol: float = 1e-10, method: Method = "refined", layout: Any = None) -> Any:
     """Draws r(x) = x - posterior over the beliefs x in [0, 1] for one set,
     with every equilibrium marked.
 

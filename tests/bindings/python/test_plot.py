@@ -27,10 +27,12 @@ class PlotResidual(unittest.TestCase):
     def test_three_equilibria_to_png(self):
         # The set with three equilibria of the mpmath table.
         pset = [r[:14] for r in read_inc("equilibria_table.inc") if r[14] == 3][0]
-        roots = kzrv.equilibria(pset, 1e-12)
+        # The legacy residual, drawn: its curve is kzrv.residual's, its marks
+        # the legacy scan's roots.
+        roots = kzrv.equilibria(pset, 1e-12, method="legacy")
         self.assertEqual(len(roots), 3)
         fig, ax = plt.subplots()
-        self.assertIs(kzrv.plot_residual(pset, ax=ax, points=301, tol=1e-12), ax)
+        self.assertIs(kzrv.plot_residual(pset, ax=ax, points=301, tol=1e-12, method="legacy"), ax)
         curve, marks = ax.lines[1], ax.lines[2]
         x, r = curve.get_data()
         self.assertEqual(len(x), 301)
