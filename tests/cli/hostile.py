@@ -153,7 +153,7 @@ def missing_values(ctx):
     # status 0, in every command.  1e-400 reads as 0 and 4e-320 as itself.
     meaning = "a value is not a finite number"
     cases = [("empty_field.csv", [1]), ("non_finite_nan.csv", [1]), ("non_finite_inf.csv", [1]),
-             ("non_finite_overflow.csv", [3]), ("missing_values.csv", [2, 3, 4, 5, 8])]
+             ("non_finite_overflow.csv", [3]), ("missing_values.csv", [2, 3, 4, 5, 8, 10])]
     for name, invalid in cases:
         path = ctx.fixture(name)
         for command in ["solve", "equilibria", "check"]:
