@@ -173,7 +173,8 @@ TEST(Batch, LayoutArgument) {
 
 // Invalid sets, one for each code that validation can reach in the end
 // (a correlation beyond +-1 inside party A makes A's matrix indefinite,
-// which overrides the pairwise code unless a NaN hides the eigenvalues).
+// which overrides the pairwise code unless a NaN hides the eigenvalues),
+// each with lib_kZRV's code.
 struct InvalidCase {
   std::int32_t code;
   int quantity;
@@ -192,6 +193,8 @@ constexpr InvalidCase invalid_cases[] = {
     {-5, KZRV_SAWA, 1.5, KZRV_SVAA, nan},
     {-6, KZRV_SVWB, 2.0, KZRV_SVWB, 2.0},
     {-7, KZRV_SVAA, 0.9, KZRV_SAWA, -0.9},
+    // A NaN correlation of A's v and a passes lib_kZRV's check.
+    {1, KZRV_SVAA, nan, KZRV_SVAA, nan},
 };
 
 TEST(Batch, InvalidRowsMarkOnlyThemselves) {
@@ -217,6 +220,7 @@ TEST(Batch, InvalidRowsMarkOnlyThemselves) {
     // A NaN that hides party A's eigenvalues from lib_kZRV is a value
     // that is not a finite number for libkzrv.
     expected.push_back(std::isnan(c.value2) ? KZRV_BAD_NONFINITE : c.code);
+    EXPECT_EQ(kzrv_validate(bad, nullptr), expected.back()) << c.code;
   }
   const BatchOut b = run_batch(sets, nullptr, 1e-10, 4);
   const Legacy l = legacy_solve(lib, valid, 1e-10);

@@ -132,10 +132,15 @@ def bad_inputs(ctx):
         ("ragged_long.csv", "line 2: 15 fields, but the header names 14 columns", 0),
         ("empty.csv", "no header line", None),
         ("comments_only.csv", "no header line", None),
-        ("utf16le.csv", "the input is UTF-16 (little-endian); convert it to UTF-8 (iconv -f UTF-16 -t UTF-8)", None),
-        ("utf16be.csv", "the input is UTF-16 (big-endian); convert it to UTF-8 (iconv -f UTF-16 -t UTF-8)", None),
-        ("utf16le_bom.csv", "the input is UTF-16 (little-endian); convert it to UTF-8 (iconv -f UTF-16 -t UTF-8)", None),
-        ("utf16be_bom.csv", "the input is UTF-16 (big-endian); convert it to UTF-8 (iconv -f UTF-16 -t UTF-8)", None),
+        ("utf16le.csv", "the input is UTF-16 (little-endian); convert it to UTF-8 (iconv -f UTF-16LE -t UTF-8)", None),
+        ("utf16be.csv", "the input is UTF-16 (big-endian); convert it to UTF-8 (iconv -f UTF-16BE -t UTF-8)", None),
+        ("utf16le_bom.csv", "the input is UTF-16 (little-endian); convert it to UTF-8 (iconv -f UTF-16LE -t UTF-8)", None),
+        ("utf16be_bom.csv", "the input is UTF-16 (big-endian); convert it to UTF-8 (iconv -f UTF-16BE -t UTF-8)", None),
+        ("utf16le_blank.csv", "the input is UTF-16 (little-endian); convert it to UTF-8 (iconv -f UTF-16LE -t UTF-8)", None),
+        ("utf16be_blank.csv", "the input is UTF-16 (big-endian); convert it to UTF-8 (iconv -f UTF-16BE -t UTF-8)", None),
+        ("utf32le.csv", "the input is UTF-32 (little-endian); convert it to UTF-8 (iconv -f UTF-32LE -t UTF-8)", None),
+        ("utf32le_bom.csv", "the input is UTF-32 (little-endian); convert it to UTF-8 (iconv -f UTF-32LE -t UTF-8)", None),
+        ("utf32be_bom.csv", "the input is UTF-32 (big-endian); convert it to UTF-8 (iconv -f UTF-32BE -t UTF-8)", None),
     ]
     with tempfile.TemporaryDirectory() as tmp:
         target = os.path.join(tmp, "out.csv")
@@ -151,6 +156,12 @@ def bad_inputs(ctx):
                 ok = status == 1 and e == expect + "\n"
                 ok = ok and (o == "" if before is None else wrote >= before and o.endswith("\n"))
                 ctx.check(ok, f"{command} {name}: status 1, '{e.strip()}'")
+            # The conversion the message gives reads the file.
+            conversion = re.search(r"\((iconv -f \S+ -t UTF-8)\)$", message)
+            if conversion:
+                status, o, e = ctx.shell(conversion.group(1) + ' "$1" | "$K" check', path)
+                ctx.check(status == 0 and e == "" and o.startswith("row,code,"),
+                          f"{name}: {conversion.group(1)} gives a file kzrv reads")
             # With -o FILE nothing is left behind, an older file untouched.
             with open(target, "w") as f:
                 f.write("older\n")
@@ -173,7 +184,7 @@ def missing_values(ctx):
     # status 0, in every command.  1e-400 reads as 0 and 4e-320 as itself.
     meaning = "a value is not a finite number"
     cases = [("empty_field.csv", [1]), ("non_finite_nan.csv", [1]), ("non_finite_inf.csv", [1]),
-             ("non_finite_overflow.csv", [3]), ("missing_values.csv", [2, 3, 4, 5, 8])]
+             ("non_finite_overflow.csv", [3]), ("missing_values.csv", [2, 3, 4, 5, 8, 10])]
     for name, invalid in cases:
         path = ctx.fixture(name)
         for command in ["solve", "equilibria", "check"]:

@@ -175,7 +175,7 @@ std::string reference(ReferenceFormat format) {
   w.section("INPUT");
   w.paragraph(
       "CSV (RFC 4180: quoted fields, doubled quotes, line breaks inside quotes, CRLF, a byte order mark; UTF-16 "
-      "is refused with its name) under a header that names the 14 quantities (msa mva maa mwa svva svaa svwa sawa "
+      "and UTF-32 are refused with their name and byte order) under a header that names the 14 quantities (msa mva maa mwa svva svaa svwa sawa "
       "swwa mcb mvb mwb svvb svwb) in any order.  Every other column is carried to the output unchanged, first and "
       "in its order.  Without FILE standard input is read unless it is a terminal; `-` reads it always; "
       "--example reads the built-in example batch.  Blank lines are skipped, and so is a line starting with `#` "

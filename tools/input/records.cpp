@@ -16,19 +16,44 @@ namespace {
 // block's buffer, are few too.
 constexpr std::size_t read_bytes = std::size_t{1} << 17;
 
-// The byte order of a first line in UTF-16, or nullptr.  The byte order
-// mark says it (FF FE little-endian, FE FF big-endian); without one, text
-// whose first characters are ASCII has a zero byte after each (little-
-// endian) or before each (big-endian), which no CSV header in UTF-8 has.
-// Two characters are looked at where the line has them.
-const char* utf16_order(std::string_view line) {
-  if (line.size() < 2) return nullptr;
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(line[i]); };
-  if (byte(0) == 0xFF && byte(1) == 0xFE) return "little-endian";
-  if (byte(0) == 0xFE && byte(1) == 0xFF) return "big-endian";
-  const bool two = line.size() >= 4;
-  if (byte(0) != 0 && byte(1) == 0 && (!two || (byte(2) != 0 && byte(3) == 0))) return "little-endian";
-  if (byte(0) == 0 && byte(1) != 0 && (!two || (byte(2) == 0 && byte(3) != 0))) return "big-endian";
+// An input in UTF-16 or UTF-32, told by its first bytes: a byte order mark
+// (FF FE 00 00 and 00 00 FE FF for UTF-32, looked for first since the one
+// begins as UTF-16's FF FE; FF FE and FE FF for UTF-16), or else text whose
+// first characters are ASCII (a header, a blank line, a comment), each
+// character's byte beside one (UTF-16) or three (UTF-32) zero bytes: after
+// them when big-endian, before them when little-endian.  UTF-8 text holds
+// no zero byte.  Up to the first head_chars characters are looked at.
+struct Wide {
+  const char* name;
+  const char* order;
+  const char* iconv;  // the name iconv reads it by, with or without a mark
+};
+
+constexpr std::size_t head_chars = 4;
+constexpr std::size_t head_bytes = 4 * head_chars;
+
+const Wide* wide_encoding(std::string_view head) {
+  static constexpr Wide utf32le{"UTF-32", "little-endian", "UTF-32LE"};
+  static constexpr Wide utf32be{"UTF-32", "big-endian", "UTF-32BE"};
+  static constexpr Wide utf16le{"UTF-16", "little-endian", "UTF-16LE"};
+  static constexpr Wide utf16be{"UTF-16", "big-endian", "UTF-16BE"};
+  using namespace std::string_view_literals;
+  if (head.starts_with("\xFF\xFE\0\0"sv)) return &utf32le;
+  if (head.starts_with("\0\0\xFE\xFF"sv)) return &utf32be;
+  if (head.starts_with("\xFF\xFE"sv)) return &utf16le;
+  if (head.starts_with("\xFE\xFF"sv)) return &utf16be;
+  // Characters of `width` bytes whose byte `at` alone is not zero.
+  const auto ascii = [head](std::size_t width, std::size_t at) {
+    const std::size_t chars = std::min(head.size() / width, head_chars);
+    for (std::size_t c = 0; c < chars; ++c)
+      for (std::size_t b = 0; b < width; ++b)
+        if ((head[c * width + b] != '\0') != (b == at)) return false;
+    return chars > 0;
+  };
+  if (ascii(4, 0)) return &utf32le;
+  if (ascii(4, 3)) return &utf32be;
+  if (ascii(2, 0)) return &utf16le;
+  if (ascii(2, 1)) return &utf16be;
   return nullptr;
 }
 
@@ -217,11 +242,18 @@ RecordScanner::Got RecordScanner::next(RecordSpan& span, std::size_t data_fields
     const Read first = next_line(from, l, wait);
     if (first == Read::at_end) return Got::end;
     if (first != Read::line) return again(first);
-    if (line_ == 1 && l.end - l.begin >= 3 && std::memcmp(buffer_ + l.begin, "\xEF\xBB\xBF", 3) == 0) l.begin += 3;
-    if (line_ == 1)
-      if (const char* order = utf16_order({buffer_ + l.begin, l.end - l.begin}))
-        throw Failure{fmt::format("{}: the input is UTF-16 ({}); convert it to UTF-8 "
-                                  "(iconv -f UTF-16 -t UTF-8)", source_.name(), order)};
+    if (line_ == 1 && !l.too_long) {
+      // The input's first bytes, past the first line where it is shorter
+      // (a blank line in UTF-16 is two bytes), then its encoding.
+      while (stop_ - l.begin < head_bytes && !end_) {
+        const Read r = refill(from, wait);
+        if (r == Read::later || r == Read::no_room) return again(r);
+      }
+      if (const Wide* w = wide_encoding({buffer_ + l.begin, std::min(stop_ - l.begin, head_bytes)}))
+        throw Failure{fmt::format("{}: the input is {} ({}); convert it to UTF-8 (iconv -f {} -t UTF-8)",
+                                  source_.name(), w->name, w->order, w->iconv)};
+      if (l.end - l.begin >= 3 && std::memcmp(buffer_ + l.begin, "\xEF\xBB\xBF", 3) == 0) l.begin += 3;
+    }
     if (l.too_long) {
       span = RecordSpan{at(kept_), at(kept_), line_, false, true, false};
       return Got::record;

@@ -1,6 +1,6 @@
 // CSV records (RFC 4180) of a byte source: quoted fields, doubled quotes,
-// line breaks inside quotes, CRLF, a UTF-8 byte order mark (UTF-16 text,
-// with or without its mark, is refused with its name).  Blank lines
+// line breaks inside quotes, CRLF, a UTF-8 byte order mark (UTF-16 and
+// UTF-32 text, with or without its mark, is refused with its name).  Blank lines
 // are skipped; a line starting with '#' is a comment unless it is a row:
 // it opens a quoted field that goes on past the line's end, or it has as
 // many fields as the header.  Lenient where the RFC is strict: a quote

@@ -166,9 +166,9 @@ def parameter_sets(value: Any, name: str = "psets", axis: Optional[int] = None,
     """Sets from one set (14 numbers or a mapping by name), a list of sets,
     an (n, 14) array (one set a row; axis=0 for one set a column, needed
     for a (14, 14) array), a pandas DataFrame (columns by name, one set a
-    row; its other columns are carried) or a Series (one set, by name); in
-    pandas objects and in numpy object arrays a missing value (None, NaN,
-    pd.NA) is NaN, and so is a masked value of a numpy masked array.
+    row; its other columns are carried) or a Series (one set, by name).  A
+    missing value (None, pd.NA) in any of these is NaN, and so is a masked
+    value of a numpy masked array; a set itself is never missing.
     Non-finite values are passed on: the library gives them code -9."""
     if axis is not None and axis not in (0, 1):
         raise ValueError("axis: expected 0 (one set a column) or 1 (one set a row), got %r"
@@ -184,7 +184,8 @@ def parameter_sets(value: Any, name: str = "psets", axis: Optional[int] = None,
     if isinstance(value, (str, bytes, bytearray)) or not _is_sequence(value):
         raise TypeError("%s: expected %s, got %s" % (name, _SETS_EXPECTED, what(value)))
     items = list(value)
-    if items and any(is_real(v) for v in items) and not any(_is_set_like(v) for v in items):
+    if any(is_real(v) or _is_missing(v) for v in items) and not any(
+            _is_set_like(v) for v in items):
         _no_axis(axis, "one set")
         return _pack([_one_set(items, name)], single=True)
     if axis is not None:
@@ -201,7 +202,7 @@ def parameter_sets(value: Any, name: str = "psets", axis: Optional[int] = None,
             raise ValueError("layout: sets given by name are in the standard order; "
                              "give no layout")
         if isinstance(item, collections.abc.Mapping) or is_series(item):
-            sets.append(_by_name(item, where, missing_as_nan=is_series(item)))
+            sets.append(_by_name(item, where))
         else:
             sets.append(_one_set(list(item), where))
     return _pack(sets, single=False)
@@ -221,26 +222,25 @@ def _no_axis(axis: Optional[int], kind: str) -> None:
 def _one_set(items: List[Any], name: str) -> List[float]:
     if len(items) != NSET:
         raise ValueError("%s: a parameter set has %d values, got %d" % (name, NSET, len(items)))
-    for i, v in enumerate(items):
-        if not is_real(v):
-            raise TypeError("%s[%d]: expected a real number (%s), got %s"
-                            % (name, i, PARAMETERS[i], what(v)))
-    return [_double(v, "%s[%d]" % (name, i)) for i, v in enumerate(items)]
+    return [_value(v, "%s[%d]" % (name, i), " (%s)" % PARAMETERS[i])
+            for i, v in enumerate(items)]
 
 
-def _by_name(mapping: Any, name: str, missing_as_nan: bool = False) -> List[float]:
+def _value(value: Any, name: str, what_for: str = "") -> float:
+    """A real number as a float, a missing value as NaN."""
+    if _is_missing(value):
+        return float("nan")
+    if not is_real(value):
+        raise TypeError("%s: expected a real number%s, got %s"
+                        % (name, what_for, what(value)))
+    return _double(value, name)
+
+
+def _by_name(mapping: Any, name: str) -> List[float]:
     keys = list(mapping.keys())
     _refuse_names(name, "the quantities", [str(k) for k in keys if k not in PARAMETERS],
                   [p for p in PARAMETERS if p not in keys], " by name")
-    values = []
-    for p in PARAMETERS:
-        v = mapping[p]
-        if missing_as_nan and _is_missing(v):
-            v = float("nan")
-        if not is_real(v):
-            raise TypeError("%s[%r]: expected a real number, got %s" % (name, p, what(v)))
-        values.append(_double(v, "%s[%r]" % (name, p)))
-    return values
+    return [_value(mapping[p], "%s[%r]" % (name, p)) for p in PARAMETERS]
 
 
 def _pack(sets: List[List[float]], single: bool) -> Sets:
@@ -256,7 +256,7 @@ def _named(value: Any, name: str, with_layout: bool, frame: bool) -> Sets:
     if with_layout:
         raise ValueError("layout: sets given by name are in the standard order; give no layout")
     if not frame:
-        return _pack([_by_name(value, name, missing_as_nan=is_series(value))], single=True)
+        return _pack([_by_name(value, name)], single=True)
     columns = list(value.columns)
     missing = [p for p in PARAMETERS if p not in columns]
     repeated = [p for p in PARAMETERS if columns.count(p) > 1]
@@ -276,7 +276,7 @@ def _named(value: Any, name: str, with_layout: bool, frame: bool) -> Sets:
 
 
 def _is_missing(value: Any) -> bool:
-    """None or pandas' NA: a missing value in a pandas object."""
+    """None or pandas' NA: a missing value."""
     pd = _pandas()
     return value is None or (pd is not None and value is pd.NA)
 
@@ -301,7 +301,7 @@ def _column(column: Any, name: str) -> Any:
 
 
 def _array(value: Any, name: str, axis: Optional[int]) -> Sets:
-    a = _real_array(value, name, missing=True)
+    a = _real_array(value, name)
     if a.ndim == 1:
         _no_axis(axis, "a one-dimensional array")
         if a.shape[0] != NSET:
@@ -327,15 +327,14 @@ def _array(value: Any, name: str, axis: Optional[int]) -> Sets:
     return Sets(np.asfortranarray(columns), columns.shape[1], single=False)
 
 
-def _real_array(value: Any, name: str, missing: bool = False) -> Any:
+def _real_array(value: Any, name: str) -> Any:
     """A numpy array of real numbers as float64; TypeError for booleans,
-    strings, objects that are not numbers, complex values.  The masked
-    values of a masked array are missing values: NaN in a plain array; so
-    are None and pd.NA in an object array of parameter sets (missing), as
-    in a DataFrame's object column."""
+    strings, objects that are not numbers, complex values.  Missing values
+    are NaN: the masked values of a masked array, and None and pd.NA in an
+    object array, as in a DataFrame's object column."""
     if isinstance(value, np.ma.MaskedArray):
         mask = np.ma.getmaskarray(value)
-        plain = _real_array(np.ma.getdata(value), name, missing)
+        plain = _real_array(np.ma.getdata(value), name)
         if mask.any():
             plain = plain.copy()
             plain[mask] = np.nan
@@ -344,10 +343,10 @@ def _real_array(value: Any, name: str, missing: bool = False) -> Any:
     if kind == "O":
         flat = value.ravel()
         for v in flat:
-            if not (is_real(v) or (missing and _is_missing(v))):
-                raise TypeError("%s: expected real numbers%s, got %s"
-                                % (name, " or missing values" if missing else "", what(v)))
-        return np.array([np.nan if missing and _is_missing(v) else _double(v, name)
+            if not (is_real(v) or _is_missing(v)):
+                raise TypeError("%s: expected real numbers or missing values, got %s"
+                                % (name, what(v)))
+        return np.array([np.nan if _is_missing(v) else _double(v, name)
                          for v in flat], dtype=np.float64).reshape(value.shape)
     if kind not in "iuf":
         raise TypeError("%s: expected real numbers, got an array of dtype %s"
@@ -364,7 +363,7 @@ def legacy_batch(value: Any, name: str = "psets", with_layout: bool = False) -> 
     set (read in place)."""
     if np is not None and isinstance(value, np.ndarray):
         plain = value.dtype == np.float64 and not isinstance(value, np.ma.MaskedArray)
-        a = value if plain else _real_array(value, name, missing=True)
+        a = value if plain else _real_array(value, name)
         if a.ndim == 1:
             if a.shape[0] != NSET:
                 raise ValueError("%s: a parameter set has %d values, got %d"
@@ -393,7 +392,9 @@ def one_set(value: Any, name: str = "pset", with_layout: bool = False) -> Sets:
 
 def reals(value: Any, name: str) -> Any:
     """A kernel argument: a float for a real scalar; with numpy a float64
-    array of any shape, without numpy a list of floats."""
+    array of any shape, without numpy a list of floats.  A missing value
+    (None, pd.NA) among the values is NaN; as the whole argument it is
+    refused."""
     if is_real(value):
         return _double(value, name)
     if np is not None:
@@ -413,11 +414,7 @@ def reals(value: Any, name: str) -> Any:
     if isinstance(value, (str, bytes, bytearray)) or not _is_sequence(value):
         raise TypeError("%s: expected a real number or a sequence of them, got %s"
                         % (name, what(value)))
-    items = list(value)
-    for i, v in enumerate(items):
-        if not is_real(v):
-            raise TypeError("%s[%d]: expected a real number, got %s" % (name, i, what(v)))
-    return [_double(v, "%s[%d]" % (name, i)) for i, v in enumerate(items)]
+    return [_value(v, "%s[%d]" % (name, i)) for i, v in enumerate(value)]
 
 
 def triples(value: Any, name: str, values: str) -> Any:

@@ -33,6 +33,9 @@ NONFINITE = [
     (VALID[:4] + [nan] + VALID[5:], -9),
     (VALID[:11] + [inf] + VALID[12:], -9),
     (VALID[:13] + [-inf], -9),
+    (VALID[:5] + [None] + VALID[6:], -9),
+    ([None] * 14, -9),
+    (dict(zip(kzrv.PARAMETERS, VALID[:3] + [None] + VALID[4:])), -9),
 ]
 
 
@@ -424,7 +427,7 @@ class Check(unittest.TestCase):
         for pset, code in NONFINITE:
             self.assertEqual(kzrv.check(pset), code)
         self.assertEqual(values(kzrv.check([VALID, BAD_VB] + [s for s, _ in NONFINITE]).code),
-                         [1, -6, -9, -9, -9])
+                         [1, -6] + [c for _, c in NONFINITE])
 
     def test_codes_as_lib_kzrv(self):
         lib = legacy.load()

@@ -86,6 +86,13 @@ class AsTheScalarRoutine(unittest.TestCase):
         for lim, cor in (([nan, 0.0, 0.0], [0.1, 0.2, 0.3]), ([0.0, 0.0, 0.0], [0.1, nan, 0.3])):
             self.assertTrue(math.isnan(kzrv.tvn(lim, cor)))
         self.assertTrue(math.isnan(kzrv.phi(nan)))
+        # A missing value among the arguments is NaN, the others as given.
+        for kernel, args, first in ((kzrv.phi, ([0.5, None],), (0.5,)),
+                                    (kzrv.bvnd, ([0.1, None], 0.0, 0.5), (0.1, 0.0, 0.5)),
+                                    (kzrv.bvn, (0.1, 0.0, [0.5, None]), (0.1, 0.0, 0.5))):
+            got = kernel(*args)
+            self.assertEqual(words(got), [bits(kernel(*first)), NAN], kernel.__name__)
+        self.assertTrue(math.isnan(kzrv.tvn([0.0, None, 0.0], [0.1, 0.2, 0.3])))
 
     def test_phi_and_the_model_elementwise(self):
         h, _, _ = arguments(200, 12)

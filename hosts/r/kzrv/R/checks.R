@@ -61,18 +61,19 @@
   values[3L]
 }
 
-# A numeric (or logical) argument of a kernel, as doubles.
+# A numeric (or logical) argument of a kernel; an integer64 one as the
+# integers it holds (see .integer64_values), without its class.
 .check_real <- function(value, arg) {
   if (!(is.numeric(value) || is.logical(value)))
     .stop_arg(arg, "must be numeric")
-  value
+  .integer64_values(value, arg)
 }
 
 # R's recycling: the longest length, 0 when any argument is empty, a
 # warning when a length does not divide the longest; the result takes the
 # attributes of the first argument of full length, as R's arithmetic does.
 .recycled <- function(fun, args, names) {
-  for (i in seq_along(args)) .check_real(args[[i]], names[i])
+  for (i in seq_along(args)) args[[i]] <- .check_real(args[[i]], names[i])
   lens <- lengths(args)
   n <- if (any(lens == 0L)) 0L else max(lens)
   if (n > 0L && any(n %% lens != 0L))

@@ -40,8 +40,8 @@ kzrv_map <- function(set, x, y, tol = 1e-12, max_step = 0.02, max_points = 10000
 
 kzrv_map_count <- function(map, theta1, theta2) {
   if (!inherits(map, "kzrv_map")) .stop_arg("map", "must be what kzrv_map returned")
-  .check_real(theta1, "theta1")
-  .check_real(theta2, "theta2")
+  theta1 <- .check_real(theta1, "theta1")
+  theta2 <- .check_real(theta2, "theta2")
   n <- map$cells
   r <- map$ranges
   u1 <- (theta1 - r[1L, 1L]) / (r[1L, 2L] - r[1L, 1L])

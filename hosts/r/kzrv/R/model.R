@@ -8,7 +8,7 @@
 
 # what: 0 pr, 1 pc, 2 pfn (src/model.cpp).
 .over <- function(what, v, arg, set) {
-  .check_real(v, arg)
+  v <- .check_real(v, arg)
   .Call(kzrv_r_model, what, as.double(v), .one_set(set))
 }
 
@@ -23,7 +23,7 @@ kzrv_prior <- function(x) .Call(kzrv_r_prior, .Call(kzrv_r_sets, .sets(x)))
 # method: the library's "legacy" residual, or the "refined" one with its
 # slope dr/dx (kzrv_residual_refined).
 kzrv_residual <- function(x, set, method = "legacy") {
-  .check_real(x, "x")
+  x <- .check_real(x, "x")
   refined <- .method(method) == match("refined", .names()$methods) - 1L
   x <- as.double(x)
   r <- .Call(kzrv_r_residual, x, .one_set(set), refined)

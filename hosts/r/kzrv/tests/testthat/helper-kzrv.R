@@ -10,7 +10,7 @@ valid <- c(0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0)
 # correlation beyond +-1 (or a covariance of v_A without its variance) also
 # makes party A's matrix indefinite, and that test's -7 replaces the code;
 # the codes -2 to -5 come only from isok_pset__ with NaN covariances, which
-# are -9 here.
+# are -9 here, as is a NaN svaa that isok_pset__ passes.
 code_cases <- rbind(
   c(0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.5),
   c(0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, -1.0, 0.5),
@@ -21,8 +21,9 @@ code_cases <- rbind(
   c(0.1, 0.2, 0.0, 0.3, 1.0, 0.9, 0.9, -0.9, 1.0, 0.0, 1.0, 1.0, 1.0, 0.5),
   c(0.1, 0.2, 0.0, 0.3, 0.0, 0.0, 0.0, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.5),
   c(0.1, 0.2, 0.0, 0.3, 0.0, 0.5, 0.0, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.5),
-  c(0.1, 0.2, 0.0, 0.3, -1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.5))
-case_codes <- c(1L, -1L, -7L, -7L, -7L, -6L, -7L, 1L, -7L, -7L)
+  c(0.1, 0.2, 0.0, 0.3, -1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.5),
+  c(0.1, 0.2, 0.0, 0.3, 1.0, NaN, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.5))
+case_codes <- c(1L, -1L, -7L, -7L, -7L, -6L, -7L, 1L, -7L, -7L, -9L)
 
 # Residual NaN at belief 0 (B never responds, A never acts there); its
 # one root by mpmath.

@@ -71,6 +71,12 @@ test_that("method, sensitivities, grid and points are checked", {
     list(quote(kzrv_pr("0.5", valid)), "`x` must be numeric"),
     list(quote(kzrv_pc(NULL, valid)), "`q` must be numeric"),
     list(quote(kzrv_residual(0.5, valid[1:3])), "`set` must have 14 values"))
+  if (requireNamespace("bit64", quietly = TRUE))
+    cases <- c(cases, list(
+      list(quote(kzrv_bvnd(0, bit64::as.integer64("9007199254740993"), 0.5)),
+           "`k` holds the integer64 value 9007199254740993, which no double holds exactly"),
+      list(quote(kzrv_pr(bit64::as.integer64("-9007199254740993"), valid)),
+           "`x` holds the integer64 value -9007199254740993, which no double holds exactly")))
   for (c in cases)
     expect_error(eval(c[[1]]), c[[2]], fixed = TRUE, label = deparse(c[[1]]))
 })

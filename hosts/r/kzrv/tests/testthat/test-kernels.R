@@ -59,6 +59,23 @@ test_that("R's recycling and zero-length rules", {
   expect_identical(kzrv_phi(-1:1), kzrv_phi(c(-1, 0, 1)))
 })
 
+# integer64 (bit64) holds its integers in the bits of doubles: kernels and
+# the model read them as the integers they are (NA as NA) and return plain
+# doubles, the results of the doubles they equal.
+test_that("integer64 arguments are read as their integers", {
+  skip_if_not_installed("bit64")
+  d <- c(-2, 0, NA, 3)
+  i64 <- bit64::as.integer64(d)
+  expect_identical(kzrv_phi(i64), kzrv_phi(d))
+  expect_identical(kzrv_bvn(i64, 0, 0.5), kzrv_bvn(d, 0, 0.5))
+  expect_identical(kzrv_bvnd(0.1, i64, 0.5), kzrv_bvnd(0.1, d, 0.5))
+  expect_identical(kzrv_cdfbvn(i64, i64, 0), kzrv_cdfbvn(d, d, 0))
+  expect_identical(kzrv_tvnd(i64, 0, 1, 0.2, 0.3, bit64::as.integer64(0)),
+                   kzrv_tvnd(d, 0, 1, 0.2, 0.3, 0))
+  expect_identical(kzrv_pr(bit64::as.integer64(0:1), valid), kzrv_pr(c(0, 1), valid))
+  expect_identical(kzrv_residual(bit64::as.integer64(1), valid), kzrv_residual(1, valid))
+})
+
 test_that("closed forms", {
   r <- c(-0.9, -0.5, 0, 0.3, 0.7, 0.99)
   expect_lt(max(abs(kzrv_bvnd(0, 0, r) - (0.25 + asin(r) / (2 * pi)))), 1e-15)
