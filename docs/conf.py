@@ -35,16 +35,20 @@ extensions = [
     "c_header",
     "kzrv_run",
     "plain_docstrings",
+    "cli_reference",
+    "r_reference",
+    "sphinx_copybutton",
 ]
 
 exclude_patterns = ["_build", "examples", "gallery/README.rst"]
 templates_path = []
-html_static_path = []
 html_favicon = "favicon.svg"
-html_theme = "alabaster"
-html_theme_options = {"description": "A two-party belief model and its normal kernels",
-                      "fixed_sidebar": True, "show_powered_by": False}
-html_sidebars = {"**": ["about.html", "navigation.html", "searchbox.html"]}
+html_theme = "pydata_sphinx_theme"
+html_theme_options = {"show_prev_next": True, "navigation_depth": 2,
+                      "footer_items": ["copyright"]}
+html_static_path = ["_static"]
+html_css_files = ["kzrv.css"]
+html_title = "lib_kZRV " + version
 html_show_sourcelink = False
 html_copy_source = False
 

@@ -653,7 +653,7 @@ int32_t kzrv_kaiser(double *a, int64_t lda, int32_t n, double *evals, double *tr
 typedef struct kzrv_branch_options {
   int64_t size;       /* sizeof(kzrv_branch_options) */
   double tol;         /* each point's distance to the curve r = 0 in the plane (u, x),
-                         u = (theta - from) / (to - from), usually far less (the last
+                         u = (theta - start) / (stop - start), usually far less (the last
                          Newton step is taken); where x* moves fast with theta the
                          error of x* at the point's theta is up to tol |d x* / d u|.
                          Also the folds' Newton tolerance (default 1e-12; 1e-14 to 1e-3) */
@@ -666,8 +666,8 @@ typedef struct kzrv_branch_options {
 
 /* How a branch ends (branch_info status). */
 enum kzrv_branch_status {
-  KZRV_BRANCH_COMPLETE = 0,           /* "complete": reached theta = to */
-  KZRV_BRANCH_REACHED_START = 1,      /* "reached_start": reached theta = from (after a
+  KZRV_BRANCH_COMPLETE = 0,           /* "complete": reached theta = stop */
+  KZRV_BRANCH_REACHED_START = 1,      /* "reached_start": reached theta = start (after a
                                          fold, or a branch traced from the far end) */
   KZRV_BRANCH_FOLD = 2,               /* "fold": ends at a fold, where the next branch
                                          (fold_info) goes on */
@@ -684,14 +684,14 @@ enum kzrv_branch_status {
 
 /* How the curve of a branch was found (branch_info found). */
 enum kzrv_branch_origin {
-  KZRV_FOUND_START_SCAN = 0,    /* "start_scan": an equilibrium at theta = from */
+  KZRV_FOUND_START_SCAN = 0,    /* "start_scan": an equilibrium at theta = start */
   KZRV_FOUND_INTERIOR_SCAN = 1, /* "interior_scan": an equilibrium of an interior scan
                                    that no branch had passed */
   KZRV_FOUND_END_SCAN = 2       /* "end_scan": an equilibrium at theta = to that no
                                    branch had reached */
 };
 
-/* kzrv_branches' return value when the scan at theta = from found no
+/* kzrv_branches' return value when the scan at theta = start found no
  * equilibrium (the other scans' branches are still given). */
 #define KZRV_BRANCHES_NO_START 1
 
@@ -701,20 +701,20 @@ void kzrv_default_branch_options(kzrv_branch_options *options);
 /* NULL when kzrv_branches would accept *options (NULL: the defaults) with
  * this quantity and range; otherwise the words of the first problem found,
  * which every surface prints: "options: unknown size", "quantity must be
- * one of the 14 quantities (0 to 13)", "from and to must differ and be
- * finite, and so must to - from", "tol must be in [1e-14, 1e-3]",
+ * one of the 14 quantities (0 to 13)", "start and stop must differ and be
+ * finite, and so must stop - start", "tol must be in [1e-14, 1e-3]",
  * "max_step must be in (0, 1]", "max_points must be >= 1", "grid must be
  * >= 1", "scans must be in 0..64".  A static string. */
 const char *kzrv_branch_options_problem(const kzrv_branch_options *options, int32_t quantity,
-                                        double from, double to);
+                                        double start, double stop);
 
 /* Every equilibrium of pset as quantity `quantity` (enum kzrv_quantity)
- * moves from `from` to `to`, the other quantities fixed: the refined
- * equilibria at theta = from, each followed by pseudo-arclength
+ * moves from `start` to `stop`, the other quantities fixed: the refined
+ * equilibria at theta = start, each followed by pseudo-arclength
  * continuation on r(x; theta) = 0 in the plane (theta, x) with the refined
  * residual, through every fold (r = dr/dx = 0, two equilibria merge,
  * located by Newton's method on that system), and the equilibria of the
- * scans at the interior thetas and at theta = to that no branch passed,
+ * scans at the interior thetas and at theta = stop that no branch passed,
  * followed the same way.  A branch is a piece of a curve on which x* is a
  * function of theta: it ends at a fold, where the next one goes on, or
  * where its curve ends (branch status).  Points are in the order of
@@ -740,16 +740,16 @@ const char *kzrv_branch_options_problem(const kzrv_branch_options *options, int3
  * invalid thetas find nothing.  Of each scan at most 16 equilibria are
  * taken, and a root of the scan where |r| > 1e-8 (a jump of r) is none.
  * options NULL means the defaults.  Returns 0; KZRV_BRANCHES_NO_START
- * when theta = from has no equilibrium; the set's negative validation code
- * (kzrv_validate, with `from` in place of the quantity) when it is invalid
- * at theta = from; KZRV_ERROR_ARGUMENT for options, a quantity or a range
+ * when theta = start has no equilibrium; the set's negative validation code
+ * (kzrv_validate, with `start` in place of the quantity) when it is invalid
+ * at theta = start; KZRV_ERROR_ARGUMENT for options, a quantity or a range
  * that kzrv_branch_options_problem refuses, a NULL pset or counts, a
  * negative capacity, a positive one with a NULL array, or arrays that share
  * a byte (as kzrv_solve: an output over the input or another output).  Nothing but
  * counts is written for a code other than 0 and KZRV_BRANCHES_NO_START,
  * and not even counts for KZRV_ERROR_ARGUMENT. */
-int32_t kzrv_branches(const double *pset, const int32_t *layout, int32_t quantity, double from,
-                      double to, const kzrv_branch_options *options, int64_t point_capacity,
+int32_t kzrv_branches(const double *pset, const int32_t *layout, int32_t quantity, double start,
+                      double stop, const kzrv_branch_options *options, int64_t point_capacity,
                       double *point_values, int32_t *point_info, int64_t fold_capacity,
                       double *fold_values, int32_t *fold_info, int64_t branch_capacity,
                       double *branch_values, int32_t *branch_info, int64_t *counts);

@@ -1,6 +1,6 @@
 // kzrv_branches: the arguments checked (the options in the words of
 // kzrv_branch_options_problem, the arrays by the rules of every entry
-// point), the set validated at theta = from by the core's check, and
+// point), the set validated at theta = start by the core's check, and
 // kzrv::follow_branches writing into the caller's columns.
 #include <cmath>
 #include <cstddef>
@@ -69,7 +69,7 @@ class Columns final : public kzrv::BranchSink {
 // and the range: the words of the first problem (kzrv_branch_options_problem),
 // or nullptr with the options in out.
 const char* read_branch_options(const kzrv_branch_options* options, std::int32_t quantity,
-                                double from, double to, kzrv::BranchOptions& out) noexcept {
+                                double start, double stop, kzrv::BranchOptions& out) noexcept {
   kzrv_branch_options o;
   kzrv_default_branch_options(&o);
   if (!kzrv::capi::read_sized(options, o, &kzrv_branch_options::tol,
@@ -78,8 +78,8 @@ const char* read_branch_options(const kzrv_branch_options* options, std::int32_t
     return kzrv::capi::unknown_size;
   if (quantity < 0 || quantity >= kzrv::quantity_count)
     return "quantity must be one of the 14 quantities (0 to 13)";
-  if (!std::isfinite(to - from) || from == to)
-    return "from and to must differ and be finite, and so must to - from";
+  if (!std::isfinite(stop - start) || start == stop)
+    return "start and stop must differ and be finite, and so must stop - start";
   if (!(o.tol >= 1e-14 && o.tol <= 1e-3)) return "tol must be in [1e-14, 1e-3]";
   if (!(o.max_step > 0.0 && o.max_step <= 1.0)) return "max_step must be in (0, 1]";
   if (o.max_points < 1) return "max_points must be >= 1";
@@ -111,13 +111,13 @@ KZRV_API void kzrv_default_branch_options(kzrv_branch_options* options) {
 }
 
 KZRV_API const char* kzrv_branch_options_problem(const kzrv_branch_options* options,
-                                                 std::int32_t quantity, double from, double to) {
+                                                 std::int32_t quantity, double start, double stop) {
   kzrv::BranchOptions o;
-  return read_branch_options(options, quantity, from, to, o);
+  return read_branch_options(options, quantity, start, stop, o);
 }
 
 KZRV_API std::int32_t kzrv_branches(const double* pset, const std::int32_t* layout,
-                                    std::int32_t quantity, double from, double to,
+                                    std::int32_t quantity, double start, double stop,
                                     const kzrv_branch_options* options,
                                     std::int64_t point_capacity, double* point_values,
                                     std::int32_t* point_info, std::int64_t fold_capacity,
@@ -126,7 +126,7 @@ KZRV_API std::int32_t kzrv_branches(const double* pset, const std::int32_t* layo
                                     std::int32_t* branch_info, std::int64_t* counts) {
   kzrv::BranchOptions o;
   if (pset == nullptr || counts == nullptr ||
-      read_branch_options(options, quantity, from, to, o) != nullptr ||
+      read_branch_options(options, quantity, start, stop, o) != nullptr ||
       !room(point_capacity, 5 * sizeof(double), point_values, point_info) ||
       !room(fold_capacity, 2 * sizeof(double), fold_values, fold_info) ||
       !room(branch_capacity, 5 * sizeof(std::int32_t), branch_values, branch_info))
@@ -144,8 +144,8 @@ KZRV_API std::int32_t kzrv_branches(const double* pset, const std::int32_t* layo
                         {branch_info, branch_capacity * 5 * i}};
   if (kzrv::capi::overlap(spans)) return KZRV_ERROR_ARGUMENT;
 
-  // The set with `from` in place of the quantity, checked as every set is.
-  const kzrv::CheckedSet set = kzrv::check_set(pset, kzrv::capi::layout_of(layout), quantity, from);
+  // The set with `start` in place of the quantity, checked as every set is.
+  const kzrv::CheckedSet set = kzrv::check_set(pset, kzrv::capi::layout_of(layout), quantity, start);
   if (set.code != kzrv::valid_set) {
     counts[0] = counts[1] = counts[2] = 0;
     return set.code;
@@ -162,7 +162,7 @@ KZRV_API std::int32_t kzrv_branches(const double* pset, const std::int32_t* layo
   sink.branch_capacity = branch_capacity;
   sink.branch_values = branch_values;
   sink.branch_info = branch_info;
-  const kzrv::BranchCounts c = kzrv::follow_branches(p, quantity, from, to, o, sink);
+  const kzrv::BranchCounts c = kzrv::follow_branches(p, quantity, start, stop, o, sink);
   counts[0] = c.points;
   counts[1] = c.folds;
   counts[2] = c.branches;

@@ -106,7 +106,7 @@ const char* read_map_options(const kzrv_map_options* options, std::int32_t quant
   if (quantity1 == quantity2) return "the two quantities must differ";
   const auto range = [](double from, double to) { return std::isfinite(to - from) && from != to; };
   if (!range(from1, to1) || !range(from2, to2))
-    return "from and to must differ and be finite, and so must to - from";
+    return "start and stop must differ and be finite, and so must stop - start";
   if (!(o.tol >= 1e-14 && o.tol <= 1e-6)) return "tol must be in [1e-14, 1e-6]";
   if (!(o.max_step > 0.0 && o.max_step <= 0.25)) return "max_step must be in (0, 0.25]";
   if (o.max_points < 1 || o.max_points > 10000000) return "max_points must be in 1..10000000";

@@ -57,6 +57,7 @@ struct Flight {
   std::size_t claimed = 0;         // ranges handed out, under the lock
   std::size_t processed = 0;       // ranges done, under the lock
   std::size_t written = 0;         // ranges written, by the writer
+  std::int64_t end_bytes = 0;      // the input's bytes up to the block's last row
 };
 
 void size_block(const Header& header, Block& b) {
@@ -212,6 +213,7 @@ int for_each_block(const Options& options, Input& input, const Layout& layout, W
     max_rows = std::min(2 * max_rows, last_block_rows);
     next_row += static_cast<std::int64_t>(block.size());
     input_done = block.end;
+    f.end_bytes = scanner.bytes_taken();
     size_block(header, block);
     f.slot = slot;
     f.n = block.size();
@@ -272,7 +274,9 @@ int for_each_block(const Options& options, Input& input, const Layout& layout, W
           if (f.written == f.ranges) {
             writing = true;
             hold.unlock();
-            progress.update(rows.load(), scanner.bytes_read());
+            // The share done is that of the rows written, not of the
+            // bytes read ahead for the blocks still in flight.
+            progress.update(rows.load(), f.end_bytes);
             if (f.failure)
               throw Failure{fmt::format("{} ({})", f.failure->message, sink.partial_note()), f.failure->status};
             hold.lock();

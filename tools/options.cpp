@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/commands.hpp"
 #include "input/table.hpp"
 #include "output/sink.hpp"
 #include "text.hpp"
@@ -223,7 +224,8 @@ const Flag flags[] = {
     {"--tol", Kind::real, "FLOAT", "root finder tolerance, absolute and relative", solver_commands,
      [] { return shown(library_defaults().tol); }, [](Options& o, const Value& v) { o.library.tol = v.real; },
      "tol", Scan::not_certified},
-    {"--method", Kind::text, "legacy|refined", "how x* is computed", solver_commands,
+    {"--method", Kind::text, "legacy|refined", "how x* (residual: r) is computed",
+     Commands{.solve = true, .equilibria = true, .residual = true},
      [] { return std::string(kzrv_method_name(library_defaults().method)); },
      [](Options& o, const Value& v) {
        o.library.method = -1;  // no method: the library names the choices
@@ -256,10 +258,10 @@ const Flag flags[] = {
     {"--quantity", Kind::text, "NAME", "the quantity that moves (one of the 14 input columns)", branches_only,
      nullptr, [](Options& o, const Value& v) { o.quantity = quantity_named(v.option, v.text); },
      "quantity", Scan::any, true},
-    {"--from", Kind::real, "FLOAT", "its first value", branches_only, nullptr,
-     [](Options& o, const Value& v) { o.from = v.real; }, "from", Scan::any, true},
-    {"--to", Kind::real, "FLOAT", "its last value", branches_only, nullptr,
-     [](Options& o, const Value& v) { o.to = v.real; }, "to", Scan::any, true},
+    {"--start", Kind::real, "FLOAT", "its first value", branches_only, nullptr,
+     [](Options& o, const Value& v) { o.start = v.real; }, "start", Scan::any, true},
+    {"--stop", Kind::real, "FLOAT", "its last value", branches_only, nullptr,
+     [](Options& o, const Value& v) { o.stop = v.real; }, "stop", Scan::any, true},
     {"--row", Kind::whole, "INT", "only this parameter set (1: the first)",
      Commands{.equilibria = true, .residual = true}, nullptr, set_row},
     {"--row", Kind::whole, "INT", "the parameter set whose equilibria are followed (1: the first)", branches_only,
@@ -287,9 +289,9 @@ const Flag flags[] = {
     {"--scans", Kind::whole, "INT", "interior scans, evenly spaced, for equilibria no branch passed", branches_only,
      [] { return shown(branch_defaults().scans); }, [](Options& o, const Value& v) { o.branch.scans = v.whole; },
      "scans"},
-    {"--x", Kind::axis, "NAME FROM TO", "the quantity across the map (theta1) and its range", map_only, nullptr,
+    {"--x", Kind::axis, "NAME START STOP", "the quantity across the map (theta1) and its range", map_only, nullptr,
      [](Options& o, const Value& v) { o.x = v.axis; }, nullptr, Scan::any, true},
-    {"--y", Kind::axis, "NAME FROM TO", "the quantity up the map (theta2) and its range", map_only, nullptr,
+    {"--y", Kind::axis, "NAME START STOP", "the quantity up the map (theta2) and its range", map_only, nullptr,
      [](Options& o, const Value& v) { o.y = v.axis; }, nullptr, Scan::any, true},
     {"--row", Kind::whole, "INT", "the parameter set mapped (1: the first)", map_only,
      [] { return std::string("1"); }, set_row},
@@ -320,7 +322,7 @@ const Flag flags[] = {
     {"--grid", Kind::whole, "INT", "intervals of the line searches' scans over the beliefs", map_only,
      [] { return shown(map_defaults().grid); }, [](Options& o, const Value& v) { o.map.grid = v.whole; }, "grid"},
     {"--points", Kind::whole, "INT", "beliefs, evenly spaced from 0 to 1", Commands{.residual = true},
-     [] { return std::string("11"); },
+     [] { return shown(Options{}.points); },
      [](Options& o, const Value& v) {
        if (v.whole < 2 || v.whole > 1000000) throw usage(fmt::format("--points {}: from 2 to 1000000", v.whole));
        o.points = v.whole;
@@ -389,7 +391,7 @@ void check(const Options& o, const std::vector<const Flag*>& given, std::string_
   if (const char* problem = kzrv_options_problem(&o.library, o.sensitivities ? 1 : 0))
     refused(o.command, problem);
   if (o.command == Command::branches)
-    if (const char* problem = kzrv_branch_options_problem(&o.branch, o.quantity, o.from, o.to))
+    if (const char* problem = kzrv_branch_options_problem(&o.branch, o.quantity, o.start, o.stop))
       refused(o.command, problem);
   if (o.command == Command::map)
     if (const char* problem =
@@ -425,7 +427,47 @@ const Subcommand subcommands[] = {
     {"map", Command::map, "The fold curves, cusps and regions by number of equilibria of one set in a plane of two quantities"},
 };
 
+// An option the command does not take, named before the parser would
+// name the words after it ("--tolerance: not an option of solve"); the
+// value of an option that takes one is skipped, whatever it looks like.
+void refuse_unknown_options(Command command, std::string_view name, int argc, char** argv) {
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") return;  // the rest are operands
+    if (arg.size() < 3 || arg.substr(0, 2) != "--") {
+      continue;
+    }
+    const std::string_view option = arg.substr(0, arg.find('='));
+    if (option == "--help" || option == "--help-all") continue;
+    const Flag* known = nullptr;
+    for (const Flag& f : flags)
+      if (f.commands.has(command) && long_name(f) == option) known = &f;
+    if (known == nullptr)
+      throw usage(fmt::format("{}: not an option of {} (see 'kzrv help {}')", excerpt(option), name, name));
+    if (known->kind != Kind::none && option.size() == arg.size()) ++i;
+  }
+}
+
 }  // namespace
+
+std::vector<CommandDoc> command_docs() {
+  std::vector<CommandDoc> out;
+  for (const Subcommand& s : subcommands) {
+    CommandDoc doc{s.command, s.name, s.help, {}};
+    for (const Flag& f : flags) {
+      if (!f.commands.has(s.command)) continue;
+      std::string names = f.names, help = f.help;
+      if (const std::size_t comma = names.find(','); comma != std::string::npos)
+        names = names.substr(0, comma) + ", " + names.substr(comma + 1);
+      if (names == "file") names = "FILE";
+      const std::string default_text = f.default_text ? f.default_text() : std::string();
+      if (!default_text.empty()) help += " (default " + default_text + ")";
+      doc.options.push_back({names, names == "FILE" || f.value == nullptr ? "" : f.value, help, f.required});
+    }
+    out.push_back(std::move(doc));
+  }
+  return out;
+}
 
 bool certified_available() {
 #ifdef KZRV_HAVE_CERTIFIED
@@ -468,7 +510,9 @@ std::optional<Options> parse_command_line(int argc, char** argv) {
     }
     subs.push_back(sub);
   }
-  app.add_subcommand("help", "Show this help, or a command's: kzrv help [COMMAND]");
+  app.add_subcommand("help",
+                     "Show this help, or a command's: kzrv help [COMMAND]; the full reference: kzrv help --man "
+                     "(a manual page) or --rst");
 
   // The command comes first; name an unknown one plainly.
   if (argc < 2) throw usage(fmt::format("a command is required ({}); see 'kzrv help'", commands_list));
@@ -485,6 +529,11 @@ std::optional<Options> parse_command_line(int argc, char** argv) {
       return std::nullopt;
     }
     if (argc > 3) throw usage("help: one command at most");
+    const std::string_view asked = argv[2];
+    if (asked == "--man" || asked == "--rst") {
+      print(reference(asked == "--man" ? ReferenceFormat::man : ReferenceFormat::rst));
+      return std::nullopt;
+    }
     for (CLI::App* sub : subs)
       if (sub->get_name() == argv[2]) {
         print(sub->help("kzrv"));
@@ -493,6 +542,8 @@ std::optional<Options> parse_command_line(int argc, char** argv) {
     throw usage(fmt::format("help: unknown command {} (the commands are {})", excerpt(argv[2]), commands_list));
   }
 
+  for (const Subcommand& s : subcommands)
+    if (first == s.name) refuse_unknown_options(s.command, s.name, argc, argv);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

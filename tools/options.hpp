@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kzrv.h"
 #include "kzrv_certified.h"
@@ -43,14 +44,14 @@ struct Options {
   kzrv_options library{};      // tol, threads, method, grid
   bool sensitivities = false;
   std::int64_t row = 0;        // 0: every row; residual: 0 is the first; branches, map: 1 by default
-  std::int64_t points = 11;
+  std::int64_t points = 201;  // residual: the beliefs, as on every surface
   Progress progress = Progress::automatic;
   // equilibria --certified (available when this kzrv was built with libkzrv_certified)
   bool certified = false;
   kzrv_certified_options certified_options{};  // threads: per range, set by the command
   // branches
   std::int32_t quantity = -1;  // enum kzrv_quantity
-  double from = 0.0, to = 0.0;
+  double start = 0.0, stop = 0.0;
   kzrv_branch_options branch{};
   BranchTable table = BranchTable::points;
   // map
@@ -61,6 +62,21 @@ struct Options {
 
 // Whether this kzrv can run the certified scan (it was linked with libkzrv_certified).
 bool certified_available();
+
+// The commands and their options as the help gives them, for the full
+// reference (kzrv help --man, --rst): read from the one option table.
+struct OptionDoc {
+  std::string names;  // "-o, --output"; "FILE" for the operand
+  std::string value;  // "FLOAT", "csv|json"; empty for a switch
+  std::string help;   // with its default, as the help says it
+  bool required = false;
+};
+struct CommandDoc {
+  Command command;
+  std::string name, summary;
+  std::vector<OptionDoc> options;
+};
+std::vector<CommandDoc> command_docs();
 
 // The options of a run, or nothing when the command line asked for help or
 // the version (printed then).  A wrong command line is a Failure with

@@ -204,7 +204,7 @@ TEST(EntryRules, OverlappingArraysRefusedEverywhere) {
 // kzrv_branch_options_problem: each refusal in its words, the same refusal
 // from kzrv_branches, and nullptr for what it accepts (the ends of each range).
 TEST(EntryRules, BranchOptionsProblemWords) {
-  const std::string range = "from and to must differ and be finite, and so must to - from";
+  const std::string range = "start and stop must differ and be finite, and so must stop - start";
   struct Case {
     std::function<void(kzrv_branch_options&)> change;
     std::int32_t quantity;

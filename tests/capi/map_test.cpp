@@ -107,8 +107,8 @@ TEST(Map, RefusalsInTheLibrarysWords) {
   const Case cases[] = {
       {KZRV_MCB, KZRV_MCB, -1, 1, 10, 0.02, "the two quantities must differ"},
       {KZRV_MCB, 14, -1, 1, 10, 0.02, "quantity must be one of the 14 quantities (0 to 13)"},
-      {KZRV_MCB, KZRV_MVB, 1, 1, 10, 0.02, "from and to must differ and be finite, and so must to - from"},
-      {KZRV_MCB, KZRV_MVB, nan, 1, 10, 0.02, "from and to must differ and be finite, and so must to - from"},
+      {KZRV_MCB, KZRV_MVB, 1, 1, 10, 0.02, "start and stop must differ and be finite, and so must stop - start"},
+      {KZRV_MCB, KZRV_MVB, nan, 1, 10, 0.02, "start and stop must differ and be finite, and so must stop - start"},
       {KZRV_MCB, KZRV_MVB, -1, 1, 0, 0.02, "cells must be in 1..4000"},
       {KZRV_MCB, KZRV_MVB, -1, 1, 10, 0.5, "max_step must be in (0, 0.25]"},
   };

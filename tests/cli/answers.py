@@ -122,8 +122,14 @@ def check_and_residual(ctx):
     status, out, _ = ctx.run("residual", ctx.fixture("permuted.csv"), "--row", "6", "--points", "3")
     ctx.check(status == 0 and rows(out)[0]["residual"] == "" and rows(out)[0]["pa"] == "0",
               "residual --row 6: the NaN at belief 0 is a missing value (empty), pa 0")
-    status, _, err = ctx.run("residual", ctx.fixture("standard.csv"), "--row", "3")
-    ctx.check(status == 0 and "invalid" in err and "-6" in err, "residual of an invalid set: a warning")
+    status, out, err = ctx.run("residual", ctx.fixture("standard.csv"), "--row", "3")
+    ctx.check(status == 1 and out == "" and "row 3 is an invalid set: code -6, correlation of party B's v and w"
+              in err, "residual of an invalid set: refused with its code and meaning")
+    status, out, _ = ctx.run("residual", ctx.fixture("standard.csv"), "--method", "refined", "--points", "2")
+    grid = rows(out)
+    ctx.check(status == 0 and list(grid[0])[-6:] == ["row", "x", "residual", "pr", "pa", "dr_dx"]
+              and all(g["row"] == "1" for g in grid) and float(grid[1]["dr_dx"]) > 0,
+              "residual --method refined: the row, then x, r, pr, pa and dr/dx")
     status, o, e = ctx.run("residual", ctx.fixture("standard.csv"), "--row", "9")
     ctx.check(status == 1 and o == "" and "--row 9: the input has 8 parameter sets" in e,
               "residual --row beyond the input: error")

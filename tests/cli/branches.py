@@ -12,7 +12,7 @@ from support import QUANTITIES, csv_text, rows
 # Three equilibria at mcb = -0.5; as mcb moves to 1 two of them merge at a
 # fold, the middle one and the third at another.
 THREE = [1.0, 0.0, 0.0, 0.5, 1.0, 0.5, -0.5, 0.0, 1.0, 0.0, -1.0, 1.0, 1.0, -0.98]
-RANGE = ["--quantity", "mcb", "--from", "-0.5", "--to", "1"]
+RANGE = ["--quantity", "mcb", "--start", "-0.5", "--stop", "1"]
 
 # Three simple roots, one just above 0 and one just below 1; the roots to
 # the digits given (mpmath).
@@ -100,17 +100,17 @@ def branches_tables(ctx):
                 ctx.check(same, f"branches --table {name}: every number as libkzrv's kzrv_branches gives it")
 
         refusals = [
-            (["--quantity", "zz", "--from", "0", "--to", "1"], "--quantity 'zz': not a quantity (the quantities: "
+            (["--quantity", "zz", "--start", "0", "--stop", "1"], "--quantity 'zz': not a quantity (the quantities: "
              + " ".join(QUANTITIES) + ")"),
-            (["--quantity", "mcb", "--from", "1", "--to", "1"],
-             "--from: from and to must differ and be finite, and so must to - from"),
-            (["--quantity", "mcb", "--from", "0", "--to", "inf"],
-             "--from: from and to must differ and be finite, and so must to - from"),
+            (["--quantity", "mcb", "--start", "1", "--stop", "1"],
+             "--start: start and stop must differ and be finite, and so must stop - start"),
+            (["--quantity", "mcb", "--start", "0", "--stop", "inf"],
+             "--start: start and stop must differ and be finite, and so must stop - start"),
             (RANGE + ["--max-step", "2"], "--max-step: max_step must be in (0, 1]"),
             (RANGE + ["--scans", "-1"], "--scans: scans must be in 0..64"),
             (RANGE + ["--tol", "1"], "--tol: tol must be in [1e-14, 1e-3]"),
             (RANGE + ["--table", "roots"], "--table 'roots': points, folds or branches"),
-            (["--quantity", "mcb", "--from", "0"], "branches: give --quantity, --from and --to"),
+            (["--quantity", "mcb", "--start", "0"], "branches: give --quantity, --start and --stop"),
             (RANGE + ["--row", "3"], "--row 3: the input has 2 parameter sets"),
         ]
         for args, message in refusals:
@@ -121,18 +121,18 @@ def branches_tables(ctx):
     finally:
         os.unlink(path)
 
-    # A set invalid at --from: nothing written, its code and meaning.
+    # A set invalid at --start: nothing written, its code and meaning.
     invalid = write_sets([THREE])
     try:
         target = invalid + ".out"
-        status, out, err = ctx.run("branches", invalid, "--quantity", "svva", "--from", "-1", "--to", "1",
+        status, out, err = ctx.run("branches", invalid, "--quantity", "svva", "--start", "-1", "--stop", "1",
                                    "-o", target)
         ctx.check(status == 1 and out == "" and not os.path.exists(target)
                   and err == "kzrv: row 1 is an invalid set at svva = -1: code -7, "
                              "party A's covariance matrix is not positive semidefinite\n",
-                  "branches of a set invalid at --from: status 1, its code and meaning, no output file")
-        status, out, err = ctx.run("branches", invalid, "--quantity", "svva", "--from", "-1", "--to", "1")
-        ctx.check(status == 1 and out == "", "branches of a set invalid at --from: nothing on standard output")
+                  "branches of a set invalid at --start: status 1, its code and meaning, no output file")
+        status, out, err = ctx.run("branches", invalid, "--quantity", "svva", "--start", "-1", "--stop", "1")
+        ctx.check(status == 1 and out == "", "branches of a set invalid at --start: nothing on standard output")
     finally:
         os.unlink(invalid)
     status, out, _ = ctx.run("help", "branches")

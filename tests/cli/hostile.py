@@ -8,6 +8,7 @@ import os
 import pty
 import re
 import resource
+import shutil
 import signal
 import subprocess
 import sys
@@ -37,7 +38,7 @@ def options(ctx):
         (["solve", std, "--tol", "abc"], "--tol 'abc': not a number"),
         # Option numbers are read as the input's fields are: no hexadecimal.
         (["solve", std, "--tol", "0x1p-30"], "--tol '0x1p-30': not a number"),
-        (["branches", std, "--quantity", "msa", "--from", "0x10", "--to", "20"], "--from '0x10': not a number"),
+        (["branches", std, "--quantity", "msa", "--start", "0x10", "--stop", "20"], "--start '0x10': not a number"),
         (["solve", std, "--format", "xml"], "--format 'xml': csv or json"),
         (["check", std, "--on-error", "ignore"], "--on-error 'ignore': stop or skip"),
         (["solve", std, "--method", "fast"], "--method: method must be legacy or refined"),
@@ -47,6 +48,10 @@ def options(ctx):
         (["foo"], "unknown command 'foo' (the commands are solve, equilibria, check, residual, branches, map, help)"),
         (["\x1b[2Jx"], "unknown command '\\x1b[2Jx'"),
         ([], "a command is required"),
+        # An option the command does not take is named, not the file before it.
+        (["solve", std, "--tolerance", "1e-8"], "'--tolerance': not an option of solve (see 'kzrv help solve')"),
+        (["check", std, "--tol=1e-8"], "'--tol': not an option of check"),
+        (["residual", std, "--grid", "10"], "'--grid': not an option of residual"),
         (["solve", std, "--frobnicate"], "--frobnicate"),
         (["help", "nope"], "help: unknown command 'nope'"),
     ]
@@ -80,6 +85,28 @@ def options(ctx):
               and "(default csv)" in out and "TEXT" not in out, "kzrv help solve: each value's kind and default")
     status, out, _ = ctx.run("help", "equilibria")
     ctx.check(status == 0 and "--grid INT" in out and "(default 1000)" in out, "kzrv help equilibria: --grid INT")
+    # The manual page: its sections, and under each command every option its
+    # help lists; roff that man renders without a warning.
+    status, page, _ = ctx.run("help", "--man")
+    sections = re.findall(r"^\.SH (.*)$", page, re.M)
+    ctx.check(status == 0 and sections == ["NAME", "SYNOPSIS", "DESCRIPTION", "INPUT", "OUTPUT COLUMNS",
+                                           "EXIT STATUS", "EXAMPLES", "SEE ALSO"], f"kzrv help --man: {sections}")
+    parts = dict(re.findall(r"^\.SS kzrv (\w+)\n(.*?)(?=^\.S[SH] )", page, re.M | re.S))
+    for command in ["solve", "equilibria", "check", "residual", "branches", "map"]:
+        _, help_text, _ = ctx.run("help", command)
+        listed = set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", help_text)) - {"--help"}
+        shown = set(o.replace("\\-", "-") for o in re.findall(r"^\.B (?:\\-o, )?(\\-\\-[a-z\\-]*[a-z])",
+                                                             parts.get(command, ""), re.M))
+        ctx.check(bool(listed) and listed <= shown, f"kzrv help --man: every option of {command} "
+                                                    f"(missing {sorted(listed - shown)})")
+    ctx.check(all(name in page for name in ("`sign_change`", "`roots_missed`", "`x_lower`", "`first_point`",
+                                            "`next_branch`", "`dr_dx`")), "kzrv help --man: the output columns")
+    if shutil.which("groff"):
+        run = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z"], input=page, capture_output=True, text=True)
+        ctx.check(run.returncode == 0 and run.stderr == "", f"kzrv help --man: groff says {run.stderr[:200]!r}")
+    status, text, _ = ctx.run("help", "--rst")
+    ctx.check(status == 0 and text.startswith("Command-line reference\n") and "--start FLOAT" in text
+              and "Exit status\n" in text, "kzrv help --rst: the site's reference page")
     # Standard input a terminal, no FILE: an error, not the example.
     master, slave = pty.openpty()
     p = subprocess.run([ctx.kzrv, "solve"], stdin=slave, capture_output=True, text=True, timeout=60)

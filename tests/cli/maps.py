@@ -56,7 +56,7 @@ def map_tables(ctx):
         refusals = [
             (["--x", "mcb", "-1", "3", "--y", "mcb", "-2", "3"], "the two quantities must differ"),
             (["--x", "mcb", "1", "1", "--y", "mvb", "-2", "3"],
-             "from and to must differ and be finite, and so must to - from"),
+             "start and stop must differ and be finite, and so must stop - start"),
             (PLANE + ["--cells", "0"], "--cells: cells must be in 1..4000"),
             (PLANE + ["--max-step", "1"], "--max-step: max_step must be in (0, 0.25]"),
             (PLANE + ["--tol", "1e-3"], "--tol: tol must be in [1e-14, 1e-6]"),
@@ -74,7 +74,7 @@ def map_tables(ctx):
     finally:
         os.unlink(path)
     status, out, _ = ctx.run("help", "map")
-    ctx.check(status == 0 and "--x NAME FROM TO" in out and "--table points|cusps|curves|regions" in out,
+    ctx.check(status == 0 and "--x NAME START STOP" in out and "--table points|cusps|curves|regions" in out,
               "kzrv help map")
 
 

@@ -5,6 +5,7 @@ import io
 import os
 import pty
 import random
+import re
 import select
 import subprocess
 import tempfile
@@ -68,6 +69,43 @@ def progress(ctx):
         ok = p.returncode == 0 and ((b"kzrv: " in seen and b" rows, " in seen and b"rows/s" in seen) == shown)
         ctx.check(ok, f"solve - {' '.join(flags)} with standard error a terminal: progress "
                       f"{'shown' if shown else 'not shown'} ({seen[-60:]!r})")
+
+
+def progress_counts_rows_written(ctx):
+    # A file read by a slow reader: kzrv reads blocks ahead of what it
+    # writes, and its share done must be that of the rows written, the time
+    # left at their mean rate.
+    lines = standard_lines(ctx)
+    n = 40000
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "sets.csv")
+        with open(path, "w") as f:
+            f.write("\n".join([lines[0]] + [lines[1]] * n) + "\n")
+        size = os.path.getsize(path)
+        row_bytes = len(lines[1]) + 1
+        master, slave = pty.openpty()
+        p = subprocess.Popen([ctx.kzrv, "solve", path, "--threads", "1"], stdout=subprocess.PIPE,
+                             stderr=slave)
+        os.close(slave)
+        seen = b""
+        while True:
+            chunk = p.stdout.read1(16384) if hasattr(p.stdout, "read1") else p.stdout.read(16384)
+            if not chunk:
+                break
+            ready, _r, _x = select.select([master], [], [], 0.005)
+            if ready:
+                try:
+                    seen += os.read(master, 65536)
+                except OSError:
+                    break
+        p.wait()
+        os.close(master)
+    shown = [(int(r), int(pc)) for r, pc in re.findall(rb"kzrv: (\d+) rows, [^\r]*?, (\d+)%", seen)]
+    header = size - n * row_bytes
+    off = [(r, pc) for r, pc in shown if abs(pc - 100.0 * (header + r * row_bytes) / size) > 1.0]
+    ctx.check(p.returncode == 0 and len(shown) >= 2 and not off,
+              f"solve FILE to a slow reader: the share shown is the rows written ({len(shown)} lines, "
+              f"off: {off[:3]})")
 
 
 def peak_memory_kb(ctx, n, args):
@@ -200,5 +238,6 @@ def run_all(ctx):
     records_across_reads(ctx)
     output_before_end_of_input(ctx)
     progress(ctx)
+    progress_counts_rows_written(ctx)
     flat_memory(ctx)
     thread_bound(ctx)

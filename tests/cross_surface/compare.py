@@ -116,6 +116,13 @@ if (length(args) > 3) {
                               max_intervals = as.numeric(args[6])),
               file.path(args[3], "certified_timed.csv"))
 }
+# The views of one set: its branches' tables and its residual by each method.
+one <- as.numeric(sets[sets$id == "three_roots", kzrv_quantities()])
+b <- kzrv_branches(one, "mcb", -0.3, 0.3)
+for (t in c("points", "folds", "branches"))
+  write_table(b[[t]], file.path(args[3], paste0("branches_", t, ".csv")))
+for (m in c("legacy", "refined"))
+  write_table(kzrv_curve(one, method = m)$curve, file.path(args[3], paste0("residual_", m, ".csv")))
 """
 
 
@@ -125,7 +132,7 @@ def run_r(rscript, lib, csv_path, certified):
                        + (["certified", str(TIME_LIMIT), str(WORK_LIMIT)] if certified else []),
                        check=True)
         out = {}
-        for table, methods in CASES[:2] + (CASES[2:] if certified else []):
+        for table, methods in CASES[:2] + (CASES[2:] if certified else []) + VIEWS:
             for m in methods:
                 with open("%s/%s_%s.csv" % (d, table, m), newline="") as f:
                     reader = csv.DictReader(f)
@@ -145,6 +152,58 @@ TIME_LIMIT, WORK_LIMIT = 30.0, 200
 # the library scans such a set again, and every surface must get the rows
 # of that scan.
 MOST_ROWS_OF_A_SET = 3
+
+# The views of one set (the three_roots row): the tables of its branches
+# as mcb moves from -0.3 to 0.3, and its residual at the default beliefs.
+VIEW_SET, VIEW_RANGE = "three_roots", ("mcb", -0.3, 0.3)
+VIEWS = [("branches", ("points", "folds", "branches")), ("residual", ("legacy", "refined"))]
+
+
+def kinds_of(rows):
+    """Each column's kind as the command line's JSON gives it."""
+    out = []
+    for c in rows[0]:
+        seen = {type(r[c]) for r in rows if r[c] is not None}
+        out.append((c, "real" if float in seen else "integer" if int in seen else
+                    "boolean" if bool in seen else "text"))
+    return out
+
+
+def views(a, sets, r_tables):
+    """The branches and residual tables of one set on every surface: the
+    same columns (after the command line's carried columns and row), the
+    same numbering, the same bits."""
+    errors = []
+    row = 1 + list(sets["id"]).index(VIEW_SET)
+    pset = [float(sets[q].iloc[row - 1]) for q in kzrv.PARAMETERS]
+    q, start, stop = VIEW_RANGE
+    b = kzrv.branches(pset, q, start, stop)
+    cases = [("branches", t, ["--quantity", q, "--start", repr(start), "--stop", repr(stop),
+                              "--table", t], getattr(b, t).to_frame()) for t in VIEWS[0][1]]
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    for method in VIEWS[1][1]:
+        ax = kzrv.plot_residual(pset, method=method)
+        x, r = ax.lines[1].get_data()
+        plt.close(ax.figure)
+        cases.append(("residual", method, ["--method", method],
+                      pd.DataFrame({"x": x, "residual": r})))
+    for command, name, options, py in cases:
+        cli = run_cli(a.kzrv, command, a.sets, ["--row", str(row)] + options)
+        ok = all(r["row"] == row and r["id"] == VIEW_SET for r in cli)
+        if not ok:
+            errors.append("command line %s %s: not the rows of set %d" % (command, name, row))
+        cli = [{c: v for c, v in r.items() if c not in CARRIED + ["row"]} for r in cli]
+        fields = kinds_of(cli)
+        want = [c for c, _ in fields]
+        errors += compare("Python %s %s" % (command, name), list(py.columns), frame_rows(py),
+                          want if command == "branches" else ["x", "residual"], cli, fields)
+        if r_tables is not None:
+            columns, rows = r_tables[(command, name)]
+            errors += compare("R %s %s" % (command, name), columns, rows, want, cli, fields)
+        print("%s %s: %d rows, columns %s" % (command, name, len(cli), want))
+    return errors
 
 TOLERANCES = ["-1", "NaN", "0", "1e-10", "1"]
 
@@ -215,7 +274,7 @@ def tolerance_table(a, sets, dsets):
 # library's words for the struct (from its problem function, asked here
 # directly), the command line's arguments, the Python call and the R call.
 # Each surface must refuse it and print those words.
-BRANCH_RANGE = ["branches", "--quantity", "mcb", "--from", "-0.3", "--to", "0.3"]
+BRANCH_RANGE = ["branches", "--quantity", "mcb", "--start", "-0.3", "--stop", "0.3"]
 
 
 def branch_refusal(field, value, text):
@@ -255,7 +314,7 @@ REFUSALS = [
     *[branch_refusal(field, value, text) for field, value, text in
       [("max_step", 2.0, "2"), ("tol", 1.0, "1"), ("max_points", 0, "0"), ("grid", 0, "0"),
        ("scans", 65, "65")]],
-    ("branch", {"from": 1.0, "to": 1.0}, ["branches", "--quantity", "mcb", "--from", "1", "--to", "1"],
+    ("branch", {"start": 1.0, "stop": 1.0}, ["branches", "--quantity", "mcb", "--start", "1", "--stop", "1"],
      lambda s, p: kzrv.branches(p, "mcb", 1.0, 1.0), 'kzrv_branches(set, "mcb", 1, 1)'),
     map_refusal({"quantity2": "mcb"}, ["--y", "mcb", "-2", "3"], {}, ""),
     map_refusal({"cells": 0}, ["--cells", "0"], {"cells": 0}, ", cells = 0"),
@@ -298,7 +357,7 @@ def struct_words(struct, fields):
     elif struct == "branch":
         lib, o = _loading.reentrant(), _signatures.BranchOptions()
         lib.kzrv_default_branch_options(ctypes.byref(o))
-        a, b = fields.pop("from", -0.3), fields.pop("to", 0.3)
+        a, b = fields.pop("start", -0.3), fields.pop("stop", 0.3)
         for k, v in fields.items():
             setattr(o, k, v)
         p = lib.kzrv_branch_options_problem(ctypes.byref(o), kzrv.PARAMETERS.index("mcb"), a, b)
@@ -456,6 +515,7 @@ def main():
         dsets = dd.read_csv(a.sets, blocksize=400, float_precision="round_trip")
     errors += tolerance_table(a, sets, dsets)
     errors += refusal_table(a, sets)
+    errors += views(a, sets, r_tables)
     errors += map_table(a, schema)
     for table, methods in CASES[:2] + (CASES[2:] if a.certified else []):
         for method in methods:
@@ -476,7 +536,7 @@ def main():
             errors += compare("command line %s %s (columns)" % (table, method), cli_columns, cli,
                               want_columns, cli, fields)
             call = kzrv.solve if table == "solve" else kzrv.equilibria
-            py = call(sets, **call_options)
+            py = call(sets, **call_options).to_frame()
             errors += compare("Python %s %s" % (table, method), list(py.columns), frame_rows(py),
                               want_columns, cli, fields)
             if r_tables is not None:

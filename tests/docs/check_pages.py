@@ -6,7 +6,8 @@ reader would, over Chromium's DevTools protocol (python3-websocket):
 
 Each page is served from 127.0.0.1 and must load with no error in the
 console (a script error, a failed request), every image drawn
-(naturalWidth > 0), and every local link and resource (href, src) found:
+(naturalWidth > 0), no code block cut off at its right edge (wider code
+scrolls), and every local link and resource (href, src) found:
 the file exists and a #fragment names an element of its page.  The front
 page's screenshot is written to <screenshot.png>.  Exit status 0 when
 every page passes, 1 with the faults listed otherwise.
@@ -35,6 +36,10 @@ INSPECT = """JSON.stringify({
                                               drawn: i.complete && i.naturalWidth > 0})),
   links: Array.from(document.querySelectorAll('[href], [src]'),
                     e => e.getAttribute('href') !== null ? e.href : e.src),
+  clipped: Array.from(document.querySelectorAll('pre'))
+    .filter(p => p.scrollWidth > p.clientWidth &&
+                 !['auto', 'scroll'].includes(getComputedStyle(p).overflowX))
+    .map(p => p.textContent.slice(0, 60)),
   ids: Array.from(document.querySelectorAll('[id]'), e => e.id)
     .concat(Array.from(document.querySelectorAll('a[name]'), e => e.name)),
 })"""
@@ -163,8 +168,11 @@ def chromium():
 
 def main():
     root, shot = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    # The pages of the site; the theme's own files under _static (templates
+    # among them) are checked as the resources pages load.
     pages = sorted(os.path.relpath(os.path.join(d, f), root)
-                   for d, _, files in os.walk(root) for f in files if f.endswith(".html"))
+                   for d, _, files in os.walk(root) for f in files if f.endswith(".html")
+                   and not os.path.relpath(d, root).split(os.sep)[0] == "_static")
     if "index.html" not in pages:
         raise SystemExit("no index.html in %s" % root)
     server = serve(root)
@@ -179,6 +187,7 @@ def main():
             faults += ["%s: %s" % (page, e) for e in errors]
             faults += ["%s: image not drawn: %s" % (page, i["src"]) for i in report["images"]
                        if not i["drawn"]]
+            faults += ["%s: code cut off at the right edge: %r" % (page, c) for c in report["clipped"]]
             ids[page] = set(report["ids"])
             for link in report["links"]:
                 if not link.startswith(base):

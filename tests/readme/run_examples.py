@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Runs the examples of README.md for one host, as a reader would.
+"""Runs the examples of a page (README.md, or a page of the site) for one
+host, as a reader would.
 
-    run_examples.py README.md <host> <prefix>
+    run_examples.py PAGE <host> <prefix>
 
 An example is a run of fenced code blocks, each announced by a comment:
 
@@ -24,8 +25,13 @@ import tempfile
 TAG = re.compile(r"<!--\s*example\s+(\S+)\s+(.*?)\s*-->")
 
 
+RST_CODE = re.compile(r"^\.\. code(-block)?::")
+
+
 def blocks(text, host):
-    """(kind, options, body) for each tagged block of the host, in order."""
+    """(kind, options, body) for each tagged block of the host, in order:
+    the block after each tag, a Markdown fence or a reStructuredText code
+    directive (the tag in a raw html directive before it)."""
     out = []
     lines = text.splitlines()
     i = 0
@@ -34,14 +40,24 @@ def blocks(text, host):
         i += 1
         if not m or m.group(1) != host:
             continue
-        while i < len(lines) and not lines[i].startswith("```"):
+        while i < len(lines) and not (lines[i].startswith("```") or RST_CODE.match(lines[i])):
             i += 1
         body = []
-        i += 1
-        while i < len(lines) and not lines[i].startswith("```"):
-            body.append(lines[i])
+        if i < len(lines) and RST_CODE.match(lines[i]):
             i += 1
-        i += 1
+            while i < len(lines) and (not lines[i].strip() or lines[i].startswith("   ")):
+                body.append(lines[i][3:])
+                i += 1
+            while body and not body[0].strip():
+                body.pop(0)
+            while body and not body[-1].strip():
+                body.pop()
+        else:
+            i += 1
+            while i < len(lines) and not lines[i].startswith("```"):
+                body.append(lines[i])
+                i += 1
+            i += 1
         opts = dict(o.split("=", 1) if "=" in o else (o, "") for o in m.group(2).split())
         out.append((opts, "\n".join(body) + "\n"))
     return out
@@ -63,7 +79,8 @@ def main():
                 # A directory of the checkout, as a reader at its root sees it
                 # (without the products of earlier builds).
                 tree = opts["checkout"]
-                shutil.copytree(os.path.join(os.path.dirname(os.path.abspath(readme)), tree),
+                checkout = os.environ.get("KZRV_SOURCE_DIR") or os.path.dirname(os.path.abspath(readme))
+                shutil.copytree(os.path.join(checkout, tree),
                                 os.path.join(work, tree),
                                 ignore=shutil.ignore_patterns("build", "*.egg-info",
                                                               "__pycache__", "*.so"))
@@ -87,7 +104,7 @@ def main():
     # Build tools may talk; the example's own output is its last lines.
     got = output.rstrip("\n").splitlines()[-len(expected.rstrip("\n").splitlines()):]
     if [l.rstrip() for l in got] != [l.rstrip() for l in expected.rstrip("\n").splitlines()]:
-        print("output differs from README.md; expected:\n" + expected)
+        print("output differs from %s; expected:\n%s" % (os.path.basename(readme), expected))
         return 1
     return 0
 

@@ -40,15 +40,22 @@ struct Curves {
   bool fits() const { return counts[0] <= room[0] && counts[1] <= room[1] && counts[2] <= room[2]; }
 };
 
-std::vector<std::string> column_names(const Options& o) {
-  const std::string q = kzrv_quantity_name(o.quantity);
-  switch (o.table) {
+}  // namespace
+
+std::vector<std::string> branches_column_names(BranchTable table, const std::string& q) {
+  switch (table) {
     case BranchTable::points: return {"row", q, "x", "pr", "pa", "dr_dx", "branch", "stable"};
     case BranchTable::folds: return {"row", q, "x", "branch", "next_branch"};
     case BranchTable::branches:
       return {"row", "branch", "status", "found", q + "_first", q + "_end", "first_point", "points", "previous"};
   }
   return {};
+}
+
+namespace {
+
+std::vector<std::string> column_names(const Options& o) {
+  return branches_column_names(o.table, kzrv_quantity_name(o.quantity));
 }
 
 class BranchesWork : public Work {
@@ -62,12 +69,12 @@ class BranchesWork : public Work {
     curves_.size(first_points, first_folds, first_branches);
     for (int call = 0; call < 2; ++call) {
       Curves& c = curves_;
-      c.code = kzrv_branches(block.psets.data(), nullptr, o.quantity, o.from, o.to, &o.branch, c.room[0],
+      c.code = kzrv_branches(block.psets.data(), nullptr, o.quantity, o.start, o.stop, &o.branch, c.room[0],
                              c.point_values.data(), c.point_info.data(), c.room[1], c.fold_values.data(),
                              c.fold_info.data(), c.room[2], c.branch_values.data(), c.branch_info.data(), c.counts);
       if (c.code < 0 && c.code != KZRV_ERROR_ARGUMENT)
         throw Failure{fmt::format("row {} is an invalid set at {} = {}: code {}, {}", block.first_row,
-                                  kzrv_quantity_name(o.quantity), o.from, c.code, kzrv_code_meaning(c.code))};
+                                  kzrv_quantity_name(o.quantity), o.start, c.code, kzrv_code_meaning(c.code))};
       if (c.code != 0 && c.code != KZRV_BRANCHES_NO_START)
         throw Failure{fmt::format("libkzrv {} refused the branches ({})", kzrv_version_string(), c.code)};
       if (c.fits()) break;
@@ -76,7 +83,7 @@ class BranchesWork : public Work {
     }
     if (curves_.code == KZRV_BRANCHES_NO_START)
       note_to_stderr(fmt::format("kzrv: row {} has no equilibrium at {} = {}; its branches are those found later\n",
-                                 block.first_row, kzrv_quantity_name(o.quantity), o.from));
+                                 block.first_row, kzrv_quantity_name(o.quantity), o.start));
   }
 
   void write(std::size_t, const Block& block, std::size_t, RowOut& out, const RowCells& cells) const override {

@@ -3,6 +3,9 @@
 // thrown as Failure.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "options.hpp"
 
 namespace kzrv_cli {
@@ -15,5 +18,16 @@ int run_branches(const Options& options);
 int run_map(const Options& options);
 // equilibria --certified
 int run_certified(const Options& options);
+
+// The columns the command writes after the carried ones (the reference
+// lists them): a table of the branches, for the quantity named q; the
+// residual, with the refined method's slope.
+std::vector<std::string> branches_column_names(BranchTable table, const std::string& q);
+std::vector<std::string> residual_column_names(bool with_slope);
+
+// The full reference of kzrv from its option table and its columns: a
+// manual page (roff) or reStructuredText.
+enum class ReferenceFormat { man, rst };
+std::string reference(ReferenceFormat format);
 
 }  // namespace kzrv_cli

@@ -85,6 +85,9 @@ class RecordScanner {
   std::int64_t size() const { return source_.size(); }
   // Bytes read so far (any thread may ask).
   std::int64_t bytes_read() const { return read_.load(std::memory_order_relaxed); }
+  // Bytes up to the end of the last record given (the reading thread only):
+  // those read, less what waits in the buffer.
+  std::int64_t bytes_taken() const { return bytes_read() - static_cast<std::int64_t>(stop_ - begin_); }
 
  private:
   // A line: bytes [begin, end) of the buffer, without its line end.

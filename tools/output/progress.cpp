@@ -31,16 +31,17 @@ ProgressLine::ProgressLine(const Options& options, std::int64_t total_bytes)
                                                : terminal && !output_on_terminal;
 }
 
-void ProgressLine::update(std::int64_t rows, std::int64_t bytes_read) {
+void ProgressLine::update(std::int64_t rows, std::int64_t bytes_done) {
   if (!shown_) return;
   const auto now = std::chrono::steady_clock::now();
   if (now - last_ < std::chrono::milliseconds(250)) return;
   last_ = now;
   const double elapsed = std::chrono::duration<double>(now - start_).count();
   std::string line = fmt::format("\rkzrv: {} rows, {:.0f} rows/s, {}", rows, static_cast<double>(rows) / elapsed, duration(elapsed));
-  if (total_ > 0 && bytes_read > 0 && bytes_read <= total_)
-    line += fmt::format(", {:.0f}%, about {} left", 100.0 * static_cast<double>(bytes_read) / static_cast<double>(total_),
-                        duration(elapsed * static_cast<double>(total_ - bytes_read) / static_cast<double>(bytes_read)));
+  // The time left at the mean rate so far, which a steady run keeps steady.
+  if (total_ > 0 && bytes_done > 0 && bytes_done <= total_)
+    line += fmt::format(", {:.0f}%, about {} left", 100.0 * static_cast<double>(bytes_done) / static_cast<double>(total_),
+                        duration(elapsed * static_cast<double>(total_ - bytes_done) / static_cast<double>(bytes_done)));
   line += "\x1b[K";
   note_to_stderr(line);
   drawn_ = true;

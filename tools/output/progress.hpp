@@ -17,8 +17,9 @@ class ProgressLine {
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
   ~ProgressLine() { finish(); }
-  // After a block: redraws at most a few times a second.
-  void update(std::int64_t rows, std::int64_t bytes_read);
+  // After a block is written: `rows` written in all, and the input's bytes
+  // up to the last of them.  Redraws at most a few times a second.
+  void update(std::int64_t rows, std::int64_t bytes_done);
   // Clears the line.
   void finish();
 

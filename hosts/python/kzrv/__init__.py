@@ -4,7 +4,7 @@
     kzrv.solve(sets)              # per set: row, x, pr, pa, prior, residual, status, code, ...
     kzrv.equilibria(sets)         # every root of each set, one row a root
     kzrv.equilibria(sets, certified=True)  # proven enclosures of every root (optional component)
-    kzrv.check(sets)              # validation codes; kzrv.meaning(code)
+    kzrv.check(sets)              # row, code, meaning of each set; kzrv.meaning(code)
     kzrv.solve_vjp(sets, pa=c, solution=s)  # cotangents times the solve's derivatives
     kzrv.torch.solve(t)           # x*, pr*, pa* of an (n, 14) tensor, with autograd
     kzrv.bvnd(h, k, r)            # kernels on numbers or numpy arrays (broadcast)
@@ -34,7 +34,8 @@ from typing import List
 from ._version import __version__
 from ._names import METHODS, PARAMETERS, STATUSES, meaning, thread_count
 from ._loading import Unavailable
-from ._record import CertifiedItems, Equilibria, Root, RootResult, Solution
+from ._record import CertifiedItems, Checks, Equilibria, Root, RootResult, Solution
+from ._types import BranchOrigin, BranchStatus, ItemKind, Method, Status
 from ._solve import check, solve
 from ._gradients import Gradient, solve_vjp
 from ._equilibria import InvalidSet, equilibria
@@ -47,7 +48,8 @@ from ._plot import plot_branches, plot_map, plot_residual, plot_sensitivities
 from . import legacy
 
 __all__ = ["__version__", "PARAMETERS", "STATUSES", "METHODS", "meaning", "thread_count",
-           "solve", "check", "Solution", "solve_vjp", "Gradient", "equilibria", "Equilibria", "Root", "InvalidSet",
+           "Method", "Status", "BranchStatus", "BranchOrigin", "ItemKind",
+           "solve", "check", "Solution", "Checks", "solve_vjp", "Gradient", "equilibria", "Equilibria", "Root", "InvalidSet",
            "CertifiedItems",
            "branches", "Branches", "equilibrium_map", "EquilibriumMap",
            "phi", "bvn", "bvnd", "cdfbvn", "tvn", "pr", "pc", "pfn", "prior", "residual",

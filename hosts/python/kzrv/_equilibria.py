@@ -2,7 +2,7 @@
 kzrv_equilibria_rows writes them (_items: an interrupt is seen between
 calls).  The fields are those of libkzrv's equilibria table (_schema)."""
 import ctypes
-from typing import Any, Optional, Tuple
+from typing import Any, List, Literal, Optional, Tuple, Union, overload
 
 from . import _certified, _frames, _inputs, _items, _schema
 from ._inputs import Sets, np
@@ -11,6 +11,7 @@ from ._names import meaning
 from ._options import options
 from ._record import CertifiedItems, Equilibria, Root
 from ._signatures import Options
+from ._types import Method
 
 _lib = reentrant()
 
@@ -56,10 +57,37 @@ def _refuse_other_scan(certified: Any, method: Optional[str], sensitivities: Any
             raise ValueError("%s: applies to the certified scan only (certified=True)" % name)
 
 
+@overload
+def equilibria(psets: Any, tol: float = ..., grid: int = ..., layout: Any = ..., *,
+               method: Optional[Method] = ..., sensitivities: bool = ..., threads: int = ...,
+               axis: Optional[int] = ..., certified: Literal[False] = ...,
+               max_intervals: None = ..., max_seconds: None = ...) -> Union[Equilibria,
+                                                                         List[Root]]: ...
+
+
+@overload
+def equilibria(psets: Any, tol: float = ..., grid: int = ..., layout: Any = ..., *,
+               method: None = ..., sensitivities: Literal[False] = ..., threads: int = ...,
+               axis: Optional[int] = ..., certified: Literal[True],
+               max_intervals: Optional[int] = ...,
+               max_seconds: Optional[float] = ...) -> CertifiedItems: ...
+
+
+@overload
+def equilibria(psets: Any, tol: float = ..., grid: int = ..., layout: Any = ..., *,
+               method: Optional[Method] = ..., sensitivities: bool = ..., threads: int = ...,
+               axis: Optional[int] = ..., certified: bool = ...,
+               max_intervals: Optional[int] = ...,
+               max_seconds: Optional[float] = ...) -> Union[Equilibria, List[Root],
+                                                            CertifiedItems]: ...
+
+
 def equilibria(psets: Any, tol: float = 1e-10, grid: int = 1000, layout: Any = None, *,
-               method: Optional[str] = None, sensitivities: bool = False, threads: int = 0,
+               method: Optional[Method] = None, sensitivities: bool = False, threads: int = 0,
                axis: Optional[int] = None, certified: bool = False,
-               max_intervals: Optional[int] = None, max_seconds: Optional[float] = None) -> Any:
+               max_intervals: Optional[int] = None,
+               max_seconds: Optional[float] = None) -> Union[Equilibria, List[Root],
+                                                             CertifiedItems]:
     """Every equilibrium of each set: the roots of the residual found by
     scanning the beliefs i / grid and refining each sign change
     (libkzrv's kzrv_equilibria_rows), or with ``certified=True`` the
@@ -101,7 +129,7 @@ def equilibria(psets: Any, tol: float = 1e-10, grid: int = 1000, layout: Any = N
 
     Returns
     -------
-    list of Root, Equilibria or pandas.DataFrame
+    list of Root or Equilibria
         For one set, its roots in increasing x, each a Root with the
         fields of libkzrv's equilibria table (an empty list when there is
         no root; InvalidSet for an invalid set).  For a batch, an
@@ -109,16 +137,16 @@ def equilibria(psets: Any, tol: float = 1e-10, grid: int = 1000, layout: Any = N
         roots, root, x, pr, pa, prior, residual, status, code, meaning,
         nan_at_0, roots_missed, and the sensitivities); a set without
         roots has one row with roots 0, root 0, NaN x, pr, pa and
-        residual, and its status and code.  For a DataFrame, a DataFrame
-        with the input's index and carried columns repeated on each row
-        of their set.
-    CertifiedItems or pandas.DataFrame
+        residual, and its status and code.  For a DataFrame, its carried
+        columns come first, repeated on each row of their set, and
+        ``to_frame()`` keeps its index.
+    CertifiedItems
         With ``certified=True``, one row an item, in the fields of
         libkzrv's certified table (row, items, item, x_lower, x_upper,
         kind, sign_lower, sign_upper, code, meaning), for one set as for a
         batch; a set without items, or an invalid one, has one row with
-        items 0, item 0, NaN bounds, kind None and its code.  A DataFrame
-        in gives a DataFrame, the carried columns first.
+        items 0, item 0, NaN bounds, kind None and its code; a DataFrame's
+        carried columns first.
 
     Examples
     --------
@@ -150,7 +178,7 @@ def equilibria(psets: Any, tol: float = 1e-10, grid: int = 1000, layout: Any = N
     out, owner = scan_sets(sets, lay, opt, sensitivities)
     columns = _schema.columns(_schema.EQUILIBRIA, out)
     if sets.index is not None:
-        return _frames.frame(sets, columns, take=owner)
+        return _frames.frame(sets, columns, Equilibria, take=owner)
     if sets.single:
         names = list(columns)
         values = [v.tolist() if np is not None else list(v) for v in columns.values()]
@@ -164,12 +192,12 @@ def equilibria(psets: Any, tol: float = 1e-10, grid: int = 1000, layout: Any = N
 
 
 def _certified_items(sets: Sets, lay: Any, threads: Any, max_intervals: Any,
-                     max_seconds: Any) -> Any:
+                     max_seconds: Any) -> CertifiedItems:
     lib = _certified.certified()
     opt = _certified.certified_options(lib, threads, max_intervals, max_seconds)
     _frames.refuse_clashes(sets, _schema.names(_schema.CERTIFIED))
     out, owner = _certified.scan_sets(sets, lay, opt, lib)
     columns = _schema.columns(_schema.CERTIFIED, out)
     if sets.index is not None:
-        return _frames.frame(sets, columns, take=owner)
+        return _frames.frame(sets, columns, CertifiedItems, take=owner)
     return CertifiedItems(list(columns), list(columns.values()))

@@ -1,9 +1,13 @@
-"""pandas results: the carried columns of a DataFrame input (its index and
-its columns other than the quantities), in their place, before the fields
-of the library's table."""
-from typing import Any, Dict, Optional, Sequence
+"""Results of a DataFrame input: the carried columns (its index and its
+columns other than the quantities), in their place, before the fields of
+the library's table, in the same result class as any other batch's (its
+to_frame() is the DataFrame with the input's index)."""
+from typing import Any, Dict, Optional, Sequence, Type, TypeVar
 
 from ._inputs import Sets
+from ._record import Table
+
+T = TypeVar("T", bound=Table)
 
 
 def refuse_clashes(sets: Sets, fields: Sequence[str], name: str = "psets") -> None:
@@ -16,18 +20,21 @@ def refuse_clashes(sets: Sets, fields: Sequence[str], name: str = "psets") -> No
                          % (name, ", ".join(clash)))
 
 
-def frame(sets: Sets, columns: Dict[str, Any], take: Optional[Any] = None) -> Any:
-    """The DataFrame of `columns` for sets from a DataFrame: the input's
-    index and carried columns first (row `take[r]` of the input for row r,
-    when given)."""
+def frame(sets: Sets, columns: Dict[str, Any], kind: Type[T],
+          take: Optional[Any] = None) -> T:
+    """The result of `columns` for sets from a DataFrame: the input's
+    carried columns first (row `take[r]` of the input for row r, when
+    given), and its index kept for to_frame()."""
     import pandas as pd
     index = sets.index if take is None else sets.index.take(take)
-    result = pd.DataFrame(columns, index=index)
+    names, values = [], []
     carried = sets.carried
     if carried is not None:
         for i, name in enumerate(carried.columns):
             column = carried.iloc[:, i]
-            values = column.to_numpy() if take is None else column.to_numpy()[take]
-            result.insert(i, name, pd.array(values, dtype=column.dtype),
-                          allow_duplicates=True)
+            got = column.to_numpy() if take is None else column.to_numpy()[take]
+            names.append(name)
+            values.append(pd.array(got, dtype=column.dtype))
+    result = kind(names + list(columns), values + list(columns.values()))
+    object.__setattr__(result, "_index", index)
     return result

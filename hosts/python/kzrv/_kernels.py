@@ -217,3 +217,10 @@ def residual(x: Reals, pset: Any, layout: Any = None) -> Any:
     out_pr, out_pa = ctypes.c_double(), ctypes.c_double()
     r = _lib.kzrv_residual(values[0], p, lay, ctypes.byref(out_pr), ctypes.byref(out_pa))
     return r, out_pr.value, out_pa.value
+
+
+def residual_refined(x: float, pset: Any, layout: Any = None) -> float:
+    """The refined method's residual at one belief x for one set
+    (kzrv_residual_refined)."""
+    sets, lay = _one(pset, layout)
+    return float(_lib.kzrv_residual_refined(float(x), sets.pointer(), lay, None, None, None))

@@ -68,7 +68,7 @@ class Regions(Table):
 
 def _axis(axis: Any, name: str) -> Tuple[str, int, float, float]:
     if not isinstance(axis, (tuple, list)) or len(axis) != 3:
-        raise TypeError("%s: expected (quantity, from, to), as (\"mcb\", -1.0, 3.0); got %s"
+        raise TypeError("%s: expected (quantity, start, stop), as (\"mcb\", -1.0, 3.0); got %s"
                         % (name, _inputs.what(axis)))
     return (axis[0], _quantity(axis[0]), _inputs.real(axis[1], name + " from"),
             _inputs.real(axis[2], name + " to"))

@@ -1,13 +1,14 @@
 """The residual curve of a set, the sensitivities of a solve, the branches
 of equilibria and a map of equilibria, drawn with matplotlib."""
-from typing import Any, Iterator, Tuple
+from typing import Any, Iterator, List, Tuple
 
 from . import _inputs
 from ._branches import Branches
 from ._equilibria import equilibria
-from ._kernels import residual
+from ._kernels import residual, residual_refined
 from ._maps import EquilibriumMap
 from ._names import PARAMETERS
+from ._types import Method
 
 _DERIVATIVES = ("dx", "dpr", "dpa")
 
@@ -19,8 +20,32 @@ def _axes(ax: Any) -> Any:
     return ax
 
 
-def plot_residual(pset: Any, ax: Any = None, *, points: int = 501, grid: int = 1000,
-                  tol: float = 1e-12, layout: Any = None) -> Any:
+def _labels(ax: Any, at: List[Tuple[float, float]], texts: List[str]) -> List[Any]:
+    """Annotations of the points `at`, left to right, each raised above
+    the labels before it until their boxes are apart (on screen, at the
+    Axes' limits as they are now): a label never covers another."""
+    ax.autoscale_view()
+    placed: List[Any] = []
+    boxes: List[Any] = []
+    for (x, y), text in sorted(zip(at, texts)):
+        rise = 6.0
+        while True:
+            label = ax.annotate(text, (x, y), textcoords="offset points", xytext=(4, rise),
+                                fontsize=8)
+            box = label.get_window_extent()
+            clash = [b for b in boxes if b.overlaps(box)]
+            if not clash:
+                break
+            label.remove()
+            # Above the highest box it meets, in points (72 a inch).
+            rise += (max(b.y1 for b in clash) - box.y0) * 72.0 / ax.figure.dpi + 2.0
+        placed.append(label)
+        boxes.append(box)
+    return placed
+
+
+def plot_residual(pset: Any, ax: Any = None, *, points: int = 201, grid: int = 1000,
+                  tol: float = 1e-10, method: Method = "legacy", layout: Any = None) -> Any:
     """Draws r(x) = x - posterior over the beliefs x in [0, 1] for one set,
     with every equilibrium marked.
 
@@ -31,15 +56,21 @@ def plot_residual(pset: Any, ax: Any = None, *, points: int = 501, grid: int = 1
     ax : matplotlib Axes, optional
         Where to draw (a new figure's Axes when None).
     points : int
-        Beliefs at which r is drawn.
-    grid, tol, layout
-        As for equilibria().
+        Beliefs at which r is drawn, i / (points - 1).
+    grid, tol, method, layout
+        As for equilibria(); `method` also gives the residual drawn.
 
     Returns
     -------
     matplotlib.axes.Axes
         The Axes drawn on.  Where r is NaN (at 0, when neither party
-        moves there) the curve has a gap.
+        moves there) the curve has a gap.  Each equilibrium is labelled
+        with its x*, the labels raised where they would overlap.
+
+    Raises
+    ------
+    InvalidSet
+        For an invalid set, with its code and meaning.
 
     Examples
     --------
@@ -51,22 +82,24 @@ def plot_residual(pset: Any, ax: Any = None, *, points: int = 501, grid: int = 1
     'belief x'
     """
     points = _inputs.integer(points, "points", 2, 10 ** 7)
-    roots = equilibria(pset, tol, grid, layout)
+    roots = equilibria(pset, tol, grid, layout, method=method)
     np = _inputs.np
     if np is None:
         raise ImportError("plot_residual needs numpy (python3-numpy) and matplotlib")
     ax = _axes(ax)
-    x = np.linspace(0.0, 1.0, points)
-    r = residual(x, pset, layout)[0]
+    # i / (points - 1), each correctly rounded, as on every surface.
+    x = np.arange(points) / (points - 1)
+    if method == "refined":
+        r = np.array([residual_refined(float(v), pset, layout) for v in x])
+    else:
+        r = residual(x, pset, layout)[0]
     ax.axhline(0.0, color="0.6", linewidth=0.8)
     ax.plot(x, r, label="r(x) = x - posterior")
     if roots:
         ax.plot([q.x for q in roots], [q.residual for q in roots], "o", color="C3",
                 label="equilibria")
-        for q in roots:
-            ax.annotate("%.4f" % q.x, (q.x, q.residual), textcoords="offset points",
-                        xytext=(4, 6), fontsize=8)
     ax.set_xlim(0.0, 1.0)
+    _labels(ax, [(q.x, q.residual) for q in roots], ["%.4f" % q.x for q in roots])
     ax.set_xlabel("belief x")
     ax.set_ylabel("residual r(x)")
     ax.legend(loc="best")
@@ -180,7 +213,8 @@ def plot_branches(result: Any, ax: Any = None) -> Any:
     -------
     matplotlib.axes.Axes
         The Axes drawn on, a line per run of stable or unstable points of
-        a branch, the folds as points, the quantity's name on the x axis.
+        a branch (one colour a branch: C0, C1, ... by its number), the
+        folds as black points, the quantity's name on the x axis.
 
     Examples
     --------
@@ -199,18 +233,25 @@ def plot_branches(result: Any, ax: Any = None) -> Any:
     theta, x = list(points[q]), list(points.x)
     ax = _axes(ax)
     labelled = set()
-    for first, last, stable in _runs(list(points.branch), list(points.stable)):
-        label = "stable" if stable else "unstable"
-        ax.plot(theta[first:last + 1], x[first:last + 1], "-" if stable else "--", color="C0",
-                label=None if label in labelled else label)
-        labelled.add(label)
+    branch = list(points.branch)
+    for first, last, stable in _runs(branch, list(points.stable)):
+        # One colour a branch, whatever its stability; the line says which.
+        k = int(branch[first])
+        ax.plot(theta[first:last + 1], x[first:last + 1], "-" if stable else "--",
+                color="C%d" % (k % 10), label=None if k in labelled else "branch %d" % k)
+        labelled.add(k)
     if folds.size:
-        ax.plot(list(folds[q]), list(folds.x), "o", color="C3", label="folds")
+        ax.plot(list(folds[q]), list(folds.x), "o", color="black", label="folds")
     ax.set_xlim(min(result.start, result.stop), max(result.start, result.stop))
     ax.set_xlabel(q)
     ax.set_ylabel("equilibrium belief x*")
     if labelled:
-        ax.legend(loc="best")
+        from matplotlib.lines import Line2D
+        handles, names = ax.get_legend_handles_labels()
+        for style, name in (("-", "stable"), ("--", "unstable")):
+            handles.append(Line2D([], [], linestyle=style, color="0.3"))
+            names.append(name)
+        ax.legend(handles, names, loc="best", fontsize=8)
     return ax
 
 

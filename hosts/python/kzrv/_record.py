@@ -63,14 +63,28 @@ class Record:
 
 
 def _is_scalar(value: Any) -> bool:
+    # A column is a list, a tuple, a numpy array or a pandas array (a
+    # DataFrame's carried column); a field of one row is anything else.
     return not (isinstance(value, (list, tuple)) or
-                (np is not None and isinstance(value, np.ndarray)))
+                (np is not None and isinstance(value, np.ndarray)) or
+                type(value).__module__.startswith("pandas."))
 
 
 class Table(Record):
-    """A record of columns, one element per row (scalars for one row)."""
+    """A record of columns, one element per row (scalars for one row); the
+    rows of a DataFrame's sets keep its index for to_frame()."""
 
-    __slots__ = ()
+    __slots__ = ("_index",)
+
+    def __getattr__(self, name: str) -> Any:
+        if name == "_index":        # not set: no DataFrame went in
+            return None
+        return super().__getattr__(name)
+
+    def __reduce__(self) -> Any:
+        if self._index is None:
+            return super().__reduce__()
+        return (_with_index, (type(self), self._fields, self._values, self._index))
 
     @property
     def size(self) -> int:
@@ -83,7 +97,10 @@ class Table(Record):
         pd = _pandas()
         if self._values and _is_scalar(self._values[0]):
             return pd.DataFrame({k: [v] for k, v in zip(self._fields, self._values)})
-        return pd.DataFrame(dict(zip(self._fields, self._values)))
+        frame = pd.DataFrame(index=self._index)
+        for i, (name, values) in enumerate(zip(self._fields, self._values)):
+            frame.insert(i, name, values, allow_duplicates=True)
+        return frame
 
     def _rows(self, limit: int) -> List[List[Any]]:
         if self._values and _is_scalar(self._values[0]):
@@ -124,6 +141,19 @@ class Table(Record):
                        for row in self._rows(20))
         return "<p>%s</p><table><tr>%s</tr>%s</table>" % (
             html.escape(self.summary().splitlines()[0]), head, body)
+
+
+def _with_index(kind: Any, fields: Any, values: Any, index: Any) -> Any:
+    table = kind(fields, values)
+    object.__setattr__(table, "_index", index)
+    return table
+
+
+class Checks(Table):
+    """The validation of each set of a batch, in the fields of libkzrv's
+    check table (after a DataFrame's carried columns): row, code, meaning."""
+
+    __slots__ = ()
 
 
 class Solution(Table):

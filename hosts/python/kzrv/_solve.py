@@ -6,15 +6,16 @@ results, status "invalid", its code and meaning, and the others are
 solved.  The fields are those of libkzrv's solve table (_schema)."""
 import array
 import ctypes
-from typing import Any, Optional
+from typing import Any, Optional, cast
 
 from . import _calls, _frames, _inputs, _schema
 from ._inputs import Sets, np
 from ._loading import reentrant
 from ._names import METHODS
 from ._options import options
-from ._record import Solution
+from ._record import Checks, Solution
 from ._signatures import Options
+from ._types import Method
 
 _lib = reentrant()
 
@@ -79,9 +80,9 @@ def _scalar(value: Any) -> Any:
     return v.item() if np is not None and isinstance(v, np.generic) else v
 
 
-def solve(psets: Any, tol: float = 1e-10, *, method: str = "legacy",
+def solve(psets: Any, tol: float = 1e-10, *, method: Method = "legacy",
           sensitivities: bool = False, threads: int = 0, layout: Any = None,
-          axis: Optional[int] = None) -> Any:
+          axis: Optional[int] = None) -> Solution:
     """The equilibrium of each parameter set, each validated and solved on
     its own (libkzrv's kzrv_solve).
 
@@ -113,12 +114,12 @@ def solve(psets: Any, tol: float = 1e-10, *, method: str = "legacy",
 
     Returns
     -------
-    Solution or pandas.DataFrame
+    Solution
         The fields of libkzrv's solve table (row, x, pr, pa, prior,
         residual, status, code, meaning, sign_change, nan_at_0, and the
         sensitivities): numpy arrays with one element per set, scalars for
-        one set; for a DataFrame a DataFrame with its index and carried
-        columns first.
+        one set; for a DataFrame its carried columns first, and
+        ``to_frame()`` is a DataFrame with its index.
 
     Raises
     ------
@@ -141,7 +142,7 @@ def solve(psets: Any, tol: float = 1e-10, *, method: str = "legacy",
         # in C; anything else (None) goes the general way.
         one = _calls.solve_one(psets, tol, threads, method, sensitivities)
         if one is not None:
-            return one
+            return cast(Solution, one)
     sets = _inputs.parameter_sets(psets, axis=axis, with_layout=layout is not None)
     lay = _inputs.layout(layout)
     opt = options(tol, threads, method, sensitivities=sensitivities)
@@ -149,7 +150,7 @@ def solve(psets: Any, tol: float = 1e-10, *, method: str = "legacy",
     outputs = solve_sets(sets, lay, opt, sensitivities)
     columns = _schema.columns(_schema.SOLVE, outputs)
     if sets.index is not None:
-        return _frames.frame(sets, columns)
+        return _frames.frame(sets, columns, Solution)
     if sets.single:
         solution = Solution(list(columns), [_scalar(v) for v in columns.values()])
     else:
@@ -168,25 +169,29 @@ def check(psets: Any, *, layout: Any = None, axis: Optional[int] = None) -> Any:
 
     Returns
     -------
-    int, numpy array or pandas.DataFrame
-        An int for one set; an int32 array (a list without numpy) for a
-        batch; for a DataFrame the fields of libkzrv's check table (row,
-        code, meaning) after the index and the carried columns.
+    int or Checks
+        An int for one set; for a batch the fields of libkzrv's check
+        table (row, code, meaning: an int32 array, a list without numpy,
+        for code), for a DataFrame after its carried columns, with
+        ``to_frame()`` a DataFrame with its index.
 
     Examples
     --------
     >>> kzrv.check([float("nan")] * 14)
     -9
+    >>> list(kzrv.check([[float("nan")] * 14, [0.0] * 12 + [1.0, 2.0]]).code)
+    [-9, -6]
     """
     sets = _inputs.parameter_sets(psets, axis=axis, with_layout=layout is not None)
     codes = validate(sets, _inputs.layout(layout))
-    if sets.index is not None:
-        _frames.refuse_clashes(sets, _schema.names(_schema.CHECK))
-        out = _schema.Outputs(None, codes, None, numbers(1, sets.n))
-        return _frames.frame(sets, _schema.columns(_schema.CHECK, out))
     if sets.single:
         return int(codes[0])
-    return codes if np is not None else list(codes)
+    out = _schema.Outputs(None, codes, None, numbers(1, sets.n))
+    if sets.index is not None:
+        _frames.refuse_clashes(sets, _schema.names(_schema.CHECK))
+        return _frames.frame(sets, _schema.columns(_schema.CHECK, out), Checks)
+    columns = _schema.columns(_schema.CHECK, out)
+    return Checks(list(columns), list(columns.values()))
 
 
 def validate(sets: Sets, lay: Any) -> Any:

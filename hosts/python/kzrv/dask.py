@@ -48,6 +48,7 @@ from ._options import options as _checked_options
 from ._record import Solution
 from ._slots import host_slots as _host_slots, task_threads as _task_threads
 from ._solve import solve as _solve_sets
+from ._types import Method
 
 __all__ = ["solve", "equilibria", "compute", "EQUILIBRIUM_COLUMNS", "CERTIFIED_COLUMNS"]
 
@@ -169,7 +170,7 @@ def _by_block(x: Any, func: Any, opts: Dict[str, Any], threads: Optional[int],
 
 # -- solve -----------------------------------------------------------------------
 
-def solve(sets: Any, tol: float = 1e-10, *, method: str = "legacy", sensitivities: bool = False,
+def solve(sets: Any, tol: float = 1e-10, *, method: Optional[Method] = None, sensitivities: bool = False,
           threads_per_task: Optional[int] = None, layout: Any = None,
           axis: Optional[int] = None) -> Any:
     """kzrv.solve over a Dask collection, lazily, one task per partition.
@@ -202,7 +203,7 @@ def solve(sets: Any, tol: float = 1e-10, *, method: str = "legacy", sensitivitie
     if isinstance(sets, dd.DataFrame):
         _no_layout_or_axis(layout, axis)
         _check_frame(sets)
-        meta = _solve_sets(sets._meta, **opts)
+        meta = _solve_sets(sets._meta, **opts).to_frame()
         return _by_partition(sets, _solve_partition, (opts, threads, _host_slots()), meta,
                              "kzrv-solve-")
     if isinstance(sets, da.Array):
@@ -216,7 +217,8 @@ def solve(sets: Any, tol: float = 1e-10, *, method: str = "legacy", sensitivitie
 def _solve_partition(part: Any, first: int, opts: Dict[str, Any], threads: Optional[int],
                      slots: Dict[str, int]) -> Any:
     """One partition's solve (a task)."""
-    return _renumbered(_solve_sets(part, threads=_task_threads(threads, slots), **opts), first)
+    return _renumbered(_solve_sets(part, threads=_task_threads(threads, slots), **opts).to_frame(),
+                      first)
 
 
 def _solve_block(block: Any, first: int, opts: Dict[str, Any], threads: Optional[int],
@@ -269,7 +271,7 @@ def _equilibria_partition(part: Any, first: int, opts: Dict[str, Any], threads: 
                           slots: Dict[str, int]) -> Any:
     """One partition's equilibria (a task): a row per root."""
     got = _equilibria_sets(part, threads=_task_threads(threads, slots), **opts)
-    return _renumbered(got, first)
+    return _renumbered(got.to_frame(), first)
 
 
 def _equilibria_block(block: Any, first: int, opts: Dict[str, Any], threads: Optional[int],
@@ -325,7 +327,7 @@ def equilibria(sets: Any, tol: float = 1e-10, grid: int = 1000, *,
     if isinstance(sets, dd.DataFrame):
         _no_layout_or_axis(layout, axis)
         _check_frame(sets)
-        meta = _equilibria_sets(sets._meta, **opts)
+        meta = _equilibria_sets(sets._meta, **opts).to_frame()
         return _by_partition(sets, _equilibria_partition, (opts, threads, _host_slots()), meta,
                              "kzrv-equilibria-")
     if isinstance(sets, da.Array):

@@ -171,7 +171,7 @@ class Solve(unittest.TestCase):
         self.assertEqual(repr(kzrv.solve(moved, 1e-10, layout=positions)), want)
         self.assertEqual(repr(kzrv.solve(moved, 1e-10,
                                          layout=dict(zip(kzrv.PARAMETERS, positions)))), want)
-        self.assertEqual(values(kzrv.check(moved, layout=positions)), [1] * len(sets))
+        self.assertEqual(values(kzrv.check(moved, layout=positions).code), [1] * len(sets))
         bad = list(range(1, 15))
         bad[3] = 15
         self.assertEqual(values(kzrv.solve(sets, layout=bad).code), [-8] * len(sets))
@@ -185,7 +185,7 @@ class Solve(unittest.TestCase):
     def test_empty_batch(self):
         got = kzrv.solve([], 1e-10)
         self.assertEqual([len(f) for f in got], [0] * len(SOLVE))
-        self.assertEqual(len(kzrv.check([])), 0)
+        self.assertEqual(kzrv.check([]).size, 0)
         self.assertEqual([len(f) for f in kzrv.equilibria([], 1e-10)], [0] * len(EQUILIBRIA))
 
     def test_the_fields_are_the_librarys_table(self):
@@ -321,7 +321,7 @@ class MaskedValues(unittest.TestCase):
         for sets in (masked, objects):
             got = kzrv.solve(sets)
             self.assertEqual(got.code.tolist(), [1, -9])
-            self.assertEqual(kzrv.check(sets).tolist(), [1, -9])
+            self.assertEqual(values(kzrv.check(sets).code), [1, -9])
             self.assertEqual(kzrv.equilibria(sets).code.tolist(), [1, -9])
             self.assertEqual(bits(got.x[0]), bits(kzrv.solve(VALID).x))
         h = np.ma.masked_array([0.0, 0.5, 1.0], mask=[False, True, False])
@@ -372,13 +372,13 @@ class Check(unittest.TestCase):
         self.assertEqual(kzrv.check([nan] * 14), -9)
         for pset, code in NONFINITE:
             self.assertEqual(kzrv.check(pset), code)
-        self.assertEqual(values(kzrv.check([VALID, BAD_VB] + [s for s, _ in NONFINITE])),
+        self.assertEqual(values(kzrv.check([VALID, BAD_VB] + [s for s, _ in NONFINITE]).code),
                          [1, -6, -9, -9, -9])
 
     def test_codes_as_lib_kzrv(self):
         lib = legacy.load()
         sets = table_sets() + [BAD_VB]
-        self.assertEqual(values(kzrv.check(sets)), lib.check(sets))
+        self.assertEqual(values(kzrv.check(sets).code), lib.check(sets))
 
 
 @unittest.skipIf(pd is None, "pandas not available")
@@ -390,14 +390,20 @@ class Frames(unittest.TestCase):
     def test_columns_by_name_index_kept(self):
         sets = table_sets()[:3] + [BAD_VB]
         df = self.frame(sets, index=["a", "b", "c", "d"])
-        got = kzrv.solve(df, 1e-10)
-        self.assertIsInstance(got, pd.DataFrame)
+        result = kzrv.solve(df, 1e-10)
+        # the one result class, whatever went in
+        self.assertIs(type(result), kzrv.Solution)
+        self.assertIs(type(kzrv.check(df)), type(kzrv.check(sets)))
+        self.assertIs(type(kzrv.equilibria(df)), type(kzrv.equilibria(sets)))
+        self.assertIn("Solution: 4 rows", result.summary())
+        self.assertIn("<th>a</th>", result._repr_html_())
+        got = result.to_frame()
         self.assertEqual(list(got.index), ["a", "b", "c", "d"])
         self.assertEqual(list(got.columns), SOLVE)
         want = kzrv.solve(sets, 1e-10)
         for name in SOLVE:
             self.assertEqual(repr(got[name].tolist()), repr(values(getattr(want, name))), name)
-        checked = kzrv.check(df)
+        checked = kzrv.check(df).to_frame()
         self.assertEqual(list(checked.columns), CHECK)
         self.assertEqual(checked["code"].tolist(), [1, 1, 1, -6])
         self.assertEqual(checked.loc["d", "meaning"], kzrv.meaning(-6))
@@ -408,7 +414,7 @@ class Frames(unittest.TestCase):
         df.loc[1, "msa"] = None
         df["svwb"] = df["svwb"].astype("Float64")
         df.loc[2, "svwb"] = pd.NA
-        got = kzrv.solve(df, 1e-10)
+        got = kzrv.solve(df, 1e-10).to_frame()
         self.assertEqual(got["code"].tolist(), [1, -9, -9])
         self.assertEqual(got["status"].tolist()[1:], ["invalid", "invalid"])
         self.assertEqual(got.loc[1, "meaning"], "a value is not a finite number")
@@ -416,12 +422,12 @@ class Frames(unittest.TestCase):
 
     def test_an_empty_frame_gives_the_columns_and_their_types(self):
         empty = kzrv.solve(pd.DataFrame({p: pd.Series([], dtype=float)
-                                         for p in kzrv.PARAMETERS}))
+                                         for p in kzrv.PARAMETERS})).to_frame()
         self.assertEqual(empty.shape, (0, len(SOLVE)))
         self.assertEqual([str(t) for t in empty.dtypes],
                          ["int64"] + ["float64"] * 10 + ["object", "int32", "object", "bool",
                                                         "bool"])
-        full = kzrv.solve(self.frame(table_sets()))
+        full = kzrv.solve(self.frame(table_sets())).to_frame()
         self.assertEqual(list(empty.dtypes), list(full.dtypes))
 
     def test_other_columns_are_carried_in_their_place(self):
@@ -433,7 +439,7 @@ class Frames(unittest.TestCase):
         carried = ["id", "region", "weight"]
         for call, fields in ((kzrv.solve, SOLVE), (kzrv.check, CHECK),
                              (kzrv.equilibria, EQUILIBRIA)):
-            got = call(df)
+            got = call(df).to_frame()
             self.assertEqual(list(got.columns), carried + fields, call.__name__)
             self.assertEqual(got.index.name, "key")
             for c in carried:
@@ -442,14 +448,15 @@ class Frames(unittest.TestCase):
             self.assertEqual(by_row["id"].tolist(), df["id"].tolist())
             self.assertEqual(got.drop_duplicates("row").index.tolist(), [7, 3, 9, 1])
         solved = kzrv.solve(df)
+        self.assertEqual(solved.id.tolist(), ["a", "b", "c", "d"])
         self.assertEqual(solved["code"].tolist(), [1, 1, 1, -6])
         want = kzrv.solve(sets)
         self.assertEqual([bits(v) for v in solved["x"]], [bits(v) for v in want.x])
-        roots = kzrv.equilibria(df)
+        roots = kzrv.equilibria(df).to_frame()
         self.assertEqual(roots.loc[1, "status"], "invalid")
         self.assertEqual(roots["id"].tolist(), [df["id"].tolist()[r - 1] for r in roots["row"]])
         # kzrv.PARAMETERS selects the quantities
-        self.assertEqual(kzrv.solve(df[kzrv.PARAMETERS]).columns.tolist(), SOLVE)
+        self.assertEqual(kzrv.solve(df[kzrv.PARAMETERS]).to_frame().columns.tolist(), SOLVE)
         with self.assertRaisesRegex(ValueError, "^psets: the columns status would be "
                                                 "overwritten by the results; rename them$"):
             kzrv.solve(df.assign(status=1))

@@ -169,7 +169,7 @@ class Statuses(unittest.TestCase):
 class Arguments(unittest.TestCase):
     def test_refusals_name_the_argument(self):
         # The options and the range in the library's words.
-        RANGE_WORDS = "^from and to must differ and be finite, and so must to - from$"
+        RANGE_WORDS = "^start and stop must differ and be finite, and so must stop - start$"
         cases = [({"quantity": "mcc"}, ValueError, "^quantity: 'mcc' is not a quantity; "
                   "expected one of msa, mva, .*, svwb$"),
                  ({"quantity": 9}, TypeError, "^quantity: "),
@@ -215,6 +215,16 @@ class Plot(unittest.TestCase):
         # Each branch's points once, the shared point of two runs twice.
         self.assertEqual(sorted(set(drawn)), sorted(set(values(got.points.x))))
         self.assertEqual(list(ax.lines[3].get_xdata()), values(got.folds.mcb))
+        # One colour a branch, across its changes of stability.
+        from matplotlib.colors import to_hex
+        runs = [(line.get_ydata()[len(line.get_ydata()) // 2], to_hex(line.get_color()))
+                for line in ax.lines[:3]]
+        by_branch = {}
+        for y, colour in runs:
+            k = values(got.points.branch)[values(got.points.x).index(y)]
+            by_branch.setdefault(k, set()).add(colour)
+        self.assertTrue(all(len(c) == 1 for c in by_branch.values()), by_branch)
+        self.assertEqual(len(set.union(*by_branch.values())), len(by_branch))
         plt.close(fig)
         with self.assertRaisesRegex(TypeError, "^result: "):
             kzrv.plot_branches(kzrv.solve(THREE))

@@ -213,7 +213,7 @@ class Items(unittest.TestCase):
         sets = [THREE_ROOTS[0], BAD_VB]
         df = pd.DataFrame(sets, columns=kzrv.PARAMETERS, index=["a", "b"])
         df.insert(0, "id", [7, 8])
-        got = kzrv.equilibria(df, certified=True, **BUDGET)
+        got = kzrv.equilibria(df, certified=True, **BUDGET).to_frame()
         self.assertEqual(list(got.columns), ["id"] + CERTIFIED)
         self.assertEqual(list(got.index), ["a"] * 3 + ["b"])
         self.assertEqual(got["id"].tolist(), [7, 7, 7, 8])

@@ -129,11 +129,11 @@ class Regions(unittest.TestCase):
     def test_refusals_in_the_librarys_words(self):
         x, y = PLANES[0]
         cases = [((x, ("mcb", -2.0, 3.0)), {}, ValueError, "^the two quantities must differ$"),
-                 ((("mcb", 1.0, 1.0), y), {}, ValueError, "^from and to must differ"),
+                 ((("mcb", 1.0, 1.0), y), {}, ValueError, "^start and stop must differ"),
                  ((x, y), {"cells": 0}, ValueError, r"^cells must be in 1\.\.4000$"),
                  ((x, y), {"max_step": 1.0}, ValueError, r"^max_step must be in \(0, 0\.25\]$"),
                  ((x, y), {"lines": 65}, ValueError, r"^lines must be in 0\.\.64$"),
-                 ((("mcb", -1.0), y), {}, TypeError, r"^x: expected \(quantity, from, to\)"),
+                 ((("mcb", -1.0), y), {}, TypeError, r"^x: expected \(quantity, start, stop\)"),
                  ((("mcc", -1.0, 3.0), y), {}, ValueError, "^quantity: 'mcc' is not a quantity"),
                  ((x, y), {"cells": 2.5}, TypeError, "^cells: ")]
         for axes, options, error, message in cases:

@@ -30,7 +30,7 @@ class PlotResidual(unittest.TestCase):
         roots = kzrv.equilibria(pset, 1e-12)
         self.assertEqual(len(roots), 3)
         fig, ax = plt.subplots()
-        self.assertIs(kzrv.plot_residual(pset, ax=ax, points=301), ax)
+        self.assertIs(kzrv.plot_residual(pset, ax=ax, points=301, tol=1e-12), ax)
         curve, marks = ax.lines[1], ax.lines[2]
         x, r = curve.get_data()
         self.assertEqual(len(x), 301)
@@ -66,6 +66,30 @@ class PlotResidual(unittest.TestCase):
         plt.close(frame_ax.figure)
         with self.assertRaisesRegex(ValueError, "^result: expected a solve with sensitivities"):
             kzrv.plot_sensitivities(kzrv.solve(VALID))
+
+    def test_the_labels_of_close_equilibria_never_overlap(self):
+        # Near the fold the two upper equilibria are close: their labels,
+        # drawn at the same offset, would cover each other.
+        three = [1.0, 0.0, 0.0, 0.5, 1.0, 0.5, -0.5, 0.0, 1.0, 0.0, -1.0, 1.0, 1.0, -0.98]
+        for mcb, size in [(0.018, (6.4, 4.0)), (0.02, (3.0, 2.0)), (-0.46, (3.0, 2.0))]:
+            pset = three[:9] + [mcb] + three[10:]
+            roots = kzrv.equilibria(pset)
+            self.assertEqual(len(roots), 3, mcb)
+            for method in ("legacy", "refined"):
+                fig, ax = plt.subplots(figsize=size)
+                kzrv.plot_residual(pset, ax=ax, method=method)
+                fig.canvas.draw()
+                boxes = [t.get_window_extent() for t in ax.texts]
+                self.assertEqual(sorted(t.get_text() for t in ax.texts),
+                                 sorted("%.4f" % q.x for q in roots))
+                for i in range(len(boxes)):
+                    for j in range(i):
+                        self.assertFalse(boxes[i].overlaps(boxes[j]),
+                                         (mcb, method, ax.texts[i].get_text(),
+                                          ax.texts[j].get_text()))
+                plt.close(fig)
+        with self.assertRaises(kzrv.InvalidSet):
+            kzrv.plot_residual([float("nan")] * 14)
 
     def test_a_new_figure_and_a_gap_where_r_is_nan(self):
         pset = [r[:14] for r in read_inc("equilibria_table.inc")][3]

@@ -112,7 +112,7 @@ class Refined(unittest.TestCase):
     def test_a_frame_gets_a_column_per_derivative(self):
         df = pd.DataFrame([dict(zip(kzrv.PARAMETERS, s)) for s in self.sets],
                           index=range(10, 10 + len(self.sets)))
-        got = kzrv.solve(df, 1e-14, method="refined", sensitivities=True)
+        got = kzrv.solve(df, 1e-14, method="refined", sensitivities=True).to_frame()
         names = ["%s_d%s" % (d, p) for d in ("dx", "dpr", "dpa") for p in kzrv.PARAMETERS]
         self.assertEqual(list(got.columns), library_fields(0) + names)
         self.assertEqual(list(got.columns), library_fields(0, True))

@@ -2,8 +2,9 @@
 # range, through libkzrv's kzrv_branches: its points, folds and branches
 # as data frames, with print, summary and the plots of x* over the
 # quantity (base graphics; ggplot2's autoplot where ggplot2 is installed).
-# Branches are numbered from 1, as rows are on every surface; the library's
-# -1 for no previous branch is NA.
+# The tables are the library's on every surface: branches numbered from 0,
+# previous -1 for none, first_point the position of a branch's first point
+# in the points (from 0).
 
 # The number (from 1) of the quantity named, or an error that names it.
 .quantity <- function(quantity) {
@@ -28,11 +29,11 @@
   r
 }
 
-kzrv_branches <- function(set, quantity, from, to, tol = 1e-12, max_step = 0.01,
+kzrv_branches <- function(set, quantity, start, stop, tol = 1e-12, max_step = 0.01,
                           max_points = 100000, grid = 1000, scans = 8) {
   m <- .one_set(set)
   q <- .quantity(quantity)
-  range <- c(.single_number(from, "from"), .single_number(to, "to"))
+  range <- c(.single_number(start, "start"), .single_number(stop, "stop"))
   options <- c(.single_number(tol, "tol"), .single_number(max_step, "max_step"),
                .whole_number(max_points, "max_points"), .whole_number(grid, "grid"),
                .whole_number(scans, "scans"))
@@ -52,26 +53,25 @@ kzrv_branches <- function(set, quantity, from, to, tol = 1e-12, max_step = 0.01,
   bv <- matrix(r$branch_values, nrow = 2L)
   bi <- matrix(r$branch_info, nrow = 5L)
   points <- data.frame(pv[1L, ], x = pv[2L, ], pr = pv[3L, ], pa = pv[4L, ], dr_dx = pv[5L, ],
-                       branch = pi[1L, ] + 1L, stable = pi[2L, ] == 1L)
-  folds <- data.frame(fv[1L, ], x = fv[2L, ], branch = fi[1L, ] + 1L, next_branch = fi[2L, ] + 1L)
-  previous <- bi[5L, ] + 1L
-  previous[previous == 0L] <- NA_integer_
-  branches <- data.frame(branch = seq_len(ncol(bi)), status = r$status, found = r$found,
-                         bv[1L, ], bv[2L, ], points = bi[4L, ], previous = previous,
-                         stringsAsFactors = FALSE)
+                       branch = pi[1L, ], stable = pi[2L, ] == 1L)
+  folds <- data.frame(fv[1L, ], x = fv[2L, ], branch = fi[1L, ], next_branch = fi[2L, ])
+  branches <- data.frame(branch = seq_len(ncol(bi)) - 1L, status = r$status, found = r$found,
+                         bv[1L, ], bv[2L, ], first_point = bi[3L, ], points = bi[4L, ],
+                         previous = bi[5L, ], stringsAsFactors = FALSE)
   names(points)[1L] <- names(folds)[1L] <- name
-  names(branches)[4:5] <- paste0(name, c("_first", "_last"))
+  names(branches)[4:5] <- paste0(name, c("_first", "_end"))
   structure(list(points = points, folds = folds, branches = branches, quantity = name,
-                 from = range[1L], to = range[2L], start = r$code == 0L, set = set),
+                 start = range[1L], stop = range[2L], start_found = r$code == 0L, set = set),
             class = "kzrv_branches")
 }
 
 .branches_headline <- function(x) {
   n <- function(d, one, more) paste(nrow(d), if (nrow(d) == 1L) one else more)
-  sprintf("kzrv branches of %s from %s to %s: %s, %s, %s%s", x$quantity, format(x$from),
-          format(x$to), n(x$branches, "branch", "branches"), n(x$folds, "fold", "folds"),
+  sprintf("kzrv branches of %s from %s to %s: %s, %s, %s%s", x$quantity, format(x$start),
+          format(x$stop), n(x$branches, "branch", "branches"), n(x$folds, "fold", "folds"),
           n(x$points, "point", "points"),
-          if (x$start) "" else sprintf(" (no equilibrium at %s = %s)", x$quantity, format(x$from)))
+          if (x$start_found) "" else sprintf(" (no equilibrium at %s = %s)", x$quantity,
+                                             format(x$start)))
 }
 
 print.kzrv_branches <- function(x, ...) {
@@ -132,7 +132,7 @@ plot.kzrv_branches <- function(x, y, ..., main = "Equilibria", xlab = x$quantity
                                fold_col = "firebrick", legend = TRUE) {
   runs <- .branch_runs(x)
   ys <- c(runs$x, x$folds$x)
-  graphics::plot(NA, xlim = range(x$from, x$to), ylim = if (length(ys)) range(ys) else c(0, 1),
+  graphics::plot(NA, xlim = range(x$start, x$stop), ylim = if (length(ys)) range(ys) else c(0, 1),
                  main = main, xlab = xlab, ylab = ylab, ...)
   for (r in split(runs, runs$run))
     graphics::lines(r$theta, r$x, col = col, lty = if (r$stable[1L]) 1 else 2)
@@ -155,6 +155,6 @@ autoplot.kzrv_branches <- function(object, ..., main = "Equilibria", xlab = obje
     ggplot2::geom_path(at(group = "run", linetype = "stability")) +
     ggplot2::geom_point(data = folds, colour = "firebrick", size = 2) +
     ggplot2::scale_linetype_manual(values = c(stable = "solid", unstable = "dashed"), drop = FALSE) +
-    ggplot2::coord_cartesian(xlim = range(object$from, object$to)) +
+    ggplot2::coord_cartesian(xlim = range(object$start, object$stop)) +
     ggplot2::labs(title = main, x = xlab, y = ylab, linetype = NULL)
 }

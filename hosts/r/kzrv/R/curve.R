@@ -5,7 +5,11 @@
 kzrv_curve <- function(set, points = 201, tol = 1e-10, grid = 1000, method = "legacy") {
   points <- .check_count(points, "points", min = 2)
   m <- .one_set(set)
-  x <- seq(0, 1, length.out = points)
+  # The residual of an invalid set means nothing: refused, as on every surface.
+  code <- kzrv_check(m)
+  if (code < 0L) .stop_arg("set", "is invalid: code ", code, ", ", kzrv_meaning(code))
+  # i / (points - 1), each correctly rounded, as on every surface.
+  x <- (seq_len(points) - 1) / (points - 1)
   curve <- kzrv_residual(x, m, method = method)
   eq <- kzrv_equilibria(m, tol = tol, grid = grid, method = method)
   structure(list(curve = curve, equilibria = eq, method = method), class = "kzrv_curve")
@@ -37,11 +41,40 @@ plot.kzrv_curve <- function(x, y, ..., main = "Residual over beliefs",
                  main = main, xlab = xlab, ylab = ylab, ...)
   graphics::abline(h = 0, col = "grey60", lty = 2)
   e <- .curve_roots(x)
+  boxes <- NULL
   if (nrow(e)) {
     graphics::points(e$x, e$residual, pch = 19, col = "firebrick")
-    graphics::text(e$x, e$residual, sprintf("%.4f", e$x), pos = 3, cex = 0.8, col = "firebrick")
+    boxes <- .labels(e$x, e$residual, sprintf("%.4f", e$x), cex = 0.8)
+    graphics::text(boxes$left, boxes$bottom, boxes$label, adj = c(0, 0), cex = 0.8,
+                   col = "firebrick")
   }
-  invisible(x)
+  invisible(structure(x, labels = boxes))
+}
+
+# The boxes of labels of the points (x, y) in user coordinates, left to
+# right, each just above and right of its point and raised above the boxes
+# it would meet: a label never covers another.
+.labels <- function(x, y, label, cex) {
+  w <- graphics::strwidth(label, cex = cex)
+  h <- graphics::strheight(label, cex = cex)
+  gap_x <- graphics::strwidth("m", cex = cex) / 3
+  gap_y <- max(h) / 2
+  o <- order(x)
+  left <- bottom <- numeric(length(x))
+  for (k in seq_along(o)) {
+    i <- o[k]
+    left[i] <- x[i] + gap_x
+    bottom[i] <- y[i] + gap_y
+    before <- o[seq_len(k - 1L)]
+    repeat {
+      meets <- before[left[before] < left[i] + w[i] & left[i] < left[before] + w[before] &
+                        bottom[before] < bottom[i] + h[i] & bottom[i] < bottom[before] + h[before]]
+      if (!length(meets)) break
+      bottom[i] <- max(bottom[meets] + h[meets]) + gap_y / 2
+    }
+  }
+  data.frame(label = label, left = left, right = left + w, bottom = bottom, top = bottom + h,
+             stringsAsFactors = FALSE)
 }
 
 # Registered for ggplot2's generic when ggplot2 is loaded (NAMESPACE).

@@ -4,11 +4,11 @@
 # map tables (curves and points numbered from 0 there, as on every
 # surface), with print, the count at a point, and a plot (base graphics).
 
-# An axis as list(quantity, from, to): the quantity's number (from 1) and
+# An axis as list(quantity, start, stop): the quantity's number (from 1) and
 # its range, or an error that names the argument.
 .map_axis <- function(axis, arg) {
   if (!is.list(axis) && !is.vector(axis) || length(axis) != 3L)
-    .stop_arg(arg, "must be list(quantity, from, to), as list(\"mcb\", -1, 3)")
+    .stop_arg(arg, "must be list(quantity, start, stop), as list(\"mcb\", -1, 3)")
   list(name = as.character(axis[[1L]]), q = .quantity(axis[[1L]]),
        range = c(.single_number(axis[[2L]], paste(arg, "from")),
                  .single_number(axis[[3L]], paste(arg, "to"))))

@@ -129,8 +129,11 @@
   columns <- unclass(x)[at]
   for (k in seq_along(columns))
     columns[[k]] <- as.double(.integer64_values(columns[[k]], arg, paste0("column ", names(x)[at[k]], " ")))
-  .source(2L, columns, seq_len(14L), nrow(x),
-          if (.row_names_info(x) > 0L) row.names(x), if (length(carried)) x[carried])
+  s <- .source(2L, columns, seq_len(14L), nrow(x),
+               if (.row_names_info(x) > 0L) row.names(x), if (length(carried)) x[carried])
+  # A data frame's own kind (a tibble: tbl_df, tbl) is the results' too.
+  attr(s, "frame_class") <- setdiff(class(x), "data.frame")
+  s
 }
 
 # Row names for one row a set: the sets' own names when they are unique.

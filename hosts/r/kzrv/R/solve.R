@@ -22,7 +22,7 @@
   names <- if (is.null(set_names) || anyNA(set_names)) NULL
            else if (one_a_set) .set_names(sets) else make.unique(set_names[row])
   structure(columns, row.names = if (is.null(names)) .set_row_names(n) else names,
-            class = c(class, "data.frame"))
+            class = c(class, attr(sets, "frame_class"), "data.frame"))
 }
 
 kzrv_solve <- function(x, tol = 1e-10, method = "legacy", sensitivities = FALSE, threads = 0) {

@@ -8,18 +8,18 @@
 \title{Branches of equilibria as one quantity moves}
 \description{
 Every equilibrium \eqn{x^*} of one parameter set as one of its quantities
-moves from \code{from} to \code{to}, the others fixed: the equilibria of
-the refined method at \code{from}, each followed by pseudo-arclength
+moves from \code{start} to \code{stop}, the others fixed: the equilibria of
+the refined method at \code{start}, each followed by pseudo-arclength
 continuation of \eqn{r(x; \theta) = 0}{r(x; theta) = 0} through every fold (where two
 equilibria merge and \eqn{dr/dx = 0}), and the equilibria of scans inside
-the range and at \code{to} that no branch passed.  This is libkzrv's
+the range and at \code{stop} that no branch passed.  This is libkzrv's
 \code{kzrv_branches}: the points, folds, branches, statuses and
 stabilities are the library's.  \code{plot} draws \eqn{x^*} over the
 quantity, stable parts solid, unstable ones dashed, folds marked;
 \code{autoplot} (where \pkg{ggplot2} is installed) the same as a ggplot.
 }
 \usage{
-kzrv_branches(set, quantity, from, to, tol = 1e-12, max_step = 0.01,
+kzrv_branches(set, quantity, start, stop, tol = 1e-12, max_step = 0.01,
               max_points = 100000, grid = 1000, scans = 8)
 \method{print}{kzrv_branches}(x, ...)
 \method{summary}{kzrv_branches}(object, ...)
@@ -34,10 +34,10 @@ kzrv_branches(set, quantity, from, to, tol = 1e-12, max_step = 0.01,
     of \code{quantity} is replaced by the moving one (it may be \code{NA}).}
   \item{quantity}{the name of the quantity that moves, one of
     \code{\link{kzrv_quantities}()}.}
-  \item{from, to}{the range of the quantity, \code{from != to} (either
+  \item{start, stop}{the range of the quantity, \code{start != stop} (either
     way round).}
   \item{tol}{each point's distance to the curve \eqn{r = 0} in the plane of
-    \eqn{u = (\theta - from) / (to - from)}{u = (theta - from) / (to - from)} and \eqn{x}, and the folds'
+    \eqn{u = (\theta - start) / (stop - start)}{u = (theta - start) / (stop - start)} and \eqn{x}, and the folds'
     tolerance (from \eqn{10^{-14}} to \eqn{10^{-3}}).}
   \item{max_step}{the longest step in that plane, in (0, 1].}
   \item{max_points}{the steps of all branches together, \eqn{\ge 1}.}
@@ -56,7 +56,7 @@ kzrv_branches(set, quantity, from, to, tol = 1e-12, max_step = 0.01,
 A branch is a piece of a curve of equilibria on which \eqn{x^*} is a
 function of the quantity: it ends at a fold, where the next one goes on, or
 where its curve ends.  Its \code{status} says how: \code{complete}
-(reached \code{to}), \code{reached_start} (reached \code{from}),
+(reached \code{stop}), \code{reached_start} (reached \code{start}),
 \code{fold}, \code{closed} (its curve closed on itself),
 \code{left_valid_region} (the set is invalid beyond its last value of the
 quantity), \code{left_unit_interval} (\eqn{x^*} left [0, 1]),
@@ -68,7 +68,7 @@ belief iteration \eqn{x \leftarrow posterior(x)}{x <- posterior(x)} converges ne
 is the last point of one branch and the first of the next.
 
 The library checks the options and the range; one it refuses is an error
-in its words (\code{"max_step must be in (0, 1]"}).  A set that is invalid at \code{from} is an error with its
+in its words (\code{"max_step must be in (0, 1]"}).  A set that is invalid at \code{start} is an error with its
 validation code and the code's meaning (\code{\link{kzrv_codes}}).
 }
 \value{
@@ -80,13 +80,15 @@ frames
   \code{stable} (logical).}
 \item{folds}{the quantity and \code{x} of each fold, \code{branch} (the
   branch that ends there) and \code{next_branch} (the one that goes on).}
-\item{branches}{\code{branch} (numbered from 1), \code{status},
+\item{branches}{\code{branch} (numbered from 0, as the library and
+  every surface number them), \code{status},
   \code{found}, \code{<quantity>_first} (at its first point),
-  \code{<quantity>_last} (where it ended: its last point, the last valid
-  value, or where \eqn{x^*} left [0, 1]), \code{points}, \code{previous}
-  (the branch it continues through a fold, \code{NA} for none).}
-and \code{quantity}, \code{from}, \code{to}, \code{set}, and \code{start}
-(\code{FALSE} when \code{from} has no equilibrium; the branches of the
+  \code{<quantity>_end} (where it ended: its last point, the last valid
+  value, or where \eqn{x^*} left [0, 1]), \code{first_point} (the
+  position of its first point in \code{points}, from 0), \code{points},
+  \code{previous} (the branch it continues through a fold, -1 for none).}
+and \code{quantity}, \code{start}, \code{stop}, \code{set}, and \code{start_found}
+(\code{FALSE} when \code{start} has no equilibrium; the branches of the
 other scans are still given).  \code{print} and \code{plot} return
 \code{x} invisibly; \code{summary} gives the statuses and each branch's
 stable and unstable points and range of \eqn{x^*}; \code{autoplot} a

@@ -142,7 +142,7 @@ class Solve(Cluster):
         parts = [dask.delayed(df.iloc[a:b]) for a, b in zip(bounds, bounds[1:])]
         ddf = dd.from_delayed(parts, meta=df.iloc[:0])
         got = kzrv.dask.solve(ddf).compute()
-        want = kzrv.solve(df)
+        want = kzrv.solve(df).to_frame()
         self.assertEqual(list(want.columns)[:2], ["label", "weight"])
         self.assertEqual(got.loc[df.index[40], "code"], -9)
         self.assertSameFrame(got, want)
@@ -172,7 +172,7 @@ class Solve(Cluster):
         df = pd.DataFrame(self.SETS, columns=P)
         got = kzrv.dask.solve(dd.from_pandas(df, npartitions=3), method="refined",
                               sensitivities=True).compute()
-        self.assertSameFrame(got, kzrv.solve(df, method="refined", sensitivities=True))
+        self.assertSameFrame(got, kzrv.solve(df, method="refined", sensitivities=True).to_frame())
 
 
 def expected_equilibria(sets, **options):
@@ -216,8 +216,8 @@ class Equilibria(Cluster):
         self.assertEqual(got["id"].tolist(), [df["id"][r - 1] for r in got.row])
         self.assertEqual(solved.row.tolist(), list(range(1, 2001)))
         self.assertEqual(solved["id"].tolist(), df["id"].tolist())
-        self.assertSameFrame(got, kzrv.equilibria(in_memory, 1e-12, grid=200))
-        self.assertSameFrame(solved, kzrv.solve(in_memory))
+        self.assertSameFrame(got, kzrv.equilibria(in_memory, 1e-12, grid=200).to_frame())
+        self.assertSameFrame(solved, kzrv.solve(in_memory).to_frame())
 
     def test_refined_with_sensitivities(self):
         options = dict(tol=1e-12, grid=300, method="refined", sensitivities=True)
@@ -255,7 +255,7 @@ class Certified(Cluster):
         frame.insert(0, "id", np.arange(len(frame)) * 3)
         by_name = kzrv.dask.equilibria(dd.from_pandas(frame, npartitions=4),
                                        threads_per_task=2, **self.OPTIONS).compute()
-        self.assertSameFrame(by_name, kzrv.equilibria(frame, **self.OPTIONS))
+        self.assertSameFrame(by_name, kzrv.equilibria(frame, **self.OPTIONS).to_frame())
 
     def test_arguments_are_checked_before_anything_runs(self):
         x = da.from_array(self.SETS, chunks=(self.CHUNKS, 14))

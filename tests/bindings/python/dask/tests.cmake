@@ -14,11 +14,11 @@ if(no_dask EQUAL 0 AND NOT KZRV_SANITIZE)
   set_tests_properties(python_dask${suffix} PROPERTIES
                        ENVIRONMENT "${dask_env}" ENVIRONMENT_MODIFICATION "${unset}"
                        FIXTURES_REQUIRED kzrv_python${suffix} TIMEOUT 1200 PROCESSORS 4)
-  add_test(NAME readme_dask${suffix}
+  add_test(NAME docs_example_dask${suffix}
            COMMAND ${venv}/bin/python ${PROJECT_SOURCE_DIR}/tests/readme/run_examples.py
-                   ${PROJECT_SOURCE_DIR}/README.md dask ${PROJECT_BINARY_DIR}
+                   ${PROJECT_SOURCE_DIR}/docs/start/dask.rst dask ${PROJECT_BINARY_DIR}
                    ${PROJECT_SOURCE_DIR}/export/symbols.list)
-  set_tests_properties(readme_dask${suffix} PROPERTIES
+  set_tests_properties(docs_example_dask${suffix} PROPERTIES
                        ENVIRONMENT "PATH=${venv}/bin:$ENV{PATH};PYTHONDONTWRITEBYTECODE=1"
                        ENVIRONMENT_MODIFICATION "${unset}"
                        FIXTURES_REQUIRED kzrv_python${suffix} TIMEOUT 1200 PROCESSORS 2)

@@ -28,6 +28,11 @@ test_that("certified: three simple items holding the exact roots; an invalid set
   expect_true(all(res$x_upper[1:3] - res$x_lower[1:3] <= 1e-12))
   # r rises through the first and last roots and falls through the middle one.
   expect_identical(res$sign_lower[1:3], c(-1L, 1L, -1L))
+  # Printed and summarised as the other results: items by kind, codes.
+  expect_s3_class(res, "kzrv_certified")
+  expect_output(print(res), "kzrv certified: 3 items of 2 sets (3 simple)", fixed = TRUE)
+  expect_output(print(summary(res)), "kind of item:")
+  expect_output(print(summary(res)), kzrv_meaning(-6), fixed = TRUE)
   expect_identical(res$sign_upper[1:3], c(1L, -1L, 1L))
   expect_identical(res$code, c(1L, 1L, 1L, -6L))
   expect_identical(res$meaning, kzrv_meaning(res$code))

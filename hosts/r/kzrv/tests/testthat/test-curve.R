@@ -1,7 +1,7 @@
 test_that("the residual curve holds the residual and the equilibria", {
   cv <- kzrv_curve(valid, points = 11)
   expect_s3_class(cv, "kzrv_curve")
-  expect_identical(cv$curve, kzrv_residual(seq(0, 1, length.out = 11), valid))
+  expect_identical(cv$curve, kzrv_residual((0:10) / 10, valid))
   expect_identical(cv$equilibria, kzrv_equilibria(valid))
   expect_output(print(cv), "11 beliefs; 1 equilibria")
 })
@@ -41,13 +41,46 @@ test_that("a curve by either method marks the roots of the same scan", {
   # The refined roots lie within the five-point method's error of the legacy ones.
   expect_lt(max(abs(kzrv_curve(three, method = "refined")$equilibria$x -
                     kzrv_curve(three)$equilibria$x)), 3e-7)
-  # A set without roots: its one row of the scan, nothing marked.
-  cv <- kzrv_curve(code_cases[6, ], points = 5)
-  expect_identical(cv$equilibria$status, "invalid")
-  expect_output(print(cv), "5 beliefs; 0 equilibria")
-  grDevices::pdf(NULL)
-  expect_invisible(plot(cv))
-  grDevices::dev.off()
+  # An invalid set is refused with its code and meaning, as on every surface.
+  expect_error(kzrv_curve(code_cases[6, ], points = 5),
+               paste0("`set` is invalid: code ", kzrv_check(code_cases[6, ]), ", "), fixed = TRUE)
+})
+
+test_that("the labels of close equilibria never overlap", {
+  # Near the fold the two upper equilibria are close: labels at one offset
+  # would cover each other.
+  three <- c(1.0, 0.0, 0.0, 0.5, 1.0, 0.5, -0.5, 0.0, 1.0, 0.0, -1.0, 1.0, 1.0, -0.98)
+  for (mcb in c(0.018, 0.02, -0.46)) {
+    cv <- kzrv_curve(replace(three, 10, mcb))
+    expect_identical(nrow(cv$equilibria), 3L)
+    for (size in list(c(640, 480), c(300, 200))) {
+      grDevices::png(tempfile(fileext = ".png"), width = size[1], height = size[2])
+      b <- attr(plot(cv), "labels")
+      grDevices::dev.off()
+      expect_identical(sort(b$label), sort(sprintf("%.4f", cv$equilibria$x)))
+      for (i in seq_len(nrow(b))) for (j in seq_len(i - 1L))
+        expect_false(b$left[i] < b$right[j] && b$left[j] < b$right[i] &&
+                       b$bottom[i] < b$top[j] && b$bottom[j] < b$top[i],
+                     info = paste(mcb, b$label[i], b$label[j]))
+    }
+  }
+})
+
+test_that("a tibble stays a tibble, with its print, summary and plot", {
+  skip_if_not_installed("tibble")
+  t <- tibble::as_tibble(as.data.frame(rbind(valid, valid)))
+  names(t) <- kzrv_quantities()
+  t$id <- c("a", "b")
+  for (res in list(kzrv_solve(t), kzrv_equilibria(t))) {
+    expect_s3_class(res, "tbl_df")
+    expect_identical(res$id, c("a", "b"))
+    expect_output(print(res), "# A tibble: 2", fixed = TRUE)
+    expect_output(print(summary(res)), "status:")
+    grDevices::pdf(NULL)
+    expect_invisible(plot(res))
+    grDevices::dev.off()
+  }
+  expect_false(inherits(kzrv_solve(as.data.frame(t)), "tbl_df"))
 })
 
 test_that("as.data.frame gives the curve's points", {
@@ -75,7 +108,7 @@ test_that("autoplot draws the curve with ggplot2", {
 test_that("the refined curve is the refined residual, zero at the refined roots", {
   three <- c(1.0, 0.0, 0.0, 0.5, 1.0, 0.5, -0.5, 0.0, 1.0, 0.0, -1.0, 1.0, 1.0, -0.98)
   cv <- kzrv_curve(three, points = 11, method = "refined")
-  expect_identical(cv$curve, kzrv_residual(seq(0, 1, length.out = 11), three, method = "refined"))
+  expect_identical(cv$curve, kzrv_residual((0:10) / 10, three, method = "refined"))
   expect_identical(names(cv$curve), c("x", "residual", "pr", "pa", "dr_dx"))
   x <- cv$equilibria$x
   # The refined residual vanishes at the refined roots; the legacy one

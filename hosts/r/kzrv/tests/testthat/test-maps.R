@@ -41,10 +41,10 @@ test_that("the tables have the schema's fields, and the grid counts the scan's r
 test_that("refusals come in the library's words", {
   cases <- list(
     list(x = list("mcb", -1, 3), y = list("mcb", -2, 3), words = "the two quantities must differ"),
-    list(x = list("mcb", 1, 1), y = list("mvb", -2, 3), words = "from and to must differ"),
+    list(x = list("mcb", 1, 1), y = list("mvb", -2, 3), words = "start and stop must differ"),
     list(x = list("mcb", -1, 3), y = list("mvb", -2, 3), cells = 0, words = "cells must be in 1..4000"),
     list(x = list("mcb", -1, 3), y = list("mvb", -2, 3), max_step = 1, words = "max_step must be in (0, 0.25]"),
-    list(x = list("mcb", -1), y = list("mvb", -2, 3), words = "`x` must be list(quantity, from, to)"),
+    list(x = list("mcb", -1), y = list("mvb", -2, 3), words = "`x` must be list(quantity, start, stop)"),
     list(x = list("nothing", -1, 3), y = list("mvb", -2, 3), words = "names no quantity"))
   for (case in cases) {
     args <- c(list(three), case[names(case) != "words"])
