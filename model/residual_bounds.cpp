@@ -26,8 +26,9 @@
 //   decreasing in pc, so P(X) lies between its values at the boxes' corners;
 //   P' = (pfn' pc - pc' pfn) / (pc + pfn)^2,  r' = 1 - P' q',
 //   r(X) in (X - P(pr(X))) and in r(m) + r'(X) (X - m).
-// Where L falls outside the regime of its enclosure (|rho| > 0.98), the
-// point is not known and the range decides nothing.
+// Where L falls outside the regimes of its enclosure (normal/
+// bivariate_enclosure.hpp), the point is not known and the range decides
+// nothing.
 #include "model/residual_bounds.hpp"
 
 #include <cmath>

@@ -16,10 +16,11 @@
 // which is added to the enclosure as an error, whatever N the loop stops
 // at (when that bound falls below 2^-56 of L's lower end or 1/16 of the
 // enclosure's width from the roundings, or at N = 2000).
-// The regime is |rho| <= 0.98 (N ~ 55 terms at 0.5, 340 at 0.9, 1800 at
-// 0.98 for 2^-56);
-// beyond it the enclosure is the whole line and the caller decides
-// otherwise.  Relative to L the enclosure is as wide as the terms'
+// The regime is |rho| <= 0.995 (N ~ 55 terms at 0.5, 340 at 0.9, 1800 at
+// 0.98 for 2^-56); beyond it, with every point of rho on one side past
+// +-0.9, L is enclosed from the nearest perfect correlation
+// (normal/bivariate_near_one.cpp, its bound in its head), else the
+// enclosure is the whole line and the caller decides otherwise.  Relative to L the enclosure is as wide as the terms'
 // roundings make it: some 2^-50 where L is not small against
 // e^(-(h^2 + k^2) / 4), wider in the joint upper tails (h, k both large),
 // where the series cancels.  Measured against mpmath at 50 digits
@@ -31,12 +32,14 @@
 
 #include <cmath>
 
+#include "normal/bivariate_near_one.hpp"
 #include "normal/phi_enclosure.hpp"
 
 namespace kzrv::interval {
 namespace {
 
 constexpr double max_rho = 0.995;
+constexpr double near_one = 0.9;  // beyond max_rho, every point of rho past it
 constexpr int max_terms = 8000;
 constexpr double cramer = 0.188;  // c^2 / (2 pi), c = 1.086435, rounded up
 constexpr double inv_2pi = 0.15915494309189535;
@@ -47,7 +50,16 @@ Interval widened(double c) noexcept { return Interval{down(c), up(c)}; }
 
 Interval upper_probability(Interval h, Interval k, Interval rho) noexcept {
   const double r = std::fmax(std::fabs(rho.lo), std::fabs(rho.hi));
-  if (!(r <= max_rho) || !h.finite() || !k.finite()) return Interval::whole();
+  if (!h.finite() || !k.finite() || !(r <= 1.0)) return Interval::whole();
+  if (!(r <= max_rho)) {
+    // Near +-1 the expansion about the perfect correlation, at the
+    // corners: L falls in h and in k and rises in rho.
+    if (!(rho.lo > near_one || rho.hi < -near_one)) return Interval::whole();
+    const Interval low = upper_probability_near_one(h.hi, k.hi, rho.lo);
+    const Interval high = upper_probability_near_one(h.lo, k.lo, rho.hi);
+    if (!low.finite() || !high.finite()) return Interval::whole();
+    return Interval{low.lo, high.hi};
+  }
   const Interval base = normal_upper(h) * normal_upper(k);
   const Interval ph = normal_density(h), pk = normal_density(k);
   // e^(-(h^2 + k^2) / 4), for the truncation bound.

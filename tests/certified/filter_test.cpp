@@ -30,8 +30,9 @@ TEST(CertifiedFilter, GivesTheItemsOfTheBallArithmeticOnSeededSets) {
   EXPECT_EQ(o.disagree, 0) << "first at set " << o.first_disagreement;
   EXPECT_GE(o.sets, 3900);
   // The filter alone decides at least 98% of the sets (98.5% measured; the
-  // rest are sets with |rho| near 1, where the series' enclosure is too
-  // wide, and roots whose float Newton stalls above the width of an item).
+  // rest are roots whose float Newton stalls above the width of an item,
+  // where a joint probability has rho between 0.92 and 0.98 and the
+  // series' enclosure is some 1e-12 to 1e-6 of L wide).
   EXPECT_GE(o.filter_alone * 100, o.sets * 98) << o.filter_alone << " of " << o.sets;
 }
 

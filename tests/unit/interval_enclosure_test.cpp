@@ -172,10 +172,19 @@ TEST(IntervalEnclosures, BivariateHoldsTheExactValues) {
     if (std::fabs(r.rho) <= 0.9 && r.below >= 1e-3 * envelope) {
       EXPECT_LE(relative_width(L), 1e-11);
     }
+    // Past 0.995, from the nearest perfect correlation: within
+    // eps^2 (1 + e)^2 of L, eps = 1 - |rho|, e = (h +- k)^2 / 4 (the sum
+    // towards +1, the difference towards -1), the width of its remainder's
+    // first-order term.
+    if (std::fabs(r.rho) > 0.995 && r.below > 0.0) {
+      const double eps = 1.0 - std::fabs(r.rho);
+      const double e = (r.rho > 0.0 ? (r.h + r.k) * (r.h + r.k) : (r.h - r.k) * (r.h - r.k)) / 4.0;
+      EXPECT_LE(relative_width(L), std::fmax(eps * eps * (1.0 + e) * (1.0 + e), 1e-13));
+    }
   }
-  // Outside the regime: not enclosed, not a wrong value.
+  // Outside the regimes: not enclosed, not a wrong value.
   EXPECT_FALSE(kzrv::interval::upper_probability(Interval::point(0.1), Interval::point(0.2),
-                                                 Interval::point(0.999))
+                                                 Interval{0.5, 0.999})
                    .finite());
 }
 

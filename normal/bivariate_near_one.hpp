@@ -1,0 +1,14 @@
+// An enclosure in interval arithmetic of the bivariate upper probability
+// L(h, k, rho) = P(X > h, Y > k) for rho near +-1, from the nearest of
+// the perfect correlations (normal/bivariate_near_one.cpp).
+#pragma once
+
+#include "numeric/interval.hpp"
+
+namespace kzrv::interval {
+
+// L at the point (h, k, rho), 1/2 <= |rho| <= 1; the whole line for other rho
+// or operands that are not finite.
+Interval upper_probability_near_one(double h, double k, double rho) noexcept;
+
+}  // namespace kzrv::interval
