@@ -8,13 +8,15 @@
     python3 bench/gradients.py      (with the package installed)
 """
 import ctypes
-import importlib.util
+import importlib
 import os
+import sys
 import timeit
 
 import numpy as np
 
 import kzrv
+from kzrv import _schema
 from kzrv._loading import reentrant
 from kzrv._signatures import Options
 
@@ -31,17 +33,15 @@ def main():
     opt = Options()
     lib.kzrv_default_options(ctypes.byref(opt))
     opt.method = 1
-    pset, results = (ctypes.c_double * 14)(*s), (ctypes.c_double * 5)()
-    info = (ctypes.c_int32 * 4)()
+    pset, results = (ctypes.c_double * 14)(*s), (ctypes.c_double * _schema.VALUES)()
+    info = (ctypes.c_int32 * _schema.INFO)()
     c_call = best(lambda: lib.kzrv_solve(1, pset, None, ctypes.byref(opt), results, info, None),
                   50000)
     one = best(lambda: kzrv.solve(s, method="refined"), 50000)
     print("one set: kzrv.solve %.2f us, kzrv_solve through ctypes %.2f us" % (1e6 * one,
                                                                             1e6 * c_call))
-    spec = importlib.util.spec_from_file_location(
-        "estimation", os.path.join(HERE, "..", "examples", "estimation.py"))
-    m = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(m)
+    sys.path.insert(0, os.path.join(HERE, "..", "examples"))
+    m = importlib.import_module("estimation")
     z, y = m.simulate(100000)
     p = m.sets(m.TRUE, z)
     solve = best(lambda: kzrv.solve(p, method="refined", tol=m.TOL), 1)

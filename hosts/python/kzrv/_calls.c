@@ -60,14 +60,14 @@ static struct {
   PyObject *words;   /* dict: (source, number) -> str */
 } the;
 
-static int read_table(PyObject *spec, table *t) {
-  /* spec: a tuple of (name, kind, source, index) */
-  if (!PyTuple_Check(spec) || PyTuple_GET_SIZE(spec) > MAX_FIELDS) return -1;
-  t->count = (int)PyTuple_GET_SIZE(spec);
+static int read_table(PyObject *listed, table *t) {
+  /* listed: a tuple of (name, kind, source, index) */
+  if (!PyTuple_Check(listed) || PyTuple_GET_SIZE(listed) > MAX_FIELDS) return -1;
+  t->count = (int)PyTuple_GET_SIZE(listed);
   t->names = PyTuple_New(t->count);
   if (t->names == NULL) return -1;
   for (int i = 0; i < t->count; ++i) {
-    PyObject *f = PyTuple_GET_ITEM(spec, i);
+    PyObject *f = PyTuple_GET_ITEM(listed, i);
     PyObject *name;
     if (!PyArg_ParseTuple(f, "Uiii", &name, &t->kind[i], &t->source[i], &t->index[i])) return -1;
     if (t->source[i] < SRC_ROW || t->source[i] > SRC_SENSITIVITY || t->index[i] < 0 ||

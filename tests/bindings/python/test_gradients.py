@@ -6,9 +6,10 @@ coefficients, and its gradient against central differences).
 Run with the package installed (tests/bindings/python/make_venv.py):
     PYTHONPATH=tests/bindings/python venv/bin/python -m unittest test_gradients
 """
-import importlib.util
+import importlib
 import os
 import pickle
+import sys
 import unittest
 
 import kzrv
@@ -27,11 +28,10 @@ except ImportError:
 
 def estimation():
     """examples/estimation.py as a module."""
-    path = os.path.join(SOURCE, "examples", "estimation.py")
-    spec = importlib.util.spec_from_file_location("estimation", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    folder = os.path.join(SOURCE, "examples")
+    if folder not in sys.path:
+        sys.path.insert(0, folder)
+    return importlib.import_module("estimation")
 
 
 SET = [0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0]
