@@ -750,7 +750,10 @@ typedef struct kzrv_branch_options {
   double max_step;    /* the longest step in that plane, growing as |w| / 4 beyond
                          |w| = 4 (default 0.01; in (0, 1]) */
   int64_t max_points; /* the steps of all branches together (default 100000; >= 1) */
-  int64_t grid;       /* intervals of each scan over beliefs 0..1 (default 1000; >= 1) */
+  int64_t grid;       /* intervals of each scan over beliefs 0..1 (default 1000; >= 1):
+                         a scan's roots are those of this grid, r evaluated only at the
+                         grid points near a sign change (a stretch where r keeps one
+                         sign by more than its width is skipped) */
   int64_t scans;      /* interior scans, evenly spaced in w, k / (scans + 1) of the range
                          (default 8; 0..64) */
 } kzrv_branch_options;
