@@ -19,9 +19,9 @@ consteval std::int32_t position(std::string_view name) {
   return kzrv::fields::at(kzrv::fields::solve_fields, name);
 }
 
-// A fold field's position in a set's 2 doubles of folds.
+// A fold field's position in the values row of the follow table.
 consteval std::int32_t fold_position(std::string_view name) {
-  return kzrv::fields::at(kzrv::fields::fold_fields, name) - KZRV_VALUES_WIDTH;
+  return kzrv::fields::at(kzrv::fields::fold_fields, name);
 }
 
 // lib_kZRV's batch layout, a set's row in kzrv_solve_batch: the first five
@@ -30,17 +30,22 @@ constexpr std::int64_t batch_values = 5, batch_flags = 3;
 enum BatchFlag : std::int32_t { batch_code = 0, batch_sign_change = 1, batch_nan_at_0 = 2 };
 static_assert(position("residual") == batch_values - 1);
 
-// The rows of kzrv_solve (results, info of the solve table) or of
-// kzrv_solve_batch (results, flags), row j for set j.
+// The rows of kzrv_solve (results, info of the solve table), of
+// kzrv_solve_from (the follow table's: the solve's values, then where the
+// branch folded) or of kzrv_solve_batch (results, flags), row j for set j.
 struct Rows {
   double* results;
   std::int32_t* flags;
   bool batch;
-  double* folds = nullptr;  // 2 x n: where follow's branch folded (NaN for none)
+  bool follow = false;
+
+  std::int64_t width() const noexcept {
+    return batch ? batch_values : std::int64_t{follow ? KZRV_FOLLOW_VALUES_WIDTH : KZRV_VALUES_WIDTH};
+  }
 
   void write(std::int64_t j, const kzrv::SetSolution& s) const noexcept {
     const kzrv::EquilibriumReport& r = s.report;
-    double* out = results + j * (batch ? batch_values : std::int64_t{KZRV_VALUES_WIDTH});
+    double* out = results + j * width();
     out[position("x")] = r.eq.x;
     out[position("pr")] = r.eq.pr;
     out[position("pa")] = r.eq.pa;
@@ -63,9 +68,9 @@ struct Rows {
     f[position("status")] = static_cast<std::int32_t>(r.status);
     f[position("sign_change")] = r.bracketed ? 1 : 0;
     f[position("nan_at_0")] = r.nan_at_zero ? 1 : 0;
-    if (folds != nullptr) {
-      folds[2 * j + fold_position("fold_t")] = s.fold_t;
-      folds[2 * j + fold_position("fold_x")] = s.fold_x;
+    if (follow) {
+      out[fold_position("fold_t")] = s.fold_t;
+      out[fold_position("fold_x")] = s.fold_x;
     }
   }
 };
@@ -114,11 +119,15 @@ KZRV_API std::int32_t kzrv_solve_batch(std::int64_t n, const double* psets,
   return 0;
 }
 
-KZRV_API std::int32_t kzrv_solve_from(std::int64_t n, const double* psets,
-                                      const std::int32_t* layout, const kzrv_options* options,
-                                      const double* start_psets, const double* start_x,
-                                      double* results, std::int32_t* info, double* sensitivities,
-                                      double* folds) {
+namespace {
+
+// kzrv_solve (follow false: no start sets, rows of the solve table) and
+// kzrv_solve_from (the follow table's rows): the arguments checked, then
+// the sets solved.
+std::int32_t solve_rows(std::int64_t n, const double* psets, const std::int32_t* layout,
+                        const kzrv_options* options, const double* start_psets,
+                        const double* start_x, double* values, std::int32_t* info,
+                        double* sensitivities, bool follow) noexcept {
   kzrv_options o;
   const bool starts = start_psets != nullptr || start_x != nullptr;
   if (kzrv::capi::read_options(options, sensitivities != nullptr, o) != nullptr ||
@@ -128,18 +137,18 @@ KZRV_API std::int32_t kzrv_solve_from(std::int64_t n, const double* psets,
   if (n < 0 || n > kzrv::capi::max_items(pset_bytes) || n > kzrv::capi::max_items(sens_bytes))
     return KZRV_ERROR_ARGUMENT;
   if (n == 0) return 0;
-  if (psets == nullptr || results == nullptr || info == nullptr ||
+  if (psets == nullptr || values == nullptr || info == nullptr ||
       (starts && (start_psets == nullptr || start_x == nullptr)))
     return KZRV_ERROR_ARGUMENT;
+  Rows rows{values, info, false, follow};
   constexpr std::int64_t real = sizeof(double);
   const Span spans[] = {{psets, n * pset_bytes},
                         {start_psets, start_psets == nullptr ? 0 : n * pset_bytes},
                         {start_x, start_x == nullptr ? 0 : n * real},
                         kzrv::capi::layout_span(layout),
-                        {results, n * KZRV_VALUES_WIDTH * real},
+                        {values, n * rows.width() * real},
                         {info, n * KZRV_INFO_WIDTH * static_cast<std::int64_t>(sizeof(std::int32_t))},
-                        {sensitivities, sensitivities == nullptr ? 0 : n * sens_bytes},
-                        {folds, folds == nullptr ? 0 : 2 * n * real}};
+                        {sensitivities, sensitivities == nullptr ? 0 : n * sens_bytes}};
   // The inputs may share memory (a start set may be the set); no output may
   // touch an input or another output.
   constexpr int inputs = 4, arrays = sizeof spans / sizeof spans[0];
@@ -148,15 +157,23 @@ KZRV_API std::int32_t kzrv_solve_from(std::int64_t n, const double* psets,
       const Span pair[] = {spans[b], spans[a]};
       if (kzrv::capi::overlap(pair, 2)) return KZRV_ERROR_ARGUMENT;
     }
-  Rows rows{results, info, false};
-  rows.folds = folds;
   solve_all(n, psets, layout, o, rows, sensitivities, start_psets, start_x);
   return 0;
+}
+
+}  // namespace
+
+KZRV_API std::int32_t kzrv_solve_from(std::int64_t n, const double* psets,
+                                      const std::int32_t* layout, const kzrv_options* options,
+                                      const double* start_psets, const double* start_x,
+                                      double* values, std::int32_t* info, double* sensitivities) {
+  return solve_rows(n, psets, layout, options, start_psets, start_x, values, info, sensitivities,
+                    true);
 }
 
 KZRV_API std::int32_t kzrv_solve(std::int64_t n, const double* psets, const std::int32_t* layout,
                                  const kzrv_options* options, double* results, std::int32_t* info,
                                  double* sensitivities) {
-  return kzrv_solve_from(n, psets, layout, options, nullptr, nullptr, results, info,
-                         sensitivities, nullptr);
+  return solve_rows(n, psets, layout, options, nullptr, nullptr, results, info, sensitivities,
+                    false);
 }
