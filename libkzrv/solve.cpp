@@ -1,12 +1,16 @@
 // The batch solves: every set checked and solved on its own
-// (kzrv::solve_set) on the threads of libkzrv/common/chunks.hpp.
+// (kzrv::solve_set; lib_kZRV's batch layout by the legacy solve's answer
+// alone, kzrv::answer_equilibrium) on the threads of libkzrv/common/chunks.hpp.
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "libkzrv/api.hpp"
 #include "libkzrv/common/chunks.hpp"
 #include "libkzrv/fields.hpp"
+#include "model/root_search.hpp"
 #include "model/solve_set.hpp"
+#include "model/validate.hpp"
 
 namespace {
 
@@ -30,17 +34,16 @@ constexpr std::int64_t batch_values = 5, batch_flags = 3;
 enum BatchFlag : std::int32_t { batch_code = 0, batch_sign_change = 1, batch_nan_at_0 = 2 };
 static_assert(position("residual") == batch_values - 1);
 
-// The rows of kzrv_solve (results, info of the solve table), of
+// The rows of kzrv_solve (results, info of the solve table) or of
 // kzrv_solve_from (the follow table's: the solve's values, then where the
-// branch folded) or of kzrv_solve_batch (results, flags), row j for set j.
+// branch folded), row j for set j.
 struct Rows {
   double* results;
   std::int32_t* flags;
-  bool batch;
   bool follow = false;
 
   std::int64_t width() const noexcept {
-    return batch ? batch_values : std::int64_t{follow ? KZRV_FOLLOW_VALUES_WIDTH : KZRV_VALUES_WIDTH};
+    return follow ? KZRV_FOLLOW_VALUES_WIDTH : KZRV_VALUES_WIDTH;
   }
 
   void write(std::int64_t j, const kzrv::SetSolution& s) const noexcept {
@@ -51,13 +54,6 @@ struct Rows {
     out[position("pa")] = r.eq.pa;
     out[position("prior")] = r.eq.prior;
     out[position("residual")] = r.residual;
-    if (batch) {
-      std::int32_t* f = flags + j * batch_flags;
-      f[batch_code] = s.code;
-      f[batch_sign_change] = r.bracketed ? 1 : 0;
-      f[batch_nan_at_0] = r.nan_at_zero ? 1 : 0;
-      return;
-    }
     out[position("dr_dx")] = r.slope;
     out[position("log_pa")] = s.logs.log_pa;
     out[position("log1m_pa")] = s.logs.log1m_pa;
@@ -74,6 +70,23 @@ struct Rows {
     }
   }
 };
+
+// The rows of kzrv_solve_batch (results, flags), row j for set j: the
+// legacy solve's answer without its status, which the batch does not
+// write; an invalid set's values NaN and its flags 0.
+void write_batch_row(double* results, std::int32_t* flags, std::int64_t j, std::int32_t code,
+                     const kzrv::SearchAnswer& a) noexcept {
+  double* out = results + j * batch_values;
+  out[position("x")] = a.eq.x;
+  out[position("pr")] = a.eq.pr;
+  out[position("pa")] = a.eq.pa;
+  out[position("prior")] = a.eq.prior;
+  out[position("residual")] = a.residual;
+  std::int32_t* f = flags + j * batch_flags;
+  f[batch_code] = code;
+  f[batch_sign_change] = a.bracketed ? 1 : 0;
+  f[batch_nan_at_0] = a.nan_at_zero ? 1 : 0;
+}
 
 // starts and start_x: select follow's start sets (14 x n) and their x* (n).
 void solve_all(std::int64_t n, const double* psets, const std::int32_t* layout,
@@ -109,13 +122,19 @@ KZRV_API std::int32_t kzrv_solve_batch(std::int64_t n, const double* psets,
                         {results, n * batch_values * static_cast<std::int64_t>(sizeof(double))},
                         {flags, n * batch_flags * static_cast<std::int64_t>(sizeof(std::int32_t))}};
   if (kzrv::capi::overlap(spans)) return KZRV_ERROR_ARGUMENT;
-  kzrv_options o;
-  kzrv_default_options(&o);
-  o.tol = tol;  // any tolerance: lib_kZRV's batch takes them all
-  o.threads = threads;
-  o.method = KZRV_METHOD_LEGACY;  // lib_kZRV's solve, whatever the defaults
-  o.select = KZRV_SELECT_BRACKET;
-  solve_all(n, psets, layout, o, Rows{results, flags, true}, nullptr);
+  // lib_kZRV's solve, whatever the defaults, at any tolerance (its batch
+  // takes them all): kzrv_solve's legacy bracket answer without the status.
+  const kzrv::Layout l = kzrv::capi::layout_of(layout);
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr kzrv::SearchAnswer invalid{{nan, nan, nan, nan}, nan, false, false};
+  auto work = [&](std::int64_t first, std::int64_t last) {
+    for (std::int64_t j = first; j < last; ++j) {
+      const kzrv::CheckedSet set = kzrv::check_set(psets + j * kzrv::pset_size, l);
+      write_batch_row(results, flags, j, set.code,
+                      set.code < 0 ? invalid : kzrv::answer_equilibrium(set.p, tol));
+    }
+  };
+  kzrv::capi::for_each_chunk(n, threads, work, kzrv::capi::solve_chunk_least);
   return 0;
 }
 
@@ -140,7 +159,7 @@ std::int32_t solve_rows(std::int64_t n, const double* psets, const std::int32_t*
   if (psets == nullptr || values == nullptr || info == nullptr ||
       (starts && (start_psets == nullptr || start_x == nullptr)))
     return KZRV_ERROR_ARGUMENT;
-  Rows rows{values, info, false, follow};
+  Rows rows{values, info, follow};
   constexpr std::int64_t real = sizeof(double);
   const Span spans[] = {{psets, n * pset_bytes},
                         {start_psets, start_psets == nullptr ? 0 : n * pset_bytes},
