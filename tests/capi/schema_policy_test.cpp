@@ -84,7 +84,7 @@ TEST(Schema, FieldsOfEachTable) {
                           {KZRV_TABLE_SOLVE, 58}, {KZRV_TABLE_CHECK, 3}})
     EXPECT_EQ(kzrv_table_field(table, i, &f), KZRV_ERROR_ARGUMENT) << table << " " << i;
   EXPECT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 0, nullptr), KZRV_ERROR_ARGUMENT);
-  EXPECT_EQ(kzrv_table_size(9, 0), -1);
+  EXPECT_EQ(kzrv_table_size(12, 0), -1);
 }
 
 TEST(Policy, OptionsRefusedInOneWording) {
