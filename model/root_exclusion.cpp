@@ -66,9 +66,9 @@ NewtonOutcome interval_newton(const ResidualBounds& r, double a, double b,
 
 Exclusion exclude_roots(const Params& p, double a, double b, std::int64_t max_intervals,
                         double* lo, double* hi, std::int32_t room) noexcept {
-  Exclusion out{Exclusion::excluded, 0, 0};
+  Exclusion out{Exclusion::excluded, 0};
   const ResidualBounds r(p);
-  if (!r.applies() || !(0.0 <= a && a <= b && b <= 1.0)) return Exclusion{Exclusion::undecided, 0, 0};
+  if (!r.applies() || !(0.0 <= a && a <= b && b <= 1.0)) return Exclusion{Exclusion::undecided, 0};
   double stack[stack_size][2];
   int top = 0;
   stack[top][0] = a;
@@ -78,11 +78,11 @@ Exclusion exclude_roots(const Params& p, double a, double b, std::int64_t max_in
   while (top > 0) {
     --top;
     const double x = stack[top][0], y = stack[top][1];
-    if (spent >= max_intervals) return Exclusion{Exclusion::undecided, out.count, spent};
+    if (spent >= max_intervals) return Exclusion{Exclusion::undecided, out.count};
     ++spent;
     const double s = x < y ? split(x, y) : x;
     const ResidualPoint v = r.at(s);
-    if (!v.known) return Exclusion{Exclusion::undecided, out.count, spent};
+    if (!v.known) return Exclusion{Exclusion::undecided, out.count};
     const ResidualRange e = r.over(x, y, s, v);
     if (e.no_root) continue;
     if (e.smooth && !e.dr.holds_zero()) {
@@ -100,7 +100,7 @@ Exclusion exclude_roots(const Params& p, double a, double b, std::int64_t max_in
       }
     }
     if (std::isnan(s) || x == y || top + 2 > stack_size)
-      return Exclusion{Exclusion::undecided, out.count, spent};
+      return Exclusion{Exclusion::undecided, out.count};
     // The right half below the left one: the left is examined first.
     stack[top][0] = s;
     stack[top][1] = y;
@@ -108,7 +108,6 @@ Exclusion exclude_roots(const Params& p, double a, double b, std::int64_t max_in
     stack[top + 1][1] = s;
     top += 2;
   }
-  out.spent = spent;
   return out;
 }
 

@@ -40,7 +40,6 @@ NewtonOutcome interval_newton(const ResidualBounds& r, double a, double b,
 struct Exclusion {
   enum Status { excluded, roots, undecided } status;
   std::int32_t count;
-  std::int64_t spent;  // the enclosures spent: one a point and its interval
 };
 Exclusion exclude_roots(const Params& p, double a, double b, std::int64_t max_intervals,
                         double* lo, double* hi, std::int32_t room) noexcept;
