@@ -29,6 +29,6 @@ struct BeyondRoot {
 // The proof for the root x of a solve on [lo, 1] (lo < x < 1), where dr/dx
 // is about slope: below x for the lowest, above it for the highest.
 BeyondRoot prove_no_root_beyond(const Params& p, double lo, double x, double w, double slope,
-                         bool highest, std::int32_t budget) noexcept;
+                                bool highest, std::int32_t budget) noexcept;
 
 }  // namespace kzrv

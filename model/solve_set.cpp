@@ -92,7 +92,7 @@ SelectedRefined select_refined(const RefinedResidual& residual, const SolveOptio
     const auto e = extreme_root(residual.params(), refined_grid_values(residual), options.grid,
                                 tol, refined_refiner(residual, tol), refined_status(tol),
                                 refined_error, options.select == Selection::highest);
-    if (!e.found) return SelectedRefined{solve_refined(residual, tol)};
+    if (!e.found) return SelectedRefined{b};
     // A grid value carries no slope: it is evaluated once more.
     const RefinedPoint at = e.at.slope == e.at.slope ? e.at : residual(e.x);
     SelectedRefined out{
