@@ -39,7 +39,7 @@ namespace kzrv::interval {
 namespace {
 
 constexpr double max_rho = 0.995;
-constexpr double near_one = 0.9;  // beyond max_rho, every point of rho past it
+constexpr double near_one = 0.6;  // every point of rho past it: from the nearest perfect correlation
 constexpr int max_terms = 8000;
 constexpr double cramer = 0.188;  // c^2 / (2 pi), c = 1.086435, rounded up
 constexpr double inv_2pi = 0.15915494309189535;
@@ -51,15 +51,15 @@ Interval widened(double c) noexcept { return Interval{down(c), up(c)}; }
 Interval upper_probability(Interval h, Interval k, Interval rho) noexcept {
   const double r = std::fmax(std::fabs(rho.lo), std::fabs(rho.hi));
   if (!h.finite() || !k.finite() || !(r <= 1.0)) return Interval::whole();
-  if (!(r <= max_rho)) {
+  if (rho.lo > near_one || rho.hi < -near_one) {
     // Near +-1 the expansion about the perfect correlation, at the
     // corners: L falls in h and in k and rises in rho.
-    if (!(rho.lo > near_one || rho.hi < -near_one)) return Interval::whole();
     const Interval low = upper_probability_near_one(h.hi, k.hi, rho.lo);
     const Interval high = upper_probability_near_one(h.lo, k.lo, rho.hi);
     if (!low.finite() || !high.finite()) return Interval::whole();
     return Interval{low.lo, high.hi};
   }
+  if (!(r <= max_rho)) return Interval::whole();
   const Interval base = normal_upper(h) * normal_upper(k);
   const Interval ph = normal_density(h), pk = normal_density(k);
   // e^(-(h^2 + k^2) / 4), for the truncation bound.

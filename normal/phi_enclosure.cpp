@@ -14,19 +14,33 @@
 // below -745.14 exp(x) < 2^-1075 and the enclosure is [0, 2^-1074].
 //
 // Phi(z) through Q(b) = 1 - Phi(b) = Phi(-b), b = |z|, Phi(z) = Q(b) for
-// z <= 0 and 1 - Q(b) otherwise:
+// z <= 0 and 1 - Q(b) otherwise, with R(b) = Q(b) / phi(b) Mills' ratio:
 //   b <= 2: Q = 1/2 - phi(b) S(b),  S(b) = sum_{n >= 0} b^(2n+1) / (2n+1)!!,
 //           terms t_n = t_(n-1) b^2 / (2n+1) all positive; once
 //           b^2 / (2n+3) <= 1/4 the rest is at most t_n / 3 (a geometric
 //           tail of ratio <= 1/4), so S lies in [partial sum, partial sum + t_n];
 //           stopped when t_n < 2^-58 of the sum (absolute error some 2^-50
 //           on Q, relative to Q at most 2^-45 at b = 2, where Q = 0.023);
-//   b > 2:  Q = phi(b) R(b), R the Mills ratio, whose continued fraction
+//   2 < b <= 8: Taylor's series about b0, the nearest multiple of 1/8
+//           (t = b - b0, |t| <= 1/16), from Q^(n) = (-1)^n He_(n-1) phi:
+//             Q(b) = phi(b0) (R(b0) + sum_{n=1}^N He_(n-1)(b0) (-t)^n / n!) + E,
+//             |E| <= phi(b0) e^(b0 |t|) max_xi |He_N(xi)| |t|^(N+1) / (N+1)!
+//           (Lagrange's remainder, xi between b0 and b, phi(xi) <= phi(b0) e^(b0 |t|),
+//           e^(b0 |t|) <= 1 + 2 b0 |t| as b0 |t| <= 1/2), He_N over the hull of
+//           b0 and b by its recurrence in intervals; N grows until E < 2^-56
+//           of the sum (N ~ 12).  R(b0) is the continued fraction below,
+//           evaluated once, when the library is compiled, at the depths
+//           n and n + 1, n = 64 + 2400 / b0^2, in the same outward rounding
+//           (the compiler's arithmetic is that of the machine, correctly
+//           rounded), the build checking that the two agree to 2^-49
+//           (some 4 units in the last place: the roundings);
+//   b > 8:  Q = phi(b) R(b), R's continued fraction
 //           R = 1 / (b + 1 / (b + 2 / (b + 3 / (b + ...)))) has positive
 //           elements, so that its convergents of consecutive depth lie on
 //           either side of R: R is in the hull of the depths N and N + 1,
 //           each evaluated backwards in intervals; N doubles from
-//           8 + 600 / b^2 until the two agree to 2^-50 relative (at most
+//           8 + 600 / b^2 until the two agree to 2^-50 relative or overlap
+//           (the rest is rounding, which more depth does not shrink; at most
 //           1024).  Relative to Q, the enclosure is then some 2^-49
 //           wide however deep the tail, until phi(b) underflows (b > 37.5,
 //           where Q < 2^-1022 and the enclosure is [0, a subnormal]).
@@ -92,6 +106,76 @@ Interval exp_at(double x) noexcept {
   return scale(p, static_cast<int>(k));
 }
 
+// R(b0) = Q(b0) / phi(b0) at b0 = 2 + i / 8, i <= 48, by the continued
+// fraction at the depths n and n + 1 in outward rounding, when compiled.
+constexpr int mills_points = 49;
+struct MillsTable {
+  double lo[mills_points], hi[mills_points];
+};
+constexpr MillsTable mills = [] {
+  MillsTable m{};
+  for (int i = 0; i < mills_points; ++i) {
+    const double b0 = 2.0 + i / 8.0;
+    const int n = 64 + static_cast<int>(2400.0 / (b0 * b0));
+    double lo = 1.0, hi = 0.0;
+    for (int depth = n; depth <= n + 1; ++depth) {
+      double tlo = b0, thi = b0;  // the tail, backwards
+      for (int j = depth; j >= 1; --j) {
+        const double l = down(b0 + down(j / thi)), h = up(b0 + up(j / tlo));
+        tlo = l;
+        thi = h;
+      }
+      const double rlo = down(1.0 / thi), rhi = up(1.0 / tlo);
+      lo = depth == n ? rlo : (rlo < lo ? rlo : lo);
+      hi = depth == n ? rhi : (rhi > hi ? rhi : hi);
+    }
+    m.lo[i] = lo;
+    m.hi[i] = hi;
+  }
+  return m;
+}();
+constexpr bool mills_converged = [] {
+  for (int i = 0; i < mills_points; ++i)
+    if (!(mills.lo[i] > 0.0 && mills.hi[i] - mills.lo[i] <= mills.lo[i] * 0x1p-49)) return false;
+  return true;
+}();
+static_assert(mills_converged, "the continued fraction's depth does not reach 2^-49");
+
+constexpr double taylor_end = 8.0;
+
+// Q(b), 2 < b <= 8, by Taylor's series about the nearest b0 of the table.
+Interval taylor_tail(double b) noexcept {
+  const int i = static_cast<int>(std::nearbyint((b - 2.0) * 8.0));
+  const double b0 = 2.0 + i / 8.0;
+  const Interval t = Interval::point(b) - Interval::point(b0);
+  const Interval minus_t = -t;
+  const double at = std::fmax(std::fabs(t.lo), std::fabs(t.hi));
+  const Interval xi{std::fmin(b, b0), std::fmax(b, b0)};
+  const Interval B0 = Interval::point(b0);
+  // He_(n-1), He_n at b0 and over xi.
+  Interval h0 = Interval::point(1.0), h1 = B0, x0 = Interval::point(1.0), x1 = xi;
+  Interval power = Interval::point(1.0);  // (-t)^n / n!
+  Interval sum{mills.lo[i], mills.hi[i]};
+  const double grow = up(1.0 + up(2.0 * up(b0 * at)));  // >= e^(b0 |t|)
+  double rest = 0.0;
+  for (int n = 1; n <= 40; ++n) {
+    power = power * minus_t / Interval::point(n);
+    sum = sum + h0 * power;
+    // He_n -> He_(n+1) is not needed yet: the remainder after n terms
+    // uses He_n over xi and |t|^(n+1) / (n+1)!.
+    const double xn = std::fmax(std::fabs(x1.lo), std::fabs(x1.hi));
+    rest = up(grow * up(xn * up(up(std::fmax(std::fabs(power.lo), std::fabs(power.hi)) * at) / (n + 1))));
+    const Interval n_i = Interval::point(n);
+    const Interval h2 = B0 * h1 - n_i * h0, x2 = xi * x1 - n_i * x0;
+    h0 = h1;
+    h1 = h2;
+    x0 = x1;
+    x1 = x2;
+    if (rest <= sum.lo * 0x1p-56) break;
+  }
+  return normal_density(B0) * (sum + Interval{-rest, rest});
+}
+
 // Q(b) = Phi(-b) at one double b >= 0.
 Interval upper_tail(double b) noexcept {
   const Interval B = Interval::point(b);
@@ -108,6 +192,7 @@ Interval upper_tail(double b) noexcept {
     sum.hi = up(sum.hi + t.hi);  // the tail, <= the last term
     return nonnegative(Interval::point(0.5) - density * sum);
   }
+  if (b <= taylor_end) return nonnegative(taylor_tail(b));
   auto depth = [&B](int n) {
     Interval t = B;
     for (int j = n; j >= 1; --j) t = B + Interval::point(j) / t;
@@ -116,8 +201,9 @@ Interval upper_tail(double b) noexcept {
   Interval ratio = Interval::whole();
   // Some 600 / b^2 levels reach 2^-50 (measured); doubled when short.
   for (int n = 8 + static_cast<int>(600.0 / (b * b)); n <= 1024; n *= 2) {
-    ratio = hull(depth(n), depth(n + 1));
-    if (ratio.hi - ratio.lo <= ratio.lo * 0x1p-50) break;
+    const Interval x = depth(n), y = depth(n + 1);
+    ratio = hull(x, y);
+    if (ratio.hi - ratio.lo <= ratio.lo * 0x1p-50 || (x.lo <= y.hi && y.lo <= x.hi)) break;
   }
   return nonnegative(density * ratio);
 }

@@ -163,7 +163,7 @@ TEST(CertifiedScan, ABudgetLeavesOpenIntervalsNotGaps) {
                           {{5, 4000000}, KZRV_CERTIFIED_UNRESOLVED},
                           {{30, 4000000}, KZRV_CERTIFIED_UNRESOLVED},
                           {{4000, 50}, KZRV_CERTIFIED_UNRESOLVED},
-                          {{4000, 3000}, KZRV_CERTIFIED_UNRESOLVED},
+                          {{4000, 1000}, KZRV_CERTIFIED_UNRESOLVED},
                           {{4000, 4000000, 1e-9}, KZRV_CERTIFIED_TIMED_OUT}};
   for (const Case& c : budgets) {
     SCOPED_TRACE(testing::Message() << c.limits.intervals << " " << c.limits.evaluations << " "
