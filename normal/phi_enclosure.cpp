@@ -15,13 +15,13 @@
 //
 // Phi(z) through Q(b) = 1 - Phi(b) = Phi(-b), b = |z|, Phi(z) = Q(b) for
 // z <= 0 and 1 - Q(b) otherwise, with R(b) = Q(b) / phi(b) Mills' ratio:
-//   b <= 2: Q = 1/2 - phi(b) S(b),  S(b) = sum_{n >= 0} b^(2n+1) / (2n+1)!!,
+//   b <= 1: Q = 1/2 - phi(b) S(b),  S(b) = sum_{n >= 0} b^(2n+1) / (2n+1)!!,
 //           terms t_n = t_(n-1) b^2 / (2n+1) all positive; once
 //           b^2 / (2n+3) <= 1/4 the rest is at most t_n / 3 (a geometric
 //           tail of ratio <= 1/4), so S lies in [partial sum, partial sum + t_n];
 //           stopped when t_n < 2^-58 of the sum (absolute error some 2^-50
-//           on Q, relative to Q at most 2^-45 at b = 2, where Q = 0.023);
-//   2 < b <= 8: Taylor's series about b0, the nearest multiple of 1/8
+//           on Q, relative to Q some 2^-46 at b = 1, where Q = 0.16);
+//   1 < b <= 8: Taylor's series about b0, the nearest multiple of 1/8
 //           (t = b - b0, |t| <= 1/16), from Q^(n) = (-1)^n He_(n-1) phi:
 //             Q(b) = phi(b0) (R(b0) + sum_{n=1}^N He_(n-1)(b0) (-t)^n / n!) + E,
 //             |E| <= phi(b0) e^(b0 |t|) max_xi |He_N(xi)| |t|^(N+1) / (N+1)!
@@ -41,12 +41,13 @@
 //           each evaluated backwards in intervals; N doubles from
 //           8 + 600 / b^2 until the two agree to 2^-50 relative or overlap
 //           (the rest is rounding, which more depth does not shrink; at most
-//           1024).  Relative to Q, the enclosure is then some 2^-49
-//           wide however deep the tail, until phi(b) underflows (b > 37.5,
-//           where Q < 2^-1022 and the enclosure is [0, a subnormal]).
-// Measured against mpmath at 50 digits (tests/reference/gen_phi_enclosure.py):
-// every enclosure holds the exact value, widths below 2^-43 relative to
-// Phi and to 1 - Phi for |z| <= 37.
+//           1024).  R is then some 2^-49 wide, and phi(b) as wide as the
+//           rounding of its exponent b^2 / 2 makes it (some b^2 2^-53
+//           relative), until phi(b) underflows (b > 37.5, where
+//           Q < 2^-1022 and the enclosure is [0, a subnormal]).
+// Measured against mpmath at 50 digits (tests/reference/gen_interval_enclosures.py):
+// every enclosure holds the exact value, widths below 2^-45 relative to
+// Phi and to 1 - Phi for |z| <= 8, 2^-41 for |z| <= 37.
 #include "normal/phi_enclosure.hpp"
 
 #include <cmath>
@@ -69,7 +70,7 @@ constexpr double taylor_remainder = 1e-17;  // |r|^14 / 14! e^|r| for |r| <= 0.3
 // sum gamma_(2j+1) c_j |r|^j <= 1.0001 u (2 |r| + 1) e^|r| <= 2.42 u for
 // |r| <= 0.35, and the coefficients' roundings add u e^|r| <= 1.42 u.
 constexpr double horner_error = 4.0 * 0x1p-53;
-constexpr double series_split = 2.0;
+constexpr double series_split = 1.0;
 
 // 1 / j!, j <= taylor_degree, correctly rounded (j! is exact in doubles).
 struct Reciprocals {
@@ -106,16 +107,16 @@ Interval exp_at(double x) noexcept {
   return scale(p, static_cast<int>(k));
 }
 
-// R(b0) = Q(b0) / phi(b0) at b0 = 2 + i / 8, i <= 48, by the continued
+// R(b0) = Q(b0) / phi(b0) at b0 = 1 + i / 8, i <= 56, by the continued
 // fraction at the depths n and n + 1 in outward rounding, when compiled.
-constexpr int mills_points = 49;
+constexpr int mills_points = 57;
 struct MillsTable {
   double lo[mills_points], hi[mills_points];
 };
 constexpr MillsTable mills = [] {
   MillsTable m{};
   for (int i = 0; i < mills_points; ++i) {
-    const double b0 = 2.0 + i / 8.0;
+    const double b0 = 1.0 + i / 8.0;
     const int n = 64 + static_cast<int>(2400.0 / (b0 * b0));
     double lo = 1.0, hi = 0.0;
     for (int depth = n; depth <= n + 1; ++depth) {
@@ -143,10 +144,10 @@ static_assert(mills_converged, "the continued fraction's depth does not reach 2^
 
 constexpr double taylor_end = 8.0;
 
-// Q(b), 2 < b <= 8, by Taylor's series about the nearest b0 of the table.
+// Q(b), 1 < b <= 8, by Taylor's series about the nearest b0 of the table.
 Interval taylor_tail(double b) noexcept {
-  const int i = static_cast<int>(std::nearbyint((b - 2.0) * 8.0));
-  const double b0 = 2.0 + i / 8.0;
+  const int i = static_cast<int>(std::nearbyint((b - 1.0) * 8.0));
+  const double b0 = 1.0 + i / 8.0;
   const Interval t = Interval::point(b) - Interval::point(b0);
   const Interval minus_t = -t;
   const double at = std::fmax(std::fabs(t.lo), std::fabs(t.hi));
