@@ -79,8 +79,9 @@ ResidualBounds::ResidualBounds(const Params& p) noexcept
                  pt(p.mwa), -c_form_.h};
 }
 
-// q and q' over x, by the formula (x > 0, or svvb > 0).
-void ResidualBounds::response(Interval x, Interval& q, Interval& dq) const noexcept {
+// q and q' over x, by the formula (x > 0, or svvb > 0); q only when
+// with_q (an interval's q is often had more tightly from its ends).
+void ResidualBounds::response(Interval x, Interval& q, Interval& dq, bool with_q) const noexcept {
   if (flat_v_) {
     if (c_sign_ == 0) {
       q = interval::normal_cdf(dm_);
@@ -88,7 +89,7 @@ void ResidualBounds::response(Interval x, Interval& q, Interval& dq) const noexc
       return;
     }
     const Interval z = dm_ + c_ / x;
-    q = interval::normal_cdf(z);
+    if (with_q) q = interval::normal_cdf(z);
     dq = interval::normal_density(z) * (-(c_ / sqr(x)));
     return;
   }
@@ -97,7 +98,7 @@ void ResidualBounds::response(Interval x, Interval& q, Interval& dq) const noexc
   const Interval v = sqr(x) + sqr(one_x) * svvb_ + interval::scale(x * one_x * svwb_, 1);
   const Interval sv = interval::sqrt(v);
   const Interval z = m / sv;
-  q = interval::normal_cdf(z);
+  if (with_q) q = interval::normal_cdf(z);
   // v' = 2 x - 2 (1 - x) svvb + 2 (1 - 2 x) svwb
   const Interval dv =
       interval::scale(x - one_x * svvb_ + (pt(1.0) - interval::scale(x, 1)) * svwb_, 1);
@@ -105,31 +106,30 @@ void ResidualBounds::response(Interval x, Interval& q, Interval& dq) const noexc
   dq = interval::normal_density(z) * dz;
 }
 
+// q at the double x, for the ends of an interval.
+Interval ResidualBounds::response_at(double x) const noexcept {
+  Interval q, unused;
+  response(pt(x), q, unused, true);
+  return q;
+}
+
 void ResidualBounds::response_over(double lo, double hi, Interval& q, Interval& dq,
                                    bool& dq_known) const noexcept {
   dq_known = true;
   if (flat_v_ && c_sign_ != 0 && lo == 0.0) {
-    Interval qh, unused;
-    response(pt(hi), qh, unused);
-    q = hull(qh, pt(c_sign_ > 0 ? 1.0 : 0.0));
+    q = hull(response_at(hi), pt(c_sign_ > 0 ? 1.0 : 0.0));
     dq = Interval::whole();
     dq_known = false;
     return;
   }
-  response(Interval{lo, hi}, q, dq);
-  if (!flat_v_ && dq.finite() && !dq.holds_zero()) {
-    Interval qa, qb, unused;
-    response(pt(lo), qa, unused);
-    response(pt(hi), qb, unused);
-    q = meet(q, hull(qa, qb));
+  // Where q is monotone on the interval (q' of one sign; with svvb = 0, z
+  // is monotone in x), q lies between its end values.
+  response(Interval{lo, hi}, q, dq, false);
+  if ((flat_v_ && c_sign_ != 0) || (dq.finite() && !dq.holds_zero())) {
+    q = hull(response_at(lo), response_at(hi));
+    return;
   }
-  if (flat_v_ && c_sign_ != 0) {
-    // z monotone in x: q between its end values
-    Interval qa, qb, unused;
-    response(pt(lo), qa, unused);
-    response(pt(hi), qb, unused);
-    q = meet(q, hull(qa, qb));
-  }
+  response(Interval{lo, hi}, q, dq, true);
 }
 
 ResidualBounds::Weights ResidualBounds::weigh(const Form& f, Interval q, bool with_slopes) const noexcept {
@@ -184,7 +184,7 @@ ResidualPoint ResidualBounds::at(double x) const noexcept {
   if (flat_v_ && c_sign_ != 0 && x == 0.0) {
     out.q = pt(c_sign_ > 0 ? 1.0 : 0.0);
   } else {
-    response(pt(x), out.q, dq);
+    response(pt(x), out.q, dq, true);
   }
   out.pc = joint(c_form_, out.q);
   out.pfn = joint(f_form_, out.q);

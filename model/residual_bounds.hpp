@@ -45,7 +45,9 @@ class ResidualBounds {
     interval::Interval k, rho, dk, drho;
   };
 
-  void response(interval::Interval x, interval::Interval& q, interval::Interval& dq) const noexcept;
+  void response(interval::Interval x, interval::Interval& q, interval::Interval& dq,
+                bool with_q) const noexcept;
+  interval::Interval response_at(double x) const noexcept;
   void response_over(double lo, double hi, interval::Interval& q, interval::Interval& dq,
                      bool& dq_known) const noexcept;
   Weights weigh(const Form& f, interval::Interval q, bool with_slopes) const noexcept;

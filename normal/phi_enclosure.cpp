@@ -7,9 +7,10 @@
 // |k| < 2^16) and L2 enclosed (|r| <= 0.3466 + 2^-40), then
 //   exp(r) = sum_{j <= 13} r^j / j! + E,  |E| <= |r|^14 / 14! e^|r| < 1e-17,
 // summed by Horner's rule in doubles from the correctly rounded 1 / j! at
-// both ends of r, with the bound of Horner's rounding errors
+// r's lower end, with the bound of Horner's rounding errors
 // sum gamma_(2j+1) c_j |r|^j and of the coefficients' (4 u in all, u =
-// 2^-53) added outward, and scaled by 2^k.  Beyond x > 709.7828 (ln of the
+// 2^-53) added outward, the upper end at most 1.42 times r's width above
+// (the polynomial's slope is below e^0.35), and scaled by 2^k.  Beyond x > 709.7828 (ln of the
 // largest double is 709.7827) the upper end is +inf;
 // below -745.14 exp(x) < 2^-1075 and the enclosure is [0, 2^-1074].
 //
@@ -50,7 +51,9 @@
 // Phi and to 1 - Phi for |z| <= 8, 2^-41 for |z| <= 37.
 #include "normal/phi_enclosure.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace kzrv::interval {
@@ -102,9 +105,18 @@ Interval exp_at(double x) noexcept {
     for (int j = taylor_degree - 1; j >= 0; --j) p = p * t + reciprocals.c[j];
     return p;
   };
+  // The polynomial once, at r's lower end; at the upper end it is at most
+  // its slope's bound e^0.35 < 1.42 times the width more.
   const double error = horner_error + taylor_remainder;
-  Interval p{down(horner(r.lo) - error), up(horner(r.hi) + error)};
-  return scale(p, static_cast<int>(k));
+  const double at_lo = horner(r.lo);
+  Interval p{down(at_lo - error), up(up(at_lo + error) + up(1.42 * (r.hi - r.lo)))};
+  const int e = static_cast<int>(k);
+  // Scaling by 2^e is exact while p 2^e stays normal (p in [0.7, 1.42]).
+  if (e >= -1021 && e <= 1022) {
+    const double f = std::bit_cast<double>(static_cast<std::uint64_t>(e + 1023) << 52);
+    return Interval{p.lo * f, p.hi * f};
+  }
+  return scale(p, e);
 }
 
 // R(b0) = Q(b0) / phi(b0) at b0 = 1 + i / 8, i <= 56, by the continued
@@ -232,7 +244,19 @@ Interval normal_density(Interval z) noexcept {
 }
 
 Interval normal_cdf(Interval z) noexcept {
-  const Interval a = cdf_at(z.lo), b = z.hi == z.lo ? a : cdf_at(z.hi);
+  const Interval a = cdf_at(z.lo);
+  if (z.hi == z.lo) return a;
+  // Narrow (w (1 + |z|) <= 2^-10): Phi(z.hi) <= Phi(z.lo) + w max phi, the
+  // density's largest value on z at the end nearer 0 (at 0 if z holds it),
+  // which exceeds the increment by a factor of at most e^(|z| w): as tight
+  // as Phi at the upper end, for an exp in place of a Phi.
+  const double w = z.hi - z.lo, big = std::fmax(std::fabs(z.lo), std::fabs(z.hi));
+  if (w == w && up(w * up(1.0 + big)) <= 0x1p-10) {
+    const double near = z.lo > 0.0 ? z.lo : z.hi < 0.0 ? z.hi : 0.0;
+    const double top = up(a.hi + up(normal_density(Interval::point(near)).hi * up(w)));
+    return Interval{a.lo, std::fmin(top, 1.0)};
+  }
+  const Interval b = cdf_at(z.hi);
   return Interval{a.lo, b.hi};
 }
 
