@@ -15,16 +15,20 @@
 //   0.188 e^(-(h^2 + k^2) / 4) |rho|^(N+1) / ((N + 1) (1 - |rho|)),
 // which is added to the enclosure as an error, whatever N the loop stops
 // at (when that bound falls below 2^-56 of L's lower end or 1/16 of the
-// enclosure's width from the roundings, or at N = 2000).
-// The regime is |rho| <= 0.995 (N ~ 55 terms at 0.5, 340 at 0.9, 1800 at
-// 0.98 for 2^-56); beyond it, with every point of rho on one side past
-// +-0.9, L is enclosed from the nearest perfect correlation
-// (normal/bivariate_near_one.cpp, its bound in its head), else the
-// enclosure is the whole line and the caller decides otherwise.  Relative to L the enclosure is as wide as the terms'
-// roundings make it: some 2^-50 where L is not small against
+// enclosure's width from the roundings, or at N = 8000).
+// The series holds for |rho| <= 0.995 (N ~ 55 terms at 0.5, 340 at 0.9,
+// 1800 at 0.98 for 2^-56), but the interval recurrence of the polynomials
+// wraps (its widths grow like e^(2 |x| sqrt n)): 1e-12 to 1e-1 of L wide
+// at 0.9 to 0.995.  So with every point of rho on one side past +-0.6, L
+// is enclosed from the nearest perfect correlation (normal/
+// bivariate_near_one.cpp, its bound in its head: some 2^-48 of L), the
+// series takes the correlations within +-0.6 and the operands that
+// straddle +-0.6 up to +-0.995, and the rest is the whole line (the caller
+// decides otherwise).  Relative to L the series' enclosure is as wide as
+// the terms' roundings make it: some 2^-50 where L is not small against
 // e^(-(h^2 + k^2) / 4), wider in the joint upper tails (h, k both large),
 // where the series cancels.  Measured against mpmath at 50 digits
-// (tests/reference/gen_bivariate_enclosure.py): every enclosure holds the
+// (tests/reference/gen_interval_enclosures.py): every enclosure holds the
 // exact value.
 //
 // The partials are their closed forms over the intervals.
@@ -43,6 +47,7 @@ constexpr double near_one = 0.6;  // every point of rho past it: from the neares
 constexpr int max_terms = 8000;
 constexpr double cramer = 0.188;  // c^2 / (2 pi), c = 1.086435, rounded up
 constexpr double inv_2pi = 0.15915494309189535;
+constexpr double two_pi_up = 6.2831853071795872;  // 2 pi = 6.28318530717958648..., rounded up
 
 Interval widened(double c) noexcept { return Interval{down(c), up(c)}; }
 
@@ -62,8 +67,8 @@ Interval upper_probability(Interval h, Interval k, Interval rho) noexcept {
   if (!(r <= max_rho)) return Interval::whole();
   const Interval base = normal_upper(h) * normal_upper(k);
   const Interval ph = normal_density(h), pk = normal_density(k);
-  // e^(-(h^2 + k^2) / 4), for the truncation bound.
-  const double envelope = exp(scale(-(sqr(h) + sqr(k)), -2)).hi;
+  // e^(-(h^2 + k^2) / 4) = sqrt(2 pi phi(h) phi(k)), for the truncation bound.
+  const double envelope = up(std::sqrt(up(up(ph.hi * pk.hi) * two_pi_up)));
   // g_n = He_n / sqrt(n!), bounded by c e^(x^2/4):
   //   g_(n+1) = (x g_n - sqrt(n) g_(n-1)) / sqrt(n + 1),
   // and the n-th term is rho^n / n g_(n-1)(h) g_(n-1)(k).

@@ -12,7 +12,7 @@ namespace kzrv::interval {
 
 // L over h, k, rho (meant for narrow operands); the whole line, which is
 // not finite(), outside the regimes enclosed here (rho holding points
-// beyond +-0.995 and points within +-0.9).
+// beyond +-0.995 and points within +-0.6).
 Interval upper_probability(Interval h, Interval k, Interval rho) noexcept;
 
 struct UpperPartials {

@@ -51,6 +51,7 @@ namespace {
 
 constexpr double sqrt_2pi = 2.5066282746310002;  // sqrt(2 pi) = 2.50662827463100050...
 constexpr double inv_2pi = 0.15915494309189535;  // 1 / (2 pi) = 0.159154943091895335...
+constexpr double inv_sqrt_2pi = 0.39894228040143268;  // 1 / sqrt(2 pi) = 0.398942280401432678...
 constexpr double inv_2pi_sqrt2 = 0.11253953951963826;  // 1 / (2 pi sqrt 2) = 0.112539539519638...
 constexpr int max_terms = 96;
 
@@ -63,7 +64,9 @@ Interval remainder(Interval d, Interval e, double eps) noexcept {
   if (!(eps > 0.0 && eps <= 0.5)) return Interval::whole();
   const Interval a = d / pt(eps);
   const Interval z = sqrt(scale(a, 1));
-  const Interval density = normal_density(z);
+  // phi(z) = e^(-a) / sqrt(2 pi), z^2 = 2 a.
+  const Interval ea = exp(-a);
+  const Interval density = ea * widened(inv_sqrt_2pi);
   // phi(z) - z Q(z), closed form and asymptotic bounds.
   Interval f = nonnegative(density - z * normal_upper(z));
   if (z.lo > 0.0) {
@@ -71,7 +74,6 @@ Interval remainder(Interval d, Interval e, double eps) noexcept {
     const Interval asym = Interval{(density * (iz2 - pt(3.0) * sqr(iz2))).lo, (density * iz2).hi};
     f = meet(f, nonnegative(asym));
   }
-  const Interval ea = exp(-a);
   Interval E = scale(widened(sqrt_2pi) * f, 1);  // E_(3/2)(a)
   Interval c_prev = pt(0.0), c = exp(-scale(e, -1)) * widened(inv_2pi_sqrt2);
   const double bound =

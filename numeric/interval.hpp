@@ -152,13 +152,23 @@ inline Interval sqrt(Interval a) noexcept {
     if (!(a.hi >= 0.0)) return Interval::whole();
     a.lo = 0.0;  // callers pass a variance, >= 0 by construction, whose enclosure dips below
   }
-  const double l = std::sqrt(a.lo), h = std::sqrt(a.hi);
+  const double l = std::sqrt(a.lo), h = a.hi == a.lo ? l : std::sqrt(a.hi);
   return Interval{l == 0.0 ? 0.0 : down(l), up(h)};
 }
 
 // a 2^e, exact unless the result leaves the normal doubles (then the
 // scaled end, which does not scale back, is moved outward).
 inline Interval scale(Interval a, int e) noexcept {
+  // A product by 2^e whose results are normal (or 0 from 0) is exact.
+  if (e >= -1022 && e <= 1023) {
+    const double f = std::bit_cast<double>(static_cast<std::uint64_t>(e + 1023) << 52);
+    const double l = a.lo * f, h = a.hi * f;
+    auto exact = [](double x, double y) {
+      return x == 0.0 ? y == 0.0 : std::fabs(y) >= std::numeric_limits<double>::min() &&
+                                       std::fabs(y) <= std::numeric_limits<double>::max();
+    };
+    if (exact(a.lo, l) && exact(a.hi, h)) return Interval{l, h};
+  }
   double l = std::ldexp(a.lo, e), h = std::ldexp(a.hi, e);
   if (std::ldexp(l, -e) != a.lo) l = down(l);
   if (std::ldexp(h, -e) != a.hi) h = up(h);
