@@ -73,10 +73,11 @@ ResidualBounds::ResidualBounds(const Params& p) noexcept
   const Interval v = pt(1.0) + pt(p.swwa) - interval::scale(pt(p.sawa), 1);
   applies_ = v.positive() && !(p.svva == 0.0 && p.swwa == 0.0);
   s_aw_ = interval::sqrt(v);
+  const Interval h = diff(p.mwa, p.maa) / s_aw_;
   c_form_ = Form{pt(p.svva), pt(1.0), pt(p.svaa), diff(1.0, p.sawa), diff(p.svaa, p.svwa), pt(p.maa),
-                 diff(p.mwa, p.maa) / s_aw_};
+                 h, interval::margin(h)};
   f_form_ = Form{pt(p.svva), pt(p.swwa), pt(p.svwa), diff(p.swwa, p.sawa), diff(p.svwa, p.svaa),
-                 pt(p.mwa), -c_form_.h};
+                 pt(p.mwa), -h, interval::margin(-h)};
 }
 
 // q and q' over x, by the formula (x > 0, or svvb > 0); q only when
@@ -152,7 +153,7 @@ ResidualBounds::Weights ResidualBounds::weigh(const Form& f, Interval q, bool wi
 
 Interval ResidualBounds::joint(const Form& f, Interval q) const noexcept {
   const Weights w = weigh(f, q, false);
-  return interval::upper_probability(f.h, w.k, w.rho);
+  return interval::upper_probability(f.h, w.k, w.rho, f.of_h);
 }
 
 void ResidualBounds::joint_over(const Form& f, Interval q, Interval qm, Interval Lm, Interval& L,
@@ -169,8 +170,8 @@ void ResidualBounds::joint_over(const Form& f, Interval q, Interval qm, Interval
   L = Lm + dL * (q - qm);
   if (L.finite() && L.lo > 0.0) return;
   // The corners: L falls in k and rises in rho.
-  const Interval low = interval::upper_probability(f.h, pt(w.k.hi), pt(w.rho.lo));
-  const Interval high = interval::upper_probability(f.h, pt(w.k.lo), pt(w.rho.hi));
+  const Interval low = interval::upper_probability(f.h, pt(w.k.hi), pt(w.rho.lo), f.of_h);
+  const Interval high = interval::upper_probability(f.h, pt(w.k.lo), pt(w.rho.hi), f.of_h);
   if (low.finite() && high.finite()) {
     const Interval corner{std::fmax(low.lo, 0.0), high.hi};
     L = L.finite() ? meet(L, corner) : corner;

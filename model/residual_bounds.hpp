@@ -10,6 +10,7 @@
 #pragma once
 
 #include "model/parameters.hpp"
+#include "normal/bivariate_enclosure.hpp"
 #include "numeric/interval.hpp"
 
 namespace kzrv {
@@ -40,6 +41,7 @@ class ResidualBounds {
  private:
   struct Form {
     interval::Interval A, B, C, D, E, M, h;
+    interval::Margin of_h;  // Q(h), phi(h)
   };
   struct Weights {
     interval::Interval k, rho, dk, drho;

@@ -53,20 +53,22 @@ Interval widened(double c) noexcept { return Interval{down(c), up(c)}; }
 
 }  // namespace
 
-Interval upper_probability(Interval h, Interval k, Interval rho) noexcept {
+Margin margin(Interval h) noexcept { return Margin{normal_upper(h), normal_density(h)}; }
+
+Interval upper_probability(Interval h, Interval k, Interval rho, const Margin& of_h) noexcept {
   const double r = std::fmax(std::fabs(rho.lo), std::fabs(rho.hi));
   if (!h.finite() || !k.finite() || !(r <= 1.0)) return Interval::whole();
   if (rho.lo > near_one || rho.hi < -near_one) {
     // Near +-1 the expansion about the perfect correlation, at the
     // corners: L falls in h and in k and rises in rho.
-    const Interval low = upper_probability_near_one(h.hi, k.hi, rho.lo);
-    const Interval high = upper_probability_near_one(h.lo, k.lo, rho.hi);
+    const Interval low = upper_probability_near_one(h.hi, k.hi, rho.lo, &of_h.upper);
+    const Interval high = upper_probability_near_one(h.lo, k.lo, rho.hi, &of_h.upper);
     if (!low.finite() || !high.finite()) return Interval::whole();
     return Interval{low.lo, high.hi};
   }
   if (!(r <= max_rho)) return Interval::whole();
-  const Interval base = normal_upper(h) * normal_upper(k);
-  const Interval ph = normal_density(h), pk = normal_density(k);
+  const Interval base = of_h.upper * normal_upper(k);
+  const Interval ph = of_h.density, pk = normal_density(k);
   // e^(-(h^2 + k^2) / 4) = sqrt(2 pi phi(h) phi(k)), for the truncation bound.
   const double envelope = up(std::sqrt(up(up(ph.hi * pk.hi) * two_pi_up)));
   // g_n = He_n / sqrt(n!), bounded by c e^(x^2/4):

@@ -98,17 +98,18 @@ Interval remainder(Interval d, Interval e, double eps) noexcept {
 
 }  // namespace
 
-Interval upper_probability_near_one(double h, double k, double rho) noexcept {
+Interval upper_probability_near_one(double h, double k, double rho, const Interval* upper_h) noexcept {
   if (!std::isfinite(h) || !std::isfinite(k) || !(std::fabs(rho) >= 0.5 && std::fabs(rho) <= 1.0))
     return Interval::whole();
   const Interval H = pt(h), K = pt(k);
   const Interval d = scale(sqr(H - K), -2), e = scale(sqr(H + K), -2);
   // eps = 1 -+ rho is a double (exact for 1/2 <= |rho| <= 1).
   Interval L;
+  const Interval qh = upper_h != nullptr ? *upper_h : normal_upper(H);
   if (rho > 0.0) {
-    L = normal_upper(pt(std::fmax(h, k))) - remainder(d, e, 1.0 - rho);
+    L = (h >= k ? qh : normal_upper(K)) - remainder(d, e, 1.0 - rho);
   } else {
-    const Interval base = -k > h ? nonnegative(normal_upper(H) - normal_upper(-K)) : pt(0.0);
+    const Interval base = -k > h ? nonnegative(qh - normal_upper(-K)) : pt(0.0);
     L = base + remainder(e, d, 1.0 + rho);
   }
   if (!L.finite()) return Interval::whole();
