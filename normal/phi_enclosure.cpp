@@ -27,14 +27,16 @@
 //             Q(b) = phi(b0) (R(b0) + sum_{n=1}^N He_(n-1)(b0) (-t)^n / n!) + E,
 //             |E| <= phi(b0) e^(b0 |t|) max_xi |He_N(xi)| |t|^(N+1) / (N+1)!
 //           (Lagrange's remainder, xi between b0 and b, phi(xi) <= phi(b0) e^(b0 |t|),
-//           e^(b0 |t|) <= 1 + 2 b0 |t| as b0 |t| <= 1/2), He_N over the hull of
-//           b0 and b by its recurrence in intervals; N grows until E < 2^-56
-//           of the sum (N ~ 12).  R(b0) is the continued fraction below,
-//           evaluated once, when the library is compiled, at the depths
-//           n and n + 1, n = 64 + 2400 / b0^2, in the same outward rounding
-//           (the compiler's arithmetic is that of the machine, correctly
-//           rounded), the build checking that the two agree to 2^-49
-//           (some 4 units in the last place: the roundings);
+//           e^(b0 |t|) <= 1 + 2 b0 |t| <= 1 + b0 / 8 as b0 |t| <= 1/2), N = 16,
+//           which the build checks to reach 2^-60 of R(b0) at |t| = 1/16.  The
+//           coefficients R(b0) and He_(n-1)(b0) / n! and the bound of |He_N|
+//           over b0 +- 1/16 (its recurrence in intervals) are tabulated when
+//           the library is compiled, in the same outward rounding (the
+//           compiler's arithmetic is that of the machine, correctly
+//           rounded); the sum is Horner's rule in intervals.  R(b0) is the
+//           continued fraction below at the depths n and n + 1,
+//           n = 64 + 2400 / b0^2, the build checking that the two agree to
+//           2^-49 (some 4 units in the last place: the roundings);
 //   b > 8:  Q = phi(b) R(b), R's continued fraction
 //           R = 1 / (b + 1 / (b + 2 / (b + 3 / (b + ...)))) has positive
 //           elements, so that its convergents of consecutive depth lie on
@@ -155,38 +157,82 @@ constexpr bool mills_converged = [] {
 static_assert(mills_converged, "the continued fraction's depth does not reach 2^-49");
 
 constexpr double taylor_end = 8.0;
+constexpr int taylor_terms = 16;
 
-// Q(b), 1 < b <= 8, by Taylor's series about the nearest b0 of the table.
+// Intervals for the compiler (the operands finite, nothing near underflow).
+struct Bounds {
+  double lo, hi;
+};
+constexpr Bounds product(Bounds a, Bounds b) {
+  const double p[4] = {a.lo * b.lo, a.lo * b.hi, a.hi * b.lo, a.hi * b.hi};
+  double lo = p[0], hi = p[0];
+  for (double x : p) {
+    lo = x < lo ? x : lo;
+    hi = x > hi ? x : hi;
+  }
+  return Bounds{down(lo), up(hi)};
+}
+constexpr Bounds difference(Bounds a, Bounds b) { return Bounds{down(a.lo - b.hi), up(a.hi - b.lo)}; }
+
+// Taylor's coefficients of Q(b0 + t) / phi(b0) in -t, R(b0) and
+// He_(n-1)(b0) / n!, n <= taylor_terms, and the remainder's factor
+//   max |He_N| over [b0 - 1/16, b0 + 1/16] / (N+1)! (1 + b0 / 8)  >=  E / (phi(b0) |t|^(N+1)),
+// N = taylor_terms (1 + 2 b0 |t| <= 1 + b0 / 8), when compiled.
+struct TaylorTable {
+  double lo[mills_points][taylor_terms + 1], hi[mills_points][taylor_terms + 1];
+  double rest[mills_points];
+};
+constexpr TaylorTable taylor = [] {
+  TaylorTable c{};
+  for (int i = 0; i < mills_points; ++i) {
+    const double b0 = 1.0 + i / 8.0;
+    c.lo[i][0] = mills.lo[i];
+    c.hi[i][0] = mills.hi[i];
+    const Bounds B{b0, b0}, X{b0 - 1.0 / 16.0, b0 + 1.0 / 16.0};
+    Bounds h0{1.0, 1.0}, h1 = B, x0{1.0, 1.0}, x1 = X;  // He_(n-1), He_n at b0 and over X
+    double factorial = 1.0;                              // n!, exact to 18!
+    for (int n = 1; n <= taylor_terms; ++n) {
+      factorial *= n;
+      c.lo[i][n] = down(h0.lo / factorial);
+      c.hi[i][n] = up(h0.hi / factorial);
+      const Bounds nn{double(n), double(n)};
+      const Bounds h2 = difference(product(B, h1), product(nn, h0));
+      const Bounds x2 = difference(product(X, x1), product(nn, x0));
+      h0 = h1;
+      h1 = h2;
+      x0 = x1;
+      x1 = x2;
+    }
+    // x1 is He_N over X, N = taylor_terms.
+    const double top = -x1.lo > x1.hi ? -x1.lo : x1.hi;
+    c.rest[i] = up(up(top / (factorial * (taylor_terms + 1))) * up(1.0 + b0 / 8.0));
+  }
+  return c;
+}();
+// N terms reach 2^-60 of R(b0) at |t| = 1/16.
+constexpr bool taylor_short = [] {
+  double sixteenth = 1.0;
+  for (int n = 0; n <= taylor_terms; ++n) sixteenth /= 16.0;
+  for (int i = 0; i < mills_points; ++i)
+    if (!(taylor.rest[i] * sixteenth <= mills.lo[i] * 0x1p-60)) return false;
+  return true;
+}();
+static_assert(taylor_short, "Taylor's series of Q is too short");
+
+// Q(b), 1 < b <= 8, by Taylor's series about the nearest b0 of the table,
+// by Horner's rule in intervals.
 Interval taylor_tail(double b) noexcept {
   const int i = static_cast<int>(std::nearbyint((b - 1.0) * 8.0));
   const double b0 = 1.0 + i / 8.0;
-  const Interval t = Interval::point(b) - Interval::point(b0);
-  const Interval minus_t = -t;
-  const double at = std::fmax(std::fabs(t.lo), std::fabs(t.hi));
-  const Interval xi{std::fmin(b, b0), std::fmax(b, b0)};
-  const Interval B0 = Interval::point(b0);
-  // He_(n-1), He_n at b0 and over xi.
-  Interval h0 = Interval::point(1.0), h1 = B0, x0 = Interval::point(1.0), x1 = xi;
-  Interval power = Interval::point(1.0);  // (-t)^n / n!
-  Interval sum{mills.lo[i], mills.hi[i]};
-  const double grow = up(1.0 + up(2.0 * up(b0 * at)));  // >= e^(b0 |t|)
-  double rest = 0.0;
-  for (int n = 1; n <= 40; ++n) {
-    power = power * minus_t / Interval::point(n);
-    sum = sum + h0 * power;
-    // He_n -> He_(n+1) is not needed yet: the remainder after n terms
-    // uses He_n over xi and |t|^(n+1) / (n+1)!.
-    const double xn = std::fmax(std::fabs(x1.lo), std::fabs(x1.hi));
-    rest = up(grow * up(xn * up(up(std::fmax(std::fabs(power.lo), std::fabs(power.hi)) * at) / (n + 1))));
-    const Interval n_i = Interval::point(n);
-    const Interval h2 = B0 * h1 - n_i * h0, x2 = xi * x1 - n_i * x0;
-    h0 = h1;
-    h1 = h2;
-    x0 = x1;
-    x1 = x2;
-    if (rest <= sum.lo * 0x1p-56) break;
-  }
-  return normal_density(B0) * (sum + Interval{-rest, rest});
+  const Interval minus_t = Interval::point(b0) - Interval::point(b);
+  const double at = std::fmax(std::fabs(minus_t.lo), std::fabs(minus_t.hi));
+  Interval sum{taylor.lo[i][taylor_terms], taylor.hi[i][taylor_terms]};
+  for (int n = taylor_terms - 1; n >= 0; --n) sum = sum * minus_t + Interval{taylor.lo[i][n], taylor.hi[i][n]};
+  // |t|^(N+1), N + 1 = 17 = 16 + 1.
+  const double t2 = up(at * at), t4 = up(t2 * t2), t8 = up(t4 * t4), t16 = up(t8 * t8);
+  static_assert(taylor_terms == 16, "the power below is |t|^17");
+  const double rest = up(taylor.rest[i] * up(t16 * at));
+  return normal_density(Interval::point(b0)) * (sum + Interval{-rest, rest});
 }
 
 // Q(b) = Phi(-b) at one double b >= 0.
