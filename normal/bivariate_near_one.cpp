@@ -13,13 +13,14 @@
 //
 // R by C's Taylor series at s = 0 with its remainder proven:
 //   C(s) = sum_{j < n} c_j s^j + s^n T,  T = C^(n)(sigma) / n!, sigma in [0, s],
-// and C is analytic in the disc |s - sigma| <= 1 (its one singular point
-// is s = 2; sigma <= eps <= 1/2), where |(2 - s)^(-1/2)| <= (1 - eps)^(-1/2)
-// and, 1 / (2 - s) lying in the disc with diameter [1 / (3 - sigma), 1 / (1 - sigma)],
-// |e^(-e / (2 - s))| <= e^(-e / 3): by Cauchy's estimate
-//   |T| <= B = e^(-e / 3) / (2 pi sqrt(1 - eps)),
+// and C is analytic in the disc |s - sigma| <= p = 7/4 - eps (its one
+// singular point is s = 2; sigma <= eps <= 1/2), where |2 - s| >= 1/4, so
+// |(2 - s)^(-1/2)| <= 2, and, 1 / (2 - s) lying in the disc with diameter
+// [1 / (2 - sigma + p), 1 / (2 - sigma - p)], |e^(-e / (2 - s))| <= e^(-e / 3.75):
+// by Cauchy's estimate
+//   |T| <= B p^-n,  B = e^(-e / 3.75) / pi,
 // and as the weight s^(n - 1/2) e^(-d/s) is positive,
-//   R in sum_{j < n} c_j I_j + [-B, B] I_n,  I_j = int_0^eps s^(j - 1/2) e^(-d/s) ds.
+//   R in sum_{j < n} c_j I_j + [-B, B] p^-n I_n,  I_j = int_0^eps s^(j - 1/2) e^(-d/s) ds.
 // The coefficients from (2 - s)^2 C' = (1 - e - s / 2) C:
 //   c_0 = e^(-e/2) / (2 pi sqrt 2),  c_(j+1) = ((4 j + 1 - e) c_j - (j - 1/2) c_(j-1)) / (4 (j + 1));
 // the coefficients fall like 2^-j (C's radius is 2), the widths the
@@ -33,9 +34,9 @@
 // recurrence multiplies the error of E_p by a / p: where a is large the
 // terms it reaches carry e^(-a) = e^(-d / eps), and their share of R and of
 // L is as small.
-// The series stops when B eps^(n + 1/2) E_(n+3/2) is below 2^-56 of R or of the
-// enclosure's width from the roundings (n ~ 17 at eps = 0.1, e <= 2), or
-// at n = 96.  Relative to L the enclosure is some 2^-48 wide for
+// The series stops when B p^-n eps^(n + 1/2) E_(n+3/2) is below 2^-56 of R
+// or of the enclosure's width from the roundings (n ~ 14 at eps = 0.1,
+// 30 at 0.4, for e <= 2), or at n = 96.  Relative to L the enclosure is some 2^-48 wide for
 // |rho| >= 0.9 and h, k of a few units; wider where Q(max(h, k)) - R
 // cancels (h = k deep in the upper tail: L / Q(h) small).
 // Measured against mpmath at 50 digits (tests/reference/gen_interval_enclosures.py):
@@ -50,7 +51,7 @@ namespace kzrv::interval {
 namespace {
 
 constexpr double sqrt_2pi = 2.5066282746310002;  // sqrt(2 pi) = 2.50662827463100050...
-constexpr double inv_2pi = 0.15915494309189535;  // 1 / (2 pi) = 0.159154943091895335...
+constexpr double inv_pi = 0.31830988618379069;   // 1 / pi = 0.318309886183790671...
 constexpr double inv_sqrt_2pi = 0.39894228040143268;  // 1 / sqrt(2 pi) = 0.398942280401432678...
 constexpr double inv_2pi_sqrt2 = 0.11253953951963826;  // 1 / (2 pi sqrt 2) = 0.112539539519638...
 constexpr int max_terms = 96;
@@ -76,9 +77,10 @@ Interval remainder(Interval d, Interval e, double eps) noexcept {
   }
   Interval E = scale(widened(sqrt_2pi) * f, 1);  // E_(3/2)(a)
   Interval c_prev = pt(0.0), c = exp(-scale(e, -1)) * widened(inv_2pi_sqrt2);
-  const double bound =
-      up(exp(-(e / pt(3.0))).hi * up(up(inv_2pi) / down(std::sqrt(down(1.0 - eps)))));
+  const double bound = up(exp(-(e / pt(3.75))).hi * up(inv_pi));
+  const double inv_p = up(1.0 / down(1.75 - eps));
   Interval power = pt(1.0);  // eps^j
+  double inv_p_power = 1.0;  // >= p^-j
   Interval sum = pt(0.0);
   double rest = 0.0;
   for (int j = 0; j < max_terms; ++j) {
@@ -90,7 +92,8 @@ Interval remainder(Interval d, Interval e, double eps) noexcept {
     const Interval c_next = (pt(4.0 * j + 1.0) - e) * c - pt(j - 0.5) * c_prev;
     c_prev = c;
     c = c_next / pt(4.0 * (j + 1));
-    rest = up(bound * up(power.hi * E.hi));
+    inv_p_power = up(inv_p_power * inv_p);
+    rest = up(up(bound * inv_p_power) * up(power.hi * E.hi));
     if (rest <= sum.lo * 0x1p-56 || rest <= sum.width() * 0x1p-4) break;
   }
   return nonnegative(sqrt(pt(eps)) * (sum + Interval{-rest, rest}));
