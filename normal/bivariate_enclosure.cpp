@@ -43,7 +43,7 @@ namespace kzrv::interval {
 namespace {
 
 constexpr double max_rho = 0.995;
-constexpr double near_one = 0.6;  // every point of rho past it: from the nearest perfect correlation
+constexpr double near_one = 0.6;  // every point of rho past it: from the perfect correlation
 constexpr int max_terms = 8000;
 constexpr double cramer = 0.188;  // c^2 / (2 pi), c = 1.086435, rounded up
 constexpr double inv_2pi = 0.15915494309189535;

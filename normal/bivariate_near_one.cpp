@@ -22,10 +22,12 @@
 // and as the weight s^(n - 1/2) e^(-d/s) is positive,
 //   R in sum_{j < n} c_j I_j + [-B, B] p^-n I_n,  I_j = int_0^eps s^(j - 1/2) e^(-d/s) ds.
 // The coefficients from (2 - s)^2 C' = (1 - e - s / 2) C:
-//   c_0 = e^(-e/2) / (2 pi sqrt 2),  c_(j+1) = ((4 j + 1 - e) c_j - (j - 1/2) c_(j-1)) / (4 (j + 1));
+//   c_0 = e^(-e/2) / (2 pi sqrt 2),
+//   c_(j+1) = ((4 j + 1 - e) c_j - (j - 1/2) c_(j-1)) / (4 (j + 1));
 // the coefficients fall like 2^-j (C's radius is 2), the widths the
-// roundings add grow at most like 1.21^j against them, so with eps^j both fall.  With a = d / eps and
-// u = eps / s, I_j = eps^(j + 1/2) E_(j + 3/2)(a), E_p(a) = int_1^inf u^-p e^(-a u) du,
+// roundings add grow at most like 1.21^j against them, so with eps^j both
+// fall.  With a = d / eps and u = eps / s,
+//   I_j = eps^(j + 1/2) E_(j + 3/2)(a),  E_p(a) = int_1^inf u^-p e^(-a u) du,
 //   E_(p+1)(a) = (e^(-a) - a E_p(a)) / p        (by parts),
 //   E_(3/2)(a) = 2 sqrt(2 pi) (phi(z) - z Q(z)),  z = sqrt(2 a),
 // phi(z) - z Q(z) also held between phi(z) (1/z^2 - 3/z^4) and phi(z) / z^2
@@ -36,9 +38,10 @@
 // L is as small.
 // The series stops when B p^-n eps^(n + 1/2) E_(n+3/2) is below 2^-56 of R
 // or of the enclosure's width from the roundings (n ~ 14 at eps = 0.1,
-// 30 at 0.4, for e <= 2), or at n = 96.  Relative to L the enclosure is some 2^-48 wide for
-// |rho| >= 0.9 and h, k of a few units; wider where Q(max(h, k)) - R
-// cancels (h = k deep in the upper tail: L / Q(h) small).
+// 30 at 0.4, for e <= 2), or at n = 96.  Relative to L the enclosure is
+// some 2^-47 wide for 0.6 <= rho < 1 and h, k of a few units, wider where
+// Q(max(h, k)) - R cancels (h = k deep in the upper tail: L / Q(h) small);
+// towards -1 some 2^-44, and wider where L is tiny (both h and k large).
 // Measured against mpmath at 50 digits (tests/reference/gen_interval_enclosures.py):
 // every enclosure holds the exact value.
 #include "normal/bivariate_near_one.hpp"
@@ -101,7 +104,8 @@ Interval remainder(Interval d, Interval e, double eps) noexcept {
 
 }  // namespace
 
-Interval upper_probability_near_one(double h, double k, double rho, const Interval* upper_h) noexcept {
+Interval upper_probability_near_one(double h, double k, double rho,
+                                    const Interval* upper_h) noexcept {
   if (!std::isfinite(h) || !std::isfinite(k) || !(std::fabs(rho) >= 0.5 && std::fabs(rho) <= 1.0))
     return Interval::whole();
   const Interval H = pt(h), K = pt(k);

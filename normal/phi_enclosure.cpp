@@ -172,7 +172,9 @@ constexpr Bounds product(Bounds a, Bounds b) {
   }
   return Bounds{down(lo), up(hi)};
 }
-constexpr Bounds difference(Bounds a, Bounds b) { return Bounds{down(a.lo - b.hi), up(a.hi - b.lo)}; }
+constexpr Bounds difference(Bounds a, Bounds b) {
+  return Bounds{down(a.lo - b.hi), up(a.hi - b.lo)};
+}
 
 // Taylor's coefficients of Q(b0 + t) / phi(b0) in -t, R(b0) and
 // He_(n-1)(b0) / n!, n <= taylor_terms, and the remainder's factor
@@ -227,7 +229,8 @@ Interval taylor_tail(double b) noexcept {
   const Interval minus_t = Interval::point(b0) - Interval::point(b);
   const double at = std::fmax(std::fabs(minus_t.lo), std::fabs(minus_t.hi));
   Interval sum{taylor.lo[i][taylor_terms], taylor.hi[i][taylor_terms]};
-  for (int n = taylor_terms - 1; n >= 0; --n) sum = sum * minus_t + Interval{taylor.lo[i][n], taylor.hi[i][n]};
+  for (int n = taylor_terms - 1; n >= 0; --n)
+    sum = sum * minus_t + Interval{taylor.lo[i][n], taylor.hi[i][n]};
   // |t|^(N+1), N + 1 = 17 = 16 + 1.
   const double t2 = up(at * at), t4 = up(t2 * t2), t8 = up(t4 * t4), t16 = up(t8 * t8);
   static_assert(taylor_terms == 16, "the power below is |t|^17");

@@ -85,12 +85,14 @@ inline Interval operator-(Interval a, Interval b) noexcept {
 // outward.  A zero p is exact only when x is 0 (or y, for a product);
 // otherwise the exact result underflowed, and lies on the side of 0 that
 // the signs give.
-[[gnu::always_inline]] inline double outward_lo(double p, double x, double y, bool y_counts) noexcept {
+[[gnu::always_inline]] inline double outward_lo(double p, double x, double y,
+                                                bool y_counts) noexcept {
   if (p != 0.0) return down(p);
   if (x == 0.0 || (y_counts && y == 0.0)) return 0.0;
   return (x > 0.0) == (y > 0.0) ? 0.0 : -0x1p-1074;
 }
-[[gnu::always_inline]] inline double outward_hi(double p, double x, double y, bool y_counts) noexcept {
+[[gnu::always_inline]] inline double outward_hi(double p, double x, double y,
+                                                bool y_counts) noexcept {
   if (p != 0.0) return up(p);
   if (x == 0.0 || (y_counts && y == 0.0)) return 0.0;
   return (x > 0.0) == (y > 0.0) ? 0x1p-1074 : 0.0;
