@@ -47,8 +47,7 @@ class ResidualBounds {
     interval::Interval k, rho, dk, drho;
   };
 
-  void response(interval::Interval x, interval::Interval& q, interval::Interval& dq,
-                bool with_q) const noexcept;
+  void argument(interval::Interval x, interval::Interval& z, interval::Interval& dz) const noexcept;
   interval::Interval response_at(double x) const noexcept;
   void response_over(double lo, double hi, interval::Interval& q, interval::Interval& dq,
                      bool& dq_known) const noexcept;
