@@ -24,7 +24,10 @@
 // bivariate_near_one.cpp, its bound in its head: some 2^-48 of L), the
 // series takes the correlations within +-0.6 and the operands that
 // straddle +-0.6 up to +-0.995, and the rest is the whole line (the caller
-// decides otherwise).  Relative to L the series' enclosure is as wide as
+// decides otherwise); where the series' enclosure is wider than 2^-40 of
+// L (it cancels in the joint tails) and rho is past +-0.4, it is met with
+// the expansion about the perfect correlation (as tight as 1e-11 of L
+// there where the series is 1e-8 to 1e-4).  Relative to L the series' enclosure is as wide as
 // the terms' roundings make it: some 2^-50 where L is not small against
 // e^(-(h^2 + k^2) / 4), wider in the joint upper tails (h, k both large),
 // where the series cancels.  Measured against mpmath at 50 digits
@@ -44,12 +47,21 @@ namespace {
 
 constexpr double max_rho = 0.995;
 constexpr double near_one = 0.6;  // every point of rho past it: from the perfect correlation
+constexpr double near_enough = 0.4;  // past it, also where the series cancels
 constexpr int max_terms = 8000;
 constexpr double cramer = 0.188;  // c^2 / (2 pi), c = 1.086435, rounded up
 constexpr double inv_2pi = 0.15915494309189535;
 constexpr double two_pi_up = 6.2831853071795872;  // 2 pi = 6.28318530717958648..., rounded up
 
 Interval widened(double c) noexcept { return Interval{down(c), up(c)}; }
+
+// rho moved to 2^-53's grid below 1/2 (down or up), where 1 -+ rho is
+// then a double; L rises in rho, so a corner moved outward stays a bound.
+double on_grid(double rho, bool upward) noexcept {
+  if (std::fabs(rho) >= 0.5) return rho;
+  const double t = rho * 0x1p53;
+  return (upward ? std::ceil(t) : std::floor(t)) * 0x1p-53;
+}
 
 }  // namespace
 
@@ -96,8 +108,19 @@ Interval upper_probability(Interval h, Interval k, Interval rho, const Margin& o
     const Interval value = base + sum;
     if (tail <= value.lo * 0x1p-56 || tail <= value.width() * 0x1p-4) break;
   }
-  const Interval value = base + sum + Interval{-tail, tail};
-  return Interval{std::fmax(value.lo, 0.0), value.hi};
+  Interval value = base + sum + Interval{-tail, tail};
+  value = Interval{std::fmax(value.lo, 0.0), value.hi};
+  // Where the series cancelled (the joint tails) and rho is past +-0.4,
+  // the expansion about the perfect correlation, met with it.
+  if (!(value.width() <= value.lo * 0x1p-40) &&
+      (rho.lo >= near_enough || rho.hi <= -near_enough)) {
+    const Interval low =
+        upper_probability_near_one(h.hi, k.hi, on_grid(rho.lo, false), &of_h.upper);
+    const Interval high =
+        upper_probability_near_one(h.lo, k.lo, on_grid(rho.hi, true), &of_h.upper);
+    if (low.finite() && high.finite()) value = meet(value, Interval{low.lo, high.hi});
+  }
+  return value;
 }
 
 UpperPartials upper_partials(Interval h, Interval k, Interval rho) noexcept {

@@ -14,7 +14,7 @@
 // R by C's Taylor series at s = 0 with its remainder proven:
 //   C(s) = sum_{j < n} c_j s^j + s^n T,  T = C^(n)(sigma) / n!, sigma in [0, s],
 // and C is analytic in the disc |s - sigma| <= p = 7/4 - eps (its one
-// singular point is s = 2; sigma <= eps <= 1/2), where |2 - s| >= 1/4, so
+// singular point is s = 2; sigma <= eps <= 0.6 < p), where |2 - s| >= 1/4, so
 // |(2 - s)^(-1/2)| <= 2, and, 1 / (2 - s) lying in the disc with diameter
 // [1 / (2 - sigma + p), 1 / (2 - sigma - p)], |e^(-e / (2 - s))| <= e^(-e / 3.75):
 // by Cauchy's estimate
@@ -62,10 +62,10 @@ constexpr int max_terms = 96;
 Interval pt(double x) noexcept { return Interval::point(x); }
 Interval widened(double c) noexcept { return Interval{down(c), up(c)}; }
 
-// R(d, e, eps) of the head, 0 < eps <= 1/2.
+// R(d, e, eps) of the head, 0 < eps <= 0.6.
 Interval remainder(Interval d, Interval e, double eps) noexcept {
   if (eps == 0.0) return pt(0.0);  // perfect correlation
-  if (!(eps > 0.0 && eps <= 0.5)) return Interval::whole();
+  if (!(eps > 0.0 && eps <= 0.6)) return Interval::whole();
   const Interval a = d / pt(eps);
   const Interval z = sqrt(scale(a, 1));
   // phi(z) = e^(-a) / sqrt(2 pi), z^2 = 2 a.
@@ -106,18 +106,22 @@ Interval remainder(Interval d, Interval e, double eps) noexcept {
 
 Interval upper_probability_near_one(double h, double k, double rho,
                                     const Interval* upper_h) noexcept {
-  if (!std::isfinite(h) || !std::isfinite(k) || !(std::fabs(rho) >= 0.5 && std::fabs(rho) <= 1.0))
+  if (!std::isfinite(h) || !std::isfinite(k) ||
+      !(std::fabs(rho) >= 0.4 && std::fabs(rho) <= 1.0))
     return Interval::whole();
   const Interval H = pt(h), K = pt(k);
   const Interval d = scale(sqr(H - K), -2), e = scale(sqr(H + K), -2);
-  // eps = 1 -+ rho is a double (exact for 1/2 <= |rho| <= 1).
+  // eps = 1 -+ rho, exact for 1/2 <= |rho| <= 1 and below for rho on 2^-53's
+  // grid (otherwise not enclosed here).
+  const double eps = rho > 0.0 ? 1.0 - rho : 1.0 + rho;
+  if ((rho > 0.0 ? 1.0 - eps : eps - 1.0) != rho) return Interval::whole();
   Interval L;
   const Interval qh = upper_h != nullptr ? *upper_h : normal_upper(H);
   if (rho > 0.0) {
-    L = (h >= k ? qh : normal_upper(K)) - remainder(d, e, 1.0 - rho);
+    L = (h >= k ? qh : normal_upper(K)) - remainder(d, e, eps);
   } else {
     const Interval base = -k > h ? nonnegative(qh - normal_upper(-K)) : pt(0.0);
-    L = base + remainder(e, d, 1.0 + rho);
+    L = base + remainder(e, d, eps);
   }
   if (!L.finite()) return Interval::whole();
   return Interval{std::fmax(L.lo, 0.0), std::fmin(L.hi, 1.0)};

@@ -29,12 +29,11 @@ TEST(CertifiedFilter, GivesTheItemsOfTheBallArithmeticOnSeededSets) {
   const Outcome o = compare(kzrv::sets::random_valid_sets(4000, 21));
   EXPECT_EQ(o.disagree, 0) << "first at set " << o.first_disagreement;
   EXPECT_GE(o.sets, 3900);
-  // The filter alone decides at least 99.5% of the sets (99.85% measured,
-  // 99.92% on 10^5 sets; the rest are roots of 1e-10 to 1e-7 that its
-  // Newton proves but cannot hold to 2^-32 of themselves: there pfn lies
-  // deep in the joint upper tail at a negative correlation, where the
-  // series cancels to some 1e-6 of it).
-  EXPECT_GE(o.filter_alone * 1000, o.sets * 995) << o.filter_alone << " of " << o.sets;
+  // The filter alone decides at least 99.9% of the sets (all 4000 measured,
+  // 99.98% of 10^5: the rest are roots below 1e-8 that its Newton proves
+  // but cannot hold to 2^-32 of themselves, pfn deep in the joint upper
+  // tail at a negative correlation).
+  EXPECT_GE(o.filter_alone * 1000, o.sets * 999) << o.filter_alone << " of " << o.sets;
 }
 
 TEST(CertifiedFilter, GivesTheItemsOfTheBallArithmeticOnTheHardTable) {
