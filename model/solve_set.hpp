@@ -60,6 +60,7 @@ SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptio
 struct SelectedRefined {
   RefinedReport r;
   double fold_t = NAN, fold_x = NAN;
+  bool by_bracket = false;  // lowest, highest: the bracket solve's root, proven extreme
 };
 SelectedRefined select_refined(const RefinedResidual& residual, const SolveOptions& options,
                                const Params* start, double start_x) noexcept;
