@@ -205,8 +205,8 @@ constexpr TaylorTable taylor = [] {
       x0 = x1;
       x1 = x2;
     }
-    // x1 is He_N over X, N = taylor_terms.
-    const double top = -x1.lo > x1.hi ? -x1.lo : x1.hi;
+    // x0 is He_N over X, N = taylor_terms (x1 is He_(N+1)).
+    const double top = -x0.lo > x0.hi ? -x0.lo : x0.hi;
     c.rest[i] = up(up(top / (factorial * (taylor_terms + 1))) * up(1.0 + b0 / 8.0));
   }
   return c;
