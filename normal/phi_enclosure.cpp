@@ -57,6 +57,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace kzrv::interval {
 namespace {
@@ -121,34 +122,43 @@ Interval exp_at(double x) noexcept {
   return scale(p, e);
 }
 
+// Intervals for the compiler (the operands finite, nothing near underflow).
+struct Bounds {
+  double lo, hi;
+};
+
 // R(b0) = Q(b0) / phi(b0) at b0 = 1 + i / 8, i <= 56, by the continued
 // fraction at the depths n and n + 1 in outward rounding, when compiled.
 constexpr int mills_points = 57;
 struct MillsTable {
   double lo[mills_points], hi[mills_points];
 };
-constexpr MillsTable mills = [] {
-  MillsTable m{};
-  for (int i = 0; i < mills_points; ++i) {
-    const double b0 = 1.0 + i / 8.0;
-    const int n = 64 + static_cast<int>(2400.0 / (b0 * b0));
-    double lo = 1.0, hi = 0.0;
-    for (int depth = n; depth <= n + 1; ++depth) {
-      double tlo = b0, thi = b0;  // the tail, backwards
-      for (int j = depth; j >= 1; --j) {
-        const double l = down(b0 + down(j / thi)), h = up(b0 + up(j / tlo));
-        tlo = l;
-        thi = h;
-      }
-      const double rlo = down(1.0 / thi), rhi = up(1.0 / tlo);
-      lo = depth == n ? rlo : (rlo < lo ? rlo : lo);
-      hi = depth == n ? rhi : (rhi > hi ? rhi : hi);
+// R(b0_i): the hull of the two depths, one constant evaluation a point
+// (each within the compilers' step limits).
+constexpr Bounds mills_at(int i) {
+  const double b0 = 1.0 + i / 8.0;
+  const int n = 64 + static_cast<int>(2400.0 / (b0 * b0));
+  double lo = 1.0, hi = 0.0;
+  for (int depth = n; depth <= n + 1; ++depth) {
+    double tlo = b0, thi = b0;  // the tail, backwards
+    for (int j = depth; j >= 1; --j) {
+      const double l = down(b0 + down(j / thi)), h = up(b0 + up(j / tlo));
+      tlo = l;
+      thi = h;
     }
-    m.lo[i] = lo;
-    m.hi[i] = hi;
+    const double rlo = down(1.0 / thi), rhi = up(1.0 / tlo);
+    lo = depth == n ? rlo : (rlo < lo ? rlo : lo);
+    hi = depth == n ? rhi : (rhi > hi ? rhi : hi);
   }
-  return m;
-}();
+  return Bounds{lo, hi};
+}
+template <int I>
+constexpr Bounds mills_point = mills_at(I);
+template <int... I>
+constexpr MillsTable mills_table(std::integer_sequence<int, I...>) {
+  return MillsTable{{mills_point<I>.lo...}, {mills_point<I>.hi...}};
+}
+constexpr MillsTable mills = mills_table(std::make_integer_sequence<int, mills_points>{});
 constexpr bool mills_converged = [] {
   for (int i = 0; i < mills_points; ++i)
     if (!(mills.lo[i] > 0.0 && mills.hi[i] - mills.lo[i] <= mills.lo[i] * 0x1p-49)) return false;
@@ -159,10 +169,6 @@ static_assert(mills_converged, "the continued fraction's depth does not reach 2^
 constexpr double taylor_end = 8.0;
 constexpr int taylor_terms = 16;
 
-// Intervals for the compiler (the operands finite, nothing near underflow).
-struct Bounds {
-  double lo, hi;
-};
 constexpr Bounds product(Bounds a, Bounds b) {
   const double p[4] = {a.lo * b.lo, a.lo * b.hi, a.hi * b.lo, a.hi * b.hi};
   double lo = p[0], hi = p[0];
