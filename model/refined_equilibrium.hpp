@@ -8,6 +8,8 @@
 #include "model/report.hpp"
 #include "model/parameters.hpp"
 #include "model/refined_residual.hpp"
+#include "model/search_interval.hpp"
+#include "numeric/newton_bracket.hpp"
 
 namespace kzrv {
 
@@ -32,6 +34,21 @@ RefinedReport solve_refined(const RefinedResidual& residual, double tol) noexcep
 inline RefinedReport solve_refined(const Params& p, double tol) noexcept {
   return solve_refined(RefinedResidual(p), tol);
 }
+
+// solve_refined in its steps, for searches run in step
+// (model/refined_lanes.hpp): refined_search evaluates the start of the
+// search interval (with at_zero, the point at 0 as without_slope gives it,
+// not evaluated again) and hands its point to the iteration, whose further
+// points (newton.wants) are the residual's, with its slope where asked, else
+// without_slope; refined_report is the report of the finished search.
+struct RefinedSearch {
+  SearchInterval<RefinedPoint> start;
+  NewtonBracket<RefinedPoint> newton;
+};
+RefinedSearch refined_search(const RefinedResidual& residual, double tol,
+                             const RefinedPoint* at_zero = nullptr) noexcept;
+RefinedReport refined_report(const RefinedResidual& residual, const RefinedSearch& search,
+                             double tol) noexcept;
 
 // Whether the sensitivities of a solve hold x* fixed: x* is an end of the
 // interval (status end, or a root at 0, 1 or the lower end searched), where

@@ -132,6 +132,18 @@ SetSolution select_legacy(const Params& p, const SolveOptions& options, const Pa
 
 namespace {
 
+// The row of a set solved by the refined method, after(residual, report)
+// called first.
+template <class After>
+SetSolution refined_row(std::int32_t code, const RefinedResidual& residual,
+                        const SelectedRefined& s, const After& after) noexcept {
+  after(&residual, &s.r);
+  SetSolution out{code, s.r.report, residual.logs(s.r.report.eq.x, &s.r.at)};
+  out.fold_t = s.fold_t;
+  out.fold_x = s.fold_x;
+  return out;
+}
+
 // The solve of one set by the selection, then after(residual, report) for
 // a set solved by the refined method (null pointers for a set that is not
 // admissible, and none for the legacy method).
@@ -159,12 +171,17 @@ SetSolution solve_then(const double* pset, const Layout& layout, const SolveOpti
     return out;
   }
   const RefinedResidual residual(set.p);
-  const SelectedRefined s = select_refined(residual, options, start_set, start_x);
-  after(&residual, &s.r);
-  SetSolution out{set.code, s.r.report, residual.logs(s.r.report.eq.x, &s.r.at)};
-  out.fold_t = s.fold_t;
-  out.fold_x = s.fold_x;
-  return out;
+  return refined_row(set.code, residual, select_refined(residual, options, start_set, start_x),
+                     after);
+}
+
+// The sensitivities after a solve, to out (may be null).
+auto write_sensitivities(double* out) noexcept {
+  return [out](const RefinedResidual* residual, const RefinedReport* r) {
+    if (out == nullptr) return;
+    if (r == nullptr) return fill_nan(out, sensitivity_count);
+    solve_sensitivities(*residual, *r, out);
+  };
 }
 
 }  // namespace
@@ -175,12 +192,12 @@ TailLogs logs_of(double pr, double pa) noexcept {
 
 SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,
                       const FollowStart* start, double* sensitivities) noexcept {
-  return solve_then(pset, layout, options, start,
-                    [&](const RefinedResidual* residual, const RefinedReport* r) {
-                      if (sensitivities == nullptr) return;
-                      if (r == nullptr) return fill_nan(sensitivities, sensitivity_count);
-                      solve_sensitivities(*residual, *r, sensitivities);
-                    });
+  return solve_then(pset, layout, options, start, write_sensitivities(sensitivities));
+}
+
+SetSolution solved_set(std::int32_t code, const RefinedResidual& residual,
+                       const RefinedReport& solved, double* sensitivities) noexcept {
+  return refined_row(code, residual, SelectedRefined{solved}, write_sensitivities(sensitivities));
 }
 
 SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,

@@ -53,6 +53,12 @@ TailLogs logs_of(double pr, double pa) noexcept;
 SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,
                       const FollowStart* start, double* sensitivities) noexcept;
 
+// solve_set of a valid set (check_set's code) whose refined bracket solve
+// (Selection::bracket) is known, `solved` of residual: the same row, the
+// set not solved again (the solves run in step of model/refined_lanes.hpp).
+SetSolution solved_set(std::int32_t code, const RefinedResidual& residual,
+                       const RefinedReport& solved, double* sensitivities) noexcept;
+
 // The selected equilibrium of a valid resolved set by the refined method,
 // as solve_set reports it, with what its sensitivities need: the one step
 // that every consumer of the selection (the solve, the gradients) calls.
