@@ -38,6 +38,11 @@ class RefinedLanes {
   // its slope where bit i of `slope` is set, else as without_slope.
   void points(const double x[4], unsigned active, unsigned slope,
               RefinedPoint out[4]) const noexcept;
+  // points by the code for the base of the architecture, never the AVX2
+  // code that points runs where the processor has it: the two must agree
+  // bit for bit.
+  void points_base(const double x[4], unsigned active, unsigned slope,
+                   RefinedPoint out[4]) const noexcept;
 
   // The quantities of the four sets and what their RefinedResidual
   // prepared, lane by lane; named as in Params.

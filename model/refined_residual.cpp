@@ -633,7 +633,7 @@ namespace {
 }
 #endif
 
-void points_base(const RefinedLanes::Sets& p, const RefinedResidual* const r[4],
+void points_portable(const RefinedLanes::Sets& p, const RefinedResidual* const r[4],
                  const double x[4], unsigned active, unsigned slope,
                  RefinedPoint out[4]) noexcept {
   points_on(p, r, x, active, slope, out);
@@ -646,7 +646,12 @@ void RefinedLanes::points(const double x[4], unsigned active, unsigned slope,
 #if defined(__x86_64__) || defined(__i386__)
   if (__builtin_cpu_supports("avx2")) return points_avx2(s_, r_, x, active, slope, out);
 #endif
-  points_base(s_, r_, x, active, slope, out);
+  points_portable(s_, r_, x, active, slope, out);
+}
+
+void RefinedLanes::points_base(const double x[4], unsigned active, unsigned slope,
+                               RefinedPoint out[4]) const noexcept {
+  points_portable(s_, r_, x, active, slope, out);
 }
 
 }  // namespace kzrv
