@@ -623,8 +623,12 @@ namespace {
 
 // The same code for AVX2 and for the base of the architecture, chosen at
 // run time as in bivariate_rational.cpp: lane by lane the same IEEE
-// operations (no FMA), the same doubles.
-#if defined(__x86_64__) || defined(__i386__)
+// operations (no FMA), the same doubles.  Not on Windows, where MinGW's GCC
+// does not align the 32-byte stack slots of AVX spills.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
+#define KZRV_LANES_AVX2 1
+#endif
+#ifdef KZRV_LANES_AVX2
 [[gnu::target("avx2")]] void points_avx2(const RefinedLanes::Sets& p,
                                          const RefinedResidual* const r[4], const double x[4],
                                          unsigned active, unsigned slope,
@@ -643,7 +647,7 @@ void points_portable(const RefinedLanes::Sets& p, const RefinedResidual* const r
 
 void RefinedLanes::points(const double x[4], unsigned active, unsigned slope,
                           RefinedPoint out[4]) const noexcept {
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef KZRV_LANES_AVX2
   if (__builtin_cpu_supports("avx2")) return points_avx2(s_, r_, x, active, slope, out);
 #endif
   points_portable(s_, r_, x, active, slope, out);
