@@ -105,7 +105,7 @@ enum kzrv_status {
                                filter could not decide within its budget, or r was not a
                                number there) */
   KZRV_STATUS_FOLD = 8,     /* "fold": select follow: the start's branch ends at a fold before
-                               the set (where: kzrv_solve_from's folds); x*, pr, pa, r NaN */
+                               the set (where: fold_t, fold_x of kzrv_solve_from); x*, pr, pa, r NaN */
   KZRV_STATUS_LOST = 9      /* "lost": select follow: the branch could not be followed to the
                                set (no equilibrium of the start set near its x*, x* left
                                [0, 1], or r jumps on the way); x*, pr, pa, r NaN */
@@ -281,9 +281,9 @@ const char *kzrv_selection_name(int32_t select);
  * KZRV_TABLE_MAP_REGIONS: theta1, theta2, count (a cell's centre and its
  *   number of equilibria, -1 where the set is invalid).
  * KZRV_TABLE_FOLLOW: a solve by select follow: KZRV_TABLE_SOLVE's fields,
- *   then fold_t, fold_x, then the sensitivities; its values row
- *   (KZRV_FOLLOW_VALUES_WIDTH) is the 10 results of kzrv_solve_from followed
- *   by the 2 of its folds. */
+ *   then fold_t, fold_x, then the sensitivities: the rows of
+ *   kzrv_solve_from (values KZRV_FOLLOW_VALUES_WIDTH a set: kzrv_solve's
+ *   10 results, then fold_t and fold_x). */
 enum kzrv_table {
   KZRV_TABLE_SOLVE = 0, KZRV_TABLE_EQUILIBRIA = 1, KZRV_TABLE_CHECK = 2, KZRV_TABLE_CERTIFIED = 3,
   KZRV_TABLE_MAP_POINTS = 4, KZRV_TABLE_MAP_CUSPS = 5, KZRV_TABLE_MAP_CURVES = 6,
@@ -343,6 +343,19 @@ const char *kzrv_options_problem(const kzrv_options *options, int32_t sensitivit
  * words without sensitivities, then "select follow needs start sets and
  * their equilibria" or "start sets need select follow".  A static string. */
 const char *kzrv_start_problem(const kzrv_options *options, int32_t starts);
+
+/* NULL when the scan asked takes the option `option`, named by the field
+ * it sets: the ordinary scan (certified == 0, kzrv_equilibria_rows) takes
+ * "tol", "grid", "method", "sensitivities" and "threads" of kzrv_options;
+ * the certified scan (certified != 0, include/kzrv_certified.h) takes
+ * "max_intervals", "max_seconds", "max_evaluations" and "threads" of
+ * kzrv_certified_options.  Otherwise the words with which every surface
+ * refuses that option given to that scan: "method does not apply to the
+ * certified scan" (tol, grid, sensitivities alike), "max_intervals
+ * applies to the certified scan only" (max_seconds, max_evaluations
+ * alike), "not an option of a scan" for any other name, "a scan's option
+ * needs its name" for NULL.  A static string. */
+const char *kzrv_scan_option_problem(int32_t certified, const char *option);
 
 /* The number of threads a batch call with options.threads = threads may
  * run on: the cores this process may run on (its affinity mask) for 0,
@@ -408,23 +421,26 @@ int32_t kzrv_solve(int64_t n, const double *psets, const int32_t *layout,
                    const kzrv_options *options, double *results, int32_t *info,
                    double *sensitivities);
 
-/* kzrv_solve with the start sets of select follow: set j is reached from
- * start_psets (14 x n, in the same layout) set j, whose equilibrium is
- * start_x[j], along the segment start + t (set - start), t from 0 to 1.
- * start_x[j] is settled at the start set by Newton's method first (it
- * need only be near an equilibrium there).  folds (2 x n) may be NULL: for
- * a row of status fold, the t of the fold along the segment and its x;
- * NaN otherwise.  A start set that is invalid makes its row invalid with
- * the start's code.  The inputs may share memory (a start set may be the
- * set itself); the outputs may not touch them or one another.  Both start
- * arrays are NULL, and folds unused, for any select but follow (then this
- * is kzrv_solve).  Returns 0, or KZRV_ERROR_ARGUMENT (nothing written) for
- * kzrv_solve's argument errors, options kzrv_start_problem refuses, or one
- * start array NULL without the other. */
+/* kzrv_solve with the start sets of select follow, into the rows of
+ * KZRV_TABLE_FOLLOW: set j is reached from start_psets (14 x n, in the
+ * same layout) set j, whose equilibrium is start_x[j], along the segment
+ * start + t (set - start), t from 0 to 1.  start_x[j] is settled at the
+ * start set by Newton's method first (it need only be near an equilibrium
+ * there).  values (KZRV_FOLLOW_VALUES_WIDTH = 12 x n): kzrv_solve's 10
+ * results, then, for a row of status fold, the t of the fold along the
+ * segment and its x (fold_t, fold_x; NaN otherwise); info and
+ * sensitivities as kzrv_solve writes them.  A start set that is invalid
+ * makes its row invalid with the start's code.  The inputs may share
+ * memory (a start set may be the set itself); the outputs may not touch
+ * them or one another.  Both start arrays are NULL for any select but
+ * follow (kzrv_solve's rows then, fold_t and fold_x NaN).  Returns 0, or
+ * KZRV_ERROR_ARGUMENT (nothing written) for kzrv_solve's argument errors,
+ * options kzrv_start_problem refuses, or one start array NULL without the
+ * other. */
 int32_t kzrv_solve_from(int64_t n, const double *psets, const int32_t *layout,
                         const kzrv_options *options, const double *start_psets,
-                        const double *start_x, double *results, int32_t *info,
-                        double *sensitivities, double *folds);
+                        const double *start_x, double *values, int32_t *info,
+                        double *sensitivities);
 
 /* The outputs of a solve a cotangent of kzrv_solve_vjp weighs, in this
  * order; a caller passes the first `outputs` of them per set (the log

@@ -2,6 +2,7 @@
 // in the words every surface prints when it refuses them, and how many
 // threads a batch may use.
 #include <cmath>
+#include <cstring>
 
 #include "libkzrv/api.hpp"
 #include "libkzrv/common/cores.hpp"
@@ -51,6 +52,34 @@ KZRV_API const char* kzrv_start_problem(const kzrv_options* options, std::int32_
     return "select follow needs start sets and their equilibria";
   if (o.select != KZRV_SELECT_FOLLOW && starts != 0) return "start sets need select follow";
   return nullptr;
+}
+
+// The options of the two scans of a set, by the name of the field each sets
+// (kzrv_options, kzrv_certified_options), with the words that refuse one
+// given to the other scan: the ordinary scan refines sign changes on a grid
+// at a tolerance; the certified scan encloses roots within a work budget.
+struct ScanOption {
+  const char* name;
+  const char* by_certified;  // nullptr: the certified scan takes it
+  const char* by_ordinary;   // nullptr: the ordinary scan takes it
+};
+
+constexpr ScanOption scan_options[] = {
+    {"tol", "tol does not apply to the certified scan", nullptr},
+    {"grid", "grid does not apply to the certified scan", nullptr},
+    {"method", "method does not apply to the certified scan", nullptr},
+    {"sensitivities", "sensitivities does not apply to the certified scan", nullptr},
+    {"threads", nullptr, nullptr},
+    {"max_intervals", nullptr, "max_intervals applies to the certified scan only"},
+    {"max_seconds", nullptr, "max_seconds applies to the certified scan only"},
+    {"max_evaluations", nullptr, "max_evaluations applies to the certified scan only"},
+};
+
+KZRV_API const char* kzrv_scan_option_problem(std::int32_t certified, const char* option) {
+  if (option == nullptr) return "a scan's option needs its name";
+  for (const ScanOption& s : scan_options)
+    if (std::strcmp(option, s.name) == 0) return certified != 0 ? s.by_certified : s.by_ordinary;
+  return "not an option of a scan";
 }
 
 KZRV_API std::int32_t kzrv_thread_count(std::int32_t threads) {

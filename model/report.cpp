@@ -37,19 +37,27 @@ Status classify_root(bool bracketed, double residual, double pa, double tol, dou
   return error > root_residual_floor_cap ? Status::unverified : Status::root;
 }
 
+SearchAnswer search_answer(double x, double pr, double pa, double residual, double r_lo,
+                           double r1, bool nan_at_zero, bool defined, double prior) noexcept {
+  if (!defined) {
+    const double nan = std::nan("");
+    return SearchAnswer{Equilibrium{nan, nan, nan, prior}, nan, false, nan_at_zero};
+  }
+  return SearchAnswer{Equilibrium{x, pr, pa, prior}, residual, strict_sign_change(r_lo, r1),
+                      nan_at_zero};
+}
+
 EquilibriumReport report_search(double x, double pr, double pa, double residual, double r_lo,
                                 double r1, bool nan_at_zero, bool defined, double prior,
                                 double tol, double lo, double slope,
                                 double method_error) noexcept {
-  if (!defined) {
-    const double nan = std::nan("");
-    return EquilibriumReport{Equilibrium{nan, nan, nan, prior}, nan, false, nan_at_zero,
-                             Status::undefined, nan};
-  }
-  const bool bracketed = strict_sign_change(r_lo, r1);
+  const SearchAnswer a = search_answer(x, pr, pa, residual, r_lo, r1, nan_at_zero, defined, prior);
+  if (!defined)
+    return EquilibriumReport{a.eq, a.residual, false, a.nan_at_zero, Status::undefined,
+                             std::nan("")};
   const Place place = x == lo ? Place::lower_end : x == 1.0 ? Place::upper_end : Place::inside;
-  return EquilibriumReport{Equilibrium{x, pr, pa, prior}, residual, bracketed, nan_at_zero,
-                           classify_root(bracketed, residual, pa, tol, slope, method_error, place),
+  return EquilibriumReport{a.eq, a.residual, a.bracketed, a.nan_at_zero,
+                           classify_root(a.bracketed, residual, pa, tol, slope, method_error, place),
                            slope};
 }
 

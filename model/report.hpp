@@ -84,6 +84,19 @@ struct EquilibriumReport {
   double slope;      // dr/dx at x* (NaN where r is NaN or not computed)
 };
 
+// What a search answered, before its status: x*, pr, pa and r(x*) as
+// found (NaN when r has no defined end: no equilibrium), the prior, whether
+// r at the two ends searched, r_lo and r1, are of strictly opposite signs,
+// and whether r(0) is NaN.
+struct SearchAnswer {
+  Equilibrium eq;
+  double residual;
+  bool bracketed;
+  bool nan_at_zero;
+};
+SearchAnswer search_answer(double x, double pr, double pa, double residual, double r_lo,
+                           double r1, bool nan_at_zero, bool defined, double prior) noexcept;
+
 // The report of a search on [lo, 1] that answered x, where r, pr, pa and
 // dr/dx are as given, r at the ends searched being r_lo and r1: bracketed
 // and the status by classify_root; when r has no defined end (defined

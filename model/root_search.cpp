@@ -68,4 +68,11 @@ EquilibriumReport report_equilibrium(const Params& p, double tol) noexcept {
                        five_point_error);
 }
 
+SearchAnswer answer_equilibrium(const Params& p, double tol) noexcept {
+  const PreparedResidual residual(p);
+  const RootSearch s = search_root(residual, tol);
+  return search_answer(s.x, s.at.pr, s.at.pa, s.at.residual, s.r_lo, s.r1, s.nan_at_zero,
+                       s.defined, residual.prior());
+}
+
 }  // namespace kzrv

@@ -36,4 +36,10 @@ RootSearch search_root(const PreparedResidual& residual, double tol) noexcept;
 // not validated here.
 EquilibriumReport report_equilibrium(const Params& p, double tol) noexcept;
 
+// report_equilibrium's answer without its status: the same x*, pr, pa,
+// prior, r(x*), bracket and nan_at_zero, bit for bit, without the model's
+// slope at x* that only the status and dr/dx need (an eighth of the
+// solve): for a caller that writes neither.
+SearchAnswer answer_equilibrium(const Params& p, double tol) noexcept;
+
 }  // namespace kzrv

@@ -90,14 +90,12 @@ struct Value {
   Axis axis;                // Kind::axis
 };
 
-// Which scan of `kzrv equilibria` an option belongs to.
-enum class Scan { any, certified, not_certified };
-
 // One option, whole: its names, its value's kind and name in the help, the
 // help, the commands that take it, its default (from the library), the
 // function that applies it to the options of the run, the library's name
-// of the field it sets (whose refusal words begin with it), the scan it
-// belongs to, and whether its command needs it.
+// of the field it sets (whose refusal words begin with it; which scan of
+// `kzrv equilibria` takes it is the library's rule), and whether its
+// command needs it.
 struct Flag {
   const char* names;  // as CLI11 takes them: "--tol", "-o,--output", "file" (positional)
   Kind kind;
@@ -107,7 +105,6 @@ struct Flag {
   std::string (*default_text)();  // nullptr or "": no default shown
   void (*apply)(Options& o, const Value& v);
   const char* field = nullptr;
-  Scan scan = Scan::any;
   bool required = false;
 };
 
@@ -224,7 +221,7 @@ const Flag flags[] = {
      [](Options& o, const Value& v) { o.library.threads = small_number(v.option, v.text); }, "threads"},
     {"--tol", Kind::real, "FLOAT", "root finder tolerance, absolute and relative", solver_commands,
      [] { return shown(library_defaults().tol); }, [](Options& o, const Value& v) { o.library.tol = v.real; },
-     "tol", Scan::not_certified},
+     "tol"},
     {"--method", Kind::text, "legacy|refined", "how x* (residual: r) is computed",
      Commands{.solve = true, .equilibria = true, .residual = true},
      [] { return std::string(kzrv_method_name(library_defaults().method)); },
@@ -233,7 +230,7 @@ const Flag flags[] = {
        for (std::int32_t k = 0; kzrv_method_name(k) != nullptr; ++k)
          if (v.text == kzrv_method_name(k)) o.library.method = k;
      },
-     "method", Scan::not_certified},
+     "method"},
     {"--select", Kind::text, "lowest|highest|follow|bracket",
      "which equilibrium of a set with several (follow: from the start set and x* each row carries in the "
      "columns start_<quantity> and start_x)",
@@ -245,34 +242,30 @@ const Flag flags[] = {
      },
      "select"},
     {"--sensitivities", Kind::none, nullptr, "add dx*, dpr*, dpa* by each quantity (refined method)",
-     solver_commands, nullptr, [](Options& o, const Value&) { o.sensitivities = true; }, "sensitivities",
-     Scan::not_certified},
+     solver_commands, nullptr, [](Options& o, const Value&) { o.sensitivities = true; }, "sensitivities"},
     {"--grid", Kind::whole, "INT", "intervals of the scan over the beliefs", equilibria_only,
      [] { return shown(library_defaults().grid); }, [](Options& o, const Value& v) { o.library.grid = v.whole; },
-     "grid", Scan::not_certified},
+     "grid"},
     {"--certified", Kind::none, nullptr,
      "the certified scan instead: intervals that hold every root, in ball arithmetic", equilibria_only, nullptr,
      [](Options& o, const Value&) { set_certified(o); }},
     {"--max-intervals", Kind::whole, "INT", "intervals enclosed per set by the certified scan", equilibria_only,
      [] { return certified_available() ? shown(certified_defaults().max_intervals) : none(); },
-     [](Options& o, const Value& v) { o.certified_options.max_intervals = v.whole; }, "max_intervals",
-     Scan::certified},
+     [](Options& o, const Value& v) { o.certified_options.max_intervals = v.whole; }, "max_intervals"},
     {"--max-evaluations", Kind::whole, "INT",
      "the certified scan's work per set: its integrands' evaluations, by precision", equilibria_only,
      [] { return certified_available() ? shown(certified_defaults().max_evaluations) : none(); },
-     [](Options& o, const Value& v) { o.certified_options.max_evaluations = v.whole; }, "max_evaluations",
-     Scan::certified},
+     [](Options& o, const Value& v) { o.certified_options.max_evaluations = v.whole; }, "max_evaluations"},
     {"--max-seconds", Kind::real, "FLOAT", "time limit per set of the certified scan, 0 for none", equilibria_only,
      [] { return certified_available() ? shown(certified_defaults().max_seconds) : none(); },
-     [](Options& o, const Value& v) { o.certified_options.max_seconds = v.real; }, "max_seconds",
-     Scan::certified},
+     [](Options& o, const Value& v) { o.certified_options.max_seconds = v.real; }, "max_seconds"},
     {"--quantity", Kind::text, "NAME", "the quantity that moves (one of the 14 input columns)", branches_only,
      nullptr, [](Options& o, const Value& v) { o.quantity = quantity_named(v.option, v.text); },
-     "quantity", Scan::any, true},
+     "quantity", true},
     {"--start", Kind::real, "FLOAT", "its first value", branches_only, nullptr,
-     [](Options& o, const Value& v) { o.start = v.real; }, "start", Scan::any, true},
+     [](Options& o, const Value& v) { o.start = v.real; }, "start", true},
     {"--stop", Kind::real, "FLOAT", "its last value", branches_only, nullptr,
-     [](Options& o, const Value& v) { o.stop = v.real; }, "stop", Scan::any, true},
+     [](Options& o, const Value& v) { o.stop = v.real; }, "stop", true},
     {"--row", Kind::whole, "INT", "only this parameter set (1: the first)",
      Commands{.equilibria = true, .residual = true}, nullptr, set_row},
     {"--row", Kind::whole, "INT", "the parameter set whose equilibria are followed (1: the first)", branches_only,
@@ -301,9 +294,9 @@ const Flag flags[] = {
      [] { return shown(branch_defaults().scans); }, [](Options& o, const Value& v) { o.branch.scans = v.whole; },
      "scans"},
     {"--x", Kind::axis, "NAME START STOP", "the quantity across the map (theta1) and its range", map_only, nullptr,
-     [](Options& o, const Value& v) { o.x = v.axis; }, nullptr, Scan::any, true},
+     [](Options& o, const Value& v) { o.x = v.axis; }, nullptr, true},
     {"--y", Kind::axis, "NAME START STOP", "the quantity up the map (theta2) and its range", map_only, nullptr,
-     [](Options& o, const Value& v) { o.y = v.axis; }, nullptr, Scan::any, true},
+     [](Options& o, const Value& v) { o.y = v.axis; }, nullptr, true},
     {"--row", Kind::whole, "INT", "the parameter set mapped (1: the first)", map_only,
      [] { return std::string("1"); }, set_row},
     {"--table", Kind::text, "points|cusps|curves|regions",
@@ -379,12 +372,11 @@ Options defaults_of(Command command) {
 // itself, and the library's rules, in its words.
 void check(const Options& o, const std::vector<const Flag*>& given, std::string_view command) {
   if (o.example && o.file_given) throw usage("give a FILE or --example, not both");
-  for (const Flag* f : given) {
-    if (f->scan == Scan::certified && !o.certified)
-      throw usage(fmt::format("{} is an option of --certified", long_name(*f)));
-    if (f->scan == Scan::not_certified && o.certified)
-      throw usage(fmt::format("{} is not an option of the certified scan", long_name(*f)));
-  }
+  if (o.command == Command::equilibria)
+    for (const Flag* f : given)
+      if (f->field != nullptr)
+        if (const char* problem = kzrv_scan_option_problem(o.certified ? 1 : 0, f->field))
+          refused(o.command, problem);
   // The options a command needs, named together when one is missing.
   std::vector<std::string_view> needed;
   bool missing = false;

@@ -170,31 +170,78 @@ TEST(Policy, StartSetsOnlyWithFollow) {
       EXPECT_EQ(p, nullptr) << p;
     else
       EXPECT_STREQ(p, c.problem);
-    double results[KZRV_VALUES_WIDTH], folds[2];
+    double rows[KZRV_FOLLOW_VALUES_WIDTH];
     std::int32_t info[4];
     EXPECT_EQ(kzrv_solve_from(1, set, nullptr, &o, c.starts ? set : nullptr, c.starts ? &x0 : nullptr,
-                              results, info, nullptr, folds),
+                              rows, info, nullptr),
               c.problem == nullptr ? 0 : KZRV_ERROR_ARGUMENT);
   }
-  // The start is the set itself: follow settles its x* there.
+  // The start is the set itself: follow settles its x* there, and the row
+  // is the follow table's whole: the solve's values, then no fold.
   kzrv_options o;
   kzrv_default_options(&o);
   o.select = KZRV_SELECT_FOLLOW;
-  double results[KZRV_VALUES_WIDTH], folds[2];
+  double rows[KZRV_FOLLOW_VALUES_WIDTH + 1];
+  rows[KZRV_FOLLOW_VALUES_WIDTH] = -7.0;
   std::int32_t info[4];
-  ASSERT_EQ(kzrv_solve_from(1, set, nullptr, &o, set, &x0, results, info, nullptr, folds), 0);
+  ASSERT_EQ(kzrv_solve_from(1, set, nullptr, &o, set, &x0, rows, info, nullptr), 0);
   EXPECT_EQ(info[1], KZRV_STATUS_ROOT);
+  EXPECT_EQ(rows[KZRV_FOLLOW_VALUES_WIDTH], -7.0) << "one row of the follow table's width";
   double solved[KZRV_VALUES_WIDTH];
+  std::int32_t solved_info[4];
   kzrv_default_options(&o);
-  ASSERT_EQ(kzrv_solve(1, set, nullptr, &o, solved, info, nullptr), 0);
-  EXPECT_NEAR(results[0], solved[0], 1e-13) << "the set's one equilibrium";
-  o.select = KZRV_SELECT_FOLLOW;
-  EXPECT_TRUE(std::isnan(folds[0]) && std::isnan(folds[1]));
+  ASSERT_EQ(kzrv_solve(1, set, nullptr, &o, solved, solved_info, nullptr), 0);
+  EXPECT_NEAR(rows[0], solved[0], 1e-13) << "the set's one equilibrium";
+  kzrv_field f;
+  for (std::int32_t i = 0; i < kzrv_table_size(KZRV_TABLE_FOLLOW, 0); ++i) {
+    ASSERT_EQ(kzrv_table_field(KZRV_TABLE_FOLLOW, i, &f), 0);
+    if (f.source != KZRV_SOURCE_VALUES) continue;
+    if (f.index >= KZRV_VALUES_WIDTH)
+      EXPECT_TRUE(std::isnan(rows[f.index])) << f.name << ": no fold";
+    else
+      EXPECT_NEAR(rows[f.index], solved[f.index], 1e-12 * (1.0 + std::fabs(solved[f.index]))) << f.name;
+  }
   // An output over an input is refused; inputs may share memory.
-  EXPECT_EQ(kzrv_solve_from(1, set, nullptr, &o, set, &x0, results, info, nullptr, results),
+  o.select = KZRV_SELECT_FOLLOW;
+  double moved[14 + KZRV_FOLLOW_VALUES_WIDTH];
+  std::copy(set, set + 14, moved);
+  EXPECT_EQ(kzrv_solve_from(1, moved, nullptr, &o, set, &x0, moved + 13, info, nullptr),
             KZRV_ERROR_ARGUMENT);
-  EXPECT_EQ(kzrv_solve(1, set, nullptr, &o, results, info, nullptr), KZRV_ERROR_ARGUMENT)
+  EXPECT_EQ(kzrv_solve(1, set, nullptr, &o, rows, info, nullptr), KZRV_ERROR_ARGUMENT)
       << "kzrv_solve has no start sets";
+}
+
+// Each scan's options given to the other are refused in one wording that
+// names the option; threads belong to both; any other name to neither.
+TEST(Policy, ScanOptionsBelongToTheirScan) {
+  constexpr const char* mine = nullptr;
+  const struct {
+    const char* option;
+    const char* by_ordinary;
+    const char* by_certified;
+  } cases[] = {
+      {"tol", mine, "tol does not apply to the certified scan"},
+      {"grid", mine, "grid does not apply to the certified scan"},
+      {"method", mine, "method does not apply to the certified scan"},
+      {"sensitivities", mine, "sensitivities does not apply to the certified scan"},
+      {"threads", mine, mine},
+      {"max_intervals", "max_intervals applies to the certified scan only", mine},
+      {"max_seconds", "max_seconds applies to the certified scan only", mine},
+      {"max_evaluations", "max_evaluations applies to the certified scan only", mine},
+      {"select", "not an option of a scan", "not an option of a scan"},
+      {"tol ", "not an option of a scan", "not an option of a scan"},
+      {"", "not an option of a scan", "not an option of a scan"},
+      {nullptr, "a scan's option needs its name", "a scan's option needs its name"},
+  };
+  for (const auto& c : cases)
+    for (const std::int32_t certified : {0, 1, -3}) {
+      const char* want = certified != 0 ? c.by_certified : c.by_ordinary;
+      const char* got = kzrv_scan_option_problem(certified, c.option);
+      if (want == nullptr)
+        EXPECT_EQ(got, nullptr) << c.option << " " << certified << ": " << got;
+      else
+        EXPECT_STREQ(got, want) << (c.option ? c.option : "NULL") << " " << certified;
+    }
 }
 
 TEST(Policy, ThreadsFollowTheAffinityMask) {

@@ -47,14 +47,28 @@ kzrv_options legacy_bracket() {
   return o;
 }
 
+// The batch writes no status and skips what only the status needs; its
+// values and flags are still those of the solve, on seeded sets with a
+// root (NaN at belief 0 among them) and on sets without one: r NaN on the
+// whole interval (undefined), a value that is no number, a correlation
+// outside [-1, 1].
 TEST(Solve, RowsAreThoseOfTheBatchWithAStatus) {
-  const std::vector<double> sets = kzrv::sets::RandomSets(41).table(4000);
-  const std::int64_t n = 4000;
+  constexpr std::int64_t seeded = 4000;
+  std::vector<double> sets = kzrv::sets::RandomSets(41).table(seeded);
+  const double others[][14] = {
+      {1e308, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0},
+      {0.1, 0.2, 0.0, 0.3, nan, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0},
+      {0.1, 0.2, 0.0, 0.3, 1.0, 0.5, 0.3, 0.2, 1.0, 0.0, 1.0, 1.0, 1.0, 2.0}};
+  for (const auto& set : others) sets.insert(sets.end(), set, set + 14);
+  const std::int64_t n = static_cast<std::int64_t>(sets.size() / 14);
   std::vector<double> results(5 * n);
   std::vector<std::int32_t> flags(3 * n);
   ASSERT_EQ(kzrv_solve_batch(n, sets.data(), nullptr, 1e-10, 3, results.data(), flags.data()), 0);
   const kzrv_options legacy = legacy_bracket();
   const Solved s = solve(sets, &legacy);
+  EXPECT_EQ(s.info[4 * seeded + 1], KZRV_STATUS_UNDEFINED);
+  EXPECT_EQ(s.info[4 * (seeded + 1)], -9);
+  EXPECT_EQ(s.info[4 * (seeded + 2)], -6);
   std::size_t roots = 0;
   for (std::int64_t j = 0; j < n; ++j) {
     for (int i = 0; i < 5; ++i)
@@ -71,7 +85,7 @@ TEST(Solve, RowsAreThoseOfTheBatchWithAStatus) {
     }
   }
   // Every seeded set has a root on (0, 1], and the solve finds it.
-  EXPECT_EQ(roots, static_cast<std::size_t>(n));
+  EXPECT_EQ(roots, static_cast<std::size_t>(seeded));
 }
 
 TEST(Solve, NonFiniteSetsAreInvalidOnTheirOwn) {

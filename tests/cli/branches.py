@@ -175,8 +175,8 @@ def certified(ctx):
                   and bad[0]["meaning"] == "a value is not a finite number",
                   "equilibria --certified: an invalid set is one row, items 0, signs 2 (not known), its code and meaning")
         for args, message in [
-            (["--method", "refined"], "--method is not an option of the certified scan"),
-            (["--sensitivities"], "--sensitivities is not an option of the certified scan"),
+            (["--method", "refined"], "--method: method does not apply to the certified scan"),
+            (["--sensitivities"], "--sensitivities: sensitivities does not apply to the certified scan"),
             (["--max-seconds", "-1"], "--max-seconds: max_seconds must be a finite number >= 0 (0: no time limit)"),
             (["--max-intervals", "0"], "--max-intervals: max_intervals must be >= 1"),
             (["--max-evaluations", "0"], "--max-evaluations: max_evaluations must be >= 1"),
@@ -185,7 +185,7 @@ def certified(ctx):
             ctx.check(status == 2 and out == "" and err == f"kzrv: {message}\n",
                       f"equilibria --certified {' '.join(args)}: status 2, '{message}'")
         status, out, err = ctx.run("equilibria", path, "--max-intervals", "10")
-        ctx.check(status == 2 and err == "kzrv: --max-intervals is an option of --certified\n",
+        ctx.check(status == 2 and err == "kzrv: --max-intervals: max_intervals applies to the certified scan only\n",
                   "equilibria --max-intervals without --certified: status 2")
     finally:
         os.unlink(path)

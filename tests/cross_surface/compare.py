@@ -270,9 +270,10 @@ def tolerance_table(a, sets, dsets):
     return errors
 
 
-# One refusal of each options struct's rules, through every surface: the
-# library's words for the struct (from its problem function, asked here
-# directly), the command line's arguments, the Python call and the R call.
+# One refusal of each options struct's rules, and of each scan's options
+# given to the other, through every surface: the library's words (from its
+# problem function, asked here directly), the command line's arguments, the
+# Python call and the R call.
 # Each surface must refuse it and print those words.
 BRANCH_RANGE = ["branches", "--quantity", "mcb", "--start", "-0.3", "--stop", "0.3"]
 
@@ -297,6 +298,16 @@ def map_refusal(fields, cli, python, r):
                                               **python),
             'kzrv_map(set, list("mcb", -1, 3), list(%s, -2, 3)%s)' % (
                 '"mcb"' if "quantity2" in fields else '"mvb"', r))
+
+
+def scan_refusal(certified, option, cli, python, r):
+    """The row of an option given to the scan that does not take it: the
+    command line's arguments after equilibria, the Python keywords, R's
+    arguments."""
+    return ("scan", {"certified": certified, "option": option},
+            ["equilibria"] + (["--certified"] if certified else []) + cli,
+            lambda s, p: kzrv.equilibria(s, certified=bool(certified), **python),
+            "kzrv_equilibria(sets%s, %s)" % (", certified = TRUE" if certified else "", r))
 
 
 REFUSALS = [
@@ -325,6 +336,14 @@ REFUSALS = [
     ("certified", {"max_seconds": -1.0}, ["equilibria", "--certified", "--max-seconds", "-1"],
      lambda s, p: kzrv.equilibria(s, certified=True, max_seconds=-1.0),
      "kzrv_equilibria(sets, certified = TRUE, max_seconds = -1)"),
+    scan_refusal(1, "method", ["--method", "refined"], {"method": "refined"}, 'method = "refined"'),
+    scan_refusal(1, "sensitivities", ["--sensitivities"], {"sensitivities": True},
+                 "sensitivities = TRUE"),
+    scan_refusal(1, "tol", ["--tol", "1e-8"], {"tol": 1e-8}, "tol = 1e-8"),
+    scan_refusal(1, "grid", ["--grid", "10"], {"grid": 10}, "grid = 10"),
+    scan_refusal(0, "max_intervals", ["--max-intervals", "10"], {"max_intervals": 10},
+                 "max_intervals = 10"),
+    scan_refusal(0, "max_seconds", ["--max-seconds", "1"], {"max_seconds": 1.0}, "max_seconds = 1"),
 ]
 
 R_REFUSALS = r"""
@@ -369,6 +388,9 @@ def struct_words(struct, fields):
             setattr(o, k, v)
         p = lib.kzrv_map_options_problem(ctypes.byref(o), kzrv.PARAMETERS.index("mcb"), -1.0, 3.0,
                                          q2, -2.0, 3.0)
+    elif struct == "scan":
+        p = _loading.reentrant().kzrv_scan_option_problem(fields["certified"],
+                                                          fields["option"].encode())
     else:
         lib, o = _loading.certified(), _signatures.CertifiedOptions()
         lib.kzrv_certified_default_options(ctypes.byref(o))
@@ -380,7 +402,10 @@ def struct_words(struct, fields):
 
 def refusal_table(a, sets):
     """Each struct's refusals, through every surface, in the library's words."""
-    cases = [c for c in REFUSALS if a.certified or c[0] != "certified"]
+    # The certified scan's rows need a build with it (its options are asked
+    # of it; the command line takes --certified only then).
+    cases = [c for c in REFUSALS
+             if a.certified or not (c[0] == "certified" or c[1].get("certified"))]
     first = [float(sets[q].iloc[0]) for q in kzrv.PARAMETERS]
     r_lines = r_said(a, R_REFUSALS, [c[4] for c in cases])
     errors = []

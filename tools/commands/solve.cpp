@@ -54,14 +54,12 @@ class SolveWork : public Work {
 
   void prepare(std::size_t slot, const Block&, std::size_t n) override {
     Results& r = results_[slot];
-    r.values.resize(KZRV_VALUES_WIDTH * n);
+    r.values.resize(width_ * n);
     r.info.resize(KZRV_INFO_WIDTH * n);
     r.sensitivities.resize(options_.sensitivities ? KZRV_SENSITIVITIES_WIDTH * n : 0);
     if (start_ == nullptr) return;
     r.starts.resize(n_quantities * n);
     r.start_x.resize(n);
-    r.folds.resize(2 * n);
-    r.rows.resize(KZRV_FOLLOW_VALUES_WIDTH * n);
   }
 
   void compute(std::size_t slot, const Block& block, std::size_t first, std::size_t last) override {
@@ -70,31 +68,22 @@ class SolveWork : public Work {
     double* sens = options_.sensitivities ? &r.sensitivities[KZRV_SENSITIVITIES_WIDTH * first] : nullptr;
     std::int32_t rc = 0;
     if (start_ == nullptr) {
-      rc = kzrv_solve(count, &block.psets[n_quantities * first], nullptr, &one_thread_,
-                      &r.values[KZRV_VALUES_WIDTH * first], &r.info[KZRV_INFO_WIDTH * first], sens);
+      rc = kzrv_solve(count, &block.psets[n_quantities * first], nullptr, &one_thread_, &r.values[width_ * first],
+                      &r.info[KZRV_INFO_WIDTH * first], sens);
     } else {
       read_starts(r, block, first, last);
       rc = kzrv_solve_from(count, &block.psets[n_quantities * first], nullptr, &one_thread_,
-                           &r.starts[n_quantities * first], &r.start_x[first], &r.values[KZRV_VALUES_WIDTH * first],
-                           &r.info[KZRV_INFO_WIDTH * first], sens, &r.folds[2 * first]);
-      // The follow table's values row: the results, then the fold.
-      for (std::size_t i = first; i < last; ++i) {
-        double* row = &r.rows[KZRV_FOLLOW_VALUES_WIDTH * i];
-        for (int k = 0; k < KZRV_VALUES_WIDTH; ++k) row[k] = r.values[KZRV_VALUES_WIDTH * i + k];
-        row[KZRV_VALUES_WIDTH] = r.folds[2 * i];
-        row[KZRV_VALUES_WIDTH + 1] = r.folds[2 * i + 1];
-      }
+                           &r.starts[n_quantities * first], &r.start_x[first], &r.values[width_ * first],
+                           &r.info[KZRV_INFO_WIDTH * first], sens);
     }
     if (rc != 0) throw Failure{fmt::format("libkzrv {} refused the batch", kzrv_version_string())};
   }
 
   void write(std::size_t slot, const Block& block, std::size_t i, RowOut& out, const RowCells& cells) const override {
     const Results& r = results_[slot];
-    const double* values =
-        start_ != nullptr ? &r.rows[KZRV_FOLLOW_VALUES_WIDTH * i] : &r.values[KZRV_VALUES_WIDTH * i];
     cells.carried(out, block, i);
     write_fields(out, fields_,
-                 FieldSource{block.row_number(i), 0, 0, values, &r.info[KZRV_INFO_WIDTH * i],
+                 FieldSource{block.row_number(i), 0, 0, &r.values[width_ * i], &r.info[KZRV_INFO_WIDTH * i],
                              options_.sensitivities ? &r.sensitivities[KZRV_SENSITIVITIES_WIDTH * i] : nullptr});
     cells.note(out, "");
     out.end_row();
@@ -102,7 +91,7 @@ class SolveWork : public Work {
 
  private:
   struct Results {
-    std::vector<double> values, sensitivities, starts, start_x, folds, rows;
+    std::vector<double> values, sensitivities, starts, start_x;
     std::vector<std::int32_t> info;
   };
 
@@ -123,6 +112,8 @@ class SolveWork : public Work {
   const std::vector<kzrv_field>& fields_;
   std::size_t carried_;
   const StartColumns* start_;
+  // A set's values row: the solve table's, or the follow table's.
+  std::size_t width_ = start_ == nullptr ? KZRV_VALUES_WIDTH : KZRV_FOLLOW_VALUES_WIDTH;
   Results results_[slots];
   kzrv_options one_thread_{};
 };

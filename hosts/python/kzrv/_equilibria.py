@@ -41,24 +41,23 @@ def scan_sets(sets: Sets, lay: Any, opt: Options, sensitivities: bool) -> Tuple[
     return _schema.Outputs(values, info, sens, row, count, root), owner
 
 
-def _refuse_other_scan(certified: Any, method: Optional[str], sensitivities: Any,
-                       max_intervals: Any, max_seconds: Any) -> None:
-    """The arguments of one scan are refused by the other, naming them."""
+def refuse_other_scan(certified: Any, **arguments: Any) -> None:
+    """The arguments given (not None, sensitivities not False) that the
+    scan asked does not take, refused in the library's words
+    (kzrv_scan_option_problem: "method does not apply to the certified
+    scan", "max_intervals applies to the certified scan only")."""
     if not isinstance(certified, bool):
         raise TypeError("certified: expected True or False, got %s" % type(certified).__name__)
-    if certified:
-        for name, given in (("method", method is not None), ("sensitivities", sensitivities)):
-            if given:
-                raise ValueError("%s: does not apply to the certified scan (certified=True)"
-                                 % name)
-        return
-    for name, value in (("max_intervals", max_intervals), ("max_seconds", max_seconds)):
-        if value is not None:
-            raise ValueError("%s: applies to the certified scan only (certified=True)" % name)
+    for name, value in arguments.items():
+        if value is None or (name == "sensitivities" and value is False):
+            continue
+        problem = _lib.kzrv_scan_option_problem(int(certified), name.encode())
+        if problem is not None:
+            raise ValueError(problem.decode())
 
 
 @overload
-def equilibria(psets: Any, tol: float = ..., grid: int = ..., layout: Any = ..., *,
+def equilibria(psets: Any, tol: Optional[float] = ..., grid: Optional[int] = ..., layout: Any = ..., *,
                method: Optional[Method] = ..., sensitivities: bool = ..., threads: int = ...,
                axis: Optional[int] = ..., certified: Literal[False] = ...,
                max_intervals: None = ..., max_seconds: None = ...) -> Union[Equilibria,
@@ -66,7 +65,7 @@ def equilibria(psets: Any, tol: float = ..., grid: int = ..., layout: Any = ...,
 
 
 @overload
-def equilibria(psets: Any, tol: float = ..., grid: int = ..., layout: Any = ..., *,
+def equilibria(psets: Any, tol: None = ..., grid: None = ..., layout: Any = ..., *,
                method: None = ..., sensitivities: Literal[False] = ..., threads: int = ...,
                axis: Optional[int] = ..., certified: Literal[True],
                max_intervals: Optional[int] = ...,
@@ -74,7 +73,7 @@ def equilibria(psets: Any, tol: float = ..., grid: int = ..., layout: Any = ...,
 
 
 @overload
-def equilibria(psets: Any, tol: float = ..., grid: int = ..., layout: Any = ..., *,
+def equilibria(psets: Any, tol: Optional[float] = ..., grid: Optional[int] = ..., layout: Any = ..., *,
                method: Optional[Method] = ..., sensitivities: bool = ..., threads: int = ...,
                axis: Optional[int] = ..., certified: bool = ...,
                max_intervals: Optional[int] = ...,
@@ -82,7 +81,8 @@ def equilibria(psets: Any, tol: float = ..., grid: int = ..., layout: Any = ...,
                                                             CertifiedItems]: ...
 
 
-def equilibria(psets: Any, tol: float = 1e-10, grid: int = 1000, layout: Any = None, *,
+def equilibria(psets: Any, tol: Optional[float] = None, grid: Optional[int] = None,
+               layout: Any = None, *,
                method: Optional[Method] = None, sensitivities: bool = False, threads: int = 0,
                axis: Optional[int] = None, certified: bool = False,
                max_intervals: Optional[int] = None,
@@ -99,11 +99,13 @@ def equilibria(psets: Any, tol: float = 1e-10, grid: int = 1000, layout: Any = N
     psets : sequence, mapping, numpy array or pandas DataFrame
         One set or a batch, as for solve() (a DataFrame's other columns
         are carried).
-    tol : float
-        The root finder's tolerance: a finite number >= 0.
-    grid : int
+    tol : float, optional
+        The root finder's tolerance: a finite number >= 0 (None: the
+        library's default, 1e-10).  Not for the certified scan.
+    grid : int, optional
         The intervals of the scan, >= 1; roots closer than a step may be
-        missed.
+        missed (None: the library's default, 1000).  Not for the
+        certified scan.
     layout, axis
         As for solve().
     method : {"legacy", "refined"}, optional
@@ -118,8 +120,9 @@ def equilibria(psets: Any, tol: float = 1e-10, grid: int = 1000, layout: Any = N
         The certified scan instead, in ball arithmetic: every root of the
         residual on [0, 1] in exact arithmetic lies in one of its items,
         and outside them r has no root.  Needs the optional component
-        libkzrv_certified (kzrv.Unavailable, saying so, without it).  tol
-        and grid are not used by it.
+        libkzrv_certified (kzrv.Unavailable, saying so, without it).  The
+        options of the other scan are refused, in the library's words
+        (kzrv_scan_option_problem), as the certified scan's are without it.
     max_intervals : int, optional
         The certified scan's budget of enclosed intervals per set (None:
         the library's default); what is left past it is unresolved.
@@ -168,12 +171,13 @@ def equilibria(psets: Any, tol: float = 1e-10, grid: int = 1000, layout: Any = N
     >>> c.x_lower[0] <= 0.5496714344369699 <= c.x_upper[0]
     True
     """
-    _refuse_other_scan(certified, method, sensitivities, max_intervals, max_seconds)
+    refuse_other_scan(certified, tol=tol, grid=grid, method=method, sensitivities=sensitivities,
+                      max_intervals=max_intervals, max_seconds=max_seconds)
     sets = _inputs.parameter_sets(psets, axis=axis, with_layout=layout is not None)
     lay = _inputs.layout(layout)
     if certified:
         return _certified_items(sets, lay, threads, max_intervals, max_seconds)
-    opt = options(tol, threads, method, grid, sensitivities)
+    opt = options(tol, threads, method, grid, sensitivities, optional_tol=True)
     _frames.refuse_clashes(sets, _schema.names(_schema.EQUILIBRIA, sensitivities))
     out, owner = scan_sets(sets, lay, opt, sensitivities)
     columns = _schema.columns(_schema.EQUILIBRIA, out)

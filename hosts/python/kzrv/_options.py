@@ -22,16 +22,19 @@ def _named(value: Any, argument: str, names: Any) -> int:
 
 
 def options(tol: Any, threads: Any, method: Any = None, grid: Any = None,
-            sensitivities: Any = False, select: Any = None) -> Options:
+            sensitivities: Any = False, select: Any = None, *,
+            optional_tol: bool = False) -> Options:
     """kzrv_options from the caller's arguments (a method, grid or select
-    of None keeps the library's default).  A value of the wrong kind
+    of None keeps the library's default, and so does a tol of None where
+    it is optional: the scans').  A value of the wrong kind
     is a TypeError naming the argument; the rest is the library's to judge:
     ValueError with its words ("tol must be a finite number >= 0", ...).
     A method other than METHODS' names reaches the library as an unknown
     number, so that it words the refusal."""
     opt = Options()
     _lib.kzrv_default_options(ctypes.byref(opt))
-    opt.tol = _inputs.real(tol, "tol")
+    if tol is not None or not optional_tol:
+        opt.tol = _inputs.real(tol, "tol")
     opt.threads = _inputs.integer(threads, "threads", *INT32)
     if method is not None:
         opt.method = _named(method, "method", METHODS)

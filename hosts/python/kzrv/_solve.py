@@ -61,17 +61,17 @@ def numbers(first: int, n: int) -> Any:
 def solve_sets(sets: Sets, lay: Any, opt: Options, sensitivities: bool,
                start: Any = None) -> _schema.Outputs:
     """kzrv_solve over the sets, block by block: the outputs of every set.
-    With start = (Sets, x0 buffer) it is kzrv_solve_from, and the values
-    rows are those of the follow table: the results, then the fold."""
+    With start = (Sets, x0 buffer) it is kzrv_solve_from, whose values
+    rows are those of the follow table."""
     n = sets.n
-    results, info = buffer(n, _schema.VALUES, "d"), buffer(n, _schema.INFO, "i")
+    rows = _schema.VALUES if start is None else _schema.FOLLOW_VALUES
+    values, info = buffer(n, rows, "d"), buffer(n, _schema.INFO, "i")
     sens = buffer(n, _schema.SENSITIVITIES, "d") if sensitivities else None
-    folds = buffer(n, 2, "d") if start is not None else None
     for first in range(0, n, BLOCK):
         count = min(BLOCK, n - first)
         sens_at = None if sens is None else address(sens, ctypes.c_double, first,
                                                     _schema.SENSITIVITIES)
-        values_at = address(results, ctypes.c_double, first, _schema.VALUES)
+        values_at = address(values, ctypes.c_double, first, rows)
         info_at = address(info, ctypes.c_int32, first, _schema.INFO)
         if start is None:
             status = _lib.kzrv_solve(count, sets.pointer(first), lay, ctypes.byref(opt),
@@ -80,21 +80,9 @@ def solve_sets(sets: Sets, lay: Any, opt: Options, sensitivities: bool,
             status = _lib.kzrv_solve_from(count, sets.pointer(first), lay, ctypes.byref(opt),
                                           start[0].pointer(first),
                                           address(start[1], ctypes.c_double, first),
-                                          values_at, info_at, sens_at,
-                                          address(folds, ctypes.c_double, first, 2))
+                                          values_at, info_at, sens_at)
         if status != 0:
             raise ValueError("kzrv_solve refused its arguments (%d)" % status)
-    if folds is None:
-        return _schema.Outputs(results, info, sens, numbers(1, n))
-    rows = _schema.FOLLOW_VALUES
-    values = buffer(n, rows, "d")
-    for r in range(rows):
-        source, k = (results, r) if r < _schema.VALUES else (folds, r - _schema.VALUES)
-        width = _schema.VALUES if r < _schema.VALUES else 2
-        if np is not None:
-            values[r] = source[k]
-        else:
-            values[r::rows] = source[k::width]
     return _schema.Outputs(values, info, sens, numbers(1, n), value_rows=rows)
 
 

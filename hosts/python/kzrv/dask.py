@@ -41,7 +41,7 @@ from dask.dataframe.core import new_dd_object
 from dask.highlevelgraph import HighLevelGraph
 
 from . import _certified, _inputs, _schema
-from ._equilibria import _refuse_other_scan, equilibria as _equilibria_sets
+from ._equilibria import equilibria as _equilibria_sets, refuse_other_scan
 from ._inputs import INT32
 from ._names import PARAMETERS
 from ._options import options as _checked_options
@@ -309,7 +309,7 @@ def _equilibria_block(block: Any, first: int, opts: Dict[str, Any], threads: Opt
     return frame
 
 
-def equilibria(sets: Any, tol: float = 1e-10, grid: int = 1000, *,
+def equilibria(sets: Any, tol: Optional[float] = None, grid: Optional[int] = None, *,
                method: Optional[str] = None, sensitivities: bool = False,
                threads_per_task: Optional[int] = None, layout: Any = None,
                axis: Optional[int] = None, certified: bool = False,
@@ -341,11 +341,12 @@ def equilibria(sets: Any, tol: float = 1e-10, grid: int = 1000, *,
         position from 0.
     """
     threads = _threads_argument(threads_per_task)
-    _refuse_other_scan(certified, method, sensitivities, max_intervals, max_seconds)
+    refuse_other_scan(certified, tol=tol, grid=grid, method=method, sensitivities=sensitivities,
+                      max_intervals=max_intervals, max_seconds=max_seconds)
     if certified:
         _certified.certified_options(_certified.certified(), 0, max_intervals, max_seconds)
     else:
-        _checked_options(tol, 0, method, grid, sensitivities)
+        _checked_options(tol, 0, method, grid, sensitivities, optional_tol=True)
     opts: Dict[str, Any] = dict(tol=tol, grid=grid, method=method, sensitivities=sensitivities,
                                 certified=certified, max_intervals=max_intervals,
                                 max_seconds=max_seconds)

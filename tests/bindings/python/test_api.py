@@ -236,6 +236,20 @@ class Solve(unittest.TestCase):
         with self.assertRaisesRegex(ValueError, "^%s$" % words):
             kzrv.solve(VALID, select="nearest")
 
+    def test_each_scan_takes_the_fields_of_its_options(self):
+        # Every field of kzrv_options but the solve's select is the ordinary
+        # scan's, every field of kzrv_certified_options the certified scan's;
+        # a field of one struct alone is refused by the other scan.
+        from kzrv import _loading, _signatures
+        lib = _loading.reentrant()
+        ordinary = {f for f, _ in _signatures.Options._fields_} - {"size", "select"}
+        certified = {f for f, _ in _signatures.CertifiedOptions._fields_} - {"size"}
+        for name in sorted(ordinary | certified):
+            with self.subTest(name=name):
+                for scan, takes in ((0, ordinary), (1, certified)):
+                    words = lib.kzrv_scan_option_problem(scan, name.encode())
+                    self.assertEqual(words is None, name in takes, words)
+
 
 SOLVE = library_fields(0)
 EQUILIBRIA = library_fields(1)

@@ -191,11 +191,16 @@ class Items(unittest.TestCase):
                                  want)
 
     def test_arguments_of_the_other_scan_are_refused_by_name(self):
-        cases = [(dict(certified=True, method="refined"), ValueError, "^method: "),
-                 (dict(certified=True, method="legacy"), ValueError, "^method: "),
-                 (dict(certified=True, sensitivities=True), ValueError, "^sensitivities: "),
-                 (dict(max_intervals=10), ValueError, "^max_intervals: "),
-                 (dict(max_seconds=1.0), ValueError, "^max_seconds: "),
+        cases = [(dict(certified=True, method="refined"), ValueError,
+                  "^method does not apply to the certified scan$"),
+                 (dict(certified=True, method="legacy"), ValueError, "^method does not apply"),
+                 (dict(certified=True, sensitivities=True), ValueError,
+                  "^sensitivities does not apply"),
+                 (dict(certified=True, tol=1e-8), ValueError, "^tol does not apply"),
+                 (dict(certified=True, grid=10), ValueError, "^grid does not apply"),
+                 (dict(max_intervals=10), ValueError,
+                  "^max_intervals applies to the certified scan only$"),
+                 (dict(max_seconds=1.0), ValueError, "^max_seconds applies to the certified"),
                  (dict(certified=True, max_intervals=0), ValueError,
                   "^max_intervals must be >= 1$"),
                  (dict(certified=True, max_seconds=nan), ValueError,

@@ -51,20 +51,20 @@ kzrv_solve <- function(x, tol = 1e-10, method = "refined", select = "bracket", s
   .result(columns, m, "kzrv_solution")
 }
 
-# The options of one scan do not apply to the other: given, they are refused.
+# The options of one scan given to the other are refused, in the
+# library's words (kzrv_scan_option_problem).
 kzrv_equilibria <- function(x, tol = 1e-10, grid = 1000, method = "refined",
                             sensitivities = FALSE, threads = 0, certified = FALSE,
                             max_intervals = 4000, max_seconds = 0) {
-  if (.check_flag(certified, "certified")) {
-    given <- c(tol = !missing(tol), grid = !missing(grid), method = !missing(method),
-               sensitivities = !missing(sensitivities))
-    if (any(given))
-      .stop_arg(names(given)[given][1L], "does not apply to the certified scan (certified = TRUE)")
-    return(.certified(x, threads, max_intervals, max_seconds))
+  scan <- .check_flag(certified, "certified")
+  given <- c(tol = !missing(tol), grid = !missing(grid), method = !missing(method),
+             sensitivities = !missing(sensitivities), max_intervals = !missing(max_intervals),
+             max_seconds = !missing(max_seconds))
+  for (name in names(given)[given]) {
+    problem <- .Call(kzrv_r_scan_option_problem, scan, name)
+    if (!is.null(problem)) stop(problem, call. = FALSE)
   }
-  given <- c(max_intervals = !missing(max_intervals), max_seconds = !missing(max_seconds))
-  if (any(given))
-    .stop_arg(names(given)[given][1L], "applies only to the certified scan (certified = TRUE)")
+  if (scan) return(.certified(x, threads, max_intervals, max_seconds))
   .equilibria(x, tol, grid, method, sensitivities, threads)
 }
 

@@ -26,7 +26,8 @@ kzrv_equilibria(x, tol = 1e-10, grid = 1000, method = "refined",
   \item{certified}{\code{TRUE} for the certified scan: \code{tol},
     \code{grid}, \code{method} and \code{sensitivities} do not apply to
     it and are refused when given; \code{max_intervals} and
-    \code{max_seconds} apply to it only.}
+    \code{max_seconds} apply to it only (the library's rule, in its
+    words: "method does not apply to the certified scan").}
   \item{max_intervals}{the intervals the certified scan encloses a set
     (Newton steps included), a whole number \eqn{\ge 1}.}
   \item{max_seconds}{an opt-in time limit of the certified scan a set, a

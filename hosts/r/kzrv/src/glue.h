@@ -131,6 +131,7 @@ SEXP kzrv_r_equilibria(SEXP psets, SEXP options, SEXP sensitivities);
 SEXP kzrv_r_options_problem(SEXP options, SEXP sensitivities);
 SEXP kzrv_r_defaults(void);
 SEXP kzrv_r_start_problem(SEXP options, SEXP starts);
+SEXP kzrv_r_scan_option_problem(SEXP certified, SEXP name);
 SEXP kzrv_r_solve_from(SEXP source, SEXP options, SEXP sensitivities, SEXP start, SEXP start_x);
 SEXP kzrv_r_thread_count(SEXP threads);
 SEXP kzrv_r_names(void);

@@ -24,6 +24,7 @@ const R_CallMethodDef calls[] = {
     KZRV_CALL(kzrv_r_vjp, 4),            KZRV_CALL(kzrv_r_derivative_names, 0),
     KZRV_CALL(kzrv_r_solve_one, 5),      KZRV_CALL(kzrv_r_map, 4),
     KZRV_CALL(kzrv_r_map_defaults, 0),   KZRV_CALL(kzrv_r_map_problem, 3),
+    KZRV_CALL(kzrv_r_scan_option_problem, 2),
     {nullptr, nullptr, 0}};
 
 #undef KZRV_CALL

@@ -95,31 +95,21 @@ SEXP kzrv_r_solve_from(SEXP source, SEXP options, SEXP sensitivities, SEXP start
   kzrv::r::need_doubles(start_x);
   if (starts.n != n || XLENGTH(start_x) != n || kzrv_start_problem(&o, 1) != nullptr)
     Rf_error("kzrv: internal call with an argument of the wrong type or length");
-  SEXP buffers = PROTECT(Rf_allocVector(VECSXP, 7));
+  SEXP buffers = PROTECT(Rf_allocVector(VECSXP, 5));
   const R_xlen_t width = KZRV_FOLLOW_VALUES_WIDTH;
   SET_VECTOR_ELT(buffers, 0, kzrv::r::doubles(pset_size * n));
   SET_VECTOR_ELT(buffers, 1, kzrv::r::doubles(pset_size * n));
-  SET_VECTOR_ELT(buffers, 2, kzrv::r::doubles(value_size * n));
+  SET_VECTOR_ELT(buffers, 2, kzrv::r::doubles(width * n));
   SET_VECTOR_ELT(buffers, 3, Rf_allocVector(INTSXP, info_size * n));
   SET_VECTOR_ELT(buffers, 4, kzrv::r::doubles(with ? sens_size * n : 0));
-  SET_VECTOR_ELT(buffers, 5, kzrv::r::doubles(2 * n));
-  SET_VECTOR_ELT(buffers, 6, kzrv::r::doubles(width * n));
-  double* results = REAL(VECTOR_ELT(buffers, 2));
-  double* folds = REAL(VECTOR_ELT(buffers, 5));
-  double* rows = REAL(VECTOR_ELT(buffers, 6));
+  double* rows = REAL(VECTOR_ELT(buffers, 2));
   std::int32_t* info = INTEGER(VECTOR_ELT(buffers, 3));
   double* sens = with ? REAL(VECTOR_ELT(buffers, 4)) : nullptr;
   if (n > 0) {
     const double* p = kzrv::r::set_block(sets, 0, n, REAL(VECTOR_ELT(buffers, 0)));
     const double* p0 = kzrv::r::set_block(starts, 0, n, REAL(VECTOR_ELT(buffers, 1)));
-    if (kzrv_solve_from(n, p, nullptr, &o, p0, REAL(start_x), results, info, sens, folds) != 0)
+    if (kzrv_solve_from(n, p, nullptr, &o, p0, REAL(start_x), rows, info, sens) != 0)
       Rf_error("kzrv: internal call with an argument of the wrong type or length");
-  }
-  // The follow table's values row: the results, then the fold.
-  for (R_xlen_t i = 0; i < n; ++i) {
-    for (R_xlen_t k = 0; k < value_size; ++k) rows[width * i + k] = results[value_size * i + k];
-    rows[width * i + value_size] = folds[2 * i];
-    rows[width * i + value_size + 1] = folds[2 * i + 1];
   }
   SEXP out = PROTECT(kzrv::r::table_allocate(KZRV_TABLE_FOLLOW, with, n, n > INT_MAX));
   kzrv::r::TableRows table{n, rows, info, sens, nullptr, nullptr, nullptr};
@@ -127,6 +117,16 @@ SEXP kzrv_r_solve_from(SEXP source, SEXP options, SEXP sensitivities, SEXP start
   kzrv::r::table_fill(out, KZRV_TABLE_FOLLOW, with, table, 0, PROTECT(kzrv::r::word_cache()));
   UNPROTECT(3);
   return out;
+}
+
+// NULL, or the words with which the library refuses the option `name`
+// given to the certified scan (certified TRUE) or to the other.
+SEXP kzrv_r_scan_option_problem(SEXP certified, SEXP name) {
+  if (!Rf_isString(name) || XLENGTH(name) != 1 || STRING_ELT(name, 0) == NA_STRING)
+    Rf_error("kzrv: internal call with an argument of the wrong type or length");
+  const char* problem =
+      kzrv_scan_option_problem(Rf_asLogical(certified) == TRUE, CHAR(STRING_ELT(name, 0)));
+  return problem == nullptr ? R_NilValue : Rf_mkString(problem);
 }
 
 // NULL, or the words with which the library refuses the options.

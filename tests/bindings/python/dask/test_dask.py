@@ -259,8 +259,11 @@ class Certified(Cluster):
 
     def test_arguments_are_checked_before_anything_runs(self):
         x = da.from_array(self.SETS, chunks=(self.CHUNKS, 14))
-        for kwargs, words in ((dict(certified=True, method="refined"), "^method: "),
-                              (dict(max_seconds=1.0), "^max_seconds: "),
+        for kwargs, words in ((dict(certified=True, method="refined"),
+                               "^method does not apply to the certified scan$"),
+                              (dict(certified=True, tol=1e-8), "^tol does not apply"),
+                              (dict(max_seconds=1.0),
+                               "^max_seconds applies to the certified scan only$"),
                               (dict(certified=True, max_intervals=0), "^max_intervals must be >= 1$")):
             with self.subTest(**kwargs):
                 with self.assertRaisesRegex(ValueError, words):

@@ -56,13 +56,13 @@ test_that("certified: every root, root at 0 and jump of the exact model's table"
   }
 })
 
-test_that("certified: the options of the other scan are refused, naming them", {
+test_that("certified: the options of the other scan are refused, in the library's words", {
   expect_error(kzrv_equilibria(three_roots, certified = TRUE, method = "refined"),
-               "`method` does not apply to the certified scan", fixed = TRUE)
+               "method does not apply to the certified scan", fixed = TRUE)
   expect_error(kzrv_equilibria(three_roots, certified = TRUE, sensitivities = TRUE),
-               "`sensitivities` does not apply to the certified scan", fixed = TRUE)
+               "sensitivities does not apply to the certified scan", fixed = TRUE)
   expect_error(kzrv_equilibria(three_roots, max_intervals = 10),
-               "`max_intervals` applies only to the certified scan", fixed = TRUE)
+               "max_intervals applies to the certified scan only", fixed = TRUE)
   expect_error(kzrv_equilibria(three_roots, certified = TRUE, max_seconds = -1),
                "max_seconds must be a finite number >= 0 (0: no time limit)", fixed = TRUE)
   expect_error(kzrv_equilibria(three_roots, certified = TRUE, max_intervals = 0),
