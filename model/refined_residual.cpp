@@ -52,6 +52,16 @@
 // up to an ulp for the variances of valid sets).  The means M and m are
 // formed by differences (model/weighted_mean.hpp), so that k and z are
 // accurate relative to their own size whatever the scale of the means.
+//
+// Four sets at once (RefinedLanes, model/refined_lanes.hpp): the forms, the
+// response, the upper partials and the chain rule are templates over the
+// value, instantiated for one double (the code for one set) and for four
+// lanes (normal/exp_lanes.hpp), each lane making the double code's IEEE
+// operations in its order, with the library calls (erfc, the bivariate
+// routine) made lane by lane.  So a lane gives its set's doubles exactly,
+// on AVX2 and on the base code alike.  The common path only is on lanes:
+// x = 0 with a slope, pr = 0, a form that is not finite, a limit beyond
+// k_exact_from or |rho| >= 1 send their lane to the code for one set.
 #include "model/refined_residual.hpp"
 
 #include <cfloat>
@@ -76,12 +86,18 @@ constexpr int n_q = quantity_count;
 // 0 * inf or 0 / 0 in the chain rule must give 0.
 // On a double or on four lanes (exp_lanes.hpp), as the code below.
 template <class V>
-[[gnu::always_inline]] inline V times(V d, V u) noexcept { return lanes::pick(d == 0.0, V{}, d * u); }
+[[gnu::always_inline]] inline V times(V d, V u) noexcept {
+  return lanes::pick(d == 0.0, V{}, d * u);
+}
 template <class V>
-[[gnu::always_inline]] inline V ratio(V d, V u) noexcept { return lanes::pick(d == 0.0, V{}, d / u); }
+[[gnu::always_inline]] inline V ratio(V d, V u) noexcept {
+  return lanes::pick(d == 0.0, V{}, d / u);
+}
 
 template <class V>
-[[gnu::always_inline]] inline V root(V v) noexcept { return lanes::each([](double z) { return std::sqrt(z); }, v); }
+[[gnu::always_inline]] inline V root(V v) noexcept {
+  return lanes::each([](double z) { return std::sqrt(z); }, v);
+}
 
 // log(exp(a) + exp(b)) without overflow or underflow.
 inline double log_sum(double a, double b) noexcept {
@@ -122,11 +138,13 @@ template <class P>
 // The mean of a weighted form (weighted_mean.hpp); on lanes its first
 // form alone, a lane where it is not finite being taken by the code for
 // one set.
-[[gnu::always_inline]] inline double weighted_mean(double wa, double a, double wb, double b, double c) noexcept {
+[[gnu::always_inline]] inline double weighted_mean(double wa, double a, double wb, double b,
+                                                   double c) noexcept {
   return mean_by_differences(wa, a, wb, b, c);
 }
-[[gnu::always_inline]] inline lanes::f64x4 weighted_mean(lanes::f64x4 wa, lanes::f64x4 a, lanes::f64x4 wb,
-                                  lanes::f64x4 b, lanes::f64x4 c) noexcept {
+[[gnu::always_inline]] inline lanes::f64x4 weighted_mean(lanes::f64x4 wa, lanes::f64x4 a,
+                                                         lanes::f64x4 wb, lanes::f64x4 b,
+                                                         lanes::f64x4 c) noexcept {
   return wa * (a - c) + wb * (b - c);
 }
 
@@ -137,7 +155,8 @@ struct Forms {
 };
 
 template <class P, class V>
-[[gnu::always_inline]] inline Forms<V> forms(V q, const P& p, const CaseLayout& cl, V s_aw) noexcept {
+[[gnu::always_inline]] inline Forms<V> forms(V q, const P& p, const CaseLayout& cl,
+                                             V s_aw) noexcept {
   const V var_u = at(p, cl.var_u), cov_vu = at(p, cl.cov_vu);
   const V cov_vo = at(p, cl.cov_vo), mean_u = at(p, cl.mean_u);
   const V v = (1.0 - q) * (1.0 - q) * p.svva + q * q * var_u + 2.0 * q * (1.0 - q) * cov_vu;
@@ -236,8 +255,9 @@ struct FormGradient {
 
 // d: the partials dL/dk and dL/dr.
 template <class P, class V>
-[[gnu::always_inline]] inline FormGradient<V> form_gradient(V q, const P& p, const CaseLayout& cl, V s_aw,
-                                     const Forms<V>& f, V dk, V dr) noexcept {
+[[gnu::always_inline]] inline FormGradient<V> form_gradient(V q, const P& p, const CaseLayout& cl,
+                                                            V s_aw, const Forms<V>& f, V dk,
+                                                            V dr) noexcept {
   const V var_u = at(p, cl.var_u), cov_vu = at(p, cl.cov_vu);
   const V cov_vo = at(p, cl.cov_vo), mean_u = at(p, cl.mean_u);
   // Twice the gradient times half the derivatives of v, m and c in q: the
@@ -328,11 +348,11 @@ struct ResponseSlope {
 };
 
 template <class P, class V>
-[[gnu::always_inline]] inline ResponseSlope<V> response_slope(V x, const P& p, const Standardised<V>& b,
-                                       unsigned live = 15u) noexcept {
+[[gnu::always_inline]] inline ResponseSlope<V> response_slope(V x, const P& p,
+                                                              const Standardised<V>& b,
+                                                              unsigned live = 15u) noexcept {
   const V avv = lanes::each([](double z) { return std::fabs(z); }, p.svvb);
-  const V phi =
-      inv_sqrt_2pi * lanes::exp_kept(-0.5 * b.z * b.z, live);
+  const V phi = inv_sqrt_2pi * lanes::exp_kept(-0.5 * b.z * b.z, live);
   const V g_m = phi / b.sv;
   const V g_v = -phi * b.z / b.v;  // 2 dpr/dv, as below: 2 v may overflow
   const V half_v_x = x - (1.0 - x) * avv + (1.0 - 2.0 * x) * p.svwb;
@@ -552,14 +572,18 @@ template <class Mask>
 }
 
 // Lanes where z is a finite number (NaN and infinities fail).
-[[gnu::always_inline]] inline unsigned finite_lanes(f64x4 z) noexcept { return bits_of(magnitude(z) <= DBL_MAX); }
+[[gnu::always_inline]] inline unsigned finite_lanes(f64x4 z) noexcept {
+  return bits_of(magnitude(z) <= DBL_MAX);
+}
 
 // The case's probability L lane by lane, as bivariate_rational(h, k, rho)
 // with the set's prepared limit.
-[[gnu::always_inline]] inline f64x4 joint(f64x4 h, f64x4 upper, const Forms<f64x4>& f, unsigned active) noexcept {
+[[gnu::always_inline]] inline f64x4 joint(f64x4 h, f64x4 upper, const Forms<f64x4>& f,
+                                          unsigned active) noexcept {
   f64x4 out{};
   for (int i = 0; i < 4; ++i)
-    if (active >> i & 1u) out[i] = bivariate_rational(RationalLimit{h[i], upper[i]}, f.k[i], f.rho[i]);
+    if (active >> i & 1u)
+      out[i] = bivariate_rational(RationalLimit{h[i], upper[i]}, f.k[i], f.rho[i]);
   return out;
 }
 
@@ -570,10 +594,6 @@ template <class Mask>
   return finite_lanes(f.m) & finite_lanes(f.k) & ~bits_of((a > k_exact_from) & (a < 1e100)) &
          bits_of(magnitude(f.rho) < 1.0);
 }
-
-}  // namespace
-
-namespace {
 
 // The points of RefinedLanes::points, r the lanes' residuals.
 [[gnu::always_inline]] inline void points_on(const RefinedLanes::Sets& p,

@@ -1,5 +1,6 @@
 // exp(x) on four lanes of doubles, branch-free, for the quadrature nodes
-// of bivariate_rational.cpp.
+// of bivariate_rational.cpp and the densities of the refined residual's
+// slope, and on one double by the same steps.
 //
 // x = n ln2 + r, n = round(x / ln2) (by adding and subtracting 1.5 2^52,
 // which rounds to nearest in the current mode), |r| <= ln2/2 + 1e-16.  r

@@ -66,7 +66,8 @@ struct NewtonSearch {
 template <class Point>
 class NewtonBracket {
  public:
-  NewtonBracket(double ax, double bx, double tol) noexcept : ax_(ax), bx_(bx), tol_(tol), next_(ax) {}
+  NewtonBracket(double ax, double bx, double tol) noexcept
+      : ax_(ax), bx_(bx), tol_(tol), next_(ax) {}
 
   // The belief to evaluate next, and whether its slope is used (not for
   // the two ends: the iteration starts from their secant); false when the

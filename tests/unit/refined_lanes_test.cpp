@@ -113,7 +113,8 @@ struct Collect final : kzrv::SolutionSink {
   std::vector<int> seen;
   std::vector<double> sens;
   bool with_sensitivities;
-  Collect(std::size_t n, bool with) : rows(n), seen(n, 0), sens(42 * n, -1.0), with_sensitivities(with) {}
+  Collect(std::size_t n, bool with)
+      : rows(n), seen(n, 0), sens(42 * n, -1.0), with_sensitivities(with) {}
   void row(std::int64_t j, const kzrv::SetSolution& s) noexcept override {
     rows[j] = s;
     ++seen[j];
