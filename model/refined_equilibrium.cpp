@@ -60,11 +60,19 @@ bool holds_x_fixed(const RefinedReport& r) noexcept {
   return r.report.status == Status::end || x == r.lo || x == 0.0 || x == 1.0;
 }
 
-void solve_sensitivities(const RefinedResidual& residual, const RefinedReport& r,
-                         double* out) noexcept {
+bool has_sensitivities(const RefinedReport& r) noexcept {
   const Status s = r.report.status;
-  if (s != Status::root && s != Status::end && s != Status::unestablished) {
+  return s == Status::root || s == Status::end || s == Status::unestablished;
+}
+
+void solve_sensitivities(const RefinedResidual& residual, const RefinedReport& r, double* out,
+                         const ResidualPartials* at) noexcept {
+  if (!has_sensitivities(r)) {
     for (int i = 0; i < sensitivity_count; ++i) out[i] = std::nan("");
+    return;
+  }
+  if (at != nullptr) {
+    equilibrium_sensitivities(*at, holds_x_fixed(r), out);
     return;
   }
   equilibrium_sensitivities(residual, r.report.eq.x, holds_x_fixed(r), out, &r.at);
@@ -72,7 +80,10 @@ void solve_sensitivities(const RefinedResidual& residual, const RefinedReport& r
 
 bool equilibrium_sensitivities(const RefinedResidual& residual, double x, bool x_fixed,
                                double* out, const RefinedPoint* known) noexcept {
-  const ResidualPartials d = residual.partials(x, known);
+  return equilibrium_sensitivities(residual.partials(x, known), x_fixed, out);
+}
+
+bool equilibrium_sensitivities(const ResidualPartials& d, bool x_fixed, double* out) noexcept {
   constexpr int n = quantity_count;
   const double slope = d.at.slope;
   if (!x_fixed && !(std::fabs(slope) > 0.0)) {

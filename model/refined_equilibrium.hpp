@@ -56,10 +56,13 @@ RefinedReport refined_report(const RefinedResidual& residual, const RefinedSearc
 bool holds_x_fixed(const RefinedReport& r) noexcept;
 
 // The sensitivities of a solve (sensitivity_count doubles): as
-// equilibrium_sensitivities at x* with holds_x_fixed; NaN for a jump or a
-// flat root, where x* moves by no derivative.
-void solve_sensitivities(const RefinedResidual& residual, const RefinedReport& r,
-                         double* out) noexcept;
+// equilibrium_sensitivities at x* with holds_x_fixed where has_sensitivities;
+// NaN for a jump or a flat root, where x* moves by no derivative.  `at`
+// (may be null) holds the partials at x* (RefinedResidual::partials(x*,
+// &r.at)), which are then not computed again.
+bool has_sensitivities(const RefinedReport& r) noexcept;
+void solve_sensitivities(const RefinedResidual& residual, const RefinedReport& r, double* out,
+                         const ResidualPartials* at = nullptr) noexcept;
 
 // The sensitivities at belief x, written to out[sensitivity_count]:
 //   x_fixed (x* an end of the search, not a root): dx*/dtheta = 0, and
@@ -73,6 +76,8 @@ void solve_sensitivities(const RefinedResidual& residual, const RefinedReport& r
 // `known` (may be null) is the point at x as the residual gave it.
 bool equilibrium_sensitivities(const RefinedResidual& residual, double x, bool x_fixed,
                                double* out, const RefinedPoint* known = nullptr) noexcept;
+// The same from the partials at x.
+bool equilibrium_sensitivities(const ResidualPartials& d, bool x_fixed, double* out) noexcept;
 
 // The sensitivities of a root of a scan with status s (sensitivity_count
 // doubles): NaN for a jump or a flat root; else equilibrium_sensitivities

@@ -38,18 +38,25 @@ class RefinedLanes {
   // its slope where bit i of `slope` is set, else as without_slope.
   void points(const double x[4], unsigned active, unsigned slope,
               RefinedPoint out[4]) const noexcept;
-  // points by the code for the base of the architecture, never the AVX2
-  // code that points runs where the processor has it: the two must agree
-  // bit for bit.
+  // out[i] for the lanes i of `active`: the partials at x[i] as
+  // RefinedResidual::partials(x[i], known[i]) gives them (known[i] may be
+  // null).
+  void partials(const double x[4], const RefinedPoint* const known[4], unsigned active,
+                ResidualPartials out[4]) const noexcept;
+  // points and partials by the code for the base of the architecture,
+  // never the AVX2 code that they run where the processor has it: the two
+  // must agree bit for bit.
   void points_base(const double x[4], unsigned active, unsigned slope,
                    RefinedPoint out[4]) const noexcept;
+  void partials_base(const double x[4], const RefinedPoint* const known[4], unsigned active,
+                     ResidualPartials out[4]) const noexcept;
 
   // The quantities of the four sets and what their RefinedResidual
   // prepared, lane by lane; named as in Params.
   struct Sets {
     lanes::f64x4 msa, mva, maa, mwa, svva, svaa, svwa, sawa, swwa;
     lanes::f64x4 mcb, mvb, mwb, svvb, svwb;
-    lanes::f64x4 s_aw, h_c, upper_c, h_f, upper_f;
+    lanes::f64x4 a, s_aw, h_c, upper_c, h_f, upper_f;
   };
 
  private:

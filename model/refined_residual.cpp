@@ -288,25 +288,23 @@ inline CaseSlope<> case_slope(double q, const Params& p, const CaseLayout& cl, d
 
 // L (or `known`, when it is not NaN), its derivative in q and its partials
 // in the quantities at fixed q.
+template <class V = double>
 struct CasePartials {
-  double value, dq;
-  double d[n_q];
+  V value, dq;
+  V d[n_q];
 };
 
-CasePartials case_partials(double q, const Params& p, const CaseLayout& cl, double a,
-                           double s_aw, const RationalLimit& hl, double known) noexcept {
-  const double h = hl.h;
-  const Forms<> f = forms(q, p, cl, s_aw);
-  const UpperPartials d = upper_partials(h, f.k, f.rho);
-  const double g_a = ratio(-(times(d.dh, h) + times(d.dr, f.rho)), 2.0 * a);
-  const double g_n = ratio(d.dh, s_aw);
-  const FormGradient<> fg = form_gradient(q, p, cl, s_aw, f, d);
-  const double g_v = fg.g_v, g_m = fg.g_m, g_c = fg.g_c;
-
-  CasePartials out{known == known ? known
-                                  : with_exact_k(bivariate_rational(hl, f.k, f.rho), d.dk, q, p, cl, f),
-                   fg.dq, {}};
-  double* g = out.d;
+// dL/dq and the partials of L in the quantities at fixed q (added to g,
+// zero on entry) from those in its limits and correlation, dh, dk, dr.
+template <class P, class V>
+[[gnu::always_inline]] inline void case_gradient(V q, const P& p, const CaseLayout& cl, V a,
+                                                 V s_aw, V h, const Forms<V>& f, V dh, V dk,
+                                                 V dr, V& dq, V* g) noexcept {
+  const V g_a = ratio(-(times(dh, h) + times(dr, f.rho)), 2.0 * a);
+  const V g_n = ratio(dh, s_aw);
+  const FormGradient<V> fg = form_gradient(q, p, cl, s_aw, f, dk, dr);
+  const V g_v = fg.g_v, g_m = fg.g_m, g_c = fg.g_c;
+  dq = fg.dq;
   g[q_svva] += g_v * (1.0 - q) * (1.0 - q);
   if (cl.var_u >= 0) g[cl.var_u] += g_v * q * q + g_c * q;
   g[cl.cov_vu] += g_v * 2.0 * q * (1.0 - q) + g_c * (1.0 - q);
@@ -317,7 +315,59 @@ CasePartials case_partials(double q, const Params& p, const CaseLayout& cl, doub
   g[cl.mean_u] += g_m * q - g_n;
   g[cl.mean_o] += g_n;
   g[q_msa] += -g_m;
+}
+
+CasePartials<> case_partials(double q, const Params& p, const CaseLayout& cl, double a,
+                             double s_aw, const RationalLimit& hl, double known) noexcept {
+  const double h = hl.h;
+  const Forms<> f = forms(q, p, cl, s_aw);
+  const UpperPartials d = upper_partials(h, f.k, f.rho);
+  CasePartials<> out{
+      known == known ? known
+                     : with_exact_k(bivariate_rational(hl, f.k, f.rho), d.dk, q, p, cl, f),
+      0.0, {}};
+  case_gradient(q, p, cl, a, s_aw, h, f, d.dh, d.dk, d.dr, out.dq, out.d);
   return out;
+}
+
+// The partials of R at x from those of both cases and of pr (dpr, dx):
+// the point, dpa/dq, dR/dtheta and dpa/dtheta.
+template <class V = double>
+struct PointPartials {
+  V residual, pa, slope, dpa_dq;
+  V dr[n_q], dpa[n_q];
+};
+
+template <class V>
+[[gnu::always_inline]] inline PointPartials<V> point_partials(V x, V dx, const CasePartials<V>& c,
+                                                              const CasePartials<V>& f,
+                                                              const V* dpr) noexcept {
+  PointPartials<V> out;
+  const V pa = c.value + f.value;
+  const V post = f.value / pa;
+  const V post_q = ((1.0 - post) * f.dq - post * c.dq) / pa;
+  out.residual = x - post;
+  out.pa = pa;
+  out.slope = 1.0 - post_q * dx;
+  out.dpa_dq = c.dq + f.dq;
+  for (int i = 0; i < n_q; ++i) {
+    const V post_i = ((1.0 - post) * f.d[i] - post * c.d[i]) / pa;
+    out.dr[i] = -(post_i + post_q * dpr[i]);
+    out.dpa[i] = c.d[i] + f.d[i];
+  }
+  return out;
+}
+
+// pr's partials in B's quantities (the others 0), from g_m = dpr/dm and
+// g_v = 2 dpr/dv.
+template <class P, class V>
+[[gnu::always_inline]] inline void response_partials(V x, const P& p, V g_m, V g_v,
+                                                     V* dpr) noexcept {
+  dpr[q_mwb] = g_m * x;
+  dpr[q_mvb] = g_m * (1.0 - x);
+  dpr[q_mcb] = -g_m;
+  dpr[q_svvb] = 0.5 * g_v * (1.0 - x) * (1.0 - x) * lanes::pick(p.svvb < 0.0, V{} - 1.0, V{} + 1.0);
+  dpr[q_svwb] = g_v * x * (1.0 - x);
 }
 
 // pr(x) with d pr/dx and its partials (may be null) in B's quantities.
@@ -382,13 +432,7 @@ Response response(double x, const Params& p, double* dpr) noexcept {
     const double half_v_x = x - (1.0 - x) * avv + (1.0 - 2.0 * x) * p.svwb;
     dx = g_m * (p.mwb - p.mvb) + g_v * half_v_x;
   }
-  if (dpr != nullptr) {
-    dpr[q_mwb] = g_m * x;
-    dpr[q_mvb] = g_m * (1.0 - x);
-    dpr[q_mcb] = -g_m;
-    dpr[q_svvb] = 0.5 * g_v * (1.0 - x) * (1.0 - x) * (p.svvb < 0.0 ? -1.0 : 1.0);
-    dpr[q_svwb] = g_v * x * (1.0 - x);
-  }
+  if (dpr != nullptr) response_partials(x, p, g_m, g_v, dpr);
   return Response{pr, dx};
 }
 
@@ -499,19 +543,16 @@ ResidualPartials RefinedResidual::partials(double x, const RefinedPoint* known) 
   out.dpr_dx = q.dx;
   if (!(q.pr == 0.0) || response_underflows(x, p_)) {
     const bool reuse = known != nullptr && known->pr == q.pr;
-    const CasePartials c =
+    const CasePartials<> c =
         case_partials(q.pr, p_, case_c, a_, s_aw_, h_c_, reuse ? known->pc : std::nan(""));
-    const CasePartials f =
+    const CasePartials<> f =
         case_partials(q.pr, p_, case_f, a_, s_aw_, h_f_, reuse ? known->pfn : std::nan(""));
-    const double pa = c.value + f.value;
-    const double post = f.value / pa;
-    const double post_q = ((1.0 - post) * f.dq - post * c.dq) / pa;
-    out.at = RefinedPoint{x - post, q.pr, pa, 1.0 - post_q * q.dx, c.value, f.value};
-    out.dpa_dq = c.dq + f.dq;
+    const PointPartials<> d = point_partials(x, q.dx, c, f, out.dpr);
+    out.at = RefinedPoint{d.residual, q.pr, d.pa, d.slope, c.value, f.value};
+    out.dpa_dq = d.dpa_dq;
     for (int i = 0; i < n_q; ++i) {
-      const double post_i = ((1.0 - post) * f.d[i] - post * c.d[i]) / pa;
-      out.dr[i] = -(post_i + post_q * out.dpr[i]);
-      out.dpa[i] = c.d[i] + f.d[i];
+      out.dr[i] = d.dr[i];
+      out.dpa[i] = d.dpa[i];
     }
     return out;
   }
@@ -549,6 +590,7 @@ void RefinedLanes::put(int lane, const RefinedResidual& r) noexcept {
   s_.mwb[lane] = p.mwb;
   s_.svvb[lane] = p.svvb;
   s_.svwb[lane] = p.svwb;
+  s_.a[lane] = r.a_;
   s_.s_aw[lane] = r.s_aw_;
   s_.h_c[lane] = r.h_c_.h;
   s_.upper_c[lane] = r.h_c_.upper;
@@ -671,6 +713,99 @@ void RefinedLanes::points(const double x[4], unsigned active, unsigned slope,
   if (__builtin_cpu_supports("avx2")) return points_avx2(s_, r_, x, active, slope, out);
 #endif
   points_portable(s_, r_, x, active, slope, out);
+}
+
+namespace {
+
+// The partials of RefinedLanes::partials.
+[[gnu::always_inline]] inline void partials_on(const RefinedLanes::Sets& p,
+                                               const RefinedResidual* const r[4],
+                                               const double x[4],
+                                               const RefinedPoint* const known[4],
+                                               unsigned active, ResidualPartials out[4]) noexcept {
+  const f64x4 xs = lanes::load(x);
+  const Standardised<f64x4> b = standardised(xs, p);
+  unsigned regular = active & ~bits_of(xs == 0.0) & finite_lanes(b.m) & finite_lanes(b.z) &
+                     finite_lanes(p.h_c);
+  const f64x4 pr = lanes::each([](double z) { return normal_upper(z); }, -b.z, regular);
+  regular &= ~bits_of(pr == 0.0);
+  const Forms<f64x4> fc = forms(pr, p, case_c, p.s_aw);
+  const Forms<f64x4> ff = forms(pr, p, case_f, p.s_aw);
+  regular &= regular_case(fc) & regular_case(ff);
+  // The joint probabilities of the known points at the same pr, else
+  // computed.
+  unsigned reuse = 0;
+  for (int i = 0; i < 4; ++i)
+    if (known[i] != nullptr && known[i]->pr == pr[i]) reuse |= 1u << i;
+  CasePartials<f64x4> c{}, f{};
+  c.value = joint(p.h_c, p.upper_c, fc, regular & ~reuse);
+  f.value = joint(p.h_f, p.upper_f, ff, regular & ~reuse);
+  for (int i = 0; i < 4; ++i)
+    if (reuse >> i & 1u) {
+      c.value[i] = known[i]->pc;
+      f.value[i] = known[i]->pfn;
+    }
+  // As case_partials: a known value that is NaN is computed.
+  unsigned nan_known = 0;
+  for (int i = 0; i < 4; ++i)
+    if ((reuse >> i & 1u) && (c.value[i] != c.value[i] || f.value[i] != f.value[i]))
+      nan_known |= 1u << i;
+  regular &= ~nan_known;
+  const ResponseSlope<f64x4> q = response_slope(xs, p, b, regular);
+  f64x4 dh, dk, dr;
+  detail::upper_partials_inside<true>(p.h_c, fc.k, fc.rho, dh, dk, dr, regular);
+  case_gradient(pr, p, case_c, p.a, p.s_aw, p.h_c, fc, dh, dk, dr, c.dq, c.d);
+  detail::upper_partials_inside<true>(p.h_f, ff.k, ff.rho, dh, dk, dr, regular);
+  case_gradient(pr, p, case_f, p.a, p.s_aw, p.h_f, ff, dh, dk, dr, f.dq, f.d);
+  f64x4 dpr[n_q] = {};
+  response_partials(xs, p, q.g_m, q.g_v, dpr);
+  const PointPartials<f64x4> d = point_partials(xs, q.dx, c, f, dpr);
+  for (int i = 0; i < 4; ++i) {
+    if (!(active >> i & 1u)) continue;
+    if (!(regular >> i & 1u)) {
+      out[i] = r[i]->partials(x[i], known[i]);
+      continue;
+    }
+    ResidualPartials& o = out[i];
+    o.at = RefinedPoint{d.residual[i], pr[i], d.pa[i], d.slope[i], c.value[i], f.value[i]};
+    o.dpr_dx = q.dx[i];
+    o.dpa_dq = d.dpa_dq[i];
+    for (int j = 0; j < n_q; ++j) {
+      o.dr[j] = d.dr[j][i];
+      o.dpr[j] = dpr[j][i];
+      o.dpa[j] = d.dpa[j][i];
+    }
+  }
+}
+
+#ifdef KZRV_LANES_AVX2
+[[gnu::target("avx2")]] void partials_avx2(const RefinedLanes::Sets& p,
+                                           const RefinedResidual* const r[4], const double x[4],
+                                           const RefinedPoint* const known[4], unsigned active,
+                                           ResidualPartials out[4]) noexcept {
+  partials_on(p, r, x, known, active, out);
+}
+#endif
+
+void partials_portable(const RefinedLanes::Sets& p, const RefinedResidual* const r[4],
+                       const double x[4], const RefinedPoint* const known[4], unsigned active,
+                       ResidualPartials out[4]) noexcept {
+  partials_on(p, r, x, known, active, out);
+}
+
+}  // namespace
+
+void RefinedLanes::partials(const double x[4], const RefinedPoint* const known[4],
+                            unsigned active, ResidualPartials out[4]) const noexcept {
+#ifdef KZRV_LANES_AVX2
+  if (__builtin_cpu_supports("avx2")) return partials_avx2(s_, r_, x, known, active, out);
+#endif
+  partials_portable(s_, r_, x, known, active, out);
+}
+
+void RefinedLanes::partials_base(const double x[4], const RefinedPoint* const known[4],
+                                 unsigned active, ResidualPartials out[4]) const noexcept {
+  partials_portable(s_, r_, x, known, active, out);
 }
 
 void RefinedLanes::points_base(const double x[4], unsigned active, unsigned slope,

@@ -1,7 +1,8 @@
 // Refined solves four at a time in step give each set the bits of its own
-// solve: the points of four sets evaluated together (by the AVX2 code where
-// the processor has it, and by the base code), and the rows of a table
-// solved through the lanes against solve_set one set at a time.
+// solve: the points and the partials of four sets evaluated together (by
+// the AVX2 code where the processor has it, and by the base code), and the
+// rows of a table solved through the lanes against solve_set one set at a
+// time.
 #include "model/refined_lanes.hpp"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,15 @@ constexpr double nan = NAN;
 bool same_point(const kzrv::RefinedPoint& a, const kzrv::RefinedPoint& b) {
   return same_bits(a.residual, b.residual) && same_bits(a.pr, b.pr) && same_bits(a.pa, b.pa) &&
          same_bits(a.slope, b.slope) && same_bits(a.pc, b.pc) && same_bits(a.pfn, b.pfn);
+}
+
+bool same_partials(const kzrv::ResidualPartials& a, const kzrv::ResidualPartials& b) {
+  bool same = same_point(a.at, b.at) && same_bits(a.dpr_dx, b.dpr_dx) &&
+              same_bits(a.dpa_dq, b.dpa_dq);
+  for (int i = 0; i < kzrv::quantity_count; ++i)
+    same = same && same_bits(a.dr[i], b.dr[i]) && same_bits(a.dpr[i], b.dpr[i]) &&
+           same_bits(a.dpa[i], b.dpa[i]);
+  return same;
 }
 
 // Seeded sets, and beside them sets off the lanes' common path: means far
@@ -83,9 +93,20 @@ TEST(RefinedLanes, PointsOfFourSetsAreThoseOfEachSet) {
       kzrv::RefinedPoint got[4], base[4];
       lanes.points(x, active, slope, got);
       lanes.points_base(x, active, slope, base);
+      // The partials, with the point as known where the slope was asked.
+      const kzrv::RefinedPoint* known[4];
+      for (int i = 0; i < 4; ++i) known[i] = slope >> i & 1u ? &got[i] : nullptr;
+      kzrv::ResidualPartials partials[4], partials_base[4];
+      lanes.partials(x, known, active, partials);
+      lanes.partials_base(x, known, active, partials_base);
       for (int i = 0; i < 4; ++i) {
         if (!(active >> i & 1u)) continue;
         const kzrv::RefinedResidual& r = residuals[g + i];
+        const kzrv::ResidualPartials want_partials = r.partials(x[i], known[i]);
+        EXPECT_TRUE(same_partials(partials[i], want_partials))
+            << "partials, set " << g + i << " x " << x[i];
+        EXPECT_TRUE(same_partials(partials_base[i], want_partials))
+            << "partials, base code, set " << g + i << " x " << x[i];
         const kzrv::RefinedPoint want = slope >> i & 1u ? r(x[i]) : r.without_slope(x[i]);
         EXPECT_TRUE(same_point(got[i], want)) << "set " << g + i << " x " << x[i] << " lane " << i;
         EXPECT_TRUE(same_point(base[i], want)) << "base code, set " << g + i << " x " << x[i];
