@@ -50,13 +50,13 @@ void register_refined() {
   add("per_set/legacy", n, [sets, layout] {
     double s = 0.0;
     for (std::size_t j = 0; j < n; ++j)
-      s += kzrv::solve_set(sets->data() + 14 * j, layout, {tol, kzrv::Method::legacy, 0}, nullptr, nullptr).report.eq.x;
+      s += kzrv::solve_set(sets->data() + 14 * j, layout, {tol, kzrv::Method::legacy, 0, kzrv::Selection::bracket}, nullptr, nullptr).report.eq.x;
     return s;
   }, nullptr, {{"evals_per_set", legacy_evals}});
   add("per_set/refined", n, [sets, layout] {
     double s = 0.0;
     for (std::size_t j = 0; j < n; ++j)
-      s += kzrv::solve_set(sets->data() + 14 * j, layout, {tol, kzrv::Method::refined, 0}, nullptr, nullptr).report.eq.x;
+      s += kzrv::solve_set(sets->data() + 14 * j, layout, {tol, kzrv::Method::refined, 0, kzrv::Selection::bracket}, nullptr, nullptr).report.eq.x;
     return s;
   }, nullptr, {{"evals_per_set", refined_evals}});
   // The same sets through solve_sets, the batch's path: four in step.
@@ -85,13 +85,13 @@ void register_refined() {
   add("per_set/refined_tol=1e-14", n, [sets, layout] {
     double s = 0.0;
     for (std::size_t j = 0; j < n; ++j)
-      s += kzrv::solve_set(sets->data() + 14 * j, layout, {1e-14, kzrv::Method::refined, 0}, nullptr, nullptr).report.eq.x;
+      s += kzrv::solve_set(sets->data() + 14 * j, layout, {1e-14, kzrv::Method::refined, 0, kzrv::Selection::bracket}, nullptr, nullptr).report.eq.x;
     return s;
   }, nullptr, {{"evals_per_set", fine_evals}});
   add("per_set/refined+sensitivities", n, [sets, layout] {
     double s = 0.0, sens[kzrv::sensitivity_count];
     for (std::size_t j = 0; j < n; ++j) {
-      s += kzrv::solve_set(sets->data() + 14 * j, layout, {tol, kzrv::Method::refined, 0}, nullptr, sens).report.eq.x;
+      s += kzrv::solve_set(sets->data() + 14 * j, layout, {tol, kzrv::Method::refined, 0, kzrv::Selection::bracket}, nullptr, sens).report.eq.x;
       s += sens[0];
     }
     return s;

@@ -1,7 +1,8 @@
 // The selection rules beside today's default, per set and in one run: the
 // default solve (refined, lowest), highest, the refined bracket solve and
 // the legacy bracket solve (the default before the rules) on the same
-// seeded sets; and follow from the previous iterate of an optimiser's step
+// seeded sets, with the shares of lowest and highest answered by the
+// bracket solve's proven root and reported unestablished; and follow from the previous iterate of an optimiser's step
 // (every quantity moved by about 1e-3 of its scale) beside a bracket solve
 // of the same sets.
 #include <cmath>
@@ -40,6 +41,25 @@ double solve_all(const std::vector<double>& sets, Method m, Selection s, std::in
 
 }  // namespace
 
+// Of the sets, the shares that lowest (highest) answers by the bracket
+// solve's proven root, and that it reports unestablished.
+std::vector<std::pair<std::string, double>> shares(const std::vector<double>& sets,
+                                                   Selection s) {
+  const kzrv::Layout layout = kzrv::Layout::standard();
+  double proven = 0.0, unestablished = 0.0;
+  const std::size_t count = sets.size() / 14;
+  for (std::size_t j = 0; j < count; ++j) {
+    const kzrv::CheckedSet set = kzrv::check_set(sets.data() + 14 * j, layout);
+    const kzrv::RefinedResidual residual(set.p);
+    const kzrv::SelectedRefined r =
+        kzrv::select_refined(residual, {tol, Method::refined, 1000, s}, nullptr, 0.0);
+    proven += r.by_bracket ? 1.0 : 0.0;
+    unestablished += r.r.report.status == kzrv::Status::unestablished ? 1.0 : 0.0;
+  }
+  return {{"by_proof", proven / static_cast<double>(count)},
+          {"unestablished", unestablished / static_cast<double>(count)}};
+}
+
 void register_selection() {
   auto sets = std::make_shared<std::vector<double>>(kzrv::sets::random_valid_sets(n, 45));
   for (const auto& [name, m, s] :
@@ -51,7 +71,11 @@ void register_selection() {
     const Method method = m;
     const Selection select = s;
     const std::int64_t grid = std::string(name).find("grid100") != std::string::npos ? 100 : 1000;
-    add(name, n, [sets, method, select, grid] { return solve_all(*sets, method, select, grid); });
+    const bool extreme =
+        method == Method::refined && (select == Selection::lowest || select == Selection::highest);
+    add(name, n, [sets, method, select, grid] { return solve_all(*sets, method, select, grid); },
+        nullptr, extreme && grid == 1000 ? shares(*sets, select)
+                                         : std::vector<std::pair<std::string, double>>{});
   }
 
   // An optimiser's step: the start sets are the sets, the targets the sets

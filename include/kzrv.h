@@ -128,23 +128,29 @@ enum kzrv_method {
 /* Which equilibrium a solve returns when the set has several (kzrv_options
  * select).  n is the options' grid, and an evaluation of r costs about a
  * fifth of a bracket solve:
- *   lowest:  the smallest root on the search interval [lo, 1]: the grid
- *            i / n is walked up from lo to the first interval where r changes
- *            sign (or a grid point where r is 0), which the method's root
- *            finder refines.  It is the first root kzrv_equilibria_rows lists
- *            (roots closer together than a grid step are not resolved), and
- *            it moves continuously with the set except where the lowest
- *            branch ends at a fold.  The stretch below the root's grid
- *            interval is then proven free of roots by the float interval
- *            filter (the one of the certified scan's front, at most 4000
- *            enclosures); where it cannot decide, or finds a root the grid
- *            missed, or r is not a number at a grid point below x*, the status
- *            is unestablished.  Cost: about x* n + 1 evaluations of r and the
- *            proof, together some 200 bracket solves (about 380 us a set,
- *            186 times bracket, measured): one option away, not the
- *            default, so that a solve inside an estimation loop stays cheap.
- *   highest: the largest, the grid walked down from 1 and the stretch above
- *            proven: the scan's last root, at about the same cost.
+ *   lowest:  the smallest root on the search interval [lo, 1], the first root
+ *            kzrv_equilibria_rows lists (roots closer together than a grid
+ *            step are not resolved); it moves continuously with the set
+ *            except where the lowest branch ends at a fold.  First the
+ *            bracket solve: where its x* is a root inside (lo, 1) and the
+ *            float interval filter (the one of the certified scan's front)
+ *            proves that r has no root on [lo, x* - w] (w about 6e-8 plus
+ *            4 tol and the method's error over |dr/dx|: where the method's
+ *            root stands for the model's), x* is the answer.  Otherwise the
+ *            grid i / n is walked up from lo to the first interval where r
+ *            changes sign (or a grid point where r is 0), which the method's
+ *            root finder refines, and the stretch below it is proven free of
+ *            roots by the same filter (at most 4000 enclosures); where it
+ *            cannot decide, or finds a root the grid missed, or r is not a
+ *            number at a grid point below x*, the status is unestablished.
+ *            Cost: the bracket solve and the proof, some 13 enclosures of r
+ *            on average, each about 60 evaluations of r: about 200 us a set,
+ *            70 times the legacy bracket solve and 120 times the refined one
+ *            (measured on 10^4 seeded sets, 99.9% of them decided by the
+ *            bracket solve's proof, none unestablished).
+ *   highest: the largest, the same from above (no root on [x* + w, 1], else
+ *            the grid walked down from 1): the scan's last root, at about
+ *            the same cost.
  *   follow:  the equilibrium on the branch of a start set's equilibrium (the
  *            previous iterate of an optimiser, say), by continuation along the
  *            straight segment from the start set to the set

@@ -1,14 +1,22 @@
 // Which equilibrium a solve returns, when a set has several.
 //
 //   lowest   the smallest root of the scan (model/scan.hpp) over the search
-//            interval [lo, 1]: the grid is walked up from lo, and the first
-//            interval where r changes sign (or the first grid point where r
-//            is 0, or an end that the scan's rule for ends lists) is
-//            refined by the method's root finder.  The answer is the scan's
-//            first root, at the cost of the grid points below it (about
-//            x* grid evaluations of r and a bracketed refinement).
-//   highest  the largest, the grid walked down from 1: the scan's last root,
-//            at about (1 - x*) grid evaluations.
+//            interval [lo, 1].  First the bracket solve: where its answer
+//            x is a root inside (lo, 1) and the float interval filter
+//            proves that the model's r has no root on [lo, x - w]
+//            (prove_no_root_beyond, model/no_root_beyond.hpp; w the
+//            distance within which the method's root stands for the
+//            model's), x is the answer.  A set with one equilibrium is
+//            decided so, at the bracket solve and a few enclosures of r.
+//            Otherwise the walk: the grid is walked up from lo, and the
+//            first interval where r changes sign (or the first grid point
+//            where r is 0, or an end that the scan's rule for ends lists)
+//            is refined by the method's root finder: the scan's first
+//            root, at the cost of the grid points below it (about x* grid
+//            evaluations of r and a bracketed refinement).
+//   highest  the largest, the same from above: the bracket solve's root
+//            with no root proven on [x + w, 1], else the grid walked down
+//            from 1 to the scan's last root.
 //   follow   the equilibrium on the branch of a start set's equilibrium x0:
 //            continuation along the segment from the start set to the set
 //            (follow_segment, model/branches.hpp), then the method's residual
@@ -23,7 +31,8 @@
 //
 // Every grid interval of the walk below (above) the answer is one whose
 // ends have strict signs, and the stretch they cover is then proven free
-// of roots by the float interval filter (model/root_exclusion.hpp): an
+// of roots by the float interval filter (sweep_free_of_roots, else the
+// bisection of exclude_roots, model/root_exclusion.hpp): an
 // answer beyond a stretch that is not proven, or beyond an end where r is
 // not a number, is a root that cannot be vouched for as the lowest
 // (highest) and is reported unestablished.  A set whose walk finds
@@ -35,6 +44,7 @@
 #include <cstdint>
 
 #include "model/report.hpp"
+#include "model/no_root_beyond.hpp"
 #include "model/root_exclusion.hpp"
 #include "model/search_interval.hpp"
 #include "model/status.hpp"
@@ -49,6 +59,12 @@ enum class Selection : std::int32_t {
 
 // The enclosures the filter may spend on the stretch below (above) an answer.
 inline constexpr std::int64_t exclusion_budget = 4000;
+
+// The proof of a bracket solve's root (model/no_root_beyond.hpp): the least
+// half-width of its window, the widest window tried, and its enclosures.
+inline constexpr double beyond_root_window = 0x1p-24;
+inline constexpr double beyond_root_window_limit = 1e-3;
+inline constexpr std::int32_t beyond_root_budget = 400;
 
 template <class Point>
 struct Extreme {
@@ -85,8 +101,14 @@ auto extreme_root(const Params& p, const Eval& eval, std::int64_t intervals, dou
   // interval filter (model/root_exclusion.hpp), within its budget: the walk's
   // evidence made proof.  A stretch it cannot decide, or where it finds a
   // root the grid did not resolve, leaves the answer unestablished.
+  // The sweep anchored at the walk's end (model/no_root_beyond.hpp) first,
+  // the bisection of exclude_roots where it cannot decide.
+  const ResidualBounds bounds(p);
   auto prove = [&](double a, double b) {
     if (!(b > a)) return;
+    std::int32_t spent = 0;
+    if (sweep_free_of_roots(bounds, highest ? a : b, highest ? b : a, beyond_root_budget, spent))
+      return;
     if (exclude_roots(p, a, b, exclusion_budget, nullptr, nullptr, 0).status !=
         Exclusion::excluded)
       established = false;

@@ -8,6 +8,7 @@
 #include "model/equilibria.hpp"
 #include "model/refined_equilibrium.hpp"
 #include "model/root_search.hpp"
+#include "model/no_root_beyond.hpp"
 #include "model/validate.hpp"
 
 namespace kzrv {
@@ -51,16 +52,47 @@ Status follow_status(BranchStatus s) noexcept {
   return s == BranchStatus::fold ? Status::fold : Status::lost;
 }
 
+// The bracket solve's answer as lowest (highest): a root x inside (lo, 1)
+// that prove_no_root_beyond shows to be the model's lowest (highest), and an
+// end that the walk would not list before it (end_listed: the scan's rule
+// for ends lists the end beyond x).  The window is where the model's root
+// lies: the root finder leaves x within 2 tol of its residual's root, and
+// that is within the method's error on r over |dr/dx| of the model's.
+bool bracket_is_extreme(const Params& p, double lo, const EquilibriumReport& b, double tol,
+                        double method_error, bool highest, bool end_listed) noexcept {
+  if (b.status != Status::root || end_listed || !(lo < b.eq.x && b.eq.x < 1.0)) return false;
+  const double error = method_error / (b.eq.pa < 1.0 ? b.eq.pa : 1.0) / std::fabs(b.slope);
+  const double w = 4.0 * (tol > 0.0 ? tol : 0.0) + 4.0 * error + beyond_root_window;
+  if (!(w < beyond_root_window_limit)) return false;
+  return prove_no_root_beyond(p, lo, b.eq.x, w, b.slope, highest, beyond_root_budget).proven;
+}
+
 }  // namespace
 
 SelectedRefined select_refined(const RefinedResidual& residual, const SolveOptions& options,
                                const Params* start, double start_x) noexcept {
   const double tol = options.tol;
   if (options.select == Selection::lowest || options.select == Selection::highest) {
+    const bool highest = options.select == Selection::highest;
+    const RefinedReport b = solve_refined(residual, tol);
+    // Below the root the bracket is what the walk's end rule could list:
+    // r(lo) < 0 bracketed, listed only at r(lo) = 0.  Above it, r(1).
+    bool end_listed = false;
+    if (highest && b.report.status == Status::root) {
+      const RefinedPoint one = residual.without_slope(1.0);
+      end_listed = classify_root(false, one.residual, one.pa, tol, std::nan(""), refined_error,
+                                 Place::upper_end) == Status::root;
+    }
+    if (bracket_is_extreme(residual.params(), b.lo, b.report, tol, refined_error, highest,
+                           end_listed)) {
+      SelectedRefined out{b};
+      out.by_bracket = true;
+      return out;
+    }
     const auto e = extreme_root(residual.params(), refined_grid_values(residual), options.grid,
                                 tol, refined_refiner(residual, tol), refined_status(tol),
                                 refined_error, options.select == Selection::highest);
-    if (!e.found) return SelectedRefined{solve_refined(residual, tol)};
+    if (!e.found) return SelectedRefined{b};
     // A grid value carries no slope: it is evaluated once more.
     const RefinedPoint at = e.at.slope == e.at.slope ? e.at : residual(e.x);
     SelectedRefined out{
@@ -98,7 +130,20 @@ SetSolution select_legacy(const Params& p, const SolveOptions& options, const Pa
                           double start_x, std::int32_t code) noexcept {
   const double tol = options.tol;
   if (options.select == Selection::lowest || options.select == Selection::highest) {
+    const bool highest = options.select == Selection::highest;
     const PreparedResidual residual(p);
+    const EquilibriumReport b = report_equilibrium(p, tol);
+    if (b.status == Status::root) {
+      const SearchInterval<Residual> range = search_interval(residual);
+      const Residual end = highest ? residual(1.0) : range.at_lo;
+      auto listed = [](Status s) { return s == Status::root || s == Status::unverified; };
+      const bool end_listed =
+          end.residual == 0.0 ||
+          listed(classify_root(false, end.residual, end.pa, tol, std::nan(""), five_point_error,
+                               highest ? Place::upper_end : Place::lower_end));
+      if (bracket_is_extreme(p, range.lo, b, tol, five_point_error, highest, end_listed))
+        return SetSolution{code, b};
+    }
     const auto e = extreme_root(p, residual, options.grid, tol, legacy_refiner(residual, tol),
                                 legacy_root_status(residual, tol), five_point_error,
                                 options.select == Selection::highest);

@@ -66,6 +66,7 @@ SetSolution solved_set(std::int32_t code, const RefinedResidual& residual,
 struct SelectedRefined {
   RefinedReport r;
   double fold_t = NAN, fold_x = NAN;
+  bool by_bracket = false;  // lowest, highest: the bracket solve's root, proven extreme
 };
 SelectedRefined select_refined(const RefinedResidual& residual, const SolveOptions& options,
                                const Params* start, double start_x) noexcept;
