@@ -68,14 +68,16 @@ void register_refined() {
   };
   add("per_set/refined_lanes", n, [sets, layout] {
     Sum sum;
-    kzrv::solve_sets(0, n, sets->data(), layout, {tol, kzrv::Method::refined, 0}, sum);
+    kzrv::solve_sets(0, n, sets->data(), layout,
+                     {tol, kzrv::Method::refined, 0, kzrv::Selection::bracket}, sum);
     return sum.s;
   }, nullptr, {{"evals_per_set", refined_evals}});
   add("per_set/refined_lanes+sensitivities", n, [sets, layout] {
     Sum sum;
     double sens[kzrv::sensitivity_count];
     sum.sens = sens;
-    kzrv::solve_sets(0, n, sets->data(), layout, {tol, kzrv::Method::refined, 0}, sum);
+    kzrv::solve_sets(0, n, sets->data(), layout,
+                     {tol, kzrv::Method::refined, 0, kzrv::Selection::bracket}, sum);
     return sum.s + sens[0];
   }, nullptr, {{"evals_per_set", refined_evals}});
   double fine_evals = 0.0;
