@@ -402,7 +402,8 @@ template <class P, class V>
                                                               const Standardised<V>& b,
                                                               unsigned live = 15u) noexcept {
   const V avv = lanes::each([](double z) { return std::fabs(z); }, p.svvb);
-  const V phi = inv_sqrt_2pi * lanes::exp_kept(-0.5 * b.z * b.z, live);
+  const V phi =
+      inv_sqrt_2pi * lanes::each([](double z) { return std::exp(z); }, -0.5 * b.z * b.z, live);
   const V g_m = phi / b.sv;
   const V g_v = -phi * b.z / b.v;  // 2 dpr/dv, as below: 2 v may overflow
   const V half_v_x = x - (1.0 - x) * avv + (1.0 - 2.0 * x) * p.svwb;

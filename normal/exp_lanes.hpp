@@ -1,6 +1,5 @@
 // exp(x) on four lanes of doubles, branch-free, for the quadrature nodes
-// of bivariate_rational.cpp and the densities of the refined residual's
-// slope, and on one double by the same steps.
+// of bivariate_rational.cpp.
 //
 // x = n ln2 + r, n = round(x / ln2) (by adding and subtracting 1.5 2^52,
 // which rounds to nearest in the current mode), |r| <= ln2/2 + 1e-16.  r
@@ -32,7 +31,6 @@
 // every target with IEEE doubles.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -70,28 +68,7 @@ template <class Mask>
   return from_bits((to_bits(a) & m) | (to_bits(b) & ~m));
 }
 
-// The steps of exp, on four lanes (F an f64x4, I an i64x4) or on one
-// double (F double, I int64): the same operations on each.
-inline double from_bits(std::int64_t b) noexcept {
-  double v;
-  std::memcpy(&v, &b, sizeof v);
-  return v;
-}
-inline std::int64_t to_bits(double v) noexcept {
-  std::int64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-[[gnu::always_inline]] inline double exp_select(bool m, double a, double b) noexcept {
-  return m ? a : b;
-}
-template <class Mask>
-[[gnu::always_inline]] inline f64x4 exp_select(Mask m, f64x4 a, f64x4 b) noexcept {
-  return select(m, a, b);
-}
-
-template <class F, class I>
-[[gnu::always_inline]] inline F exp_steps(F x) noexcept {
+[[gnu::always_inline]] inline f64x4 exp(f64x4 x) noexcept {
   constexpr double shifter = 6755399441055744.0;  // 1.5 2^52
   constexpr double log2e = 1.4426950408889634;
   constexpr double ln2_hi = 0.6931471803691238;   // 0x3fe62e42fee00000
@@ -102,38 +79,33 @@ template <class F, class I>
   constexpr double c9 = 2.7557319223985893e-06, c10 = 2.755731922398589e-07;
   constexpr double c11 = 2.505210838544172e-08, c12 = 2.08767569878681e-09;
   constexpr double c13 = 1.6059043836821613e-10;
-  const F zero{};
 
   // Clamp, a NaN kept (it fails both comparisons); below the normal
   // range the result is flushed to 0 at the end.
-  const auto below = x < -708.39;
-  x = exp_select(below, zero - 708.39, x);
-  x = exp_select(x > 709.7, zero + 709.7, x);
-  const F t = x * log2e + shifter;
-  const F nd = t - shifter;
-  const F r = (x - nd * ln2_hi) - nd * ln2_lo;
-  const I n = to_bits(t) - to_bits(zero + shifter);
+  const auto below = x < splat(-708.39);
+  x = select(below, splat(-708.39), x);
+  x = select(x > splat(709.7), splat(709.7), x);
+  const f64x4 t = x * log2e + shifter;
+  const f64x4 nd = t - shifter;
+  const f64x4 r = (x - nd * ln2_hi) - nd * ln2_lo;
+  const i64x4 n = to_bits(t) - to_bits(splat(shifter));
 
   // exp(r) = 1 + (r + r^2 E(r)), E(r) = c2 + c3 r + ... + c13 r^11 by
   // Estrin's scheme: the last two additions carry the rounding that counts.
-  const F r2 = r * r;
-  const F r4 = r2 * r2;
-  const F r8 = r4 * r4;
-  const F e01 = c2 + c3 * r, e23 = c4 + c5 * r, e45 = c6 + c7 * r, e67 = c8 + c9 * r;
-  const F e89 = c10 + c11 * r, e1011 = c12 + c13 * r;
-  const F f0 = e01 + e23 * r2, f1 = e45 + e67 * r2, f2 = e89 + e1011 * r2;
-  const F p = 1.0 + (r + r2 * ((f0 + f1 * r4) + f2 * r8));
+  const f64x4 r2 = r * r;
+  const f64x4 r4 = r2 * r2;
+  const f64x4 r8 = r4 * r4;
+  const f64x4 e01 = c2 + c3 * r, e23 = c4 + c5 * r, e45 = c6 + c7 * r, e67 = c8 + c9 * r;
+  const f64x4 e89 = c10 + c11 * r, e1011 = c12 + c13 * r;
+  const f64x4 f0 = e01 + e23 * r2, f1 = e45 + e67 * r2, f2 = e89 + e1011 * r2;
+  const f64x4 p = 1.0 + (r + r2 * ((f0 + f1 * r4) + f2 * r8));
 
-  const I n1 = n >> 1, n2 = n - n1;
-  return exp_select(below, zero, p * from_bits((n1 + 1023) << 52) * from_bits((n2 + 1023) << 52));
+  const i64x4 n1 = n >> 1, n2 = n - n1;
+  return select(below, splat(0.0), p * from_bits((n1 + 1023) << 52) * from_bits((n2 + 1023) << 52));
 }
 
-[[gnu::always_inline]] inline f64x4 exp(f64x4 x) noexcept { return exp_steps<f64x4, i64x4>(x); }
-
-// exp of one double by the same steps, as a lane gives it.
-[[gnu::always_inline]] inline double exp(double x) noexcept {
-  return exp_steps<double, std::int64_t>(x);
-}
+// exp of one double by the same steps (lane 0).
+[[gnu::always_inline]] inline double exp(double x) noexcept { return exp(splat(x))[0]; }
 
 // Lane-generic code: written once over V, a double (one set) or an f64x4
 // (four sets, one a lane), with the same IEEE operations on every lane, so
@@ -165,28 +137,6 @@ template <class F>
   f64x4 out{};
   for (int i = 0; i < 4; ++i)
     if (live >> i & 1u) out[i] = f(v[i]);
-  return out;
-}
-
-// Whether the mask holds in some lane.
-[[gnu::always_inline]] inline bool any(bool m) noexcept { return m; }
-template <class Mask>
-[[gnu::always_inline]] inline bool any(Mask m) noexcept {
-  return (m[0] | m[1] | m[2] | m[3]) != 0;
-}
-
-// exp on a double, or on the lanes of `live`, by exp above where its
-// result is normal, and by the library's exp below -708.39, so that a
-// density far in its tail keeps its subnormal value instead of 0: the same
-// doubles on one set and on four.
-[[gnu::always_inline]] inline double exp_kept(double x, unsigned) noexcept {
-  return x < -708.39 ? std::exp(x) : exp(x);
-}
-[[gnu::always_inline]] inline f64x4 exp_kept(f64x4 x, unsigned live) noexcept {
-  f64x4 out = exp(x);
-  const auto low = x < splat(-708.39);
-  for (int i = 0; i < 4; ++i)
-    if ((live >> i & 1u) && low[i]) out[i] = std::exp(x[i]);
   return out;
 }
 

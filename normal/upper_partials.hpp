@@ -31,6 +31,7 @@ template <bool with_dh, class V>
   constexpr double inv_sqrt_2pi = 0.3989422804014327;  // 1 / sqrt(2 pi)
   constexpr double inv_2pi = 0.15915494309189535;      // 1 / (2 pi)
   constexpr double inv_sqrt2 = 0.7071067811865476;     // 1 / sqrt(2)
+  auto exp = [](double z) { return std::exp(z); };
   auto erfc = [](double z) { return std::erfc(z); };
   const V sgn = lanes::pick(r < 0.0, V{} - 1.0, V{} + 1.0);
   const V ar = lanes::each([](double z) { return std::fabs(z); }, r);
@@ -38,18 +39,18 @@ template <bool with_dh, class V>
   const V sq = lanes::each([](double z) { return std::sqrt(z); }, (1.0 - r) * (1.0 + r));
   // The conditional upper tails Phi((r u - v) / sqrt(1 - r^2)).
   if constexpr (with_dh) {
-    const V ph = inv_sqrt_2pi * lanes::exp_kept(-0.5 * h * h, live);
+    const V ph = inv_sqrt_2pi * lanes::each(exp, -0.5 * h * h, live);
     dh = -ph * (0.5 * lanes::each(erfc, -inv_sqrt2 * ((sgn * (h - sgn * k) - om * sgn * h) / sq),
                                   live));
   } else {
     dh = V{};
   }
-  const V pk = inv_sqrt_2pi * lanes::exp_kept(-0.5 * k * k, live);
+  const V pk = inv_sqrt_2pi * lanes::each(exp, -0.5 * k * k, live);
   dk = -pk * (0.5 * lanes::each(erfc, -inv_sqrt2 * ((sgn * (k - sgn * h) - om * sgn * k) / sq),
                                 live));
   const V dev = h - sgn * k;
   const V quad = dev * dev + 2.0 * om * sgn * h * k;
-  dr = inv_2pi * lanes::exp_kept(-0.5 * quad / ((1.0 - r) * (1.0 + r)), live) / sq;
+  dr = inv_2pi * lanes::each(exp, -0.5 * quad / ((1.0 - r) * (1.0 + r)), live) / sq;
 }
 
 }  // namespace detail
