@@ -6,7 +6,10 @@
 //   trace     follow_branches without interior scans and with a coarse scan
 //             grid (10 intervals) at both ends: the continuation itself;
 //   full      follow_branches with the default scans (8 interior, grid 1000);
-//   solves    the refined solve at each theta.
+//   solves    the refined solve at each theta;
+//   scans     the scans of the default options alone (ten lines over the
+//             range, grid 1000), as the branches make them, and
+//   grid      the same lines scanned at every grid point.
 // Also the largest difference of either from the refined solve at tol 1e-14.
 #include <algorithm>
 #include <chrono>
@@ -14,7 +17,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "model/adaptive_scan.hpp"
 #include "model/branches.hpp"
+#include "model/equilibria.hpp"
 #include "model/refined_equilibrium.hpp"
 
 namespace {
@@ -76,13 +81,31 @@ int main() {
       evaluations += r.evaluations;
     }
   };
+  double scan_sink = 0.0;
+  auto run_scans = [&] {
+    double x[16];
+    for (int k = 0; k < 10; ++k) {
+      const kzrv::Params at = kzrv::with_quantity(p, kzrv::q_mcb, from + (to - from) * k / 9.0);
+      scan_sink += static_cast<double>(kzrv::adaptive_equilibria(at, tol, 1000, 1e-8, x, 16));
+    }
+  };
+  auto run_grid = [&] {
+    double roots[4 * 16];
+    for (int k = 0; k < 10; ++k) {
+      const kzrv::Params at = kzrv::with_quantity(p, kzrv::q_mcb, from + (to - from) * k / 9.0);
+      scan_sink += static_cast<double>(
+          kzrv::find_equilibria_refined(at, tol, 1000, roots, 16, nullptr));
+    }
+  };
   // Interleaved rounds, so that a change of the machine's load falls on
   // all three alike; the best of each.
-  double t_trace = 1e300, t_full = 1e300, t_solve = 1e300;
+  double t_trace = 1e300, t_full = 1e300, t_solve = 1e300, t_scans = 1e300, t_grid = 1e300;
   for (int round = 0; round < rounds; ++round) {
     t_trace = std::min(t_trace, seconds(run_trace));
     t_solve = std::min(t_solve, seconds(run_solves));
     t_full = std::min(t_full, seconds(run_full));
+    t_scans = std::min(t_scans, seconds(run_scans));
+    t_grid = std::min(t_grid, seconds(run_grid));
   }
   // Both against the refined solve at tol 1e-14.
   double worst_branch = 0.0, worst_solve = 0.0;
@@ -102,6 +125,12 @@ int main() {
   std::printf("%-8s %10.3f %12.3f %10.3f\n", "full", 1e3 * t_full, 1e6 * t_full / n,
               t_full / t_solve);
   std::printf("%-8s %10.3f %12.3f %10.3f\n", "solves", 1e3 * t_solve, 1e6 * t_solve / n, 1.0);
+  std::printf("%-8s %10.3f %12.3f %10.3f\n", "scans", 1e3 * t_scans, 1e6 * t_scans / n,
+              t_scans / t_solve);
+  std::printf("%-8s %10.3f %12.3f %10.3f\n", "grid", 1e3 * t_grid, 1e6 * t_grid / n,
+              t_grid / t_solve);
+  std::printf("trace / full: %.3f; scans / grid: %.4f (%g roots)\n", t_trace / t_full,
+              t_scans / t_grid, scan_sink);
   std::printf("residual evaluations per refined solve: %.2f\n", evaluations / n);
   std::printf("largest difference from the refined solve at tol 1e-14: branch %.3g, solves %.3g\n",
               worst_branch, worst_solve);

@@ -289,11 +289,23 @@ const char *kzrv_selection_name(int32_t select);
  * KZRV_TABLE_FOLLOW: a solve by select follow: KZRV_TABLE_SOLVE's fields,
  *   then fold_t, fold_x, then the sensitivities: the rows of
  *   kzrv_solve_from (values KZRV_FOLLOW_VALUES_WIDTH a set: kzrv_solve's
- *   10 results, then fold_t and fold_x). */
+ *   10 results, then fold_t and fold_x).
+ * The tables of kzrv_branches, row i its item i, values and info its
+ * columns there (point_values and point_info, fold_values and fold_info,
+ * branch_values and branch_info, of the widths KZRV_BRANCH_*_WIDTH);
+ * theta is the moving quantity, and the surfaces name a field theta or
+ * theta_<suffix> after it (kzrv_quantity_name: mcb, mcb_first):
+ *   KZRV_SOURCE_BRANCH_STATUS kzrv_branch_status_name(info[index])
+ *   KZRV_SOURCE_BRANCH_ORIGIN kzrv_branch_origin_name(info[index])
+ * KZRV_TABLE_BRANCH_POINTS: theta, x, pr, pa, dr_dx, branch, stable.
+ * KZRV_TABLE_BRANCH_FOLDS: theta, x, branch, next_branch.
+ * KZRV_TABLE_BRANCHES: branch (by KZRV_SOURCE_POSITION), status, found,
+ *   theta_first, theta_end, first_point, points, previous. */
 enum kzrv_table {
   KZRV_TABLE_SOLVE = 0, KZRV_TABLE_EQUILIBRIA = 1, KZRV_TABLE_CHECK = 2, KZRV_TABLE_CERTIFIED = 3,
   KZRV_TABLE_MAP_POINTS = 4, KZRV_TABLE_MAP_CUSPS = 5, KZRV_TABLE_MAP_CURVES = 6,
-  KZRV_TABLE_MAP_REGIONS = 7, KZRV_TABLE_FOLLOW = 8
+  KZRV_TABLE_MAP_REGIONS = 7, KZRV_TABLE_FOLLOW = 8, KZRV_TABLE_BRANCH_POINTS = 9,
+  KZRV_TABLE_BRANCH_FOLDS = 10, KZRV_TABLE_BRANCHES = 11
 };
 enum kzrv_field_kind {
   KZRV_FIELD_REAL = 0,    /* a double; NaN is a missing value */
@@ -305,7 +317,8 @@ enum kzrv_field_source {
   KZRV_SOURCE_ROW = 0, KZRV_SOURCE_VALUES = 1, KZRV_SOURCE_INFO = 2, KZRV_SOURCE_STATUS = 3,
   KZRV_SOURCE_MEANING = 4, KZRV_SOURCE_SENSITIVITY = 5, KZRV_SOURCE_COUNT = 6,
   KZRV_SOURCE_ROOT = 7, KZRV_SOURCE_KIND = 8, KZRV_SOURCE_POSITION = 9,
-  KZRV_SOURCE_CURVE_END = 10, KZRV_SOURCE_CURVE_ORIGIN = 11
+  KZRV_SOURCE_CURVE_END = 10, KZRV_SOURCE_CURVE_ORIGIN = 11, KZRV_SOURCE_BRANCH_STATUS = 12,
+  KZRV_SOURCE_BRANCH_ORIGIN = 13
 };
 typedef struct kzrv_field {
   const char *name; /* a static string */
@@ -321,7 +334,11 @@ enum kzrv_row_width {
                                    log(1 - pa), log pr, log(1 - pr) */
   KZRV_INFO_WIDTH = 4,          /* code, status, and two flags */
   KZRV_SENSITIVITIES_WIDTH = 42, /* dx*, dpr*, dpa* in each of the 14 quantities */
-  KZRV_FOLLOW_VALUES_WIDTH = 12  /* KZRV_TABLE_FOLLOW: the 10 results, fold_t, fold_x */
+  KZRV_FOLLOW_VALUES_WIDTH = 12, /* KZRV_TABLE_FOLLOW: the 10 results, fold_t, fold_x */
+  /* The doubles and int32s of an item of kzrv_branches' columns. */
+  KZRV_BRANCH_POINT_VALUES_WIDTH = 5, KZRV_BRANCH_POINT_INFO_WIDTH = 2,
+  KZRV_BRANCH_FOLD_VALUES_WIDTH = 2, KZRV_BRANCH_FOLD_INFO_WIDTH = 2,
+  KZRV_BRANCH_VALUES_WIDTH = 2, KZRV_BRANCH_INFO_WIDTH = 5
 };
 
 /* The number of fields of a table, with its 42 sensitivity fields when
@@ -775,7 +792,10 @@ typedef struct kzrv_branch_options {
   double max_step;    /* the longest step in that plane, growing as |w| / 4 beyond
                          |w| = 4 (default 0.01; in (0, 1]) */
   int64_t max_points; /* the steps of all branches together (default 100000; >= 1) */
-  int64_t grid;       /* intervals of each scan over beliefs 0..1 (default 1000; >= 1) */
+  int64_t grid;       /* intervals of each scan over beliefs 0..1 (default 1000; >= 1):
+                         a scan's roots are those of this grid, r evaluated only at the
+                         grid points near a sign change (a stretch where r keeps one
+                         sign by more than its width is skipped) */
   int64_t scans;      /* interior scans, evenly spaced in w, k / (scans + 1) of the range
                          (default 8; 0..64) */
 } kzrv_branch_options;

@@ -9,6 +9,7 @@
 
 #include "libkzrv/api.hpp"
 #include "libkzrv/common/sized.hpp"
+#include "libkzrv/fields.hpp"
 #include "model/branches.hpp"
 #include "model/names.hpp"
 #include "model/validate.hpp"
@@ -16,8 +17,10 @@
 namespace {
 
 using kzrv::capi::Span;
+using namespace kzrv::fields;
 
-// Writes the first `capacity` of each kind, by columns.
+// Writes the first `capacity` of each kind, by columns, each field where
+// its table (libkzrv/fields.hpp) puts it.
 class Columns final : public kzrv::BranchSink {
  public:
   std::int64_t point_capacity = 0, fold_capacity = 0, branch_capacity = 0;
@@ -30,32 +33,36 @@ class Columns final : public kzrv::BranchSink {
 
   void point(std::int64_t i, const kzrv::BranchPoint& p) noexcept override {
     if (i >= point_capacity) return;
-    double* v = point_values + 5 * i;
-    v[0] = p.theta;
-    v[1] = p.x;
-    v[2] = p.pr;
-    v[3] = p.pa;
-    v[4] = p.dr_dx;
-    point_info[2 * i] = p.branch;
-    point_info[2 * i + 1] = p.stable ? 1 : 0;
+    double* v = point_values + KZRV_BRANCH_POINT_VALUES_WIDTH * i;
+    std::int32_t* info = point_info + KZRV_BRANCH_POINT_INFO_WIDTH * i;
+    v[at(branch_point_fields, "theta")] = p.theta;
+    v[at(branch_point_fields, "x")] = p.x;
+    v[at(branch_point_fields, "pr")] = p.pr;
+    v[at(branch_point_fields, "pa")] = p.pa;
+    v[at(branch_point_fields, "dr_dx")] = p.dr_dx;
+    info[at(branch_point_fields, "branch")] = p.branch;
+    info[at(branch_point_fields, "stable")] = p.stable ? 1 : 0;
   }
   void fold(std::int64_t i, const kzrv::BranchFold& f) noexcept override {
     if (i >= fold_capacity) return;
-    fold_values[2 * i] = f.theta;
-    fold_values[2 * i + 1] = f.x;
-    fold_info[2 * i] = f.branch_a;
-    fold_info[2 * i + 1] = f.branch_b;
+    double* v = fold_values + KZRV_BRANCH_FOLD_VALUES_WIDTH * i;
+    std::int32_t* info = fold_info + KZRV_BRANCH_FOLD_INFO_WIDTH * i;
+    v[at(branch_fold_fields, "theta")] = f.theta;
+    v[at(branch_fold_fields, "x")] = f.x;
+    info[at(branch_fold_fields, "branch")] = f.branch_a;
+    info[at(branch_fold_fields, "next_branch")] = f.branch_b;
   }
   void branch(std::int64_t i, const kzrv::BranchRecord& b) noexcept override {
     if (i >= branch_capacity) return;
-    branch_values[2 * i] = b.theta_first;
-    branch_values[2 * i + 1] = b.theta_end;
-    std::int32_t* info = branch_info + 5 * i;
-    info[0] = static_cast<std::int32_t>(b.status);
-    info[1] = static_cast<std::int32_t>(b.found);
-    info[2] = narrow(b.first_point);
-    info[3] = narrow(b.points);
-    info[4] = b.previous;
+    double* v = branch_values + KZRV_BRANCH_VALUES_WIDTH * i;
+    std::int32_t* info = branch_info + KZRV_BRANCH_INFO_WIDTH * i;
+    v[at(branch_fields, "theta_first")] = b.theta_first;
+    v[at(branch_fields, "theta_end")] = b.theta_end;
+    info[at(branch_fields, "status")] = static_cast<std::int32_t>(b.status);
+    info[at(branch_fields, "found")] = static_cast<std::int32_t>(b.found);
+    info[at(branch_fields, "first_point")] = narrow(b.first_point);
+    info[at(branch_fields, "points")] = narrow(b.points);
+    info[at(branch_fields, "previous")] = b.previous;
   }
 
  private:
@@ -127,21 +134,24 @@ KZRV_API std::int32_t kzrv_branches(const double* pset, const std::int32_t* layo
   kzrv::BranchOptions o;
   if (pset == nullptr || counts == nullptr ||
       read_branch_options(options, quantity, start, stop, o) != nullptr ||
-      !room(point_capacity, 5 * sizeof(double), point_values, point_info) ||
-      !room(fold_capacity, 2 * sizeof(double), fold_values, fold_info) ||
-      !room(branch_capacity, 5 * sizeof(std::int32_t), branch_values, branch_info))
+      !room(point_capacity, KZRV_BRANCH_POINT_VALUES_WIDTH * sizeof(double), point_values,
+            point_info) ||
+      !room(fold_capacity, KZRV_BRANCH_FOLD_VALUES_WIDTH * sizeof(double), fold_values,
+            fold_info) ||
+      !room(branch_capacity, KZRV_BRANCH_INFO_WIDTH * sizeof(std::int32_t), branch_values,
+            branch_info))
     return KZRV_ERROR_ARGUMENT;
   constexpr auto d = static_cast<std::int64_t>(sizeof(double));
   constexpr auto i = static_cast<std::int64_t>(sizeof(std::int32_t));
   const Span spans[] = {{pset, kzrv::pset_size * d},
                         kzrv::capi::layout_span(layout),
                         {counts, 3 * static_cast<std::int64_t>(sizeof(std::int64_t))},
-                        {point_values, point_capacity * 5 * d},
-                        {point_info, point_capacity * 2 * i},
-                        {fold_values, fold_capacity * 2 * d},
-                        {fold_info, fold_capacity * 2 * i},
-                        {branch_values, branch_capacity * 2 * d},
-                        {branch_info, branch_capacity * 5 * i}};
+                        {point_values, point_capacity * KZRV_BRANCH_POINT_VALUES_WIDTH * d},
+                        {point_info, point_capacity * KZRV_BRANCH_POINT_INFO_WIDTH * i},
+                        {fold_values, fold_capacity * KZRV_BRANCH_FOLD_VALUES_WIDTH * d},
+                        {fold_info, fold_capacity * KZRV_BRANCH_FOLD_INFO_WIDTH * i},
+                        {branch_values, branch_capacity * KZRV_BRANCH_VALUES_WIDTH * d},
+                        {branch_info, branch_capacity * KZRV_BRANCH_INFO_WIDTH * i}};
   if (kzrv::capi::overlap(spans)) return KZRV_ERROR_ARGUMENT;
 
   // The set with `start` in place of the quantity, checked as every set is.

@@ -112,6 +112,36 @@ inline constexpr kzrv_field map_region_fields[] = {
     {"count", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
 };
 
+// The tables of kzrv_branches: values the doubles of an item (a point, a
+// fold, a branch), info its int32s; theta the moving quantity.
+inline constexpr kzrv_field branch_point_fields[] = {
+    {"theta", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
+    {"x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
+    {"pr", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 2},
+    {"pa", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 3},
+    {"dr_dx", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 4},
+    {"branch", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
+    {"stable", KZRV_FIELD_BOOLEAN, KZRV_SOURCE_INFO, 1},
+};
+
+inline constexpr kzrv_field branch_fold_fields[] = {
+    {"theta", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
+    {"x", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
+    {"branch", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 0},
+    {"next_branch", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 1},
+};
+
+inline constexpr kzrv_field branch_fields[] = {
+    {"branch", KZRV_FIELD_INTEGER, KZRV_SOURCE_POSITION, 0},
+    {"status", KZRV_FIELD_TEXT, KZRV_SOURCE_BRANCH_STATUS, 0},
+    {"found", KZRV_FIELD_TEXT, KZRV_SOURCE_BRANCH_ORIGIN, 1},
+    {"theta_first", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 0},
+    {"theta_end", KZRV_FIELD_REAL, KZRV_SOURCE_VALUES, 1},
+    {"first_point", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 2},
+    {"points", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 3},
+    {"previous", KZRV_FIELD_INTEGER, KZRV_SOURCE_INFO, 4},
+};
+
 // The position of the field `name` of a table (in values or info, as its
 // source says): a name the table does not
 // have is an error of the compilation (a throw in a constant evaluation).

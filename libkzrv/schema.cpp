@@ -1,6 +1,7 @@
-// The one schema of every surface's results: the fields of a solve, a scan
-// and a check, in their order, with where each is read from.  The command
-// line, Python, R and Dask make their columns from these tables.
+// The one schema of every surface's results: the fields of a solve, a scan,
+// a check, a map and the branches, in their order, with where each is read
+// from.  The command line, Python, R and Dask make their columns from these
+// tables.
 #include "kzrv_certified.h"
 #include "libkzrv/api.hpp"
 #include "libkzrv/fields.hpp"
@@ -35,7 +36,9 @@ constexpr std::int32_t width(const kzrv_field (&fields)[N], bool values) {
     const bool from_values = f.source == KZRV_SOURCE_VALUES;
     const bool from_info = f.source == KZRV_SOURCE_INFO || f.source == KZRV_SOURCE_STATUS ||
                            f.source == KZRV_SOURCE_MEANING || f.source == KZRV_SOURCE_KIND ||
-                           f.source == KZRV_SOURCE_CURVE_END || f.source == KZRV_SOURCE_CURVE_ORIGIN;
+                           f.source == KZRV_SOURCE_CURVE_END || f.source == KZRV_SOURCE_CURVE_ORIGIN ||
+                           f.source == KZRV_SOURCE_BRANCH_STATUS ||
+                           f.source == KZRV_SOURCE_BRANCH_ORIGIN;
     if ((values ? from_values : from_info) && f.index + 1 > w) w = f.index + 1;
   }
   return w;
@@ -55,6 +58,12 @@ static_assert(width(map_cusp_fields, true) == 3 && width(map_cusp_fields, false)
 static_assert(width(map_curve_fields, true) == 2 &&
               width(map_curve_fields, false) == kzrv_map_curve_width);
 static_assert(width(map_region_fields, true) == 2 && width(map_region_fields, false) == 1);
+static_assert(width(branch_point_fields, true) == KZRV_BRANCH_POINT_VALUES_WIDTH &&
+              width(branch_point_fields, false) == KZRV_BRANCH_POINT_INFO_WIDTH);
+static_assert(width(branch_fold_fields, true) == KZRV_BRANCH_FOLD_VALUES_WIDTH &&
+              width(branch_fold_fields, false) == KZRV_BRANCH_FOLD_INFO_WIDTH);
+static_assert(width(branch_fields, true) == KZRV_BRANCH_VALUES_WIDTH &&
+              width(branch_fields, false) == KZRV_BRANCH_INFO_WIDTH);
 
 // A table's fields: `fields`, then those of `more` (none for most).
 struct Table {
@@ -83,6 +92,9 @@ bool find_table(std::int32_t id, Table& out) noexcept {
     case KZRV_TABLE_MAP_CUSPS: out = table(map_cusp_fields); return true;
     case KZRV_TABLE_MAP_CURVES: out = table(map_curve_fields); return true;
     case KZRV_TABLE_MAP_REGIONS: out = table(map_region_fields); return true;
+    case KZRV_TABLE_BRANCH_POINTS: out = table(branch_point_fields); return true;
+    case KZRV_TABLE_BRANCH_FOLDS: out = table(branch_fold_fields); return true;
+    case KZRV_TABLE_BRANCHES: out = table(branch_fields); return true;
     case KZRV_TABLE_FOLLOW:
       out = table(solve_fields);
       out.more = fold_fields;

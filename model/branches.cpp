@@ -58,9 +58,10 @@
 // validation when theta = to is invalid, and a point is valid when its u
 // lies below that one's.
 //
-// Scans.  The refined scan (find_equilibria_refined) at u = 0, at u = k /
-// (scans + 1) and at u = 1 lists the equilibria there (a root of the scan
-// with |R| above 1e-8 is a jump of R and is dropped).  Every trace marks
+// Scans.  The scan of the refined residual on the grid (adaptive_scan.hpp:
+// the full scan's roots, at the cost of the grid points near them) at u =
+// 0, at u = k / (scans + 1) and at u = 1 lists the equilibria there (a
+// root of the scan with |R| above 1e-8 is a jump of R and is dropped).  Every trace marks
 // the equilibria it passes (by a cubic Hermite interpolation of its chord at
 // each scan's u, matched within 1e-6); those left unmarked start further
 // traces: from u = 1 towards u = 0 (end scan), and from an interior one
@@ -72,7 +73,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/equilibria.hpp"
+#include "model/adaptive_scan.hpp"
 #include "model/refined_equilibrium.hpp"
 #include "model/refined_residual.hpp"
 #include "model/validate.hpp"
@@ -463,18 +464,12 @@ void Tracer::scan(Scan& s, double u) const noexcept {
   s.u = u;
   s.n = 0;
   if (!valid(u)) return;
-  double roots[4 * max_scan_roots];
   // The scan's roots start traces, settled to tol there: they are found
   // to scan_tol_cap, so that a loose tol does not lose them to the jump test.
-  const std::int64_t found =
-      find_equilibria_refined(path_.at(u), std::min(o_.tol, scan_tol_cap), o_.grid, roots,
-                              max_scan_roots, nullptr);
-  for (std::int64_t i = 0; i < std::min<std::int64_t>(found, max_scan_roots); ++i) {
-    if (!(std::fabs(roots[4 * i + 3]) <= scan_root_bound)) continue;
-    s.x[s.n] = roots[4 * i];
-    s.seen[s.n] = false;
-    ++s.n;
-  }
+  const std::int64_t found = adaptive_equilibria(path_.at(u), std::min(o_.tol, scan_tol_cap),
+                                                o_.grid, scan_root_bound, s.x, max_scan_roots);
+  s.n = static_cast<int>(std::min<std::int64_t>(found, max_scan_roots));
+  for (int j = 0; j < s.n; ++j) s.seen[j] = false;
 }
 
 bool Tracer::mark(Scan& s, double x) noexcept {

@@ -74,11 +74,17 @@ TEST(Schema, FieldsOfEachTable) {
     EXPECT_EQ(V(follow.end() - 2, follow.end()), (V{"fold_t", "fold_x"}));
   }
   EXPECT_EQ(kzrv_table_size(KZRV_TABLE_FOLLOW, 1), kzrv_table_size(KZRV_TABLE_SOLVE, 1) + 2);
-  for (auto [table, i] : {std::pair{9, 0}, {-1, 0}, {KZRV_TABLE_SOLVE, -1},
+  EXPECT_EQ(field_names(KZRV_TABLE_BRANCH_POINTS, 0),
+            (V{"theta", "x", "pr", "pa", "dr_dx", "branch", "stable"}));
+  EXPECT_EQ(field_names(KZRV_TABLE_BRANCH_FOLDS, 0), (V{"theta", "x", "branch", "next_branch"}));
+  EXPECT_EQ(field_names(KZRV_TABLE_BRANCHES, 1),
+            (V{"branch", "status", "found", "theta_first", "theta_end", "first_point", "points",
+               "previous"}));
+  for (auto [table, i] : {std::pair{12, 0}, {-1, 0}, {KZRV_TABLE_SOLVE, -1},
                           {KZRV_TABLE_SOLVE, 58}, {KZRV_TABLE_CHECK, 3}})
     EXPECT_EQ(kzrv_table_field(table, i, &f), KZRV_ERROR_ARGUMENT) << table << " " << i;
   EXPECT_EQ(kzrv_table_field(KZRV_TABLE_SOLVE, 0, nullptr), KZRV_ERROR_ARGUMENT);
-  EXPECT_EQ(kzrv_table_size(9, 0), -1);
+  EXPECT_EQ(kzrv_table_size(12, 0), -1);
 }
 
 TEST(Policy, OptionsRefusedInOneWording) {

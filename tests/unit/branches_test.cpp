@@ -5,10 +5,13 @@
 // fold, appear inside the range, appear at its far end or leave the valid
 // region.
 #include "model/branches.hpp"
+#include "model/equilibria.hpp"
 #include "model/refined_residual.hpp"
+#include "model/validate.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -231,6 +234,84 @@ TEST(Branches, APairInsideTheRangeIsFoundByTheInteriorScans) {
   const Collected alone = follow(set, kzrv::q_svaa, -0.5, 0.95, none);
   EXPECT_EQ(alone.branches.size(), 1u);
 }
+
+// Every equilibrium of the range lies on a branch: at 41 thetas across the
+// valid part of the range, each root of a dense scan (10^4 intervals) at
+// least 1/500 from the next lies within 2e-3 of the polyline of a branch
+// in the plane (theta, x) (its chords stray from the curve by the
+// curvature's sagitta, below 1e-3 at these steps).  On sets whose lower
+// pair appears at a fold inside the range and lasts to the edge of the
+// valid region, so that only the interior scans see it: without them the
+// same check fails.
+struct InnerPair {
+  double set[14];
+  int q;
+  double from, to;
+};
+
+// The roots of the oracle scan at theta that no branch passes.
+int missed_roots(const Collected& c, const kzrv::Params& p, int q, double theta) {
+  double roots[4 * 64];
+  const std::int64_t n = kzrv::find_equilibria_refined(kzrv::with_quantity(p, q, theta), 1e-12,
+                                                       10000, roots, 64, nullptr);
+  std::vector<double> x;
+  for (std::int64_t i = 0; i < std::min<std::int64_t>(n, 64); ++i)
+    if (std::fabs(roots[4 * i + 3]) <= 1e-8) x.push_back(roots[4 * i]);
+  int missed = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double gap = std::fmin(i > 0 ? x[i] - x[i - 1] : 1.0,
+                                 i + 1 < x.size() ? x[i + 1] - x[i] : 1.0);
+    if (gap < 2e-3) continue;
+    double nearest = INFINITY;
+    for (std::size_t k = 0; k + 1 < c.points.size(); ++k) {
+      const auto& a = c.points[k];
+      const auto& b = c.points[k + 1];
+      if (a.branch != b.branch) continue;
+      // Distance from (theta, x_i) to the chord a -> b.
+      const double du = b.theta - a.theta, dx = b.x - a.x, len2 = du * du + dx * dx;
+      const double t = len2 > 0.0
+                           ? std::clamp(((theta - a.theta) * du + (x[i] - a.x) * dx) / len2, 0.0, 1.0)
+                           : 0.0;
+      nearest = std::fmin(nearest, std::hypot(a.theta + t * du - theta, a.x + t * dx - x[i]));
+    }
+    missed += nearest <= 2e-3 ? 0 : 1;
+  }
+  return missed;
+}
+
+class InnerPairs : public ::testing::TestWithParam<InnerPair> {};
+
+TEST_P(InnerPairs, EveryEquilibriumOfTheRangeLiesOnABranch) {
+  const InnerPair s = GetParam();
+  const kzrv::Params p = kzrv::resolve(s.set, kzrv::Layout::standard());
+  kzrv::BranchOptions none;
+  none.scans = 0;
+  const Collected c = follow(s.set, s.q, s.from, s.to);
+  const Collected ends = follow(s.set, s.q, s.from, s.to, none);
+  int interior = 0, missed = 0, missed_without = 0, thetas = 0;
+  for (const auto& b : c.branches) interior += b.found == BranchOrigin::interior_scan ? 1 : 0;
+  for (int k = 0; k <= 40; ++k) {
+    const double theta = s.from + (s.to - s.from) * k / 40.0;
+    if (kzrv::validate(kzrv::with_quantity(p, s.q, theta)) != kzrv::valid_set) continue;
+    ++thetas;
+    missed += missed_roots(c, p, s.q, theta);
+    missed_without += missed_roots(ends, p, s.q, theta);
+  }
+  EXPECT_GT(interior, 0);
+  EXPECT_GT(thetas, 20);
+  EXPECT_EQ(missed, 0);
+  EXPECT_GT(missed_without, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InnerPairs,
+    ::testing::Values(
+        InnerPair{{1.0, 0.0, 0.0, 0.5, 1.0, 0.5, -0.5, 0.0, 1.0, -0.2, -1.0, 1.0, 1.0, -0.98},
+                  kzrv::q_svaa, -0.5, 0.95},
+        InnerPair{{0.78, 0.08, 0.06, 0.63, 0.79, 0.5, -0.28, 0.05, 1.21, 0.0, -1.34, 1.27, 1.43, -1.02},
+                  kzrv::q_sawa, -1.0, 1.0},
+        InnerPair{{1.09, -0.02, 0.11, 0.55, 1.03, 0.24, -0.32, 0.01, 0.76, 0.03, -0.79, 1.1, 1.22, -1.1},
+                  kzrv::q_svaa, -0.75, 1.25}));
 
 TEST(Branches, AnUnderflowingResponseIsNoJump) {
   // mcb far above B's means: pr(x) = Phi((1 - mcb) / sqrt(x^2 + (1 - x)^2))

@@ -1,17 +1,20 @@
 // kzrv branches: every equilibrium of one set followed as one quantity
 // moves, through kzrv_branches (pseudo-arclength continuation through the
-// folds): its points, its folds or its branches as one table.  The library
-// is called with room for a usual range, and once more, with room for all,
-// when a count overflows it.
+// folds): its points, its folds or its branches as one table, the fields
+// named and read as the library's schema says (KZRV_TABLE_BRANCH_*).  The
+// library is called with room for a usual range, and once more, with room
+// for all, when a count overflows it.
 #include <fmt/core.h>
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "blocks.hpp"
 #include "commands/commands.hpp"
 #include "kzrv.h"
+#include "output/columns.hpp"
 #include "text.hpp"
 
 namespace kzrv_cli {
@@ -33,23 +36,37 @@ struct Curves {
   void size(std::int64_t points, std::int64_t folds, std::int64_t branches) {
     room[0] = points, room[1] = folds, room[2] = branches;
     const auto n = [](std::int64_t k, std::int64_t per) { return static_cast<std::size_t>(k * per); };
-    point_values.resize(n(points, 5)), point_info.resize(n(points, 2));
-    fold_values.resize(n(folds, 2)), fold_info.resize(n(folds, 2));
-    branch_values.resize(n(branches, 2)), branch_info.resize(n(branches, 5));
+    point_values.resize(n(points, KZRV_BRANCH_POINT_VALUES_WIDTH));
+    point_info.resize(n(points, KZRV_BRANCH_POINT_INFO_WIDTH));
+    fold_values.resize(n(folds, KZRV_BRANCH_FOLD_VALUES_WIDTH));
+    fold_info.resize(n(folds, KZRV_BRANCH_FOLD_INFO_WIDTH));
+    branch_values.resize(n(branches, KZRV_BRANCH_VALUES_WIDTH));
+    branch_info.resize(n(branches, KZRV_BRANCH_INFO_WIDTH));
   }
   bool fits() const { return counts[0] <= room[0] && counts[1] <= room[1] && counts[2] <= room[2]; }
 };
 
+std::int32_t table_id(BranchTable t) {
+  switch (t) {
+    case BranchTable::points: return KZRV_TABLE_BRANCH_POINTS;
+    case BranchTable::folds: return KZRV_TABLE_BRANCH_FOLDS;
+    case BranchTable::branches: return KZRV_TABLE_BRANCHES;
+  }
+  return -1;
+}
+
+std::vector<kzrv_field> fields_of(BranchTable t) { return table_fields(table_id(t)); }
+
 }  // namespace
 
+// The set's row, then the table's fields, theta named after the quantity (kzrv.h).
 std::vector<std::string> branches_column_names(BranchTable table, const std::string& q) {
-  switch (table) {
-    case BranchTable::points: return {"row", q, "x", "pr", "pa", "dr_dx", "branch", "stable"};
-    case BranchTable::folds: return {"row", q, "x", "branch", "next_branch"};
-    case BranchTable::branches:
-      return {"row", "branch", "status", "found", q + "_first", q + "_end", "first_point", "points", "previous"};
+  std::vector<std::string> out{"row"};
+  for (const kzrv_field& f : fields_of(table)) {
+    const std::string_view name = f.name;
+    out.push_back(name.starts_with("theta") ? q + std::string(name.substr(5)) : std::string(name));
   }
-  return {};
+  return out;
 }
 
 namespace {
@@ -60,7 +77,7 @@ std::vector<std::string> column_names(const Options& o) {
 
 class BranchesWork : public Work {
  public:
-  explicit BranchesWork(const Options& o) : options_(o) {}
+  explicit BranchesWork(const Options& o) : options_(o), fields_(fields_of(o.table)) {}
 
   void prepare(std::size_t, const Block&, std::size_t) override {}
 
@@ -88,49 +105,45 @@ class BranchesWork : public Work {
 
   void write(std::size_t, const Block& block, std::size_t, RowOut& out, const RowCells& cells) const override {
     const Curves& c = curves_;
-    const std::int64_t row = block.first_row;
-    const auto at = [](std::int64_t i, std::int64_t per) { return static_cast<std::size_t>(per * i); };
-    switch (options_.table) {
-      case BranchTable::points:
-        for (std::int64_t i = 0; i < c.counts[0]; ++i) {
-          cells.carried(out, block, 0);
-          out.integer(row);
-          for (int k = 0; k < 5; ++k) out.number(c.point_values[at(i, 5) + k]);
-          out.integer(c.point_info[at(i, 2)]);
-          out.boolean(c.point_info[at(i, 2) + 1] != 0);
-          out.end_row();
+    const double* values = c.point_values.data();
+    const std::int32_t* info = c.point_info.data();
+    std::int64_t n = c.counts[0], value_width = KZRV_BRANCH_POINT_VALUES_WIDTH,
+                 info_width = KZRV_BRANCH_POINT_INFO_WIDTH;
+    if (options_.table == BranchTable::folds) {
+      values = c.fold_values.data(), info = c.fold_info.data(), n = c.counts[1];
+      value_width = KZRV_BRANCH_FOLD_VALUES_WIDTH, info_width = KZRV_BRANCH_FOLD_INFO_WIDTH;
+    } else if (options_.table == BranchTable::branches) {
+      values = c.branch_values.data(), info = c.branch_info.data(), n = c.counts[2];
+      value_width = KZRV_BRANCH_VALUES_WIDTH, info_width = KZRV_BRANCH_INFO_WIDTH;
+    }
+    for (std::int64_t i = 0; i < n; ++i) {
+      const double* v = values + i * value_width;
+      const std::int32_t* w = info + i * info_width;
+      cells.carried(out, block, 0);
+      out.integer(block.first_row);
+      for (const kzrv_field& f : fields_) {
+        switch (f.source) {
+          case KZRV_SOURCE_VALUES: out.number(v[f.index]); break;
+          case KZRV_SOURCE_INFO:
+            if (f.kind == KZRV_FIELD_BOOLEAN)
+              out.boolean(w[f.index] != 0);
+            else
+              out.integer(w[f.index]);
+            break;
+          case KZRV_SOURCE_POSITION: out.integer(i); break;
+          case KZRV_SOURCE_BRANCH_STATUS: out.text(kzrv_branch_status_name(w[f.index])); break;
+          case KZRV_SOURCE_BRANCH_ORIGIN: out.text(kzrv_branch_origin_name(w[f.index])); break;
+          default:
+            throw Failure{fmt::format("libkzrv {}: a branch field of an unknown source", kzrv_version_string())};
         }
-        break;
-      case BranchTable::folds:
-        for (std::int64_t i = 0; i < c.counts[1]; ++i) {
-          cells.carried(out, block, 0);
-          out.integer(row);
-          out.number(c.fold_values[at(i, 2)]);
-          out.number(c.fold_values[at(i, 2) + 1]);
-          out.integer(c.fold_info[at(i, 2)]);
-          out.integer(c.fold_info[at(i, 2) + 1]);
-          out.end_row();
-        }
-        break;
-      case BranchTable::branches:
-        for (std::int64_t i = 0; i < c.counts[2]; ++i) {
-          const std::int32_t* info = &c.branch_info[at(i, 5)];
-          cells.carried(out, block, 0);
-          out.integer(row);
-          out.integer(i);
-          out.text(kzrv_branch_status_name(info[0]));
-          out.text(kzrv_branch_origin_name(info[1]));
-          out.number(c.branch_values[at(i, 2)]);
-          out.number(c.branch_values[at(i, 2) + 1]);
-          for (int k = 2; k < 5; ++k) out.integer(info[k]);
-          out.end_row();
-        }
-        break;
+      }
+      out.end_row();
     }
   }
 
  private:
   const Options& options_;
+  std::vector<kzrv_field> fields_;
   Curves curves_;  // the one set's: one block, one range
 };
 

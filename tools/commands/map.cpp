@@ -13,6 +13,7 @@
 #include "blocks.hpp"
 #include "commands/commands.hpp"
 #include "kzrv.h"
+#include "output/columns.hpp"
 #include "text.hpp"
 
 namespace kzrv_cli {
@@ -38,12 +39,7 @@ std::int32_t table_id(MapTable t) {
   return -1;
 }
 
-std::vector<kzrv_field> fields_of(MapTable t) {
-  const std::int32_t id = table_id(t);
-  std::vector<kzrv_field> fields(static_cast<std::size_t>(std::max(0, kzrv_table_size(id, 0))));
-  for (std::size_t i = 0; i < fields.size(); ++i) kzrv_table_field(id, static_cast<std::int32_t>(i), &fields[i]);
-  return fields;
-}
+std::vector<kzrv_field> fields_of(MapTable t) { return table_fields(table_id(t)); }
 
 // The outputs of kzrv_map, table by table, with the room of the call.
 struct Map {

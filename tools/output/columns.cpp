@@ -26,6 +26,9 @@ ColumnTable equilibria_columns(bool sensitivities, bool note) {
 ColumnTable follow_columns(bool sensitivities, bool note) {
   return columns_of(KZRV_TABLE_FOLLOW, sensitivities, note);
 }
+std::vector<kzrv_field> table_fields(std::int32_t table) {
+  return columns_of(table, false, false).fields;
+}
 ColumnTable check_columns(bool note) { return columns_of(KZRV_TABLE_CHECK, false, note); }
 ColumnTable certified_columns(bool note) { return columns_of(KZRV_TABLE_CERTIFIED, false, note); }
 

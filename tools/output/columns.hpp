@@ -25,6 +25,9 @@ ColumnTable follow_columns(bool sensitivities, bool note);
 ColumnTable check_columns(bool note);
 ColumnTable certified_columns(bool note);
 
+// The fields of a table without sensitivities (a map's, the branches'), in order.
+std::vector<kzrv_field> table_fields(std::int32_t table);
+
 // Every name a table may give a column (with its sensitivities, and
 // `note`), which no carried input column may take.
 std::vector<std::string> reserved_names(std::int32_t table);

@@ -10,13 +10,14 @@ from typing import Any, Dict, Tuple
 
 from . import _inputs
 from ._equilibria import InvalidSet
-from ._inputs import INT64, np
+from ._inputs import INT64
 from ._loading import reentrant
-from ._names import BRANCH_ORIGINS, BRANCH_STATUSES, PARAMETERS, meaning
+from ._names import PARAMETERS, meaning
 from ._record import BranchPoints, BranchTable, Folds
-from ._schema import _by_number
+from ._schema import (BRANCH_FOLDS, BRANCH_POINTS, BRANCH_WIDTHS, BRANCHES as BRANCH_TABLE,
+                      item_columns)
 from ._signatures import BRANCHES_NO_START, ERROR_ARGUMENT, BranchOptions
-from ._solve import address, buffer, numbers
+from ._solve import address, buffer
 
 _lib = reentrant()
 
@@ -25,10 +26,6 @@ _lib = reentrant()
 POINTS, FOLDS, BRANCHES = 4096, 16, 16
 
 _D, _I = ctypes.c_double, ctypes.c_int32
-
-
-def _name(number: int, names: Tuple[str, ...]) -> str:
-    return names[number] if 0 <= number < len(names) else "unknown"
 
 
 def _quantity(quantity: Any) -> int:
@@ -63,15 +60,16 @@ def _check(quantity: int, start: float, stop: float, opt: BranchOptions) -> None
 
 
 class _Outputs:
-    """The seven output arrays of one call, with room for `room` points,
-    folds and branches, and the counts it returned."""
+    """The six output columns of one call (the doubles and int32s of its
+    points, folds and branches, as wide as the schema's tables read them),
+    with room for `room` points, folds and branches, and the counts it
+    returned."""
 
     def __init__(self, room: Tuple[int, int, int]) -> None:
         self.room = room
-        p, f, b = room
-        self.pv, self.pi = buffer(p, 5, "d"), buffer(p, 2, "i")
-        self.fv, self.fi = buffer(f, 2, "d"), buffer(f, 2, "i")
-        self.bv, self.bi = buffer(b, 2, "d"), buffer(b, 5, "i")
+        (self.pv, self.pi), (self.fv, self.fi), (self.bv, self.bi) = (
+            (buffer(k, BRANCH_WIDTHS[t][0], "d"), buffer(k, BRANCH_WIDTHS[t][1], "i"))
+            for k, t in zip(room, _TABLES))
         self.counts = (ctypes.c_int64 * 3)()
 
     def call(self, pset: Any, layout: Any, quantity: int, start: float, stop: float,
@@ -87,30 +85,24 @@ class _Outputs:
         return all(c <= r for c, r in zip(self.counts, self.room))
 
 
-def _row(buf: Any, rows: int, i: int, n: int) -> Any:
-    """Row i of the first n columns of a (rows, room) buffer: a numpy array
-    of its own, or a list."""
-    if np is not None:
-        return buf[i, :n].copy()
-    return list(buf[i:rows * n:rows])
+# The schema's tables of the points, the folds and the branches.
+_TABLES = (BRANCH_POINTS, BRANCH_FOLDS, BRANCH_TABLE)
+
+
+def _named(columns: Dict[str, Any], q: str) -> Dict[str, Any]:
+    """The columns with theta named after the quantity (theta_first as
+    <q>_first), as include/kzrv.h names them on every surface."""
+    return {q + name[len("theta"):] if name.startswith("theta") else name: v
+            for name, v in columns.items()}
 
 
 def _tables(out: _Outputs, q: str) -> Tuple[BranchPoints, Folds, BranchTable]:
-    n, m, k = (int(c) for c in out.counts)
-    stable = _row(out.pi, 2, 1, n)
-    points = {q: _row(out.pv, 5, 0, n), "x": _row(out.pv, 5, 1, n), "pr": _row(out.pv, 5, 2, n),
-              "pa": _row(out.pv, 5, 3, n), "dr_dx": _row(out.pv, 5, 4, n),
-              "branch": _row(out.pi, 2, 0, n),
-              "stable": stable != 0 if np is not None else [s != 0 for s in stable]}
-    folds = {q: _row(out.fv, 2, 0, m), "x": _row(out.fv, 2, 1, m),
-             "branch": _row(out.fi, 2, 0, m), "next_branch": _row(out.fi, 2, 1, m)}
-    branches: Dict[str, Any] = {
-        "branch": numbers(0, k),
-        "status": _by_number(_row(out.bi, 5, 0, k), lambda s: _name(s, BRANCH_STATUSES)),
-        "found": _by_number(_row(out.bi, 5, 1, k), lambda s: _name(s, BRANCH_ORIGINS)),
-        q + "_first": _row(out.bv, 2, 0, k), q + "_end": _row(out.bv, 2, 1, k),
-        "first_point": _row(out.bi, 5, 2, k), "points": _row(out.bi, 5, 3, k),
-        "previous": _row(out.bi, 5, 4, k)}
+    tables = []
+    for (values, info), n, t in zip(((out.pv, out.pi), (out.fv, out.fi), (out.bv, out.bi)),
+                                   out.counts, _TABLES):
+        tables.append(_named(item_columns(t, values, BRANCH_WIDTHS[t][0], info,
+                                          BRANCH_WIDTHS[t][1], int(n)), q))
+    points, folds, branches = tables
     return (BranchPoints(list(points), list(points.values())),
             Folds(list(folds), list(folds.values())),
             BranchTable(list(branches), list(branches.values())))

@@ -16,7 +16,7 @@ from ._inputs import INT64, np
 from ._loading import reentrant
 from ._names import meaning
 from ._record import Table
-from ._schema import MAP_CURVES, MAP_CUSPS, MAP_POINTS, MAP_REGIONS, map_columns
+from ._schema import MAP_CURVES, MAP_CUSPS, MAP_POINTS, MAP_REGIONS, item_columns
 from ._signatures import ERROR_ARGUMENT, MAP_NO_BASE, MapOptions
 from ._solve import address, buffer
 
@@ -283,7 +283,7 @@ def equilibrium_map(pset: Any, x: Any, y: Any, *, tol: float = 1e-12, max_step: 
     tables: List[Any] = []
     for k, (table, kind) in enumerate(((MAP_POINTS, FoldPoints), (MAP_CUSPS, Cusps),
                                        (MAP_CURVES, FoldCurves), (MAP_REGIONS, Regions))):
-        got = map_columns(table, out.values[k], _VALUES[k], out.info[k], _INFO[k],
+        got = item_columns(table, out.values[k], _VALUES[k], out.info[k], _INFO[k],
                           int(out.counts[k]))
         tables.append(kind(list(got), list(got.values())))
     own = sets.pointer()

@@ -9,10 +9,11 @@ from typing import Any, Callable, Dict, NamedTuple, Tuple
 from ._inputs import np
 from ._loading import reentrant
 from ._names import STATUSES, meaning
-from ._signatures import (Field, KIND_BOOLEAN, SOURCE_COUNT, SOURCE_CURVE_END,
-                          SOURCE_CURVE_ORIGIN, SOURCE_INFO, SOURCE_KIND, SOURCE_MEANING,
-                          SOURCE_POSITION, SOURCE_ROOT, SOURCE_ROW, SOURCE_SENSITIVITY,
-                          SOURCE_STATUS, SOURCE_VALUES, TABLE_CERTIFIED, TABLE_CHECK,
+from ._signatures import (Field, KIND_BOOLEAN, SOURCE_BRANCH_ORIGIN, SOURCE_BRANCH_STATUS,
+                          SOURCE_COUNT, SOURCE_CURVE_END, SOURCE_CURVE_ORIGIN, SOURCE_INFO,
+                          SOURCE_KIND, SOURCE_MEANING, SOURCE_POSITION, SOURCE_ROOT, SOURCE_ROW,
+                          SOURCE_SENSITIVITY, SOURCE_STATUS, SOURCE_VALUES, TABLE_BRANCH_FOLDS,
+                          TABLE_BRANCH_POINTS, TABLE_BRANCHES, TABLE_CERTIFIED, TABLE_CHECK,
                           TABLE_EQUILIBRIA, TABLE_FOLLOW, TABLE_MAP_CURVES, TABLE_MAP_CUSPS,
                           TABLE_MAP_POINTS, TABLE_MAP_REGIONS, TABLE_SOLVE)
 
@@ -46,8 +47,11 @@ TABLES: Dict[Tuple[int, bool], Tuple[Column, ...]] = {
 # The tables of a map (kzrv_map), which have no sensitivities.
 MAP_POINTS, MAP_CUSPS, MAP_CURVES, MAP_REGIONS = (
     TABLE_MAP_POINTS, TABLE_MAP_CUSPS, TABLE_MAP_CURVES, TABLE_MAP_REGIONS)
+# The tables of the branches (kzrv_branches), which have none either.
+BRANCH_POINTS, BRANCH_FOLDS, BRANCHES = TABLE_BRANCH_POINTS, TABLE_BRANCH_FOLDS, TABLE_BRANCHES
 TABLES.update({(t, False): _read(t, False)
-               for t in (MAP_POINTS, MAP_CUSPS, MAP_CURVES, MAP_REGIONS)})
+               for t in (MAP_POINTS, MAP_CUSPS, MAP_CURVES, MAP_REGIONS, BRANCH_POINTS,
+                         BRANCH_FOLDS, BRANCHES)})
 
 
 def names(table: int, sensitivities: bool = False) -> Tuple[str, ...]:
@@ -71,6 +75,10 @@ INFO = _width(SOLVE, (SOURCE_INFO, SOURCE_STATUS, SOURCE_MEANING, SOURCE_KIND))
 SENSITIVITIES = len(TABLES[SOLVE, True]) - len(TABLES[SOLVE, False])
 BOUNDS = _width(CERTIFIED, (SOURCE_VALUES,))
 FOLLOW_VALUES = _width(FOLLOW, (SOURCE_VALUES,))
+# The doubles and int32s of an item of kzrv_branches' columns, by table.
+ITEM_INFO = (SOURCE_INFO, SOURCE_BRANCH_STATUS, SOURCE_BRANCH_ORIGIN)
+BRANCH_WIDTHS = {t: (_width(t, (SOURCE_VALUES,)), _width(t, ITEM_INFO))
+                 for t in (BRANCH_POINTS, BRANCH_FOLDS, BRANCHES)}
 
 
 class Outputs:
@@ -158,31 +166,34 @@ def _name_of(lookup: Callable[[int], Any]) -> Callable[[int], str]:
     return lambda number: (lookup(number) or b"").decode()
 
 
-def map_columns(table: int, values: Any, value_rows: int, info: Any, info_rows: int,
-                n: int) -> Dict[str, Any]:
-    """The fields of a map table for its first n items, read from kzrv_map's
-    columns (values: value_rows x room doubles, info: info_rows x room
-    int32s): name -> a numpy array of its own (a list without numpy)."""
+def item_columns(table: int, values: Any, value_rows: int, info: Any, info_rows: int,
+                 n: int) -> Dict[str, Any]:
+    """The fields of a map's or the branches' table for its first n items,
+    read from the call's columns (values: value_rows x room doubles, info:
+    info_rows x room int32s): name -> a numpy array of its own (a list
+    without numpy)."""
     def line(buf: Any, rows: int, i: int) -> Any:
         if np is not None:
             return buf[i, :n].copy()
         return list(buf[i:rows * n:rows])
+    names = {SOURCE_CURVE_END: _lib.kzrv_curve_end_name,
+             SOURCE_CURVE_ORIGIN: _lib.kzrv_curve_origin_name,
+             SOURCE_BRANCH_STATUS: _lib.kzrv_branch_status_name,
+             SOURCE_BRANCH_ORIGIN: _lib.kzrv_branch_origin_name}
     got: Dict[str, Any] = {}
     for column in TABLES[table, False]:
         if column.source == SOURCE_VALUES:
             v = line(values, value_rows, column.position)
         elif column.source == SOURCE_POSITION:
             v = np.arange(n, dtype=np.int64) if np is not None else list(range(n))
-        elif column.source == SOURCE_CURVE_END:
-            v = _by_number(line(info, info_rows, column.position),
-                           _name_of(_lib.kzrv_curve_end_name))
-        elif column.source == SOURCE_CURVE_ORIGIN:
-            v = _by_number(line(info, info_rows, column.position),
-                           _name_of(_lib.kzrv_curve_origin_name))
+        elif column.source in names:
+            v = _by_number(line(info, info_rows, column.position), _name_of(names[column.source]))
         elif column.source == SOURCE_INFO:
             v = line(info, info_rows, column.position)
+            if column.kind == KIND_BOOLEAN:
+                v = v != 0 if np is not None else [c != 0 for c in v]
         else:
-            raise RuntimeError("libkzrv: field %s of a map table has an unknown source"
-                               % column.name)
+            raise RuntimeError("libkzrv: field %s of table %d has an unknown source"
+                               % (column.name, table))
         got[column.name] = v
     return got

@@ -23,8 +23,7 @@
   problem <- .Call(kzrv_r_branch_problem, q - 1L, range, options)
   if (!is.null(problem)) stop(problem, call. = FALSE)
   r <- .Call(kzrv_r_branches, m, q - 1L, range, options, room)
-  names(r) <- c("code", "counts", "point_values", "point_info", "fold_values", "fold_info",
-                "branch_values", "branch_info", "status", "found")
+  names(r) <- c("code", "counts", "points", "folds", "branches")
   if (r$code == -100L) stop("kzrv_branches refused its arguments", call. = FALSE)
   r
 }
@@ -46,22 +45,15 @@ kzrv_branches <- function(set, quantity, start, stop, tol = 1e-12, max_step = 0.
 }
 
 .branches_result <- function(r, name, range, set) {
-  pv <- matrix(r$point_values, nrow = 5L)
-  pi <- matrix(r$point_info, nrow = 2L)
-  fv <- matrix(r$fold_values, nrow = 2L)
-  fi <- matrix(r$fold_info, nrow = 2L)
-  bv <- matrix(r$branch_values, nrow = 2L)
-  bi <- matrix(r$branch_info, nrow = 5L)
-  points <- data.frame(pv[1L, ], x = pv[2L, ], pr = pv[3L, ], pa = pv[4L, ], dr_dx = pv[5L, ],
-                       branch = pi[1L, ], stable = pi[2L, ] == 1L)
-  folds <- data.frame(fv[1L, ], x = fv[2L, ], branch = fi[1L, ], next_branch = fi[2L, ])
-  branches <- data.frame(branch = seq_len(ncol(bi)) - 1L, status = r$status, found = r$found,
-                         bv[1L, ], bv[2L, ], first_point = bi[3L, ], points = bi[4L, ],
-                         previous = bi[5L, ], stringsAsFactors = FALSE)
-  names(points)[1L] <- names(folds)[1L] <- name
-  names(branches)[4:5] <- paste0(name, c("_first", "_end"))
-  structure(list(points = points, folds = folds, branches = branches, quantity = name,
-                 start = range[1L], stop = range[2L], start_found = r$code == 0L, set = set),
+  # The schema's columns, theta named after the quantity (mcb, mcb_first).
+  frame <- function(t) {
+    d <- as.data.frame(t, stringsAsFactors = FALSE)
+    names(d) <- sub("^theta", name, names(d))
+    d
+  }
+  structure(list(points = frame(r$points), folds = frame(r$folds), branches = frame(r$branches),
+                 quantity = name, start = range[1L], stop = range[2L],
+                 start_found = r$code == 0L, set = set),
             class = "kzrv_branches")
 }
 

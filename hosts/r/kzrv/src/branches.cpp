@@ -1,6 +1,8 @@
 // The branches of equilibria of one set through libkzrv's kzrv_branches:
-// the library's columns into R vectors, called again with the room its
-// counts ask for when the first call's was too small.
+// the library's columns into R vectors (called again with the room its
+// counts ask for when the first call's was too small), then each of its
+// tables in the schema (KZRV_TABLE_BRANCH_*) as a list of columns, read
+// where its fields say.
 #include <algorithm>
 #include <cstdint>
 
@@ -8,8 +10,11 @@
 
 namespace {
 
-constexpr int value_fields[3] = {5, 2, 2};  // points, folds, branches
-constexpr int info_fields[3] = {2, 2, 5};
+constexpr std::int32_t tables[3] = {KZRV_TABLE_BRANCH_POINTS, KZRV_TABLE_BRANCH_FOLDS, KZRV_TABLE_BRANCHES};
+constexpr int value_fields[3] = {KZRV_BRANCH_POINT_VALUES_WIDTH, KZRV_BRANCH_FOLD_VALUES_WIDTH,
+                                 KZRV_BRANCH_VALUES_WIDTH};
+constexpr int info_fields[3] = {KZRV_BRANCH_POINT_INFO_WIDTH, KZRV_BRANCH_FOLD_INFO_WIDTH,
+                                KZRV_BRANCH_INFO_WIDTH};
 
 kzrv_branch_options options_of(SEXP options) {
   kzrv::r::need_doubles(options, 5, true);
@@ -22,14 +27,6 @@ kzrv_branch_options options_of(SEXP options) {
   o.grid = kzrv::r::whole(v[3]);
   o.scans = kzrv::r::whole(v[4]);
   return o;
-}
-
-SEXP strings(SEXP codes, const char* (*word)(std::int32_t), R_xlen_t n, int stride, int at) {
-  SEXP out = PROTECT(Rf_allocVector(STRSXP, n));
-  for (R_xlen_t i = 0; i < n; ++i)
-    SET_STRING_ELT(out, i, Rf_mkChar(word(INTEGER(codes)[stride * i + at])));
-  UNPROTECT(1);
-  return out;
 }
 
 }  // namespace
@@ -59,12 +56,12 @@ SEXP kzrv_r_branch_problem(SEXP quantity, SEXP range, SEXP options) {
   return problem == nullptr ? R_NilValue : Rf_mkString(problem);
 }
 
-// list(code, counts, point values 5 x n, point info 2 x n, fold values,
-// fold info, branch values, branch info, status names, origin names) for
+// list(code, counts, points, folds, branches), the tables lists of
+// columns named as the schema names them (theta the moving quantity), for
 // the set pset (14 doubles, the standard order), quantity q (0-based),
 // range c(from, to), options c(tol, max_step, max_points, grid, scans) and
-// the first call's room c(points, folds, branches).  Only code and counts
-// are filled for a code other than 0 and KZRV_BRANCHES_NO_START.
+// the first call's room c(points, folds, branches).  The tables are empty
+// for a code other than 0 and KZRV_BRANCHES_NO_START.
 SEXP kzrv_r_branches(SEXP pset, SEXP quantity, SEXP range, SEXP options, SEXP room) {
   kzrv::r::need_doubles(pset, KZRV_NQUANTITIES, true);
   kzrv::r::need_doubles(range, 2, true);
@@ -73,19 +70,19 @@ SEXP kzrv_r_branches(SEXP pset, SEXP quantity, SEXP range, SEXP options, SEXP ro
   const std::int32_t q = Rf_asInteger(quantity);
   const double from = REAL(range)[0], to = REAL(range)[1];
 
-  SEXP out = PROTECT(Rf_allocVector(VECSXP, 10));
+  SEXP buffers = PROTECT(Rf_allocVector(VECSXP, 6));
   std::int64_t capacity[3], counts[3] = {0, 0, 0};
   for (int k = 0; k < 3; ++k) capacity[k] = std::max<std::int64_t>(0, kzrv::r::whole(REAL(room)[k]));
   std::int32_t code = 0;
   for (int call = 0; call < 2; ++call) {
     for (int k = 0; k < 3; ++k) {
-      SET_VECTOR_ELT(out, 2 + 2 * k, kzrv::r::doubles(value_fields[k] * capacity[k]));
-      SET_VECTOR_ELT(out, 3 + 2 * k, Rf_allocVector(INTSXP, info_fields[k] * capacity[k]));
+      SET_VECTOR_ELT(buffers, 2 * k, kzrv::r::doubles(value_fields[k] * capacity[k]));
+      SET_VECTOR_ELT(buffers, 2 * k + 1, Rf_allocVector(INTSXP, info_fields[k] * capacity[k]));
     }
-    code = kzrv_branches(REAL(pset), nullptr, q, from, to, &o, capacity[0], REAL(VECTOR_ELT(out, 2)),
-                         INTEGER(VECTOR_ELT(out, 3)), capacity[1], REAL(VECTOR_ELT(out, 4)),
-                         INTEGER(VECTOR_ELT(out, 5)), capacity[2], REAL(VECTOR_ELT(out, 6)),
-                         INTEGER(VECTOR_ELT(out, 7)), counts);
+    const auto v = [&](int k) { return REAL(VECTOR_ELT(buffers, 2 * k)); };
+    const auto i = [&](int k) { return INTEGER(VECTOR_ELT(buffers, 2 * k + 1)); };
+    code = kzrv_branches(REAL(pset), nullptr, q, from, to, &o, capacity[0], v(0), i(0), capacity[1], v(1), i(1),
+                         capacity[2], v(2), i(2), counts);
     if (code != 0 && code != KZRV_BRANCHES_NO_START) break;
     bool fits = true;
     for (int k = 0; k < 3; ++k) {
@@ -95,18 +92,16 @@ SEXP kzrv_r_branches(SEXP pset, SEXP quantity, SEXP range, SEXP options, SEXP ro
     if (fits) break;
   }
   const bool written = code == 0 || code == KZRV_BRANCHES_NO_START;
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, 5));
+  SET_VECTOR_ELT(out, 0, Rf_ScalarInteger(code));
   SEXP c = kzrv::r::doubles(3);
   SET_VECTOR_ELT(out, 1, c);
   for (int k = 0; k < 3; ++k) {
-    const R_xlen_t n = written ? static_cast<R_xlen_t>(counts[k]) : 0;
     REAL(c)[k] = static_cast<double>(counts[k]);
-    SET_VECTOR_ELT(out, 2 + 2 * k, Rf_xlengthgets(VECTOR_ELT(out, 2 + 2 * k), value_fields[k] * n));
-    SET_VECTOR_ELT(out, 3 + 2 * k, Rf_xlengthgets(VECTOR_ELT(out, 3 + 2 * k), info_fields[k] * n));
+    const R_xlen_t n = written && counts[k] <= capacity[k] ? static_cast<R_xlen_t>(counts[k]) : 0;
+    SET_VECTOR_ELT(out, 2 + k, kzrv::r::item_table(tables[k], n, VECTOR_ELT(buffers, 2 * k), value_fields[k],
+                                                   VECTOR_ELT(buffers, 2 * k + 1), info_fields[k]));
   }
-  SET_VECTOR_ELT(out, 0, Rf_ScalarInteger(code));
-  const R_xlen_t branches = XLENGTH(VECTOR_ELT(out, 7)) / 5;
-  SET_VECTOR_ELT(out, 8, strings(VECTOR_ELT(out, 7), kzrv_branch_status_name, branches, 5, 0));
-  SET_VECTOR_ELT(out, 9, strings(VECTOR_ELT(out, 7), kzrv_branch_origin_name, branches, 5, 1));
-  UNPROTECT(1);
+  UNPROTECT(2);
   return out;
 }

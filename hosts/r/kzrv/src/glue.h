@@ -110,6 +110,12 @@ void table_fill(SEXP columns, std::int32_t table, bool sensitivities, const Tabl
                 R_xlen_t offset, SEXP cache);
 SEXP word_cache();
 
+// The columns of a table of items (a map's, the branches') for its first n
+// items, read from the call's columns: values (value_width doubles an
+// item) and info (info_width int32s an item).
+SEXP item_table(std::int32_t table, R_xlen_t n, SEXP values, int value_width, SEXP info,
+                int info_width);
+
 }  // namespace kzrv::r
 
 extern "C" {

@@ -28,31 +28,6 @@ kzrv_map_options options_of(SEXP options) {
   return o;
 }
 
-// The columns of map table t for its first n items.
-SEXP table_of(int t, R_xlen_t n, SEXP values, SEXP info) {
-  SEXP out = PROTECT(kzrv::r::table_allocate(tables[t], false, n, false));
-  const double* v = REAL(values);
-  const int* in = INTEGER(info);
-  for (R_xlen_t c = 0; c < XLENGTH(out); ++c) {
-    kzrv_field f;
-    kzrv_table_field(tables[t], static_cast<std::int32_t>(c), &f);
-    SEXP col = VECTOR_ELT(out, c);
-    for (R_xlen_t i = 0; i < n; ++i) {
-      const int word = in[info_width[t] * i + f.index];
-      switch (f.source) {
-        case KZRV_SOURCE_VALUES: REAL(col)[i] = v[value_width[t] * i + f.index]; break;
-        case KZRV_SOURCE_INFO: INTEGER(col)[i] = word; break;
-        case KZRV_SOURCE_POSITION: INTEGER(col)[i] = static_cast<int>(i); break;
-        case KZRV_SOURCE_CURVE_END: SET_STRING_ELT(col, i, Rf_mkChar(kzrv_curve_end_name(word))); break;
-        case KZRV_SOURCE_CURVE_ORIGIN: SET_STRING_ELT(col, i, Rf_mkChar(kzrv_curve_origin_name(word))); break;
-        default: Rf_error("kzrv: a map field of a source this package does not know");
-      }
-    }
-  }
-  UNPROTECT(1);
-  return out;
-}
-
 }  // namespace
 
 // c(tol, max_step, max_points, lines, cells, grid): the library's defaults.
@@ -131,7 +106,8 @@ SEXP kzrv_r_map(SEXP pset, SEXP quantities, SEXP ranges, SEXP options) {
   for (int k = 0; k < 3; ++k) REAL(b)[k] = base[k];
   for (int t = 0; t < 4; ++t) {
     const R_xlen_t n = written && counts[t] <= room[t] ? static_cast<R_xlen_t>(counts[t]) : 0;
-    SET_VECTOR_ELT(out, 3 + t, table_of(t, n, VECTOR_ELT(buffers, 2 * t), VECTOR_ELT(buffers, 2 * t + 1)));
+    SET_VECTOR_ELT(out, 3 + t, kzrv::r::item_table(tables[t], n, VECTOR_ELT(buffers, 2 * t), value_width[t],
+                                                   VECTOR_ELT(buffers, 2 * t + 1), info_width[t]));
   }
   UNPROTECT(2);
   return out;

@@ -138,4 +138,41 @@ SEXP word_cache() {
   return cache;
 }
 
+SEXP item_table(std::int32_t table, R_xlen_t n, SEXP values, int value_width, SEXP info,
+                int info_width) {
+  SEXP out = PROTECT(table_allocate(table, false, n, false));
+  const double* v = REAL(values);
+  const int* in = INTEGER(info);
+  for (R_xlen_t c = 0; c < XLENGTH(out); ++c) {
+    kzrv_field f;
+    kzrv_table_field(table, static_cast<std::int32_t>(c), &f);
+    const char* (*words)(std::int32_t) = nullptr;
+    if (f.source == KZRV_SOURCE_CURVE_END) words = kzrv_curve_end_name;
+    if (f.source == KZRV_SOURCE_CURVE_ORIGIN) words = kzrv_curve_origin_name;
+    if (f.source == KZRV_SOURCE_BRANCH_STATUS) words = kzrv_branch_status_name;
+    if (f.source == KZRV_SOURCE_BRANCH_ORIGIN) words = kzrv_branch_origin_name;
+    SEXP col = VECTOR_ELT(out, c);
+    for (R_xlen_t i = 0; i < n; ++i) {
+      const int word = in[info_width * i + f.index];
+      if (words != nullptr) {
+        SET_STRING_ELT(col, i, Rf_mkChar(words(word)));
+        continue;
+      }
+      switch (f.source) {
+        case KZRV_SOURCE_VALUES: REAL(col)[i] = v[value_width * i + f.index]; break;
+        case KZRV_SOURCE_INFO:
+          if (f.kind == KZRV_FIELD_BOOLEAN)
+            LOGICAL(col)[i] = word != 0;
+          else
+            INTEGER(col)[i] = word;
+          break;
+        case KZRV_SOURCE_POSITION: INTEGER(col)[i] = static_cast<int>(i); break;
+        default: Rf_error("kzrv: a field of an item of a source this package does not know");
+      }
+    }
+  }
+  UNPROTECT(1);
+  return out;
+}
+
 }  // namespace kzrv::r

@@ -45,7 +45,7 @@ test_that("a first call with too little room is called again: the same bits", {
   grown <- kzrv:::.branches_call(m, q, c(-1, 1), o, room = c(1, 0, 0))
   roomy <- kzrv:::.branches_call(m, q, c(-1, 1), o, room = c(1e4, 8, 8))
   expect_identical(grown, roomy)
-  expect_identical(grown$counts, c(length(grown$point_values) / 5, 2, 3))
+  expect_identical(grown$counts, c(length(grown$points$x), 2, 3))
   expect_identical(kzrv:::.branches_result(grown, "mcb", c(-1, 1), m),
                    kzrv_branches(three, "mcb", -1, 1))
   # Options in their place: another max_step gives other points.
