@@ -5,12 +5,17 @@
 // probabilities, two upper partials and the response, with their library
 // calls and the model's arithmetic around them.  Four searches are run in
 // step, each its own NewtonBracket, and their residuals evaluated
-// together, the model's arithmetic on four lanes (normal/exp_lanes.hpp):
-// a search that ends hands its lane to the next set.  The arithmetic of a
-// lane is the one-set code's (the same templates, instantiated for one
-// double and for four lanes), so a set's answer is bit for bit the one
-// solve_refined gives it, whatever its neighbours, and a lane off the
-// common path (refined_residual.cpp) is evaluated by the one-set code.
+// together, the model's arithmetic on four lanes (normal/exp_lanes.hpp).
+// A search that ends leaves its lane idle until the four have ended, and
+// four sets start together: searches in the same phase (the ends without
+// their slopes, then the iteration with them) share their passes.
+// Measured against the same sets solved one by one, the batch costs about
+// 0.9x, and 0.94x when an ended search hands its lane to the next set at
+// once.  The arithmetic of a lane is the one-set code's (the same
+// templates, instantiated for one double and for four lanes), so a set's
+// answer is bit for bit the one solve_refined gives it, whatever its
+// neighbours, and a lane off the common path (refined_residual.cpp) is
+// evaluated by the one-set code.
 #pragma once
 
 #include <cstdint>
@@ -68,7 +73,8 @@ class RefinedLanes {
 // tag of the caller's and its quantities p; false when none is left), each
 // solved as solve_refined(RefinedResidual(p), tol) solves it, four in
 // step; done(j, tag, residual, report) receives each as its search ends,
-// in any order.
+// in any order.  A single set costs more so than alone (its lane's
+// arithmetic is that of four).
 template <class Next, class Done>
 void solve_refined_lanes(double tol, Next&& next, Done&& done) noexcept {
   // A lane's set, first at its start (the point at 0 asked), then in its
@@ -119,9 +125,11 @@ void solve_refined_lanes(double tol, Next&& next, Done&& done) noexcept {
         l.search.emplace(refined_search(*l.residual, tol, &at[i]));
       if (l.search->newton.done()) {
         done(l.j, l.tag, *l.residual, refined_report(*l.residual, *l.search, tol));
-        fill(i);
+        busy &= ~(1u << i);
       }
     }
+    if (busy == 0)
+      for (int i = 0; i < 4; ++i) fill(i);
   }
 }
 

@@ -12,7 +12,10 @@ void solve_sets(std::int64_t first, std::int64_t last, const double* psets, cons
   auto one = [&](std::int64_t j) {
     out.row(j, solve_set(psets + j * pset_size, layout, options, nullptr, out.sensitivities(j)));
   };
-  if (options.method != Method::refined || options.select != Selection::bracket) {
+  // Fewer sets than lanes_from cost more in the lanes than one by one.
+  constexpr std::int64_t lanes_from = 3;
+  if (options.method != Method::refined || options.select != Selection::bracket ||
+      last - first < lanes_from) {
     for (std::int64_t j = first; j < last; ++j) one(j);
     return;
   }
