@@ -13,7 +13,9 @@
 // per-set ratios; then, for each set of the high-precision table
 // (tests/reference/certified_table.inc, the hard families), the median of
 // nine per-set ratios; each also for the scan in ball arithmetic alone
-// (the filter off), in the same run.
+// (the filter off), in the same run; and the cost of the float filter's
+// enclosures of r (at a belief, and over an interval of 2e-4 about it)
+// against one refined residual point, at 50 beliefs of each set.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +27,8 @@
 #include "kzrv_certified.h"
 #include "model/equilibria.hpp"
 #include "model/refined_equilibrium.hpp"
+#include "model/refined_residual.hpp"
+#include "model/residual_bounds.hpp"
 #include "support/certified_table.hpp"
 #include "support/random_sets.hpp"
 
@@ -113,5 +117,34 @@ int main(int argc, char** argv) {
     std::printf(" %.1f/%.1f", summarise(rs).median, summarise(rbs).median);
   }
   std::printf("\n");
+  double point = 0.0, at = 0.0, over = 0.0, sink = 0.0, evaluated = 0.0;
+  for (std::size_t j = 0; j < n; ++j) {
+    const kzrv::Params p = kzrv::resolve(&sets[14 * j], kzrv::Layout::standard());
+    const kzrv::RefinedResidual refined(p);
+    const kzrv::ResidualBounds enclosure(p);
+    if (!enclosure.applies()) continue;
+    constexpr int beliefs = 50;
+    kzrv::ResidualPoint values[beliefs];
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < beliefs; ++i) sink += refined((i + 0.5) / beliefs).residual;
+    auto t1 = std::chrono::steady_clock::now();
+    for (int i = 0; i < beliefs; ++i) values[i] = enclosure.at((i + 0.5) / beliefs);
+    auto t2 = std::chrono::steady_clock::now();
+    for (int i = 0; i < beliefs; ++i) {
+      const double m = (i + 0.5) / beliefs;
+      sink += enclosure.over(m - 1e-4, m + 1e-4, m, values[i]).dr.lo;
+    }
+    auto t3 = std::chrono::steady_clock::now();
+    point += std::chrono::duration<double>(t1 - t0).count();
+    at += std::chrono::duration<double>(t2 - t1).count();
+    over += std::chrono::duration<double>(t3 - t2).count();
+    evaluated += beliefs;
+  }
+  volatile double keep = sink;  // the results are used
+  (void)keep;
+  std::printf("the float enclosure of r against a refined residual point: at a belief %.1fx, over an "
+              "interval %.1fx (%.3f us, %.3f us against %.3f us)\n",
+              at / point, over / point, at / evaluated * 1e6, over / evaluated * 1e6,
+              point / evaluated * 1e6);
   return 0;
 }

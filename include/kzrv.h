@@ -144,13 +144,13 @@ enum kzrv_method {
  *            cannot decide, or finds a root the grid missed, or r is not a
  *            number at a grid point below x*, the status is unestablished.
  *            Cost: the bracket solve and the proof, some 13 enclosures of r
- *            on average, each about 60 evaluations of r: about 200 us a set,
- *            70 times the legacy bracket solve and 120 times the refined one
+ *            on average, each 30 to 60 evaluations of r: about 190 us a set,
+ *            72 times the legacy bracket solve and 120 times the refined one
  *            (measured on 10^4 seeded sets, 99.9% of them decided by the
  *            bracket solve's proof, none unestablished).
  *   highest: the largest, the same from above (no root on [x* + w, 1], else
  *            the grid walked down from 1): the scan's last root, at about
- *            the same cost.
+ *            the same cost.  The default.
  *   follow:  the equilibrium on the branch of a start set's equilibrium (the
  *            previous iterate of an optimiser, say), by continuation along the
  *            straight segment from the start set to the set
@@ -159,7 +159,7 @@ enum kzrv_method {
  *            about 1 to 1.5 bracket solves for a short step.
  *   bracket: the root the bracketing search on [lo, 1] closes on (zeroin or
  *            the bracketed Newton iteration): some root, not one that stays on
- *            a branch as the set moves.  Cost: one bracket solve.  The default. */
+ *            a branch as the set moves.  Cost: one bracket solve. */
 enum kzrv_selection {
   KZRV_SELECT_LOWEST = 0,
   KZRV_SELECT_HIGHEST = 1,
@@ -183,7 +183,7 @@ typedef struct kzrv_options {
   int32_t method;  /* enum kzrv_method (default KZRV_METHOD_REFINED) */
   int64_t grid;    /* intervals of a scan, and of the walk of select lowest and highest,
                       >= 1 (default 1000) */
-  int32_t select;  /* enum kzrv_selection (default KZRV_SELECT_BRACKET); the scans list
+  int32_t select;  /* enum kzrv_selection (default KZRV_SELECT_LOWEST); the scans list
                       every root and do not use it */
 } kzrv_options;
 

@@ -15,7 +15,7 @@ KZRV_API void kzrv_default_options(kzrv_options* options) {
   options->threads = 0;
   options->method = KZRV_METHOD_REFINED;
   options->grid = 1000;
-  options->select = KZRV_SELECT_BRACKET;
+  options->select = KZRV_SELECT_LOWEST;
 }
 
 namespace kzrv::capi {

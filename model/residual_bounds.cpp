@@ -6,13 +6,14 @@
 // Party B's response, for x > 0,
 //   m = x (mwb - mvb) + (mvb - mcb),  v = x^2 + (1 - x)^2 svvb + 2 x (1 - x) svwb,
 //   q = Phi(z),  z = m / sqrt v,  q' = phi(z) (m' - m v' / (2 v)) / sqrt v;
-// over an interval where q' has one sign, q lies between its end values.
+// over an interval where z' has one sign, q lies between its end values;
+// where z turns, z lies also in z(mid) + z'(X) (X - mid), tight there.
 // With svvb = 0, z = (mwb - mvb) + (mvb - mcb) / x, monotone: over (0, hi]
 // q lies between its limit at 0+ and q(hi), and q' is not enclosed there.
 //
 // Each joint probability is L(h, k(q), rho(q)) with
 //   u = (1 - q)^2 A + q^2 B + 2 q (1 - q) C = s^2,  n = q D + (1 - q) E,
-//   mu = (1 - q) mva + q M - msa,  k = -mu / s,  rho = n / (s_aw s),
+//   mu = (1 - q) mva + q M - msa,  k = -mu / s,  rho = n / (s_aw s) in [-1, 1],
 //   case c: A = svva, B = 1, C = svaa, D = 1 - sawa, E = svaa - svwa, M = maa;
 //   case f: A = svva, B = swwa, C = svwa, D = swwa - sawa, E = svwa - svaa, M = mwa;
 // h = (mwa - maa) / s_aw for c and its negative for f, and
@@ -73,63 +74,73 @@ ResidualBounds::ResidualBounds(const Params& p) noexcept
   const Interval v = pt(1.0) + pt(p.swwa) - interval::scale(pt(p.sawa), 1);
   applies_ = v.positive() && !(p.svva == 0.0 && p.swwa == 0.0);
   s_aw_ = interval::sqrt(v);
+  const Interval h = diff(p.mwa, p.maa) / s_aw_;
   c_form_ = Form{pt(p.svva), pt(1.0), pt(p.svaa), diff(1.0, p.sawa), diff(p.svaa, p.svwa), pt(p.maa),
-                 diff(p.mwa, p.maa) / s_aw_};
+                 h, interval::margin(h)};
   f_form_ = Form{pt(p.svva), pt(p.swwa), pt(p.svwa), diff(p.swwa, p.sawa), diff(p.svwa, p.svaa),
-                 pt(p.mwa), -c_form_.h};
+                 pt(p.mwa), -h, interval::margin(-h)};
 }
 
-// q and q' over x, by the formula (x > 0, or svvb > 0).
-void ResidualBounds::response(Interval x, Interval& q, Interval& dq) const noexcept {
+// z = m / sqrt(v) and z' over x, by the formula (x > 0, or svvb > 0;
+// not for flat_v_ with c_sign_ = 0, where z is the constant dm_).
+void ResidualBounds::argument(Interval x, Interval& z, Interval& dz) const noexcept {
   if (flat_v_) {
-    if (c_sign_ == 0) {
-      q = interval::normal_cdf(dm_);
-      dq = pt(0.0);
-      return;
-    }
-    const Interval z = dm_ + c_ / x;
-    q = interval::normal_cdf(z);
-    dq = interval::normal_density(z) * (-(c_ / sqr(x)));
+    z = dm_ + c_ / x;
+    dz = -(c_ / sqr(x));
     return;
   }
   const Interval one_x = pt(1.0) - x;
   const Interval m = x * dm_ + c_;
   const Interval v = sqr(x) + sqr(one_x) * svvb_ + interval::scale(x * one_x * svwb_, 1);
   const Interval sv = interval::sqrt(v);
-  const Interval z = m / sv;
-  q = interval::normal_cdf(z);
+  z = m / sv;
   // v' = 2 x - 2 (1 - x) svvb + 2 (1 - 2 x) svwb
   const Interval dv =
       interval::scale(x - one_x * svvb_ + (pt(1.0) - interval::scale(x, 1)) * svwb_, 1);
-  const Interval dz = (dm_ - interval::scale(m * dv / v, -1)) / sv;
-  dq = interval::normal_density(z) * dz;
+  dz = (dm_ - interval::scale(m * dv / v, -1)) / sv;
+}
+
+// q at the double x (x > 0, or svvb > 0).
+Interval ResidualBounds::response_at(double x) const noexcept {
+  if (flat_v_ && c_sign_ == 0) return interval::normal_cdf(dm_);
+  Interval z, unused;
+  argument(pt(x), z, unused);
+  return interval::normal_cdf(z);
 }
 
 void ResidualBounds::response_over(double lo, double hi, Interval& q, Interval& dq,
                                    bool& dq_known) const noexcept {
   dq_known = true;
   if (flat_v_ && c_sign_ != 0 && lo == 0.0) {
-    Interval qh, unused;
-    response(pt(hi), qh, unused);
-    q = hull(qh, pt(c_sign_ > 0 ? 1.0 : 0.0));
+    q = hull(response_at(hi), pt(c_sign_ > 0 ? 1.0 : 0.0));
     dq = Interval::whole();
     dq_known = false;
     return;
   }
-  response(Interval{lo, hi}, q, dq);
-  if (!flat_v_ && dq.finite() && !dq.holds_zero()) {
-    Interval qa, qb, unused;
-    response(pt(lo), qa, unused);
-    response(pt(hi), qb, unused);
-    q = meet(q, hull(qa, qb));
+  if (flat_v_ && c_sign_ == 0) {
+    q = interval::normal_cdf(dm_);
+    dq = pt(0.0);
+    return;
   }
-  if (flat_v_ && c_sign_ != 0) {
-    // z monotone in x: q between its end values
-    Interval qa, qb, unused;
-    response(pt(lo), qa, unused);
-    response(pt(hi), qb, unused);
-    q = meet(q, hull(qa, qb));
+  const Interval X{lo, hi};
+  Interval z, dz;
+  argument(X, z, dz);
+  // Where q is monotone on the interval (z' of one sign), q lies between
+  // its end values.
+  if (dz.finite() && !dz.holds_zero()) {
+    dq = interval::normal_density(z) * dz;
+    q = hull(response_at(lo), response_at(hi));
+    return;
   }
+  // Else z also lies in its mean-value form about the midpoint (tight
+  // where z turns, as z' is small there).
+  const double mid = lo + 0.5 * (hi - lo);
+  Interval zm, unused;
+  argument(pt(mid), zm, unused);
+  const Interval mean_value = zm + dz * (X - pt(mid));
+  if (mean_value.finite()) z = meet(z, mean_value);
+  dq = interval::normal_density(z) * dz;
+  q = interval::normal_cdf(z);
 }
 
 ResidualBounds::Weights ResidualBounds::weigh(const Form& f, Interval q, bool with_slopes) const noexcept {
@@ -139,7 +150,9 @@ ResidualBounds::Weights ResidualBounds::weigh(const Form& f, Interval q, bool wi
   const Interval s = interval::sqrt(u);
   const Interval n = q * f.D + one_q * f.E;
   const Interval mu = one_q * pt(mva_) + q * f.M - pt(msa_);
-  Weights w{-(mu / s), n / (s_aw_ * s), Interval::whole(), Interval::whole()};
+  // rho is a correlation: within [-1, 1] whatever its enclosure's overshoot.
+  Weights w{-(mu / s), meet(n / (s_aw_ * s), Interval{-1.0, 1.0}), Interval::whole(),
+            Interval::whole()};
   if (!with_slopes) return w;
   // u' = -2 (1 - q) A + 2 q B + 2 (1 - 2 q) C
   const Interval du =
@@ -152,7 +165,7 @@ ResidualBounds::Weights ResidualBounds::weigh(const Form& f, Interval q, bool wi
 
 Interval ResidualBounds::joint(const Form& f, Interval q) const noexcept {
   const Weights w = weigh(f, q, false);
-  return interval::upper_probability(f.h, w.k, w.rho);
+  return interval::upper_probability(f.h, w.k, w.rho, f.of_h);
 }
 
 void ResidualBounds::joint_over(const Form& f, Interval q, Interval qm, Interval Lm, Interval& L,
@@ -169,8 +182,8 @@ void ResidualBounds::joint_over(const Form& f, Interval q, Interval qm, Interval
   L = Lm + dL * (q - qm);
   if (L.finite() && L.lo > 0.0) return;
   // The corners: L falls in k and rises in rho.
-  const Interval low = interval::upper_probability(f.h, pt(w.k.hi), pt(w.rho.lo));
-  const Interval high = interval::upper_probability(f.h, pt(w.k.lo), pt(w.rho.hi));
+  const Interval low = interval::upper_probability(f.h, pt(w.k.hi), pt(w.rho.lo), f.of_h);
+  const Interval high = interval::upper_probability(f.h, pt(w.k.lo), pt(w.rho.hi), f.of_h);
   if (low.finite() && high.finite()) {
     const Interval corner{std::fmax(low.lo, 0.0), high.hi};
     L = L.finite() ? meet(L, corner) : corner;
@@ -180,11 +193,10 @@ void ResidualBounds::joint_over(const Form& f, Interval q, Interval qm, Interval
 
 ResidualPoint ResidualBounds::at(double x) const noexcept {
   ResidualPoint out{};
-  Interval dq;
   if (flat_v_ && c_sign_ != 0 && x == 0.0) {
     out.q = pt(c_sign_ > 0 ? 1.0 : 0.0);
   } else {
-    response(pt(x), out.q, dq);
+    out.q = response_at(x);
   }
   out.pc = joint(c_form_, out.q);
   out.pfn = joint(f_form_, out.q);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "model/parameters.hpp"
+#include "normal/bivariate_enclosure.hpp"
 #include "numeric/interval.hpp"
 
 namespace kzrv {
@@ -40,12 +41,14 @@ class ResidualBounds {
  private:
   struct Form {
     interval::Interval A, B, C, D, E, M, h;
+    interval::Margin of_h;  // Q(h), phi(h)
   };
   struct Weights {
     interval::Interval k, rho, dk, drho;
   };
 
-  void response(interval::Interval x, interval::Interval& q, interval::Interval& dq) const noexcept;
+  void argument(interval::Interval x, interval::Interval& z, interval::Interval& dz) const noexcept;
+  interval::Interval response_at(double x) const noexcept;
   void response_over(double lo, double hi, interval::Interval& q, interval::Interval& dq,
                      bool& dq_known) const noexcept;
   Weights weigh(const Form& f, interval::Interval q, bool with_slopes) const noexcept;

@@ -22,7 +22,7 @@ struct SolveOptions {
   double tol;
   Method method;
   std::int64_t grid;  // intervals of a scan, and of the walk of lowest and highest
-  Selection select = Selection::bracket;
+  Selection select = Selection::lowest;
 };
 
 // Where select follow starts: a set (14 doubles, read by the solve's

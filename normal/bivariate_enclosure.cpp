@@ -15,16 +15,23 @@
 //   0.188 e^(-(h^2 + k^2) / 4) |rho|^(N+1) / ((N + 1) (1 - |rho|)),
 // which is added to the enclosure as an error, whatever N the loop stops
 // at (when that bound falls below 2^-56 of L's lower end or 1/16 of the
-// enclosure's width from the roundings, or at N = 2000).
-// The regime is |rho| <= 0.995 (N ~ 55 terms at 0.5, 340 at 0.9, 1800 at
-// 0.98 for 2^-56); beyond it, with every point of rho on one side past
-// +-0.9, L is enclosed from the nearest perfect correlation
-// (normal/bivariate_near_one.cpp, its bound in its head), else the
-// enclosure is the whole line and the caller decides otherwise.  Relative to L the enclosure is as wide as the terms'
-// roundings make it: some 2^-50 where L is not small against
+// enclosure's width from the roundings, or at N = 8000).
+// The series holds for |rho| <= 0.995 (N ~ 55 terms at 0.5, 340 at 0.9,
+// 1800 at 0.98 for 2^-56), but the interval recurrence of the polynomials
+// wraps (its widths grow like e^(2 |x| sqrt n)): 1e-12 to 1e-1 of L wide
+// at 0.9 to 0.995.  So with every point of rho on one side past +-0.6, L
+// is enclosed from the nearest perfect correlation (normal/
+// bivariate_near_one.cpp, its bound in its head: some 2^-48 of L), the
+// series takes the correlations within +-0.6 and the operands that
+// straddle +-0.6 up to +-0.995, and the rest is the whole line (the caller
+// decides otherwise); where the series' enclosure is wider than 2^-40 of
+// L (it cancels in the joint tails) and rho is past +-0.4, it is met with
+// the expansion about the perfect correlation (as tight as 1e-11 of L
+// there where the series is 1e-8 to 1e-4).  Relative to L the series' enclosure is as wide as
+// the terms' roundings make it: some 2^-50 where L is not small against
 // e^(-(h^2 + k^2) / 4), wider in the joint upper tails (h, k both large),
 // where the series cancels.  Measured against mpmath at 50 digits
-// (tests/reference/gen_bivariate_enclosure.py): every enclosure holds the
+// (tests/reference/gen_interval_enclosures.py): every enclosure holds the
 // exact value.
 //
 // The partials are their closed forms over the intervals.
@@ -39,31 +46,43 @@ namespace kzrv::interval {
 namespace {
 
 constexpr double max_rho = 0.995;
-constexpr double near_one = 0.9;  // beyond max_rho, every point of rho past it
+constexpr double near_one = 0.6;  // every point of rho past it: from the perfect correlation
+constexpr double near_enough = 0.4;  // past it, also where the series cancels
 constexpr int max_terms = 8000;
 constexpr double cramer = 0.188;  // c^2 / (2 pi), c = 1.086435, rounded up
 constexpr double inv_2pi = 0.15915494309189535;
+constexpr double two_pi_up = 6.2831853071795872;  // 2 pi = 6.28318530717958648..., rounded up
 
 Interval widened(double c) noexcept { return Interval{down(c), up(c)}; }
 
+// rho moved to 2^-53's grid below 1/2 (down or up), where 1 -+ rho is
+// then a double; L rises in rho, so a corner moved outward stays a bound.
+double on_grid(double rho, bool upward) noexcept {
+  if (std::fabs(rho) >= 0.5) return rho;
+  const double t = rho * 0x1p53;
+  return (upward ? std::ceil(t) : std::floor(t)) * 0x1p-53;
+}
+
 }  // namespace
 
-Interval upper_probability(Interval h, Interval k, Interval rho) noexcept {
+Margin margin(Interval h) noexcept { return Margin{normal_upper(h), normal_density(h)}; }
+
+Interval upper_probability(Interval h, Interval k, Interval rho, const Margin& of_h) noexcept {
   const double r = std::fmax(std::fabs(rho.lo), std::fabs(rho.hi));
   if (!h.finite() || !k.finite() || !(r <= 1.0)) return Interval::whole();
-  if (!(r <= max_rho)) {
+  if (rho.lo > near_one || rho.hi < -near_one) {
     // Near +-1 the expansion about the perfect correlation, at the
     // corners: L falls in h and in k and rises in rho.
-    if (!(rho.lo > near_one || rho.hi < -near_one)) return Interval::whole();
-    const Interval low = upper_probability_near_one(h.hi, k.hi, rho.lo);
-    const Interval high = upper_probability_near_one(h.lo, k.lo, rho.hi);
+    const Interval low = upper_probability_near_one(h.hi, k.hi, rho.lo, &of_h.upper);
+    const Interval high = upper_probability_near_one(h.lo, k.lo, rho.hi, &of_h.upper);
     if (!low.finite() || !high.finite()) return Interval::whole();
     return Interval{low.lo, high.hi};
   }
-  const Interval base = normal_upper(h) * normal_upper(k);
-  const Interval ph = normal_density(h), pk = normal_density(k);
-  // e^(-(h^2 + k^2) / 4), for the truncation bound.
-  const double envelope = exp(scale(-(sqr(h) + sqr(k)), -2)).hi;
+  if (!(r <= max_rho)) return Interval::whole();
+  const Interval base = of_h.upper * normal_upper(k);
+  const Interval ph = of_h.density, pk = normal_density(k);
+  // e^(-(h^2 + k^2) / 4) = sqrt(2 pi phi(h) phi(k)), for the truncation bound.
+  const double envelope = up(std::sqrt(up(up(ph.hi * pk.hi) * two_pi_up)));
   // g_n = He_n / sqrt(n!), bounded by c e^(x^2/4):
   //   g_(n+1) = (x g_n - sqrt(n) g_(n-1)) / sqrt(n + 1),
   // and the n-th term is rho^n / n g_(n-1)(h) g_(n-1)(k).
@@ -89,8 +108,19 @@ Interval upper_probability(Interval h, Interval k, Interval rho) noexcept {
     const Interval value = base + sum;
     if (tail <= value.lo * 0x1p-56 || tail <= value.width() * 0x1p-4) break;
   }
-  const Interval value = base + sum + Interval{-tail, tail};
-  return Interval{std::fmax(value.lo, 0.0), value.hi};
+  Interval value = base + sum + Interval{-tail, tail};
+  value = Interval{std::fmax(value.lo, 0.0), value.hi};
+  // Where the series cancelled (the joint tails) and rho is past +-0.4,
+  // the expansion about the perfect correlation, met with it.
+  if (!(value.width() <= value.lo * 0x1p-40) &&
+      (rho.lo >= near_enough || rho.hi <= -near_enough)) {
+    const Interval low =
+        upper_probability_near_one(h.hi, k.hi, on_grid(rho.lo, false), &of_h.upper);
+    const Interval high =
+        upper_probability_near_one(h.lo, k.lo, on_grid(rho.hi, true), &of_h.upper);
+    if (low.finite() && high.finite()) value = meet(value, Interval{low.lo, high.hi});
+  }
+  return value;
 }
 
 UpperPartials upper_partials(Interval h, Interval k, Interval rho) noexcept {

@@ -10,10 +10,19 @@
 
 namespace kzrv::interval {
 
-// L over h, k, rho (meant for narrow operands); the whole line, which is
-// not finite(), outside the regimes enclosed here (rho holding points
-// beyond +-0.995 and points within +-0.9).
-Interval upper_probability(Interval h, Interval k, Interval rho) noexcept;
+// Q(h) = 1 - Phi(h) and phi(h) over h, for the many L of one h.
+struct Margin {
+  Interval upper, density;
+};
+Margin margin(Interval h) noexcept;
+
+// L over h, k, rho (meant for narrow operands), given h's margin; the
+// whole line, which is not finite(), outside the regimes enclosed here
+// (rho holding points beyond +-0.995 and points within +-0.6).
+Interval upper_probability(Interval h, Interval k, Interval rho, const Margin& of_h) noexcept;
+inline Interval upper_probability(Interval h, Interval k, Interval rho) noexcept {
+  return upper_probability(h, k, rho, margin(h));
+}
 
 struct UpperPartials {
   Interval dk, drho;  // whole where rho may reach +-1

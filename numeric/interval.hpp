@@ -30,13 +30,13 @@ namespace kzrv::interval {
 
 // The next double above x (below, for down): the bits of a finite double
 // as a sign and magnitude, stepped by one; +-inf and NaN stay.
-inline double up(double x) noexcept {
+[[gnu::always_inline]] constexpr double up(double x) noexcept {
   if (!(x < std::numeric_limits<double>::infinity())) return x;
   if (x == 0.0) return 0x1p-1074;
   const std::uint64_t b = std::bit_cast<std::uint64_t>(x);
   return std::bit_cast<double>(x > 0.0 ? b + 1 : b - 1);
 }
-inline double down(double x) noexcept { return -up(-x); }
+[[gnu::always_inline]] constexpr double down(double x) noexcept { return -up(-x); }
 
 struct Interval {
   double lo, hi;
@@ -81,52 +81,72 @@ inline Interval operator-(Interval a, Interval b) noexcept {
   return Interval{down(a.lo - b.hi), up(a.hi - b.lo)};
 }
 
-inline Interval operator*(Interval a, Interval b) noexcept {
-  double lo, hi;
+// The ends of a product or quotient x op y rounded to nearest as p, moved
+// outward.  A zero p is exact only when x is 0 (or y, for a product);
+// otherwise the exact result underflowed, and lies on the side of 0 that
+// the signs give.
+[[gnu::always_inline]] inline double outward_lo(double p, double x, double y,
+                                                bool y_counts) noexcept {
+  if (p != 0.0) return down(p);
+  if (x == 0.0 || (y_counts && y == 0.0)) return 0.0;
+  return (x > 0.0) == (y > 0.0) ? 0.0 : -0x1p-1074;
+}
+[[gnu::always_inline]] inline double outward_hi(double p, double x, double y,
+                                                bool y_counts) noexcept {
+  if (p != 0.0) return up(p);
+  if (x == 0.0 || (y_counts && y == 0.0)) return 0.0;
+  return (x > 0.0) == (y > 0.0) ? 0x1p-1074 : 0.0;
+}
+
+[[gnu::always_inline]] inline Interval operator*(Interval a, Interval b) noexcept {
+  double lx, ly, hx, hy;  // the factors of the lower and upper ends
   if (a.lo >= 0.0 && b.lo >= 0.0) {
-    lo = a.lo * b.lo;
-    hi = a.hi * b.hi;
+    lx = a.lo, ly = b.lo, hx = a.hi, hy = b.hi;
   } else if (a.hi <= 0.0 && b.hi <= 0.0) {
-    lo = a.hi * b.hi;
-    hi = a.lo * b.lo;
+    lx = a.hi, ly = b.hi, hx = a.lo, hy = b.lo;
   } else if (a.lo >= 0.0 && b.hi <= 0.0) {
-    lo = a.hi * b.lo;
-    hi = a.lo * b.hi;
+    lx = a.hi, ly = b.lo, hx = a.lo, hy = b.hi;
   } else if (a.hi <= 0.0 && b.lo >= 0.0) {
-    lo = a.lo * b.hi;
-    hi = a.hi * b.lo;
+    lx = a.lo, ly = b.hi, hx = a.hi, hy = b.lo;
   } else {
     // An operand holds 0 inside: the four corner products.
-    const double p1 = a.lo * b.lo, p2 = a.lo * b.hi, p3 = a.hi * b.lo, p4 = a.hi * b.hi;
-    lo = lesser(lesser(p1, p2), lesser(p3, p4));
-    hi = greater(greater(p1, p2), greater(p3, p4));
+    const double x[4] = {a.lo, a.lo, a.hi, a.hi}, y[4] = {b.lo, b.hi, b.lo, b.hi};
+    int l = 0, h = 0;
+    for (int i = 1; i < 4; ++i) {
+      const double p = x[i] * y[i];
+      if (p < x[l] * y[l] || p != p) l = i;
+      if (p > x[h] * y[h] || p != p) h = i;
+    }
+    lx = x[l], ly = y[l], hx = x[h], hy = y[h];
   }
+  const double lo = lx * ly, hi = hx * hy;
   // A 0 * inf corner (the infinite end a bound only, the points finite):
   // the product is unbounded but not NaN.
   if (lo != lo || hi != hi) return Interval::whole();
-  // Exact zeros stay exact (x * 0 has no rounding).
-  return Interval{lo == 0.0 ? 0.0 : down(lo), hi == 0.0 ? 0.0 : up(hi)};
+  return Interval{outward_lo(lo, lx, ly, true), outward_hi(hi, hx, hy, true)};
 }
 
-inline Interval operator/(Interval a, Interval b) noexcept {
+[[gnu::always_inline]] inline Interval operator/(Interval a, Interval b) noexcept {
   if (!(b.lo > 0.0) && !(b.hi < 0.0)) return Interval::whole();
-  double lo, hi;
+  double lx, ly, hx, hy;
   if (b.lo > 0.0) {
-    lo = a.lo >= 0.0 ? a.lo / b.hi : a.lo / b.lo;
-    hi = a.hi >= 0.0 ? a.hi / b.lo : a.hi / b.hi;
+    lx = a.lo, ly = a.lo >= 0.0 ? b.hi : b.lo;
+    hx = a.hi, hy = a.hi >= 0.0 ? b.lo : b.hi;
   } else {
-    lo = a.hi >= 0.0 ? a.hi / b.hi : a.hi / b.lo;
-    hi = a.lo >= 0.0 ? a.lo / b.lo : a.lo / b.hi;
+    lx = a.hi, ly = a.hi >= 0.0 ? b.hi : b.lo;
+    hx = a.lo, hy = a.lo >= 0.0 ? b.lo : b.hi;
   }
+  const double lo = lx / ly, hi = hx / hy;
   if (lo != lo || hi != hi) return Interval::whole();
-  return Interval{lo == 0.0 ? 0.0 : down(lo), hi == 0.0 ? 0.0 : up(hi)};
+  return Interval{outward_lo(lo, lx, ly, false), outward_hi(hi, hx, hy, false)};
 }
 
 inline Interval sqr(Interval a) noexcept {
   const double l = std::fabs(a.lo), h = std::fabs(a.hi);
   const double big = greater(l, h), small = (a.lo <= 0.0 && a.hi >= 0.0) ? 0.0 : lesser(l, h);
   const double s = small * small, b = big * big;
-  return Interval{s == 0.0 ? 0.0 : down(s), b == 0.0 ? 0.0 : up(b)};
+  // 0 below is a bound however small squares round; above, only an exact 0.
+  return Interval{s == 0.0 ? 0.0 : down(s), b == 0.0 ? (big == 0.0 ? 0.0 : 0x1p-1074) : up(b)};
 }
 
 inline Interval sqrt(Interval a) noexcept {
@@ -134,13 +154,23 @@ inline Interval sqrt(Interval a) noexcept {
     if (!(a.hi >= 0.0)) return Interval::whole();
     a.lo = 0.0;  // callers pass a variance, >= 0 by construction, whose enclosure dips below
   }
-  const double l = std::sqrt(a.lo), h = std::sqrt(a.hi);
+  const double l = std::sqrt(a.lo), h = a.hi == a.lo ? l : std::sqrt(a.hi);
   return Interval{l == 0.0 ? 0.0 : down(l), up(h)};
 }
 
 // a 2^e, exact unless the result leaves the normal doubles (then the
 // scaled end, which does not scale back, is moved outward).
 inline Interval scale(Interval a, int e) noexcept {
+  // A product by 2^e whose results are normal (or 0 from 0) is exact.
+  if (e >= -1022 && e <= 1023) {
+    const double f = std::bit_cast<double>(static_cast<std::uint64_t>(e + 1023) << 52);
+    const double l = a.lo * f, h = a.hi * f;
+    auto exact = [](double x, double y) {
+      return x == 0.0 ? y == 0.0 : std::fabs(y) >= std::numeric_limits<double>::min() &&
+                                       std::fabs(y) <= std::numeric_limits<double>::max();
+    };
+    if (exact(a.lo, l) && exact(a.hi, h)) return Interval{l, h};
+  }
   double l = std::ldexp(a.lo, e), h = std::ldexp(a.hi, e);
   if (std::ldexp(l, -e) != a.lo) l = down(l);
   if (std::ldexp(h, -e) != a.hi) h = up(h);

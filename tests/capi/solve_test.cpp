@@ -136,7 +136,7 @@ TEST(Solve, OptionsUpToTheirSize) {
   EXPECT_EQ(o.threads, 0);
   EXPECT_EQ(o.method, KZRV_METHOD_REFINED);
   EXPECT_EQ(o.grid, 1000);
-  EXPECT_EQ(o.select, KZRV_SELECT_BRACKET);
+  EXPECT_EQ(o.select, KZRV_SELECT_LOWEST);
   EXPECT_EQ(solve(sets, &o).results, defaults.results);
 
   // A caller that knows only the size and the tolerance: the fields beyond

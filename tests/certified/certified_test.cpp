@@ -152,9 +152,12 @@ TEST(CertifiedScan, AgreesWithTheRefinedScanOnSeededSets) {
 
 // Past its budget the scan drops nothing: what the work budget leaves is
 // unresolved, what a time limit leaves is timed_out (not unresolved), and
-// every exact root of the table still lies in an item.
+// every exact root of the table still lies in an item.  The tangent pair,
+// whose roots 7.4e-10 apart only the ball arithmetic separates: the
+// evaluations it counts bind there.
 TEST(CertifiedScan, ABudgetLeavesOpenIntervalsNotGaps) {
-  std::vector<double> sets(cases[0].set, cases[0].set + 14);
+  const TableCase& pair = cases[3];
+  std::vector<double> sets(pair.set, pair.set + 14);
   struct Case {
     Limits limits;
     std::int32_t kind;  // of what is left
@@ -177,8 +180,8 @@ TEST(CertifiedScan, ABudgetLeavesOpenIntervalsNotGaps) {
       }
     }
     EXPECT_TRUE(open);
-    for (int i = 0; i < cases[0].count; ++i) {
-      const TableItem& want = cases[0].items[i];
+    for (int i = 0; i < pair.count; ++i) {
+      const TableItem& want = pair.items[i];
       bool held = false;
       for (const Item& it : items) held = held || (it.lo <= want.above && it.hi >= want.below);
       EXPECT_TRUE(held) << i;

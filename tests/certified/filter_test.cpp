@@ -29,11 +29,11 @@ TEST(CertifiedFilter, GivesTheItemsOfTheBallArithmeticOnSeededSets) {
   const Outcome o = compare(kzrv::sets::random_valid_sets(4000, 21));
   EXPECT_EQ(o.disagree, 0) << "first at set " << o.first_disagreement;
   EXPECT_GE(o.sets, 3900);
-  // The filter alone decides at least 98% of the sets (98.5% measured; the
-  // rest are roots whose float Newton stalls above the width of an item,
-  // where a joint probability has rho between 0.92 and 0.98 and the
-  // series' enclosure is some 1e-12 to 1e-6 of L wide).
-  EXPECT_GE(o.filter_alone * 100, o.sets * 98) << o.filter_alone << " of " << o.sets;
+  // The filter alone decides at least 99.9% of the sets (all 4000 measured,
+  // 99.98% of 10^5: the rest are roots below 1e-8 that its Newton proves
+  // but cannot hold to 2^-32 of themselves, pfn deep in the joint upper
+  // tail at a negative correlation).
+  EXPECT_GE(o.filter_alone * 1000, o.sets * 999) << o.filter_alone << " of " << o.sets;
 }
 
 TEST(CertifiedFilter, GivesTheItemsOfTheBallArithmeticOnTheHardTable) {

@@ -85,7 +85,7 @@ def options(ctx):
     status, out, _ = ctx.run("help", "solve")
     ctx.check(status == 0 and "--tol FLOAT" in out and "(default 1e-10)" in out and "--threads INT" in out
               and "--method legacy|refined" in out and "(default refined)" in out and "--format csv|json" in out
-              and "--select lowest|highest|follow|bracket" in out and "(default bracket)" in out
+              and "--select lowest|highest|follow|bracket" in out and "(default lowest)" in out
               and "(default csv)" in out and "TEXT" not in out, "kzrv help solve: each value's kind and default")
     status, out, _ = ctx.run("help", "equilibria")
     ctx.check(status == 0 and "--grid INT" in out and "(default 1000)" in out, "kzrv help equilibria: --grid INT")
@@ -493,11 +493,19 @@ def extreme_sets(ctx):
         with open(path, "w") as f:
             f.write(",".join(QUANTITIES) + "\n" + ",".join([big] * 5 + ["0"] * 3 + [big] * 5 + ["0"]) + "\n")
         for method, err in [("legacy", 1e-7), ("refined", 1e-15)]:
-            status, out, e = ctx.run("solve", path, "--method", method)
+            status, out, e = ctx.run("solve", path, "--method", method, "--select", "bracket")
             table = rows(out)
             ctx.check(status == 0 and len(table) == 1 and table[0]["status"] == "root"
                       and abs(float(table[0]["x"]) - 0.6) <= err,
-                      f"solve --method {method} of a set at DBL_MAX: x* = 0.6, a root")
+                      f"solve --method {method} --select bracket of a set at DBL_MAX: x* = 0.6, a root")
+            # lowest: the same root; the float interval filter does not
+            # enclose r at this scale, so the row may not vouch for it.
+            status, out, e = ctx.run("solve", path, "--method", method)
+            table = rows(out)
+            ctx.check(status == 0 and len(table) == 1
+                      and table[0]["status"] in ("root", "unestablished")
+                      and abs(float(table[0]["x"]) - 0.6) <= err,
+                      f"solve --method {method} of a set at DBL_MAX: x* = 0.6, its lowest")
     # At the loosest accepted tolerance a simple root of a continuous
     # residual is a root, not a jump.
     status, out, e = ctx.run("solve", os.path.join(ctx.source, "examples", "batch.csv"), "--tol", "1e-3")

@@ -69,9 +69,19 @@ struct Arithmetic {
   Interval (*sqrt)(Interval);
 };
 
+// Products and quotients whose exact value is not 0 but rounds to it
+// (below the subnormals): the interval reaches past 0 on the value's side.
+constexpr Pair tiny[] = {{0x1p-600, 0x1p-600}, {-0x1p-600, 0x1p-600}, {0x1p-700, -0x1p-500}};
+
 // Every result holds the exact one, for every pair.
 bool rounds_outward(const Arithmetic& op) {
   bool ok = true;
+  for (const Pair& p : tiny) {
+    const Interval a = Interval::point(p.a), b = Interval::point(p.b), inv = Interval::point(1.0 / p.b);
+    const bool positive = (p.a > 0.0) == (p.b > 0.0);
+    for (const Interval x : {op.mul(a, b), op.div(a, inv)})
+      ok = ok && (positive ? x.hi > 0.0 && x.lo <= 0.0 : x.lo < 0.0 && x.hi >= 0.0);
+  }
   for (const Pair& p : pairs) {
     const Interval a = Interval::point(p.a), b = Interval::point(p.b);
     const Exact s = two_sum(p.a, p.b), m = two_product(p.a, p.b), q = quotient(p.a, p.b);
@@ -150,7 +160,7 @@ TEST(IntervalEnclosures, PhiHoldsTheExactValuesIntoTheTails) {
     // Relative to Phi however deep its lower tail (1 - Phi, as
     // normal_upper(-z), is the same enclosure).
     if (r.x >= -37.0) {
-      EXPECT_LE(p.hi - p.lo, r.below * 0x1p-40) << r.x;
+      EXPECT_LE(p.hi - p.lo, r.below * (r.x >= -8.0 ? 0x1p-45 : 0x1p-41)) << r.x;
     }
   }
   // Over an interval: the ends' enclosures (Phi is increasing).
@@ -167,24 +177,24 @@ TEST(IntervalEnclosures, BivariateHoldsTheExactValues) {
     EXPECT_LE(L.lo, r.below);
     EXPECT_GE(L.hi, r.above);
     // Tight where L is not small against exp(-(h^2 + k^2) / 4), the
-    // truncation bound's scale, and |rho| <= 0.9.
+    // series' truncation scale, at every correlation short of +-1.
     const double envelope = std::exp(-(r.h * r.h + r.k * r.k) / 4.0);
-    if (std::fabs(r.rho) <= 0.9 && r.below >= 1e-3 * envelope) {
+    if (r.below >= 1e-3 * envelope) {
       EXPECT_LE(relative_width(L), 1e-11);
     }
-    // Past 0.995, from the nearest perfect correlation: within
-    // eps^2 (1 + e)^2 of L, eps = 1 - |rho|, e = (h +- k)^2 / 4 (the sum
-    // towards +1, the difference towards -1), the width of its remainder's
-    // first-order term.
-    if (std::fabs(r.rho) > 0.995 && r.below > 0.0) {
-      const double eps = 1.0 - std::fabs(r.rho);
-      const double e = (r.rho > 0.0 ? (r.h + r.k) * (r.h + r.k) : (r.h - r.k) * (r.h - r.k)) / 4.0;
-      EXPECT_LE(relative_width(L), std::fmax(eps * eps * (1.0 + e) * (1.0 + e), 1e-13));
+    // Towards +1, from the nearest perfect correlation, L = Q(max(h, k)) - R:
+    // as wide as the roundings of that difference, some 2^-46 of Q(max(h, k)).
+    if (r.rho > 0.6) {
+      const double q = 0.5 * std::erfc(std::fmax(r.h, r.k) / std::sqrt(2.0));
+      EXPECT_LE(L.hi - L.lo, 1e-13 * q);
     }
   }
   // Outside the regimes: not enclosed, not a wrong value.
   EXPECT_FALSE(kzrv::interval::upper_probability(Interval::point(0.1), Interval::point(0.2),
                                                  Interval{0.5, 0.999})
+                   .finite());
+  EXPECT_FALSE(kzrv::interval::upper_probability(Interval::point(0.1), Interval::point(0.2),
+                                                 Interval{-0.999, -0.5})
                    .finite());
 }
 

@@ -135,13 +135,14 @@ def solve(psets: Any, tol: float = 1e-10, *, method: Optional[Method] = None,
         "legacy": the batch solver's bits (with select "bracket").
     select : {"lowest", "highest", "follow", "bracket"}, optional
         Which equilibrium of a set with several (libkzrv's kzrv_selection):
-        "lowest" or "highest" on the search interval, the
-        scan's first or last root; "follow": the one on the branch of
-        `start`'s equilibrium, by continuation along the segment from the
-        start set (status "fold", with fold_t and fold_x, where the branch
-        ends on the way); "bracket" (the default; lowest's proof costs some 186
-        bracket solves a set): whichever root the bracketing search
-        closes on.
+        "lowest" (the default) or "highest" on the search interval, the
+        scan's first or last root, proven so by the float interval filter
+        (else status "unestablished"; about 72 legacy bracket solves a set,
+        measured); "follow": the one on the branch of `start`'s
+        equilibrium, by continuation along the segment from the start set
+        (status "fold", with fold_t and fold_x, where the branch ends on the
+        way); "bracket": whichever root the bracketing search closes on,
+        at the cost of one solve.
     start : (sets, x) , optional
         For select "follow": the start sets (as psets, as many) and their
         equilibria x* (a number a set), for example the previous iterate of

@@ -32,7 +32,7 @@
 # The options of a solve or a scan as the compiled code takes them,
 # c(tol, threads, method, grid), with the sensitivities asked; a method
 # that the library does not name is -1, which it refuses.
-.options <- function(tol, threads, method, grid, sensitivities, select = "bracket") {
+.options <- function(tol, threads, method, grid, sensitivities, select = "lowest") {
   sensitivities <- .check_flag(sensitivities, "sensitivities")
   values <- c(.single_number(tol, "tol"), .whole_number(threads, "threads"),
               .method_number(method), .whole_number(grid, "grid"),

@@ -25,7 +25,7 @@
             class = c(class, attr(sets, "frame_class"), "data.frame"))
 }
 
-kzrv_solve <- function(x, tol = 1e-10, method = "refined", select = "bracket", start = NULL,
+kzrv_solve <- function(x, tol = 1e-10, method = "refined", select = "lowest", start = NULL,
                        sensitivities = FALSE, threads = 0) {
   # One set as a plain vector with plain options (the default selection):
   # solved and laid out in C.

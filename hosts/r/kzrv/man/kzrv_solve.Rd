@@ -8,7 +8,7 @@ an invalid set marks only its own row.  The computation is the library's
 (\samp{libkzrv}'s \code{kzrv_solve}), and so are the result's columns.
 }
 \usage{
-kzrv_solve(x, tol = 1e-10, method = "refined", select = "bracket", start = NULL,
+kzrv_solve(x, tol = 1e-10, method = "refined", select = "lowest", start = NULL,
            sensitivities = FALSE, threads = 0)
 kzrv_thread_count(threads = 0)
 }
@@ -32,15 +32,17 @@ kzrv_thread_count(threads = 0)
     solve bit for bit with \code{select = "bracket"} (the five-point
     bivariate method, errors about \eqn{10^{-8}}, and Brent's root finder).}
   \item{select}{which equilibrium of a set with several:
-    \code{"lowest"} or \code{"highest"} on the search
-    interval (the first or last root of \code{kzrv_equilibria}, found by
-    walking its grid from that end: about \eqn{x^*} or \eqn{1 - x^*} times
-    1000 evaluations of the residual); \code{"follow"}: the equilibrium on
+    \code{"lowest"} (the default) or \code{"highest"} on the search
+    interval (the first or last root of \code{kzrv_equilibria}: the
+    bracket solve's root where the float interval filter proves no root
+    beyond it, else found by walking the grid from that end; status
+    \code{"unestablished"} where it cannot be proven; about 72 legacy
+    bracket solves a set, measured); \code{"follow"}: the equilibrium on
     the branch of \code{start}'s, by continuation along the segment from
     the start set (status \code{"fold"}, with \code{fold_t} and
     \code{fold_x}, where the branch ends on the way); \code{"bracket"}:
-    whichever root the bracketing search closes on, the default
-    (\code{"lowest"}'s proof costs some 186 bracket solves a set).}
+    whichever root the bracketing search closes on, at the cost of one
+    solve.}
   \item{start}{for \code{select = "follow"}: \code{list(sets, x)}, as many
     start sets as \code{x} (in any of its forms) and their equilibria, the
     previous iterate of an optimiser say.}

@@ -273,10 +273,12 @@ class Certified(Cluster):
 class WorkerLoss(Cluster):
     def test_a_killed_worker_costs_nothing(self):
         base = table(20000, seed=3)
-        want = kzrv.solve(base)
-        copies = 80  # about 2 s of work on four idle threads: time to kill mid-run
+        want = kzrv.solve(base, select="bracket")
+        # about 2 s of work on four idle threads (bracket solves, the
+        # cheapest): time to kill mid-run
+        copies = 80
         x = da.concatenate([da.from_array(base, chunks=(20000, 14))] * copies)
-        r = kzrv.dask.solve(x, threads_per_task=1)
+        r = kzrv.dask.solve(x, select="bracket", threads_per_task=1)
         futures = self.client.compute(list(r))
         victim = self.wait_for_running_solve()
         pid = self.client.run(os.getpid, workers=[victim])[victim]
