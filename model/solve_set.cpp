@@ -70,11 +70,12 @@ bool bracket_is_extreme(const Params& p, double lo, const EquilibriumReport& b, 
 }  // namespace
 
 SelectedRefined select_refined(const RefinedResidual& residual, const SolveOptions& options,
-                               const Params* start, double start_x) noexcept {
+                               const Params* start, double start_x,
+                               const RefinedReport* bracket) noexcept {
   const double tol = options.tol;
   if (options.select == Selection::lowest || options.select == Selection::highest) {
     const bool highest = options.select == Selection::highest;
-    const RefinedReport b = solve_refined(residual, tol);
+    const RefinedReport b = bracket != nullptr ? *bracket : solve_refined(residual, tol);
     // Below the root the bracket is what the walk's end rule could list:
     // r(lo) < 0 bracketed, listed only at r(lo) = 0.  Above it, r(1).
     bool end_listed = false;
@@ -120,7 +121,7 @@ SelectedRefined select_refined(const RefinedResidual& residual, const SolveOptio
                           nan_at_zero, refined_root_status(at, tol), at.slope},
         at.slope, at, 0.0, 0}};
   }
-  return SelectedRefined{solve_refined(residual, tol)};
+  return SelectedRefined{bracket != nullptr ? *bracket : solve_refined(residual, tol)};
 }
 
 namespace {
@@ -240,9 +241,9 @@ SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptio
   return solve_then(pset, layout, options, start, write_sensitivities(sensitivities));
 }
 
-SetSolution solved_set(std::int32_t code, const RefinedResidual& residual,
-                       const RefinedReport& solved, double* sensitivities) noexcept {
-  return refined_row(code, residual, SelectedRefined{solved}, write_sensitivities(sensitivities));
+SetSolution selected_set(std::int32_t code, const RefinedResidual& residual,
+                         const SelectedRefined& s, double* sensitivities) noexcept {
+  return refined_row(code, residual, s, write_sensitivities(sensitivities));
 }
 
 SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,

@@ -1,5 +1,6 @@
 #include "model/solve_sets.hpp"
 
+#include <cmath>
 #include <optional>
 
 #include "model/refined_lanes.hpp"
@@ -14,8 +15,10 @@ void solve_sets(std::int64_t first, std::int64_t last, const double* psets, cons
   };
   // Fewer sets than lanes_from cost more in the lanes than one by one.
   constexpr std::int64_t lanes_from = 3;
-  if (options.method != Method::refined || options.select != Selection::bracket ||
-      last - first < lanes_from) {
+  const bool selected = options.select == Selection::bracket ||
+                        options.select == Selection::lowest ||
+                        options.select == Selection::highest;
+  if (options.method != Method::refined || !selected || last - first < lanes_from) {
     for (std::int64_t j = first; j < last; ++j) one(j);
     return;
   }
@@ -26,7 +29,7 @@ void solve_sets(std::int64_t first, std::int64_t last, const double* psets, cons
     std::int64_t j;
     std::int32_t code;
     std::optional<RefinedResidual> residual;
-    RefinedReport r;
+    SelectedRefined s;
   };
   Waiting waiting[4];
   int count = 0;
@@ -38,17 +41,17 @@ void solve_sets(std::int64_t first, std::int64_t last, const double* psets, cons
     for (int i = 0; i < count; ++i) {
       const Waiting& w = waiting[i];
       lanes.put(i, *w.residual);
-      if (!has_sensitivities(w.r)) continue;
-      x[i] = w.r.report.eq.x;
-      known[i] = &w.r.at;
+      if (!has_sensitivities(w.s.r)) continue;
+      x[i] = w.s.r.report.eq.x;
+      known[i] = &w.s.r.at;
       wanted |= 1u << i;
     }
     ResidualPartials at[4];
     if (wanted != 0) lanes.partials(x, known, wanted, at);
     for (int i = 0; i < count; ++i) {
       const Waiting& w = waiting[i];
-      out.row(w.j, solved_set(w.code, *w.residual, w.r, nullptr));
-      solve_sensitivities(*w.residual, w.r, out.sensitivities(w.j),
+      out.row(w.j, selected_set(w.code, *w.residual, w.s, nullptr));
+      solve_sensitivities(*w.residual, w.s.r, out.sensitivities(w.j),
                           wanted >> i & 1u ? &at[i] : nullptr);
     }
     count = 0;
@@ -72,13 +75,16 @@ void solve_sets(std::int64_t first, std::int64_t last, const double* psets, cons
       },
       [&](std::int64_t j, std::int32_t code, const RefinedResidual& residual,
           const RefinedReport& r) {
+        // The selection from the bracket solve (lowest and highest prove
+        // its root extreme, or walk).
+        const SelectedRefined s = select_refined(residual, options, nullptr, NAN, &r);
         if (out.sensitivities(j) == nullptr)
-          return out.row(j, solved_set(code, residual, r, nullptr));
+          return out.row(j, selected_set(code, residual, s, nullptr));
         Waiting& w = waiting[count++];
         w.j = j;
         w.code = code;
         w.residual.emplace(residual);
-        w.r = r;
+        w.s = s;
         if (count == 4) flush();
       });
   flush();

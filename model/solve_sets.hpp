@@ -21,7 +21,9 @@ class SolutionSink {
 // The sets j in [first, last) at psets + pset_size j, each row as
 // solve_set(set j, layout, options, no start, sensitivities(j)) gives it,
 // bit for bit, handed to out in any order.  The refined method's bracket
-// solves run four at a time in step (model/refined_lanes.hpp).
+// solves (those of the selections bracket, lowest and highest) run four at
+// a time in step (model/refined_lanes.hpp), and the partials of the
+// sensitivities at x* four at a time.
 void solve_sets(std::int64_t first, std::int64_t last, const double* psets, const Layout& layout,
                 const SolveOptions& options, SolutionSink& out) noexcept;
 

@@ -154,9 +154,14 @@ TEST(RefinedLanes, TableRowsAreThoseOfOneSetSolves) {
   for (std::size_t j = 11; j < n; j += 41) sets[14 * j + kzrv::q_svwa] = 50.0;
   for (std::size_t j = 17; j < n; j += 53) sets[14 * j + kzrv::q_mwb] = nan;
   const kzrv::Layout layout = kzrv::Layout::standard();
-  for (double tol : {1e-10, 0.0}) {
+  // The bracket solve, and the selections that start from it.
+  const kzrv::Selection selections[] = {kzrv::Selection::bracket, kzrv::Selection::lowest,
+                                        kzrv::Selection::highest};
+  for (int t = 0; t < 4; ++t) {
+    const double tol = t % 2 == 0 ? 1e-10 : 0.0;
     for (bool with : {false, true}) {
-      const kzrv::SolveOptions options{tol, kzrv::Method::refined, 0, kzrv::Selection::bracket};
+      const kzrv::SolveOptions options{tol, kzrv::Method::refined, 1000,
+                                       selections[(t + (with ? 1 : 0)) % 3]};
       Collect lanes(n, with);
       // A range that starts and ends inside the table, as a thread's chunk does.
       const std::int64_t first = 3, last = static_cast<std::int64_t>(n) - 2;
@@ -169,7 +174,8 @@ TEST(RefinedLanes, TableRowsAreThoseOfOneSetSolves) {
         double sens[42];
         const kzrv::SetSolution one =
             kzrv::solve_set(sets.data() + 14 * j, layout, options, nullptr, sens);
-        EXPECT_TRUE(same_row(lanes.rows[j], one)) << "set " << j << " tol " << tol;
+        EXPECT_TRUE(same_row(lanes.rows[j], one))
+            << "set " << j << " tol " << tol << " selection " << static_cast<int>(options.select);
         if (with) {
           for (int i = 0; i < 42; ++i)
             EXPECT_TRUE(same_bits(lanes.sens[42 * j + i], sens[i])) << "set " << j << " " << i;
