@@ -1,5 +1,6 @@
 // The refined method beside the legacy one, per set and in one run: the
-// per-set solve of kzrv_solve (validation included) by each method, the
+// per-set solve of kzrv_solve (validation included) by each method, set by
+// set and four in step as the batch runs them (solve_sets), the
 // refined solve with its sensitivities, and one refined residual
 // evaluation (with and without its slope) at the points the search visits.
 #include <memory>
@@ -7,6 +8,7 @@
 #include "bench/common.hpp"
 #include "model/refined_equilibrium.hpp"
 #include "model/solve_set.hpp"
+#include "model/solve_sets.hpp"
 #include "model/prepared_residual.hpp"
 #include "numeric/newton_bracket.hpp"
 #include "numeric/zeroin.hpp"
@@ -56,6 +58,27 @@ void register_refined() {
     for (std::size_t j = 0; j < n; ++j)
       s += kzrv::solve_set(sets->data() + 14 * j, layout, {tol, kzrv::Method::refined, 0, kzrv::Selection::bracket}, nullptr, nullptr).report.eq.x;
     return s;
+  }, nullptr, {{"evals_per_set", refined_evals}});
+  // The same sets through solve_sets, the batch's path: four in step.
+  struct Sum final : kzrv::SolutionSink {
+    double s = 0.0;
+    double* sens = nullptr;
+    void row(std::int64_t, const kzrv::SetSolution& r) noexcept override { s += r.report.eq.x; }
+    double* sensitivities(std::int64_t) noexcept override { return sens; }
+  };
+  add("per_set/refined_lanes", n, [sets, layout] {
+    Sum sum;
+    kzrv::solve_sets(0, n, sets->data(), layout,
+                     {tol, kzrv::Method::refined, 0, kzrv::Selection::bracket}, sum);
+    return sum.s;
+  }, nullptr, {{"evals_per_set", refined_evals}});
+  add("per_set/refined_lanes+sensitivities", n, [sets, layout] {
+    Sum sum;
+    double sens[kzrv::sensitivity_count];
+    sum.sens = sens;
+    kzrv::solve_sets(0, n, sets->data(), layout,
+                     {tol, kzrv::Method::refined, 0, kzrv::Selection::bracket}, sum);
+    return sum.s + sens[0];
   }, nullptr, {{"evals_per_set", refined_evals}});
   double fine_evals = 0.0;
   for (std::size_t j = 0; j < n; ++j)

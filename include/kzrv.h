@@ -439,7 +439,10 @@ void kzrv_default_options(kzrv_options *options);
  * Results do not depend on the number of threads.  Sets go to the threads
  * in chunks of at least 32 (a set costs microseconds, a thread's wake-up
  * about as much as several sets): a call with at most 32 sets runs on the
- * caller's thread alone, whatever options->threads says. */
+ * caller's thread alone, whatever options->threads says.  The refined
+ * method's bracket solves run four sets at a time in step, their residuals
+ * evaluated together on vector lanes; every row is bit for bit that of
+ * its set solved alone. */
 int32_t kzrv_solve(int64_t n, const double *psets, const int32_t *layout,
                    const kzrv_options *options, double *results, int32_t *info,
                    double *sensitivities);

@@ -1,6 +1,7 @@
-// The batch solves: every set checked and solved on its own
-// (kzrv::solve_set; lib_kZRV's batch layout by the legacy solve's answer
-// alone, kzrv::answer_equilibrium) on the threads of libkzrv/common/chunks.hpp.
+// The batch solves: every set checked and solved as kzrv::solve_set solves
+// it (kzrv::solve_sets, the refined method's sets four at a time in step;
+// lib_kZRV's batch layout by the legacy solve's answer alone,
+// kzrv::answer_equilibrium) on the threads of libkzrv/common/chunks.hpp.
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "libkzrv/fields.hpp"
 #include "model/root_search.hpp"
 #include "model/solve_set.hpp"
+#include "model/solve_sets.hpp"
 #include "model/validate.hpp"
 
 namespace {
@@ -94,7 +96,22 @@ void solve_all(std::int64_t n, const double* psets, const std::int32_t* layout,
                const double* starts = nullptr, const double* start_x = nullptr) noexcept {
   const kzrv::Layout l = kzrv::capi::layout_of(layout);
   const kzrv::SolveOptions options = kzrv::capi::solve_options(o);
+  // A chunk's rows and sensitivities.
+  struct Sink final : kzrv::SolutionSink {
+    const Rows& rows;
+    double* sens;
+    Sink(const Rows& r, double* s) noexcept : rows(r), sens(s) {}
+    void row(std::int64_t j, const kzrv::SetSolution& s) noexcept override { rows.write(j, s); }
+    double* sensitivities(std::int64_t j) noexcept override {
+      return sens == nullptr ? nullptr : sens + j * kzrv::sensitivity_count;
+    }
+  };
   auto work = [&](std::int64_t first, std::int64_t last) {
+    if (starts == nullptr) {
+      Sink sink(rows, sensitivities);
+      kzrv::solve_sets(first, last, psets, l, options, sink);
+      return;
+    }
     for (std::int64_t j = first; j < last; ++j) {
       const kzrv::FollowStart start{starts == nullptr ? nullptr : starts + j * kzrv::pset_size,
                                     start_x == nullptr ? 0.0 : start_x[j]};

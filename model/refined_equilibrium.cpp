@@ -14,24 +14,24 @@
 
 #include <cmath>
 
-#include "model/search_interval.hpp"
-#include "numeric/newton_bracket.hpp"
 
 namespace kzrv {
 
-RefinedReport solve_refined(const RefinedResidual& residual, double tol) noexcept {
+RefinedSearch refined_search(const RefinedResidual& residual, double tol,
+                             const RefinedPoint* at_zero) noexcept {
   // The ends without their slopes: the iteration does not use them.
-  auto without_slope = [&residual](double x) { return residual.without_slope(x); };
-  const SearchInterval<RefinedPoint> start = search_interval(without_slope);
-  bool first = true;
-  auto end = [&](double x) {
-    if (first) {
-      first = false;
-      return start.at_lo;
-    }
-    return residual.without_slope(x);
-  };
-  const auto s = newton_bracket(residual, end, start.lo, 1.0, tol);
+  const SearchInterval<RefinedPoint> start = search_interval([&](double x) {
+    return x == 0.0 && at_zero != nullptr ? *at_zero : residual.without_slope(x);
+  });
+  RefinedSearch out{start, NewtonBracket<RefinedPoint>(start.lo, 1.0, tol)};
+  out.newton.give(start.at_lo);
+  return out;
+}
+
+RefinedReport refined_report(const RefinedResidual& residual, const RefinedSearch& search,
+                             double tol) noexcept {
+  const SearchInterval<RefinedPoint>& start = search.start;
+  const NewtonSearch<RefinedPoint>& s = search.newton.result();
   // An end of the bracket comes without its slope.
   const double slope = s.at.slope == s.at.slope || s.at.residual != s.at.residual
                            ? s.at.slope
@@ -46,16 +46,33 @@ RefinedReport solve_refined(const RefinedResidual& residual, double tol) noexcep
   return out;
 }
 
+RefinedReport solve_refined(const RefinedResidual& residual, double tol) noexcept {
+  RefinedSearch search = refined_search(residual, tol);
+  double x;
+  bool slope;
+  while (search.newton.wants(x, slope))
+    search.newton.give(slope ? residual(x) : residual.without_slope(x));
+  return refined_report(residual, search, tol);
+}
+
 bool holds_x_fixed(const RefinedReport& r) noexcept {
   const double x = r.report.eq.x;
   return r.report.status == Status::end || x == r.lo || x == 0.0 || x == 1.0;
 }
 
-void solve_sensitivities(const RefinedResidual& residual, const RefinedReport& r,
-                         double* out) noexcept {
+bool has_sensitivities(const RefinedReport& r) noexcept {
   const Status s = r.report.status;
-  if (s != Status::root && s != Status::end && s != Status::unestablished) {
+  return s == Status::root || s == Status::end || s == Status::unestablished;
+}
+
+void solve_sensitivities(const RefinedResidual& residual, const RefinedReport& r, double* out,
+                         const ResidualPartials* at) noexcept {
+  if (!has_sensitivities(r)) {
     for (int i = 0; i < sensitivity_count; ++i) out[i] = std::nan("");
+    return;
+  }
+  if (at != nullptr) {
+    equilibrium_sensitivities(*at, holds_x_fixed(r), out);
     return;
   }
   equilibrium_sensitivities(residual, r.report.eq.x, holds_x_fixed(r), out, &r.at);
@@ -63,7 +80,10 @@ void solve_sensitivities(const RefinedResidual& residual, const RefinedReport& r
 
 bool equilibrium_sensitivities(const RefinedResidual& residual, double x, bool x_fixed,
                                double* out, const RefinedPoint* known) noexcept {
-  const ResidualPartials d = residual.partials(x, known);
+  return equilibrium_sensitivities(residual.partials(x, known), x_fixed, out);
+}
+
+bool equilibrium_sensitivities(const ResidualPartials& d, bool x_fixed, double* out) noexcept {
   constexpr int n = quantity_count;
   const double slope = d.at.slope;
   if (!x_fixed && !(std::fabs(slope) > 0.0)) {

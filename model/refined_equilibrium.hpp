@@ -8,6 +8,8 @@
 #include "model/report.hpp"
 #include "model/parameters.hpp"
 #include "model/refined_residual.hpp"
+#include "model/search_interval.hpp"
+#include "numeric/newton_bracket.hpp"
 
 namespace kzrv {
 
@@ -33,16 +35,34 @@ inline RefinedReport solve_refined(const Params& p, double tol) noexcept {
   return solve_refined(RefinedResidual(p), tol);
 }
 
+// solve_refined in its steps, for searches run in step
+// (model/refined_lanes.hpp): refined_search evaluates the start of the
+// search interval (with at_zero, the point at 0 as without_slope gives it,
+// not evaluated again) and hands its point to the iteration, whose further
+// points (newton.wants) are the residual's, with its slope where asked, else
+// without_slope; refined_report is the report of the finished search.
+struct RefinedSearch {
+  SearchInterval<RefinedPoint> start;
+  NewtonBracket<RefinedPoint> newton;
+};
+RefinedSearch refined_search(const RefinedResidual& residual, double tol,
+                             const RefinedPoint* at_zero = nullptr) noexcept;
+RefinedReport refined_report(const RefinedResidual& residual, const RefinedSearch& search,
+                             double tol) noexcept;
+
 // Whether the sensitivities of a solve hold x* fixed: x* is an end of the
 // interval (status end, or a root at 0, 1 or the lower end searched), where
 // a small change of the set does not move it off the end.
 bool holds_x_fixed(const RefinedReport& r) noexcept;
 
 // The sensitivities of a solve (sensitivity_count doubles): as
-// equilibrium_sensitivities at x* with holds_x_fixed; NaN for a jump or a
-// flat root, where x* moves by no derivative.
-void solve_sensitivities(const RefinedResidual& residual, const RefinedReport& r,
-                         double* out) noexcept;
+// equilibrium_sensitivities at x* with holds_x_fixed where has_sensitivities;
+// NaN for a jump or a flat root, where x* moves by no derivative.  `at`
+// (may be null) holds the partials at x* (RefinedResidual::partials(x*,
+// &r.at)), which are then not computed again.
+bool has_sensitivities(const RefinedReport& r) noexcept;
+void solve_sensitivities(const RefinedResidual& residual, const RefinedReport& r, double* out,
+                         const ResidualPartials* at = nullptr) noexcept;
 
 // The sensitivities at belief x, written to out[sensitivity_count]:
 //   x_fixed (x* an end of the search, not a root): dx*/dtheta = 0, and
@@ -56,6 +76,8 @@ void solve_sensitivities(const RefinedResidual& residual, const RefinedReport& r
 // `known` (may be null) is the point at x as the residual gave it.
 bool equilibrium_sensitivities(const RefinedResidual& residual, double x, bool x_fixed,
                                double* out, const RefinedPoint* known = nullptr) noexcept;
+// The same from the partials at x.
+bool equilibrium_sensitivities(const ResidualPartials& d, bool x_fixed, double* out) noexcept;
 
 // The sensitivities of a root of a scan with status s (sensitivity_count
 // doubles): NaN for a jump or a flat root; else equilibrium_sensitivities

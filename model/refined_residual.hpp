@@ -39,6 +39,8 @@ struct TailLogs {
 
 // A parameter set prepared for many beliefs: what does not depend on the
 // belief is done once.  Not validated here.
+class RefinedLanes;
+
 class RefinedResidual {
  public:
   explicit RefinedResidual(const Params& p) noexcept;
@@ -60,6 +62,8 @@ class RefinedResidual {
  private:
   // R on the branch pr = 0, where A acts on the means: x - (prior pa) / pa.
   double on_the_means(double x) const noexcept;
+
+  friend class RefinedLanes;
 
   Params p_;
   double a_;     // var(a_A - w_A) = swwa + 1 - 2 sawa

@@ -70,11 +70,12 @@ bool bracket_is_extreme(const Params& p, double lo, const EquilibriumReport& b, 
 }  // namespace
 
 SelectedRefined select_refined(const RefinedResidual& residual, const SolveOptions& options,
-                               const Params* start, double start_x) noexcept {
+                               const Params* start, double start_x,
+                               const RefinedReport* bracket) noexcept {
   const double tol = options.tol;
   if (options.select == Selection::lowest || options.select == Selection::highest) {
     const bool highest = options.select == Selection::highest;
-    const RefinedReport b = solve_refined(residual, tol);
+    const RefinedReport b = bracket != nullptr ? *bracket : solve_refined(residual, tol);
     // Below the root the bracket is what the walk's end rule could list:
     // r(lo) < 0 bracketed, listed only at r(lo) = 0.  Above it, r(1).
     bool end_listed = false;
@@ -120,7 +121,7 @@ SelectedRefined select_refined(const RefinedResidual& residual, const SolveOptio
                           nan_at_zero, refined_root_status(at, tol), at.slope},
         at.slope, at, 0.0, 0}};
   }
-  return SelectedRefined{solve_refined(residual, tol)};
+  return SelectedRefined{bracket != nullptr ? *bracket : solve_refined(residual, tol)};
 }
 
 namespace {
@@ -177,6 +178,18 @@ SetSolution select_legacy(const Params& p, const SolveOptions& options, const Pa
 
 namespace {
 
+// The row of a set solved by the refined method, after(residual, report)
+// called first.
+template <class After>
+SetSolution refined_row(std::int32_t code, const RefinedResidual& residual,
+                        const SelectedRefined& s, const After& after) noexcept {
+  after(&residual, &s.r);
+  SetSolution out{code, s.r.report, residual.logs(s.r.report.eq.x, &s.r.at)};
+  out.fold_t = s.fold_t;
+  out.fold_x = s.fold_x;
+  return out;
+}
+
 // The solve of one set by the selection, then after(residual, report) for
 // a set solved by the refined method (null pointers for a set that is not
 // admissible, and none for the legacy method).
@@ -204,12 +217,17 @@ SetSolution solve_then(const double* pset, const Layout& layout, const SolveOpti
     return out;
   }
   const RefinedResidual residual(set.p);
-  const SelectedRefined s = select_refined(residual, options, start_set, start_x);
-  after(&residual, &s.r);
-  SetSolution out{set.code, s.r.report, residual.logs(s.r.report.eq.x, &s.r.at)};
-  out.fold_t = s.fold_t;
-  out.fold_x = s.fold_x;
-  return out;
+  return refined_row(set.code, residual, select_refined(residual, options, start_set, start_x),
+                     after);
+}
+
+// The sensitivities after a solve, to out (may be null).
+auto write_sensitivities(double* out) noexcept {
+  return [out](const RefinedResidual* residual, const RefinedReport* r) {
+    if (out == nullptr) return;
+    if (r == nullptr) return fill_nan(out, sensitivity_count);
+    solve_sensitivities(*residual, *r, out);
+  };
 }
 
 }  // namespace
@@ -220,12 +238,12 @@ TailLogs logs_of(double pr, double pa) noexcept {
 
 SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,
                       const FollowStart* start, double* sensitivities) noexcept {
-  return solve_then(pset, layout, options, start,
-                    [&](const RefinedResidual* residual, const RefinedReport* r) {
-                      if (sensitivities == nullptr) return;
-                      if (r == nullptr) return fill_nan(sensitivities, sensitivity_count);
-                      solve_sensitivities(*residual, *r, sensitivities);
-                    });
+  return solve_then(pset, layout, options, start, write_sensitivities(sensitivities));
+}
+
+SetSolution selected_set(std::int32_t code, const RefinedResidual& residual,
+                         const SelectedRefined& s, double* sensitivities) noexcept {
+  return refined_row(code, residual, s, write_sensitivities(sensitivities));
 }
 
 SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptions& options,

@@ -57,13 +57,22 @@ SetSolution solve_set(const double* pset, const Layout& layout, const SolveOptio
 // as solve_set reports it, with what its sensitivities need: the one step
 // that every consumer of the selection (the solve, the gradients) calls.
 // start as solve_set takes it (its set resolved and valid).
+// bracket (may be null): the set's bracket solve, solve_refined(residual,
+// options.tol), when it is known (the solves run in step of
+// model/refined_lanes.hpp), not made again.
 struct SelectedRefined {
   RefinedReport r;
   double fold_t = NAN, fold_x = NAN;
   bool by_bracket = false;  // lowest, highest: the bracket solve's root, proven extreme
 };
 SelectedRefined select_refined(const RefinedResidual& residual, const SolveOptions& options,
-                               const Params* start, double start_x) noexcept;
+                               const Params* start, double start_x,
+                               const RefinedReport* bracket = nullptr) noexcept;
+
+// solve_set's row of a valid set (check_set's code) whose selection s of
+// residual is known: the same row, the set not solved again.
+SetSolution selected_set(std::int32_t code, const RefinedResidual& residual,
+                         const SelectedRefined& s, double* sensitivities) noexcept;
 
 // A product of the solve (model/adjoint.hpp) asked of solve_set.
 struct SolveProduct {

@@ -107,4 +107,37 @@ template <class Mask>
 // exp of one double by the same steps (lane 0).
 [[gnu::always_inline]] inline double exp(double x) noexcept { return exp(splat(x))[0]; }
 
+// Lane-generic code: written once over V, a double (one set) or an f64x4
+// (four sets, one a lane), with the same IEEE operations on every lane, so
+// that a lane gives the bits of the double code.  Comparisons give a bool
+// or a lane mask; pick(m, a, b) is a where m, else b (both formed); each
+// applies a function of doubles (a library call) lane by lane.
+[[gnu::always_inline]] inline double pick(bool m, double a, double b) noexcept { return m ? a : b; }
+template <class Mask>
+[[gnu::always_inline]] inline f64x4 pick(Mask m, f64x4 a, f64x4 b) noexcept {
+  return select(m, a, b);
+}
+
+template <class F>
+[[gnu::always_inline]] inline double each(F f, double v) noexcept {
+  return f(v);
+}
+template <class F>
+[[gnu::always_inline]] inline f64x4 each(F f, f64x4 v) noexcept {
+  return f64x4{f(v[0]), f(v[1]), f(v[2]), f(v[3])};
+}
+// The same on the lanes whose bit is set in `live` only (0 elsewhere): a
+// library call is not made for a lane whose value is not used.
+template <class F>
+[[gnu::always_inline]] inline double each(F f, double v, unsigned) noexcept {
+  return f(v);
+}
+template <class F>
+[[gnu::always_inline]] inline f64x4 each(F f, f64x4 v, unsigned live) noexcept {
+  f64x4 out{};
+  for (int i = 0; i < 4; ++i)
+    if (live >> i & 1u) out[i] = f(v[i]);
+  return out;
+}
+
 }  // namespace kzrv::lanes

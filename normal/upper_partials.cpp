@@ -39,16 +39,8 @@ namespace kzrv {
 namespace {
 
 constexpr double inv_sqrt_2pi = 0.3989422804014327;  // 1 / sqrt(2 pi)
-constexpr double inv_2pi = 0.15915494309189535;      // 1 / (2 pi)
-constexpr double inv_sqrt2 = 0.7071067811865476;     // 1 / sqrt(2)
 
 inline double density(double z) noexcept { return inv_sqrt_2pi * std::exp(-0.5 * z * z); }
-
-// The conditional upper tail Phi((r u - v) / sqrt(1 - r^2)), |r| < 1,
-// with om = 1 - |r|, sq = sqrt((1 - r)(1 + r)), sgn = sign(r).
-inline double conditional(double u, double v, double om, double sq, double sgn) noexcept {
-  return 0.5 * std::erfc(-inv_sqrt2 * ((sgn * (u - sgn * v) - om * sgn * u) / sq));
-}
 
 template <bool with_dh>
 UpperPartials partials(double h, double k, double r) noexcept {
@@ -61,13 +53,11 @@ UpperPartials partials(double h, double k, double r) noexcept {
     const double nan = std::nan("");
     return UpperPartials{nan, nan, nan};
   }
-  const double sgn = r < 0.0 ? -1.0 : 1.0;
-  const double ar = std::fabs(r);
-  const double ph = with_dh ? density(h) : 0.0;
-  const double pk = density(k);
-
-  if (ar >= 1.0) {
+  if (std::fabs(r) >= 1.0) {
     // r = +1: the larger limit binds; r = -1: mass only where h + k < 0.
+    const double sgn = r < 0.0 ? -1.0 : 1.0;
+    const double ph = with_dh ? density(h) : 0.0;
+    const double pk = density(k);
     const double d = sgn > 0.0 ? h - k : -(h + k);
     double wh, wk;
     if (sgn > 0.0) {
@@ -79,15 +69,9 @@ UpperPartials partials(double h, double k, double r) noexcept {
     const double dr = d == 0.0 ? INFINITY : 0.0;
     return UpperPartials{-ph * wh, -pk * wk, dr};
   }
-
-  const double om = 1.0 - ar;
-  const double sq = std::sqrt((1.0 - r) * (1.0 + r));
-  const double dh = with_dh ? -ph * conditional(h, k, om, sq, sgn) : 0.0;
-  const double dk = -pk * conditional(k, h, om, sq, sgn);
-  const double dev = h - sgn * k;
-  const double quad = dev * dev + 2.0 * om * sgn * h * k;
-  const double dr = inv_2pi * std::exp(-0.5 * quad / ((1.0 - r) * (1.0 + r))) / sq;
-  return UpperPartials{dh, dk, dr};
+  UpperPartials out;
+  detail::upper_partials_inside<with_dh>(h, k, r, out.dh, out.dk, out.dr);
+  return out;
 }
 
 }  // namespace

@@ -42,6 +42,14 @@ TEST(Refined, SameBitsOnEveryThreadCountAndLayout) {
     for (std::size_t i = 0; i < one.sens.size(); ++i) ASSERT_TRUE(same_bits(one.sens[i], many.sens[i]));
     ASSERT_EQ(one.info, many.info);
   }
+  // Each row is that of its set solved alone (a batch runs four in step).
+  for (std::size_t j = 0; j < 400; j += 7) {
+    const Out alone = solve(std::vector<double>(&sets[14 * j], &sets[14 * j] + 14), refined(1e-12, 1));
+    for (int i = 0; i < KZRV_VALUES_WIDTH; ++i)
+      ASSERT_TRUE(same_bits(alone.results[i], one.results[KZRV_VALUES_WIDTH * j + i])) << j;
+    for (int i = 0; i < 42; ++i) ASSERT_TRUE(same_bits(alone.sens[i], one.sens[42 * j + i])) << j;
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(alone.info[i], one.info[4 * j + i]) << j;
+  }
   // Sensitivities are in the quantities' order, whatever the layout.
   std::int32_t layout[14];
   capi_test::layout_of(reversed, layout);
