@@ -145,23 +145,23 @@ enum kzrv_method {
  *            number at a grid point below x*, the status is unestablished.
  *            Cost: the bracket solve and the proof, some 9 enclosures of r
  *            on average (about 5.9 us at a point, 4.3 us over an interval):
- *            about 46 us a set, 18 times the legacy bracket solve and 29
+ *            about 47 us a set, 18 times the legacy bracket solve and 30
  *            times the refined one (measured on 10^4 seeded sets, 99.9% of
  *            them decided by the bracket solve's proof, none unestablished).
  *            The default.
  *   highest: the largest, the same from above (no root on [x* + w, 1], else
  *            the grid walked down from 1): the scan's last root, at about
- *            the same cost (48 us a set).
+ *            the same cost (46 us a set).
  *   follow:  the equilibrium on the branch of a start set's equilibrium (the
  *            previous iterate of an optimiser, say), by continuation along the
  *            straight segment from the start set to the set
  *            (kzrv_solve_from); status fold, with where, when the branch ends
  *            at a fold on the way, and lost when it cannot be followed.  Cost:
- *            about 1 to 1.5 bracket solves for a short step (2.1 us a set
- *            against 1.6 us for an optimiser's step of 1e-3).
+ *            about 1 to 1.5 bracket solves for a short step (2.0 us a set
+ *            against 1.5 us for an optimiser's step of 1e-3).
  *   bracket: the root the bracketing search on [lo, 1] closes on (zeroin or
  *            the bracketed Newton iteration): some root, not one that stays on
- *            a branch as the set moves.  Cost: one bracket solve (1.6 us a set
+ *            a branch as the set moves.  Cost: one bracket solve (1.5 us a set
  *            refined, 2.6 us legacy). */
 enum kzrv_selection {
   KZRV_SELECT_LOWEST = 0,
