@@ -1,7 +1,8 @@
 // kzrv solve against libkzrv's batch on the same sets, in one run:
 //   kzrv_bench_cli [--rounds R] [--one-thread R1] [--before KZRV0] [--keep] KZRV [N] [DIR]
 // writes N (10^6) seeded valid sets as CSV into DIR (/tmp), then runs R (7)
-// rounds, each timing kzrv_solve on all the sets at once with every core,
+// rounds, each timing kzrv_solve (refined, lowest: the tool's defaults) on
+// all the sets at once with every core,
 // `KZRV solve FILE --threads 0` with the output to /dev/null, the same
 // reading the file from a pipe, and `KZRV0 solve FILE --threads 0` (an older
 // build, when given), in an order that turns from round to round.  A round's
@@ -189,8 +190,11 @@ int main(int argc, char** argv) {
 
   std::vector<double> results(KZRV_VALUES_WIDTH * n);
   std::vector<std::int32_t> info(KZRV_INFO_WIDTH * n);
+  // The tool's default solve, named: refined, lowest.
   kzrv_options o;
   kzrv_default_options(&o);
+  o.method = KZRV_METHOD_REFINED;
+  o.select = KZRV_SELECT_LOWEST;
   const auto batch = [&](std::int32_t threads) {
     o.threads = threads;
     kzrv_solve(n, sets.data(), nullptr, &o, results.data(), info.data(), nullptr);

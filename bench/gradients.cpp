@@ -4,7 +4,9 @@
 // against one log-likelihood with its gradient (the solve, the three
 // outcomes' cotangents, kzrv_solve_vjp at the solve's rows); the product
 // solving again by itself; and the fixed cost of a call: a one-set
-// refined solve, and ten sets on every core against one thread.
+// refined solve, and ten sets on every core against one thread.  Every
+// solve here is the bracket solve (select bracket), named, not the
+// library's default selection, whose proof would dominate the ratios.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -50,6 +52,7 @@ int main() {
   kzrv_options o;
   kzrv_default_options(&o);
   o.method = KZRV_METHOD_REFINED;
+  o.select = KZRV_SELECT_BRACKET;
   o.tol = 1e-12;
   double loglik = 0.0;
   auto solve = [&] { kzrv_solve(n, sets.data(), nullptr, &o, results.data(), info.data(), nullptr); };
@@ -77,7 +80,7 @@ int main() {
     kzrv_solve_vjp(n, sets.data(), nullptr, &o, nullptr, nullptr, 3, cot.data(), grad.data(),
                    derivative.data());
   };
-  std::printf("10^5 observations, refined, tol 1e-12, %d threads; best of 5\n",
+  std::printf("10^5 observations, refined, bracket, tol 1e-12, %d threads; best of 5\n",
               kzrv_thread_count(0));
   for (int threads : {1, 0}) {
     o.threads = threads;

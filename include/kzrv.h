@@ -143,23 +143,26 @@ enum kzrv_method {
  *            roots by the same filter (at most 4000 enclosures); where it
  *            cannot decide, or finds a root the grid missed, or r is not a
  *            number at a grid point below x*, the status is unestablished.
- *            Cost: the bracket solve and the proof, some 13 enclosures of r
- *            on average, each 30 to 60 evaluations of r: about 190 us a set,
- *            72 times the legacy bracket solve and 120 times the refined one
- *            (measured on 10^4 seeded sets, 99.9% of them decided by the
- *            bracket solve's proof, none unestablished).
+ *            Cost: the bracket solve and the proof, some 9 enclosures of r
+ *            on average (about 5.9 us at a point, 4.3 us over an interval):
+ *            about 47 us a set, 18 times the legacy bracket solve and 30
+ *            times the refined one (measured on 10^4 seeded sets, 99.9% of
+ *            them decided by the bracket solve's proof, none unestablished).
+ *            The default.
  *   highest: the largest, the same from above (no root on [x* + w, 1], else
  *            the grid walked down from 1): the scan's last root, at about
- *            the same cost.  The default.
+ *            the same cost (46 us a set).
  *   follow:  the equilibrium on the branch of a start set's equilibrium (the
  *            previous iterate of an optimiser, say), by continuation along the
  *            straight segment from the start set to the set
  *            (kzrv_solve_from); status fold, with where, when the branch ends
  *            at a fold on the way, and lost when it cannot be followed.  Cost:
- *            about 1 to 1.5 bracket solves for a short step.
+ *            about 1 to 1.5 bracket solves for a short step (2.0 us a set
+ *            against 1.5 us for an optimiser's step of 1e-3).
  *   bracket: the root the bracketing search on [lo, 1] closes on (zeroin or
  *            the bracketed Newton iteration): some root, not one that stays on
- *            a branch as the set moves.  Cost: one bracket solve. */
+ *            a branch as the set moves.  Cost: one bracket solve (1.5 us a set
+ *            refined, 2.6 us legacy). */
 enum kzrv_selection {
   KZRV_SELECT_LOWEST = 0,
   KZRV_SELECT_HIGHEST = 1,
@@ -532,7 +535,10 @@ int32_t kzrv_solve_vjp(int64_t n, const double *psets, const int32_t *layout,
  *                    have strictly opposite signs (else 0), 1 if r(0) is
  *                    NaN (else 0).
  * An invalid set gets its negative code, flags 0 and NaN results; the
- * other sets are solved.  kzrv_solve adds the status of each set.
+ * other sets are solved.  kzrv_solve with KZRV_METHOD_LEGACY and
+ * KZRV_SELECT_BRACKET solves each set the same way (its first five result
+ * columns are these, with the status and the further columns beside them);
+ * with its default options (refined, lowest) it solves differently.
  * Returns 0, or KZRV_ERROR_ARGUMENT (nothing written) when n < 0,
  * threads < 0, or n > 0 with a NULL psets, results or flags.  Threads that
  * cannot be started leave their share to the others; results do not depend

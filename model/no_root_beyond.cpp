@@ -10,14 +10,15 @@
 // its half-width times |r'|.  A set with one equilibrium and r' clear of 0
 // below it is decided by the first piece: the whole stretch at once, two
 // enclosures (r at t, r over the stretch).  A piece that is not decided is
-// split; the split point's enclosure anchors the half away from the root,
-// the other half keeps its anchor, so a split costs one point enclosure
-// and each piece one range.  The split is the midpoint, except on a piece
-// from about 0 ([a, b] with b <= 2^-10 and a < 2^-20 b) where it is
+// split; the split point's enclosure anchors the part away from the root,
+// the other part keeps its anchor, so a split costs one point enclosure
+// and each piece one range.  The split leaves 2/5 of the piece on the
+// root's side (split below), except on a piece from about 0
+// ([a, b] with b <= 2^-10 and a < 2^-20 b) where it is
 // 2^-20 b, so that the stretch above the smallest beliefs (where r is about
 // r(0+)) is reached in a few pieces: at about 2^-10 the piece from the
 // smallest beliefs is one range, and a stretch of many octaves is not
-// halved octave by octave.
+// split octave by octave.
 //
 // The window's end t is x - w (x + w for the highest), where the method's
 // root x is within w of the model's; where the enclosure of r(t) still
@@ -33,8 +34,15 @@ namespace {
 
 constexpr int stack_size = 96;
 
-double split(double a, double b) noexcept {
-  const double s = b <= 0x1p-10 && a < b * 0x1p-20 ? b * 0x1p-20 : a + 0.5 * (b - a);
+// down: the root lies above the piece.  The part next to the root gets
+// 2/5 of the piece, the far part 3/5: next to the root r is small and is
+// decided only where r' keeps its sign, away from it |r| is larger and a
+// wider piece is decided (on the seeded sets this spends about 3% fewer
+// enclosures than halving).
+double split(double a, double b, bool down) noexcept {
+  const double s = b <= 0x1p-10 && a < b * 0x1p-20 ? b * 0x1p-20
+                   : down                          ? a + 0.6 * (b - a)
+                                                   : b - 0.6 * (b - a);
   return s > a && s < b ? s : std::nan("");
 }
 
@@ -69,7 +77,7 @@ bool sweep_free_of_roots(const ResidualBounds& r, double from, double to, std::i
     ++spent;
     const double e = down ? p.b : p.a;
     if (r.over(p.a, p.b, e, p.anchor).no_root) continue;
-    const double s = split(p.a, p.b);
+    const double s = split(p.a, p.b, down);
     if (std::isnan(s) || top + 2 > stack_size || spent >= budget) return false;
     ++spent;
     const ResidualPoint at_s = r.at(s);

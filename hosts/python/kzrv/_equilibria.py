@@ -110,7 +110,7 @@ def equilibria(psets: Any, tol: Optional[float] = None, grid: Optional[int] = No
         As for solve().
     method : {"legacy", "refined"}, optional
         The residual scanned and the refinement, as for solve() (None:
-        "legacy").  Not for the certified scan.
+        the library's default, "refined").  Not for the certified scan.
     sensitivities : bool
         Also dx_d<q>, dpr_d<q>, dpa_d<q> of each root (method "refined").
         Not for the certified scan.

@@ -137,7 +137,7 @@ def solve(psets: Any, tol: float = 1e-10, *, method: Optional[Method] = None,
         Which equilibrium of a set with several (libkzrv's kzrv_selection):
         "lowest" (the default) or "highest" on the search interval, the
         scan's first or last root, proven so by the float interval filter
-        (else status "unestablished"; about 72 legacy bracket solves a set,
+        (else status "unestablished"; about 18 legacy bracket solves a set,
         measured); "follow": the one on the branch of `start`'s
         equilibrium, by continuation along the segment from the start set
         (status "fold", with fold_t and fold_x, where the branch ends on the

@@ -36,7 +36,7 @@ kzrv_thread_count(threads = 0)
     interval (the first or last root of \code{kzrv_equilibria}: the
     bracket solve's root where the float interval filter proves no root
     beyond it, else found by walking the grid from that end; status
-    \code{"unestablished"} where it cannot be proven; about 72 legacy
+    \code{"unestablished"} where it cannot be proven; about 18 legacy
     bracket solves a set, measured); \code{"follow"}: the equilibrium on
     the branch of \code{start}'s, by continuation along the segment from
     the start set (status \code{"fold"}, with \code{fold_t} and
