@@ -1,5 +1,5 @@
 // kzrv solve against libkzrv's batch on the same sets, in one run:
-//   kzrv_bench_cli [--rounds R] [--one-thread R1] [--before KZRV0] [--keep] KZRV [N] [DIR]
+//   kzrv_bench_cli [--rounds R] [--one-thread R1] [--before KZRV0] [--select RULE] [--keep] KZRV [N] [DIR]
 // writes N (10^6) seeded valid sets as CSV into DIR (/tmp), then runs R (7)
 // rounds, each timing kzrv_solve (refined, lowest: the tool's defaults) on
 // all the sets at once with every core,
@@ -12,7 +12,9 @@
 // the rounds.  Then the same on one thread (fewer rounds), against the
 // batch on one thread plus the tool's reading and parsing of the file and
 // its formatting of the results, timed alone, in R1 rounds (R / 2; 0: not
-// at all).  --keep leaves the file.
+// at all).  --select solves by RULE (lowest, highest or bracket; the tool's
+// default, lowest, when not given) in the batch and the tool alike.  --keep
+// leaves the file.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -77,6 +79,8 @@ double median(std::vector<double> v) {
 
 // `kzrv solve FILE --threads T`, or with `-` for FILE and standard input a
 // pipe that `text` is written into; output and messages to /dev/null.
+std::string g_select;  // the rule given with --select, passed on to the tool
+
 void run_kzrv(const std::string& kzrv, const std::string& file, const char* threads, const std::string* text) {
   int pipe_fds[2] = {-1, -1};
   if (text != nullptr && ::pipe(pipe_fds) != 0) std::exit(2);
@@ -89,6 +93,7 @@ void run_kzrv(const std::string& kzrv, const std::string& file, const char* thre
     posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
   }
   std::vector<std::string> args{kzrv, "solve", text ? "-" : file, "--threads", threads};
+  if (!g_select.empty()) args.insert(args.end(), {"--select", g_select});
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -154,6 +159,8 @@ int main(int argc, char** argv) {
       one_rounds = std::max(0, std::atoi(argv[++i]));
     } else if (a == "--before" && i + 1 < argc) {
       before = argv[++i];
+    } else if (a == "--select" && i + 1 < argc) {
+      g_select = argv[++i];
     } else if (a == "--keep") {
       keep = true;
     } else {
@@ -161,7 +168,7 @@ int main(int argc, char** argv) {
     }
   }
   if (positional.empty()) {
-    std::fprintf(stderr, "usage: kzrv_bench_cli [--rounds R] [--one-thread R1] [--before KZRV0] [--keep] KZRV [N] [DIR]\n");
+    std::fprintf(stderr, "usage: kzrv_bench_cli [--rounds R] [--one-thread R1] [--before KZRV0] [--select RULE] [--keep] KZRV [N] [DIR]\n");
     return 2;
   }
   std::signal(SIGPIPE, SIG_IGN);
@@ -190,11 +197,20 @@ int main(int argc, char** argv) {
 
   std::vector<double> results(KZRV_VALUES_WIDTH * n);
   std::vector<std::int32_t> info(KZRV_INFO_WIDTH * n);
-  // The tool's default solve, named: refined, lowest.
+  // The tool's default solve, named: refined, lowest (or the rule given).
   kzrv_options o;
   kzrv_default_options(&o);
   o.method = KZRV_METHOD_REFINED;
   o.select = KZRV_SELECT_LOWEST;
+  if (!g_select.empty()) {
+    o.select = -1;
+    for (std::int32_t r : {KZRV_SELECT_LOWEST, KZRV_SELECT_HIGHEST, KZRV_SELECT_BRACKET})
+      if (g_select == kzrv_selection_name(r)) o.select = r;
+    if (o.select < 0) {
+      std::fprintf(stderr, "kzrv_bench_cli: --select must be lowest, highest or bracket\n");
+      return 2;
+    }
+  }
   const auto batch = [&](std::int32_t threads) {
     o.threads = threads;
     kzrv_solve(n, sets.data(), nullptr, &o, results.data(), info.data(), nullptr);

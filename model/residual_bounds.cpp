@@ -6,8 +6,10 @@
 // Party B's response, for x > 0,
 //   m = x (mwb - mvb) + (mvb - mcb),  v = x^2 + (1 - x)^2 svvb + 2 x (1 - x) svwb,
 //   q = Phi(z),  z = m / sqrt v,  q' = phi(z) (m' - m v' / (2 v)) / sqrt v;
-// over an interval where z' has one sign, q lies between its end values;
-// where z turns, z lies also in z(mid) + z'(X) (X - mid), tight there.
+// m is linear and v quadratic in x, so z and z' over an interval are
+// enclosed as a linear over a root quadratic (numeric/
+// linear_over_root_quadratic.hpp: z turns at most once, z' has a linear
+// numerator), finite wherever v > 0 however wide the interval.
 // With svvb = 0, z = (mwb - mvb) + (mvb - mcb) / x, monotone: over (0, hi]
 // q lies between its limit at 0+ and q(hi), and q' is not enclosed there.
 //
@@ -18,6 +20,10 @@
 //   case f: A = svva, B = swwa, C = svwa, D = swwa - sawa, E = svwa - svaa, M = mwa;
 // h = (mwa - maa) / s_aw for c and its negative for f, and
 //   k' = (-mu' + mu s' / s) / s,  rho' = (n' - n s' / s) / (s_aw s),  s' / s = u' / (2 u).
+// Over an interval of q, k and rho s_aw are linear over the root of u
+// (k: -mu = (msa - mva) + (mva - M) q; rho s_aw: n = E + (D - E) q), so they
+// and their slopes are enclosed by that form too, without the losses of
+// q's four occurrences (which pushed rho to +-1 and u to 0).
 // Over an interval with midpoint m:
 //   L(pr(X)) in L(q_m) + (L_k k' + L_rho rho')(pr(X)) (pr(X) - q_m),
 // or, where that loses the sign of L, between L at the corners
@@ -76,9 +82,17 @@ ResidualBounds::ResidualBounds(const Params& p) noexcept
   s_aw_ = interval::sqrt(v);
   const Interval h = diff(p.mwa, p.maa) / s_aw_;
   c_form_ = Form{pt(p.svva), pt(1.0), pt(p.svaa), diff(1.0, p.sawa), diff(p.svaa, p.svwa), pt(p.maa),
-                 h, interval::margin(h)};
+                 h, interval::margin(h), {}, {}};
   f_form_ = Form{pt(p.svva), pt(p.swwa), pt(p.svwa), diff(p.swwa, p.sawa), diff(p.svwa, p.svaa),
-                 pt(p.mwa), -h, interval::margin(-h)};
+                 pt(p.mwa), -h, interval::margin(-h), {}, {}};
+  // u = A + 2 (C - A) q + (A + B - 2 C) q^2
+  for (Form* f : {&c_form_, &f_form_}) {
+    const Interval c1 = f->C - f->A, c2 = f->A + f->B - interval::scale(f->C, 1);
+    f->k = {diff(p.msa, p.mva), pt(p.mva) - f->M, f->A, c1, c2};
+    f->rho = {f->E, f->D - f->E, f->A, c1, c2};
+  }
+  // v = svvb + 2 (svwb - svvb) x + (1 + svvb - 2 svwb) x^2
+  z_ = {c_, dm_, svvb_, diff(p.svwb, p.svvb), pt(1.0) + svvb_ - interval::scale(svwb_, 1)};
 }
 
 // z = m / sqrt(v) and z' over x, by the formula (x > 0, or svvb > 0;
@@ -122,28 +136,20 @@ void ResidualBounds::response_over(double lo, double hi, Interval& q, Interval& 
     dq = pt(0.0);
     return;
   }
-  const Interval X{lo, hi};
-  Interval z, dz;
-  argument(X, z, dz);
-  // Where q is monotone on the interval (z' of one sign), q lies between
-  // its end values.
-  if (dz.finite() && !dz.holds_zero()) {
-    dq = interval::normal_density(z) * dz;
-    q = hull(response_at(lo), response_at(hi));
+  if (!flat_v_) {
+    const interval::RatioRange z = interval::ratio_over(z_, lo, hi);
+    q = interval::normal_cdf(z.f);
+    dq = interval::normal_density(z.f) * z.df;
     return;
   }
-  // Else z also lies in its mean-value form about the midpoint (tight
-  // where z turns, as z' is small there).
-  const double mid = lo + 0.5 * (hi - lo);
-  Interval zm, unused;
-  argument(pt(mid), zm, unused);
-  const Interval mean_value = zm + dz * (X - pt(mid));
-  if (mean_value.finite()) z = meet(z, mean_value);
+  // x > 0 here: z = dm + c / x is monotone, between its end values.
+  Interval z, dz;
+  argument(Interval{lo, hi}, z, dz);
   dq = interval::normal_density(z) * dz;
-  q = interval::normal_cdf(z);
+  q = hull(response_at(lo), response_at(hi));
 }
 
-ResidualBounds::Weights ResidualBounds::weigh(const Form& f, Interval q, bool with_slopes) const noexcept {
+ResidualBounds::Weights ResidualBounds::weigh(const Form& f, Interval q) const noexcept {
   const Interval one_q = pt(1.0) - q;
   const Interval u = interval::nonnegative(sqr(one_q) * f.A + sqr(q) * f.B +
                                            interval::scale(q * one_q * f.C, 1));
@@ -151,32 +157,24 @@ ResidualBounds::Weights ResidualBounds::weigh(const Form& f, Interval q, bool wi
   const Interval n = q * f.D + one_q * f.E;
   const Interval mu = one_q * pt(mva_) + q * f.M - pt(msa_);
   // rho is a correlation: within [-1, 1] whatever its enclosure's overshoot.
-  Weights w{-(mu / s), meet(n / (s_aw_ * s), Interval{-1.0, 1.0}), Interval::whole(),
-            Interval::whole()};
-  if (!with_slopes) return w;
-  // u' = -2 (1 - q) A + 2 q B + 2 (1 - 2 q) C
-  const Interval du =
-      interval::scale(q * f.B - one_q * f.A + (pt(1.0) - interval::scale(q, 1)) * f.C, 1);
-  const Interval ds_s = interval::scale(du / u, -1);
-  w.dk = (mu * ds_s - (f.M - pt(mva_))) / s;
-  w.drho = ((f.D - f.E) - n * ds_s) / s / s_aw_;
-  return w;
+  return Weights{-(mu / s), meet(n / (s_aw_ * s), Interval{-1.0, 1.0}), Interval::whole(),
+                 Interval::whole()};
+}
+
+ResidualBounds::Weights ResidualBounds::weigh_over(const Form& f, Interval q) const noexcept {
+  const interval::RatioRange k = interval::ratio_over(f.k, q.lo, q.hi);
+  const interval::RatioRange rho = interval::ratio_over(f.rho, q.lo, q.hi);
+  return Weights{k.f, meet(rho.f / s_aw_, Interval{-1.0, 1.0}), k.df, rho.df / s_aw_};
 }
 
 Interval ResidualBounds::joint(const Form& f, Interval q) const noexcept {
-  const Weights w = weigh(f, q, false);
+  const Weights w = weigh(f, q);
   return interval::upper_probability(f.h, w.k, w.rho, f.of_h);
 }
 
 void ResidualBounds::joint_over(const Form& f, Interval q, Interval qm, Interval Lm, Interval& L,
                                 Interval& dL) const noexcept {
-  Weights w = weigh(f, q, true);
-  // k and rho between their values at the ends of q where they are monotone.
-  if (w.dk.finite() && w.drho.finite() && (!w.dk.holds_zero() || !w.drho.holds_zero())) {
-    const Weights a = weigh(f, pt(q.lo), false), b = weigh(f, pt(q.hi), false);
-    if (!w.dk.holds_zero()) w.k = meet(w.k, hull(a.k, b.k));
-    if (!w.drho.holds_zero()) w.rho = meet(w.rho, hull(a.rho, b.rho));
-  }
+  const Weights w = weigh_over(f, q);
   const interval::UpperPartials d = interval::upper_partials(f.h, w.k, w.rho);
   dL = d.dk * w.dk + d.drho * w.drho;
   L = Lm + dL * (q - qm);

@@ -11,6 +11,7 @@
 
 #include "model/parameters.hpp"
 #include "normal/bivariate_enclosure.hpp"
+#include "numeric/linear_over_root_quadratic.hpp"
 #include "numeric/interval.hpp"
 
 namespace kzrv {
@@ -42,6 +43,8 @@ class ResidualBounds {
   struct Form {
     interval::Interval A, B, C, D, E, M, h;
     interval::Margin of_h;  // Q(h), phi(h)
+    // k = -mu / s and rho s_aw = n / s as linear over root quadratic in q
+    interval::LinearOverRootQuadratic k, rho;
   };
   struct Weights {
     interval::Interval k, rho, dk, drho;
@@ -51,7 +54,8 @@ class ResidualBounds {
   interval::Interval response_at(double x) const noexcept;
   void response_over(double lo, double hi, interval::Interval& q, interval::Interval& dq,
                      bool& dq_known) const noexcept;
-  Weights weigh(const Form& f, interval::Interval q, bool with_slopes) const noexcept;
+  Weights weigh(const Form& f, interval::Interval q) const noexcept;
+  Weights weigh_over(const Form& f, interval::Interval q) const noexcept;
   interval::Interval joint(const Form& f, interval::Interval q) const noexcept;
   void joint_over(const Form& f, interval::Interval q, interval::Interval qm, interval::Interval Lm,
                   interval::Interval& L, interval::Interval& dL) const noexcept;
@@ -62,6 +66,7 @@ class ResidualBounds {
   double mva_, msa_;
   interval::Interval dm_, c_, svvb_, svwb_, s_aw_;
   Form c_form_, f_form_;
+  interval::LinearOverRootQuadratic z_;  // z = m / sqrt v in x
 };
 
 }  // namespace kzrv
