@@ -113,13 +113,17 @@ if(WIN32)
 else()
   set(_kzrv_lib_dir ${CMAKE_INSTALL_LIBDIR})
 endif()
+# Installs of one build tree into several prefixes may run at once (the
+# tests install it twice), so each prefix stages its copy in a folder of
+# its own.
 set(_kzrv_stage ${PROJECT_BINARY_DIR}/install-stage)
 install(CODE "
   set(KZRV_LIBRARY_FILE \"\${CMAKE_INSTALL_PREFIX}/${_kzrv_lib_dir}/${_kzrv_lib_file}\")
   set(KZRV_REENTRANT_FILE \"\${CMAKE_INSTALL_PREFIX}/${_kzrv_lib_dir}/${_kzrv_reentrant_file}\")
   set(KZRV_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
-  set(KZRV_STAGE_DIR \"${_kzrv_stage}\")
+  string(MD5 _kzrv_prefix_key \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+  set(KZRV_STAGE_DIR \"${_kzrv_stage}/\${_kzrv_prefix_key}\")
+  set(KZRV_R_DESTINATION \"${KZRV_INSTALL_RDIR}\")
   include(\"${PROJECT_SOURCE_DIR}/cmake/StageHosts.cmake\")")
-install(FILES ${_kzrv_stage}/R/kzrv.R DESTINATION ${KZRV_INSTALL_RDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/hosts/fortran/kzrv_library.f90
         DESTINATION ${CMAKE_INSTALL_DATADIR}/kzrv/fortran)

@@ -313,10 +313,12 @@ def faults(ctx):
         ctx.check(status == 0 and o == "" and written == ctx.run("solve", data)[1],
                   "solve -o FILE: the file holds what standard output gets")
         # Ended by a signal while the input is still open: no file, no temporary file.
+        # Each signal at its default action, as a foreground shell leaves it (a
+        # shell's background job inherits SIGINT ignored, which kzrv keeps).
         lines = text_1000.splitlines()
         for sig in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE, signal.SIGALRM, signal.SIGUSR1]:
             p = subprocess.Popen([ctx.kzrv, "solve", "-", "-o", target], stdin=subprocess.PIPE,
-                                 stderr=subprocess.PIPE)
+                                 stderr=subprocess.PIPE, preexec_fn=lambda s=sig: signal.signal(s, signal.SIG_DFL))
             p.stdin.write(("\n".join(lines[:50]) + "\n").encode())
             p.stdin.flush()
             for _ in range(600):  # until the temporary file exists (a deadlock guard, not a timing)

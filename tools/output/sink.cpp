@@ -1,6 +1,7 @@
 #include "output/sink.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -119,17 +120,20 @@ Sink::Sink(const std::string& path, const Source* input) {
   const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   std::string name = dir + "." + base + ".kzrv-XXXXXX";
-  // The handler knows the name before the file exists: a signal between
-  // the two finds nothing to remove, never a file left behind.
-  guard_temp(name);
+  // The fatal signals wait while the file is made and its name handed to
+  // the handler: one sent in between is taken once the handler can remove
+  // the file, so none leaves it behind.  The sink is made before any worker
+  // thread starts, so this thread is the one that receives them.
+  sigset_t fatal, before;
+  sigemptyset(&fatal);
+  for_each_fatal_signal([&fatal](int sig) { sigaddset(&fatal, sig); });
+  ::pthread_sigmask(SIG_BLOCK, &fatal, &before);
   fd_ = ::mkstemp(name.data());
-  if (fd_ < 0) {
-    const int error = errno;
-    release_temp();
-    throw failure(error);
-  }
+  const int error = errno;
+  if (fd_ >= 0) guard_temp(name);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (fd_ < 0) throw failure(error);
   temp_ = name;
-  guard_temp(temp_);
   // The file keeps the permissions it had, or gets those of a new file.
   mode_t mode = st.st_mode & 07777;
   if (!exists) {
