@@ -39,9 +39,7 @@ def main():
     info = (ctypes.c_int32 * _schema.INFO)()
     c_call = best(lambda: lib.kzrv_solve(1, pset, None, ctypes.byref(opt), results, info, None),
                   50000)
-    # select left to its default (lowest): the one-set path in compiled code
-    # takes the default selection only, a select= goes the general way.
-    one = best(lambda: kzrv.solve(s, method="refined"), 50000)
+    one = best(lambda: kzrv.solve(s, method="refined", select="lowest"), 50000)
     print("one set: kzrv.solve %.2f us, kzrv_solve through ctypes %.2f us" % (1e6 * one,
                                                                             1e6 * c_call))
     sys.path.insert(0, os.path.join(HERE, "..", "examples"))

@@ -1,7 +1,7 @@
 /*
  * _calls.c - the per-call path of kzrv.solve for one parameter set.
  *
- * solve_one(pset, tol, threads, method, sensitivities) takes one set as
+ * solve_one(pset, tol, threads, method, select, sensitivities) takes one set as
  * the common case writes it (a list or tuple of 14 Python floats or ints,
  * or a one-dimensional numpy array of 14 float64), the options as plain
  * Python values, calls libkzrv's kzrv_solve and builds the Solution's
@@ -52,9 +52,11 @@ static struct {
   solve_fn solve;
   defaults_fn defaults;
   problem_fn problem;
+  problem_fn start_problem; /* a selection that needs start sets */
   word_fn status_name, code_meaning;
   table fields[2]; /* without and with sensitivities */
   PyObject *methods; /* tuple of the method names, numbered from 0 */
+  PyObject *selections; /* tuple of the selection names, numbered from 0 */
   PyObject *make;    /* Solution */
   PyObject *array;   /* numpy.ndarray, or None */
   PyObject *words;   /* dict: (source, number) -> str */
@@ -85,23 +87,26 @@ static int read_table(PyObject *listed, table *t) {
 
 static PyObject *configure(PyObject *self, PyObject *args) {
   (void)self;
-  unsigned long long solve, defaults, problem, status_name, code_meaning;
-  PyObject *plain, *with, *methods, *make, *array;
-  if (!PyArg_ParseTuple(args, "KKKKKO!O!O!OO", &solve, &defaults, &problem, &status_name,
-                        &code_meaning, &PyTuple_Type, &plain, &PyTuple_Type, &with,
-                        &PyTuple_Type, &methods, &make, &array))
+  unsigned long long solve, defaults, problem, start_problem, status_name, code_meaning;
+  PyObject *plain, *with, *methods, *selections, *make, *array;
+  if (!PyArg_ParseTuple(args, "KKKKKKO!O!O!O!OO", &solve, &defaults, &problem, &start_problem,
+                        &status_name, &code_meaning, &PyTuple_Type, &plain, &PyTuple_Type, &with,
+                        &PyTuple_Type, &methods, &PyTuple_Type, &selections, &make, &array))
     return NULL;
   if (the.ready) Py_RETURN_NONE;
   if (read_table(plain, &the.fields[0]) < 0 || read_table(with, &the.fields[1]) < 0) return NULL;
   the.solve = (solve_fn)(uintptr_t)solve;
   the.defaults = (defaults_fn)(uintptr_t)defaults;
   the.problem = (problem_fn)(uintptr_t)problem;
+  the.start_problem = (problem_fn)(uintptr_t)start_problem;
   the.status_name = (word_fn)(uintptr_t)status_name;
   the.code_meaning = (word_fn)(uintptr_t)code_meaning;
   Py_INCREF(methods);
+  Py_INCREF(selections);
   Py_INCREF(make);
   Py_INCREF(array);
   the.methods = methods;
+  the.selections = selections;
   the.make = make;
   the.array = array;
   the.words = PyDict_New();
@@ -152,6 +157,15 @@ static int set_of(PyObject *o, double *pset) {
   return 0;
 }
 
+/* The number of a name in a tuple of the library's names, or -1. */
+static int named(PyObject *name, PyObject *names) {
+  if (!PyUnicode_CheckExact(name)) return -1;
+  int found = -1;
+  for (Py_ssize_t m = 0; m < PyTuple_GET_SIZE(names); ++m)
+    if (PyUnicode_Compare(name, PyTuple_GET_ITEM(names, m)) == 0) found = (int)m;
+  return found;
+}
+
 /* The library's word for a number (a status or a code's meaning), made once. */
 static PyObject *word(int source, int32_t number) {
   PyObject *key = Py_BuildValue("(ii)", source, (int)number);
@@ -175,8 +189,9 @@ static PyObject *word(int source, int32_t number) {
 
 static PyObject *solve_one(PyObject *self, PyObject *args) {
   (void)self;
-  PyObject *pset_obj, *tol_obj, *threads_obj, *method_obj, *sens_obj;
-  if (!PyArg_ParseTuple(args, "OOOOO", &pset_obj, &tol_obj, &threads_obj, &method_obj, &sens_obj))
+  PyObject *pset_obj, *tol_obj, *threads_obj, *method_obj, *select_obj, *sens_obj;
+  if (!PyArg_ParseTuple(args, "OOOOOO", &pset_obj, &tol_obj, &threads_obj, &method_obj,
+                        &select_obj, &sens_obj))
     return NULL;
   double pset[NSET], tol;
   if (!the.ready || !set_of(pset_obj, pset) || !real_of(tol_obj, &tol) ||
@@ -190,15 +205,17 @@ static PyObject *solve_one(PyObject *self, PyObject *args) {
   o.tol = tol;
   o.threads = (int32_t)threads;
   if (method_obj != Py_None) {
-    if (!PyUnicode_CheckExact(method_obj)) Py_RETURN_NONE;
-    int found = -1;
-    for (Py_ssize_t m = 0; m < PyTuple_GET_SIZE(the.methods); ++m)
-      if (PyUnicode_Compare(method_obj, PyTuple_GET_ITEM(the.methods, m)) == 0) found = (int)m;
+    const int found = named(method_obj, the.methods);
     if (found < 0) Py_RETURN_NONE;
     o.method = found;
   }
+  if (select_obj != Py_None) {
+    const int found = named(select_obj, the.selections);
+    if (found < 0) Py_RETURN_NONE;
+    o.select = found;
+  }
   const int with = sens_obj == Py_True;
-  if (the.problem(&o, with) != NULL) Py_RETURN_NONE;
+  if (the.problem(&o, with) != NULL || the.start_problem(&o, 0) != NULL) Py_RETURN_NONE;
   double results[VALUES], sens[SENSITIVITIES];
   int32_t info[INFO];
   int32_t status;
@@ -234,10 +251,10 @@ static PyObject *solve_one(PyObject *self, PyObject *args) {
 
 static PyMethodDef methods[] = {
     {"configure", configure, METH_VARARGS,
-     "configure(solve, defaults, problem, status_name, code_meaning, fields, fields_with,"
-     " methods, make, array): the library's routines and the solve table's fields, once."},
+     "configure(solve, defaults, problem, start_problem, status_name, code_meaning, fields,"
+     " fields_with, methods, selections, make, array): the library's routines and the solve table's fields, once."},
     {"solve_one", solve_one, METH_VARARGS,
-     "solve_one(pset, tol, threads, method, sensitivities): the Solution of one set, or None."},
+     "solve_one(pset, tol, threads, method, select, sensitivities): the Solution of one set, or None."},
     {NULL, NULL, 0, NULL}};
 
 static struct PyModuleDef module = {PyModuleDef_HEAD_INIT, "kzrv._calls",

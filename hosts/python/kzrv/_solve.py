@@ -11,7 +11,7 @@ from typing import Any, Optional, cast
 from . import _calls, _frames, _inputs, _schema
 from ._inputs import Sets, np
 from ._loading import reentrant
-from ._names import METHODS
+from ._names import METHODS, SELECTIONS
 from ._options import options
 from ._record import Checks, Solution
 from ._signatures import Options
@@ -28,9 +28,10 @@ def _fields(sensitivities: bool) -> Any:
 # The per-call path of one set (_calls.c): the library's routines and the
 # solve table's fields, handed over once.
 _calls.configure(_lib.address("kzrv_solve"), _lib.address("kzrv_default_options"),
-                 _lib.address("kzrv_options_problem"), _lib.address("kzrv_status_name"),
-                 _lib.address("kzrv_code_meaning"), _fields(False), _fields(True),
-                 tuple(METHODS), Solution, None if np is None else np.ndarray)
+                 _lib.address("kzrv_options_problem"), _lib.address("kzrv_start_problem"),
+                 _lib.address("kzrv_status_name"), _lib.address("kzrv_code_meaning"),
+                 _fields(False), _fields(True), tuple(METHODS), tuple(SELECTIONS), Solution,
+                 None if np is None else np.ndarray)
 
 # Sets per call of the library: threads work within a block, and Python
 # sees an interrupt between blocks.
@@ -182,10 +183,10 @@ def solve(psets: Any, tol: float = 1e-10, *, method: Optional[Method] = None,
     ...
     ValueError: tol must be a finite number >= 0
     """
-    if layout is None and axis is None and select is None and start is None:
+    if layout is None and axis is None and start is None:
         # One set of plain numbers with plain options: solved and laid out
         # in C; anything else (None) goes the general way.
-        one = _calls.solve_one(psets, tol, threads, method, sensitivities)
+        one = _calls.solve_one(psets, tol, threads, method, select, sensitivities)
         if one is not None:
             return cast(Solution, one)
     sets = _inputs.parameter_sets(psets, axis=axis, with_layout=layout is not None)

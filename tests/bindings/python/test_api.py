@@ -278,6 +278,23 @@ class Select(unittest.TestCase):
             self.assertLess(abs(low.x[j] - roots[0]), 1e-13)
             self.assertLess(abs(high.x[j] - roots[-1]), 1e-13)
 
+    def test_one_set_by_each_rule_is_its_row_of_a_batch(self):
+        # One set of plain numbers is solved in compiled code, a list of
+        # sets the general way: the same row, by every rule.
+        one, other = self.at(-0.1), self.at(-0.3)
+        for rule in ("lowest", "highest", "bracket"):
+            got = kzrv.solve(one, 1e-12, select=rule)
+            batch = kzrv.solve([one, other], 1e-12, select=rule)
+            self.assertIsInstance(got.x, float)
+            self.assertEqual([bits(got[f]) for f in ("x", "pr", "pa", "residual", "dr_dx")],
+                             [bits(batch[f][0]) for f in ("x", "pr", "pa", "residual", "dr_dx")],
+                             rule)
+            self.assertEqual(got.status, batch.status[0], rule)
+        low, high = kzrv.solve(one, 1e-12, select="lowest"), kzrv.solve(one, 1e-12, select="highest")
+        self.assertLess(low.x, high.x)
+        with self.assertRaisesRegex(ValueError, "start"):
+            kzrv.solve(one, 1e-12, select="follow")
+
     def test_follow_from_the_previous_iterate_and_its_fold(self):
         start = [self.at(-0.01), self.at(0.01)]
         sets = [self.at(0.0), self.at(0.03)]
