@@ -16,7 +16,7 @@ from ._inputs import INT64, np
 from ._loading import reentrant
 from ._names import meaning
 from ._record import Table
-from ._schema import MAP_CURVES, MAP_CUSPS, MAP_POINTS, MAP_REGIONS, item_columns
+from ._schema import MAP_CURVES, MAP_CUSPS, MAP_POINTS, MAP_REGIONS, MAP_WIDTHS, item_columns
 from ._signatures import ERROR_ARGUMENT, MAP_NO_BASE, MapOptions
 from ._solve import address, buffer
 
@@ -25,8 +25,8 @@ _lib = reentrant()
 # Room of the first call for points, cusps and curves: a step is at most
 # max_step of the unit square, so a curve has a few hundred points.
 POINTS, CUSPS, CURVES = 4096, 16, 16
-# The doubles and int32s of an item of each table.
-_VALUES, _INFO = (6, 3, 2, 2), (1, 1, 5, 1)
+# The doubles and int32s of an item of each table, from the schema.
+_VALUES, _INFO = zip(*(MAP_WIDTHS[t] for t in (MAP_POINTS, MAP_CUSPS, MAP_CURVES, MAP_REGIONS)))
 
 _D, _I = ctypes.c_double, ctypes.c_int32
 

@@ -79,6 +79,11 @@ FOLLOW_VALUES = _width(FOLLOW, (SOURCE_VALUES,))
 ITEM_INFO = (SOURCE_INFO, SOURCE_BRANCH_STATUS, SOURCE_BRANCH_ORIGIN)
 BRANCH_WIDTHS = {t: (_width(t, (SOURCE_VALUES,)), _width(t, ITEM_INFO))
                  for t in (BRANCH_POINTS, BRANCH_FOLDS, BRANCHES)}
+# The same of kzrv_map's tables, whose int32s are read by their own sources
+# (a curve's number, its ends' and origin's words, counts).
+MAP_WIDTHS = {t: (_width(t, (SOURCE_VALUES,)),
+                  1 + max(c.position for c in TABLES[t, False] if c.source != SOURCE_VALUES))
+              for t in (MAP_POINTS, MAP_CUSPS, MAP_CURVES, MAP_REGIONS)}
 
 
 class Outputs:
